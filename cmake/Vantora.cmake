@@ -1,0 +1,30 @@
+# Warnings for our own targets only; third-party headers come in as system includes.
+function(vantora_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()
+
+# A library of one source folder: every .cpp directly inside it.
+function(vantora_library target)
+    file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    add_library(${target} STATIC ${_src})
+    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+    vantora_warnings(${target})
+endfunction()
+
+# One GoogleTest executable per test folder: every .cpp directly inside it. With GUI the test main
+# makes a QApplication, otherwise a QCoreApplication.
+function(vantora_tests target)
+    cmake_parse_arguments(PARSE_ARGV 1 T "GUI" "" "")
+    file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    add_executable(${target} ${_src})
+    if(T_GUI)
+        set(_main vantora_test_main_gui)
+    else()
+        set(_main vantora_test_main)
+    endif()
+    target_link_libraries(${target} PRIVATE ${T_UNPARSED_ARGUMENTS} testsupport GTest::gtest GTest::gmock ${_main})
+    vantora_warnings(${target})
+    gtest_discover_tests(${target}
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1"
+        DISCOVERY_TIMEOUT 60)
+endfunction()

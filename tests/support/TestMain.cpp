@@ -1,0 +1,18 @@
+#include <gtest/gtest.h>
+
+#ifdef VANTORA_TEST_GUI
+#include <QApplication>
+using TestApp = QApplication;
+#else
+#include <QCoreApplication>
+using TestApp = QCoreApplication;
+#endif
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    // Death tests fork; the thread-safe style re-runs the binary instead, which Qt's threads need.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TestApp app(argc, argv);
+    return RUN_ALL_TESTS();
+}

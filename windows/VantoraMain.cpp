@@ -1,0 +1,20 @@
+#include "windows/VantoraStartup.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <exception>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv); // " -auto" from the autostart entry is accepted and ignored
+    QApplication::setApplicationName(QStringLiteral("Vantora"));
+    QApplication::setApplicationVersion(QStringLiteral(VANTORA_VERSION));
+    try {
+        if (!vantora::VantoraStartup())
+            return 0;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

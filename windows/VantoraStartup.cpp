@@ -1,0 +1,35 @@
+#include "windows/VantoraStartup.h"
+
+#include "foundation/KvLibUtil.h"
+#include "foundation/LoggerUtil.h"
+
+namespace vantora {
+
+QString UpdaterBaseAddress()
+{
+    // The host is a setting; the folder's path is fixed.
+    const QString host =
+        TkvLib::IniRead(ConfigSection, QStringLiteral("UpdateHost"), QStringLiteral("http://localhost")).toString();
+    QString base = host;
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base + QStringLiteral("/down/eshop_service/");
+}
+
+bool VantoraStartup()
+{
+    ConfigFileName = QStringLiteral("VantoraConfig.ini");
+    ConfigSection = QStringLiteral("ECPClient");
+    Logger().SetLogFilenamePer(QStringLiteral("Vantora"));
+    Logger().SetEnabled(true);
+    if (TkvLib::CheckOnlyRunn(QStringLiteral("VantoraClient"))) {
+        TkvLib::Log(QStringLiteral("启动Kavoro网店助手失败，已运行了一个实例[VantoraClient]，不允许重复运行."), true,
+                    9);
+        return false;
+    }
+    QString erro;
+    TkvLib::CheckUpgrade(UpdaterBaseAddress(), erro);
+    return true;
+}
+
+} // namespace vantora
