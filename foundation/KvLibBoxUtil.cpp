@@ -16,7 +16,7 @@ TkvLibBox::TMsgBoxHandler GMsgBox;
 TkvLibBox::TMsgQueryHandler GMsgQuery;
 
 // Runs aCall on the UI thread and waits for it. The UI thread must not be waiting for the caller.
-template <typename F>
+template<typename F>
 void OnUiThread(F &&aCall)
 {
     QCoreApplication *app = QCoreApplication::instance();

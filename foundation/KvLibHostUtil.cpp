@@ -25,8 +25,8 @@ TkvLibHost::TForegroundHandler GForeground;
 TkvLibHost::TUrlOpener GUrlOpener;
 
 // The processes that own a desktop session, in the order they are looked for.
-const char *const KDesktopShells[] = {"explorer", "gnome-shell", "plasmashell", "xfce4-session",
-                                      "mate-session", "cinnamon", "lxsession"};
+const char *const KDesktopShells[] = {"explorer",     "gnome-shell", "plasmashell", "xfce4-session",
+                                      "mate-session", "cinnamon",    "lxsession"};
 
 bool SystemOpenUrl(const QString &aUrl)
 {

@@ -3,8 +3,8 @@
 
 namespace vantora {
 
-// In place of purging the URL cache: a new, empty browser profile folder for the authorisation dialog, so that no cached page or stored
-// login of an earlier shop is reused. Earlier profiles are removed. Empty when no folder could be
+// In place of purging the URL cache: a new, empty browser profile folder for the authorisation dialog, so that no
+// cached page or stored login of an earlier shop is reused. Earlier profiles are removed. Empty when no folder could be
 // made; the dialog then browses without a stored profile.
 QString NewBrowserProfile();
 
