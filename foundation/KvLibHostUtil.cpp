@@ -63,7 +63,7 @@ QString TkvLibHost::GetHostName()
 
 bool TkvLibHost::OpenUrl(const QString &aUrl)
 {
-    const QUrl url(aUrl.trimmed(), QUrl::StrictMode);
+    const QUrl url(aUrl.trimmed(), QUrl::TolerantMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
         url.host().isEmpty()) {
