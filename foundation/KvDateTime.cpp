@@ -242,7 +242,8 @@ struct Formatter
                 } else if (startsWithCI(aFmt, i, "a/p")) {
                     const bool lower = c.isLower();
                     const bool pm = time.hour() >= 12;
-                    aOut += pm ? (lower ? QLatin1Char('p') : QLatin1Char('P')) : (lower ? QLatin1Char('a') : QLatin1Char('A'));
+                    aOut += pm ? (lower ? QLatin1Char('p') : QLatin1Char('P'))
+                               : (lower ? QLatin1Char('a') : QLatin1Char('A'));
                     i += 3;
                 } else if (startsWithCI(aFmt, i, "ampm")) {
                     aOut += time.hour() >= 12 ? QStringLiteral("PM") : QStringLiteral("AM");

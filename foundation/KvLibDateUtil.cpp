@@ -54,11 +54,16 @@ bool TkvLibDate::SetSysDateFormat()
     if (!os::Registry::KeyExists(root, key) && !os::Registry::CreateKey(root, key))
         return false;
     const TDateFormats f;
-    return os::Registry::WriteValue(root, key, QStringLiteral("sShortDate"), {os::RegType::String, f.ShortDateFormat}) &&
-           os::Registry::WriteValue(root, key, QStringLiteral("sTimeFormat"), {os::RegType::String, f.LongTimeFormat}) &&
-           os::Registry::WriteValue(root, key, QStringLiteral("sShortTime"), {os::RegType::String, f.ShortTimeFormat}) &&
-           os::Registry::WriteValue(root, key, QStringLiteral("sDate"), {os::RegType::String, QString(f.DateSeparator)}) &&
-           os::Registry::WriteValue(root, key, QStringLiteral("sTime"), {os::RegType::String, QString(f.TimeSeparator)});
+    return os::Registry::WriteValue(root, key, QStringLiteral("sShortDate"),
+                                    {os::RegType::String, f.ShortDateFormat}) &&
+           os::Registry::WriteValue(root, key, QStringLiteral("sTimeFormat"),
+                                    {os::RegType::String, f.LongTimeFormat}) &&
+           os::Registry::WriteValue(root, key, QStringLiteral("sShortTime"),
+                                    {os::RegType::String, f.ShortTimeFormat}) &&
+           os::Registry::WriteValue(root, key, QStringLiteral("sDate"),
+                                    {os::RegType::String, QString(f.DateSeparator)}) &&
+           os::Registry::WriteValue(root, key, QStringLiteral("sTime"),
+                                    {os::RegType::String, QString(f.TimeSeparator)});
 }
 
 QString TkvLibDate::GetFormat(TDateTime aDatetime, const QString &aFormat)
@@ -299,7 +304,9 @@ QStringList TkvLibDate::SplitCommaText(const QString &aText)
 {
     QStringList items;
     const qsizetype n = aText.size();
-    auto blank = [&](qsizetype i) { return i < n && aText[i].unicode() <= ' '; };
+    auto blank = [&](qsizetype i) {
+        return i < n && aText[i].unicode() <= ' ';
+    };
     qsizetype p = 0;
     while (blank(p))
         ++p;

@@ -28,8 +28,8 @@ QString listText(const QList<T> &aList)
     return TkvLibDate::JoinCommaText(items);
 }
 
-QString build(const TKvObject &aObj, const QString &aTableName, const QString &aIndexKeys,
-              const QString &aUpdateFields, int aUpdateFlag, QString &aResult, bool aInsert)
+QString build(const TKvObject &aObj, const QString &aTableName, const QString &aIndexKeys, const QString &aUpdateFields,
+              int aUpdateFlag, QString &aResult, bool aInsert)
 {
     try {
         const QStringList keys = TkvLibDate::SplitCommaText(aIndexKeys);

@@ -80,8 +80,8 @@ TEST(TDateTimeValue, ParseWithTheProcessFormats)
         ASSERT_TRUE(TDateTime::TryParse(QString::fromLatin1(c.text), v)) << c.text;
         EXPECT_EQ(Text(v), Text(c.want)) << c.text;
     }
-    for (const char *bad : {"", "2024/01/05", "2024-02-30", "2024-01-05 25:00", "2024-01-05 10:00:00.", "2024-01-05x",
-                            "12", "abc"}) {
+    for (const char *bad :
+         {"", "2024/01/05", "2024-02-30", "2024-01-05 25:00", "2024-01-05 10:00:00.", "2024-01-05x", "12", "abc"}) {
         TDateTime v(7);
         EXPECT_FALSE(TDateTime::TryParse(QString::fromLatin1(bad), v)) << bad;
         EXPECT_EQ(v, TDateTime(7));
@@ -278,10 +278,8 @@ TEST(KvLibDateText, MoneyNumerals)
     {
         const char *in, *erro;
     } bad[] = {
-        {"05", "第1位不能为\"0\"或者是\".\""},
-        {".5", "第1位不能为\"0\"或者是\".\""},
-        {"12a4", "第3位包含非数字字符"},
-        {"1.2.3", "太多小数点！"},
+        {"05", "第1位不能为\"0\"或者是\".\""}, {".5", "第1位不能为\"0\"或者是\".\""},
+        {"12a4", "第3位包含非数字字符"},       {"1.2.3", "太多小数点！"},
         {"1.2345", "小数点后位数超过3!"},
     };
     for (const auto &c : bad) {
@@ -314,7 +312,8 @@ TEST(KvLibDateText, RandomValues)
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9]{40}$")).match(TkvLib::GetRandStr(40, 3)).hasMatch());
     EXPECT_NE(TkvLib::GetRandStr(32, 3), TkvLib::GetRandStr(32, 3));
     const QString guid = TkvLib::GetGUID();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$")).match(guid).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$")).match(guid).hasMatch())
         << guid.toStdString();
     EXPECT_NE(guid, TkvLib::GetGUID());
 }

@@ -55,9 +55,10 @@ TEST(KvRttiHelper, TheExampleStatementIsExact)
 {
     TKab o;
     QString res = QStringLiteral("untouched");
-    EXPECT_EQ(TKvRttiHelper::GetAdpterSql(o, QStringLiteral("T"), QStringLiteral("k"), QStringLiteral("a"), 1, res),
-              QStringLiteral("if exists(select 1 from T where 1=1  and k=1)    update T set b='x' where 1=1  and k=1 else "
-                             "   insert into T(k,a,b) values(1,2,'x')"));
+    EXPECT_EQ(
+        TKvRttiHelper::GetAdpterSql(o, QStringLiteral("T"), QStringLiteral("k"), QStringLiteral("a"), 1, res),
+        QStringLiteral("if exists(select 1 from T where 1=1  and k=1)    update T set b='x' where 1=1  and k=1 else "
+                       "   insert into T(k,a,b) values(1,2,'x')"));
     EXPECT_EQ(TKvRttiHelper::GetUpdateSql(o, QStringLiteral("T"), QStringLiteral("k"), QStringLiteral("a"), 1, res),
               QStringLiteral("if exists(select 1 from T where 1=1  and k=1)    update T set b='x' where 1=1  and k=1"));
     EXPECT_EQ(res, QStringLiteral("untouched"));
@@ -67,8 +68,8 @@ TEST(KvRttiHelper, ValuesAndOwnThenAncestorColumns)
 {
     TRow r;
     QString res;
-    const QString sql = TKvRttiHelper::GetAdpterSql(r, QStringLiteral("ecp_t_order"), QStringLiteral("soft_id,plat_id,order_no"),
-                                                    QString(), 0, res);
+    const QString sql = TKvRttiHelper::GetAdpterSql(r, QStringLiteral("ecp_t_order"),
+                                                    QStringLiteral("soft_id,plat_id,order_no"), QString(), 0, res);
     const QString vals = QStringLiteral("'9007199254740993','O''Brien',12.5,0.1235,3,null,'2024-01-31 08:05:09','True',"
                                         "'S1',16");
     const QString cond = QStringLiteral(" and order_no='9007199254740993' and soft_id='S1' and plat_id=16");
@@ -87,8 +88,8 @@ TEST(KvRttiHelper, SetListChoice)
     TRow r;
     QString res;
     // Flag 0: only the listed columns (names regardless of case); flag 1: all but the listed ones.
-    EXPECT_EQ(TKvRttiHelper::GetUpdateSql(r, QStringLiteral("t"), QStringLiteral("order_no"), QStringLiteral("AMT,paid"), 0,
-                                          res),
+    EXPECT_EQ(TKvRttiHelper::GetUpdateSql(r, QStringLiteral("t"), QStringLiteral("order_no"),
+                                          QStringLiteral("AMT,paid"), 0, res),
               QStringLiteral("if exists(select 1 from t where 1=1  and order_no='9007199254740993')    update t set "
                              "amt=12.5,paid='True' where 1=1  and order_no='9007199254740993'"));
     EXPECT_EQ(TKvRttiHelper::GetUpdateSql(r, QStringLiteral("t"), QStringLiteral("order_no"),
@@ -115,11 +116,13 @@ TEST(KvRttiHelper, KeysMustNameTheObjectsColumns)
     const char *keys[] = {"", " ", "K", "k,missing"};
     for (const char *k : keys) {
         QString res;
-        EXPECT_EQ(TKvRttiHelper::GetAdpterSql(o, QStringLiteral("T"), QString::fromLatin1(k), QString(), 0, res), QString())
+        EXPECT_EQ(TKvRttiHelper::GetAdpterSql(o, QStringLiteral("T"), QString::fromLatin1(k), QString(), 0, res),
+                  QString())
             << k;
         EXPECT_FALSE(res.isEmpty()) << k;
         res.clear();
-        EXPECT_EQ(TKvRttiHelper::GetUpdateSql(o, QStringLiteral("T"), QString::fromLatin1(k), QString(), 0, res), QString());
+        EXPECT_EQ(TKvRttiHelper::GetUpdateSql(o, QStringLiteral("T"), QString::fromLatin1(k), QString(), 0, res),
+                  QString());
         EXPECT_FALSE(res.isEmpty());
     }
     TEmpty e;
@@ -136,8 +139,8 @@ TEST(KvRttiHelper, NumbersIgnoreTheLocale)
     {
         double in;
         const char *out;
-    } cases[] = {{12.5, "12.5"},     {0.123456, "0.1235"}, {3.0, "3"},   {-2.00005, "-2.0001"},
-                 {-0.00004, "0"},    {1234567.8, "1234567.8"}, {0.0001, "0.0001"}, {100, "100"}};
+    } cases[] = {{12.5, "12.5"},  {0.123456, "0.1235"},     {3.0, "3"},         {-2.00005, "-2.0001"},
+                 {-0.00004, "0"}, {1234567.8, "1234567.8"}, {0.0001, "0.0001"}, {100, "100"}};
     for (const auto &c : cases)
         EXPECT_EQ(TKvRttiHelper::SqlFloat(c.in), QString::fromLatin1(c.out)) << c.in;
     QLocale::setDefault(saved);
@@ -145,7 +148,8 @@ TEST(KvRttiHelper, NumbersIgnoreTheLocale)
     TRow r;
     r.amt = std::nan("");
     QString res;
-    EXPECT_EQ(TKvRttiHelper::GetAdpterSql(r, QStringLiteral("t"), QStringLiteral("order_no"), QString(), 0, res), QString());
+    EXPECT_EQ(TKvRttiHelper::GetAdpterSql(r, QStringLiteral("t"), QStringLiteral("order_no"), QString(), 0, res),
+              QString());
     EXPECT_FALSE(res.isEmpty());
 }
 
