@@ -206,10 +206,12 @@ QString TkvLibDate::GetStdDate(const QString &aWMDate, const os::Clock &aClock)
                            padded(hour, 2) + QLatin1Char(':') + padded(minute, 2) + QLatin1Char(':') +
                            padded(second, 2);
     if (isoForm && hasZone) {
-        // A moment given with its zone is shown in the platform's own time.
-        const QDateTime local = QDateTime::fromString(result, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (local.isValid()) {
-            const QDateTime at(local.date(), local.time(), Qt::OffsetFromUTC, zone);
+        // A moment given with its zone is shown in the platform's own time; read without the
+        // machine's zone, so an hour that it skips still reads.
+        const QDate d = QDate::fromString(result.left(10), QStringLiteral("yyyy-MM-dd"));
+        const QTime tm = QTime::fromString(result.mid(11), QStringLiteral("HH:mm:ss"));
+        if (d.isValid() && tm.isValid()) {
+            const QDateTime at(d, tm, Qt::OffsetFromUTC, zone);
             return at.toOffsetFromUtc(int(BeijingOffset)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         }
     }
