@@ -7,6 +7,7 @@
 #include <QTime>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cxxabi.h>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -1492,10 +1493,13 @@ QString TJSONHelper::DateTimeToISO(TDateTime aValue)
         rest += kMsPerDay;
         --days;
     }
-    const QDate d = kDayZero.addDays(days);
-    const QTime t = QTime::fromMSecsSinceStartOfDay(int(rest));
-    return d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T') + t.toString(QStringLiteral("HH:mm:ss.zzz")) +
-           QLatin1Char('Z');
+    int y = 0, mo = 0, d = 0;
+    kDayZero.addDays(days).getDate(&y, &mo, &d);
+    const int msec = int(rest % 1000), sec = int(rest / 1000);
+    char buf[32];
+    const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", y, mo, d, sec / 3600,
+                                sec / 60 % 60, sec % 60, msec);
+    return QString::fromLatin1(buf, n);
 }
 
 bool TJSONHelper::ISOToDateTime(const QString &aText, TDateTime &aValue)
