@@ -1,5 +1,6 @@
 #include "foundation/JSONHelperUtil.h"
 
+#include "foundation/KvLibDateUtil.h"
 #include "os/Clock.h"
 
 #include <QDate>
@@ -33,8 +34,6 @@ struct TJSONAccess
 namespace {
 
 constexpr qint64 kMsPerDay = 86400000;
-constexpr double kUnixEpochDay = 25569;
-constexpr qint64 kBeijingOffset = 28800;
 const QDate kDayZero(1899, 12, 30);
 
 const char kHex[] = "0123456789ABCDEF";
@@ -1360,66 +1359,18 @@ QString TJSONHelper::FormatJSON(const QString &inputStr, const QString &indent)
     return out;
 }
 
-// The comma-text rules of the platform's string list: items separated by commas, and outside
-// double quotes also by blanks and control characters; "" inside quotes stands for one quote.
 QStringList TJSONHelper::StrToArray(const QString &aArrStr)
 {
-    QStringList items;
-    const QChar *p = aArrStr.constData();
-    const QChar *end = p + aArrStr.size();
-    auto blank = [&](const QChar *q) {
-        return q < end && q->unicode() >= 1 && q->unicode() <= ' ';
-    };
-    auto atEnd = [&](const QChar *q) {
-        return q >= end || q->unicode() == 0;
-    };
-    while (blank(p))
-        ++p;
-    while (!atEnd(p)) {
-        QString item;
-        if (*p == QLatin1Char('"')) {
-            ++p;
-            while (!atEnd(p)) {
-                if (*p == QLatin1Char('"')) {
-                    if (p + 1 < end && p[1] == QLatin1Char('"')) {
-                        item += QLatin1Char('"');
-                        p += 2;
-                        continue;
-                    }
-                    ++p;
-                    break;
-                }
-                item += *p++;
-            }
-        } else {
-            const QChar *from = p;
-            while (!atEnd(p) && p->unicode() > ' ' && *p != QLatin1Char(','))
-                ++p;
-            item = QString(from, p - from);
-        }
-        items.append(item);
-        while (blank(p))
-            ++p;
-        if (!atEnd(p) && *p == QLatin1Char(',')) {
-            if (atEnd(p + 1))
-                items.append(QString());
-            do
-                ++p;
-            while (blank(p));
-        }
-    }
-    return items;
+    return TkvLibDate::SplitCommaText(aArrStr);
 }
 
 QString TJSONHelper::ArrayIntToStr(const TArrayInt &aArr)
 {
-    QString s;
-    for (int i = 0; i < aArr.size(); ++i) {
-        if (i)
-            s += QLatin1Char(',');
-        s += QString::number(aArr[i]);
-    }
-    return s;
+    QStringList items;
+    items.reserve(aArr.size());
+    for (int v : aArr)
+        items.append(QString::number(v));
+    return TkvLibDate::JoinCommaText(items);
 }
 
 namespace {
@@ -1457,20 +1408,9 @@ TArrayInt TJSONHelper::StrToArrayInt(const QString &aArrStr)
 
 // ---- TJSONHelper: dates ---------------------------------------------------------------------------
 
-namespace {
-// Milliseconds since 1899-12-30 00:00 of a day count whose fraction counts forward from midnight
-// of its day, also before day 0.
-qint64 DayMs(double aDays)
-{
-    const double whole = std::trunc(aDays);
-    return qint64(whole) * kMsPerDay + qint64(std::llround(std::fabs(aDays - whole) * kMsPerDay));
-}
-} // namespace
-
 qint64 TJSONHelper::GetTimestamp(TDateTime aDatetime)
 {
-    const qint64 ms = DayMs(aDatetime.Value()) - qint64(kUnixEpochDay) * kMsPerDay;
-    return ms / 1000 - kBeijingOffset;
+    return TkvLibDate::GetDatetimestamp(aDatetime);
 }
 
 QString TJSONHelper::Timestamp(const os::Clock *aClock)
@@ -1481,12 +1421,12 @@ QString TJSONHelper::Timestamp(const os::Clock *aClock)
 
 TDateTime TJSONHelper::GetDatetime(int aTimestamp)
 {
-    return TDateTime(kUnixEpochDay + (double(aTimestamp) + kBeijingOffset) / 86400.0);
+    return TkvLibDate::GetDatetime(qint64(aTimestamp));
 }
 
 QString TJSONHelper::DateTimeToISO(TDateTime aValue)
 {
-    const qint64 ms = DayMs(aValue.Value());
+    const qint64 ms = aValue.ToMSecs();
     qint64 days = ms / kMsPerDay;
     qint64 rest = ms % kMsPerDay;
     if (rest < 0) {
@@ -1530,11 +1470,14 @@ bool TJSONHelper::ISOToDateTime(const QString &aText, TDateTime &aValue)
 
 // ---- TJSONHelper: small texts ---------------------------------------------------------------------
 
+QVariant TJSONHelper::Iif(bool b, const QVariant &aTValue, const QVariant &aFValue)
+{
+    return TkvLibDate::Iif(b, aTValue, aFValue);
+}
+
 QString TJSONHelper::SqlStr(const QString &aStr)
 {
-    QString s = aStr;
-    s.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + s + QLatin1Char('\'');
+    return TkvLibDate::SqlStr(aStr);
 }
 
 bool TJSONHelper::IsInt(const QString &aValue)
@@ -1561,11 +1504,7 @@ bool TJSONHelper::IsFloat(const QString &aValue)
 
 QString TJSONHelper::AnsiToUnicode(const QString &aAnsiStr)
 {
-    QString out;
-    out.reserve(aAnsiStr.size() * 6);
-    for (QChar c : aAnsiStr)
-        out += QStringLiteral("\\u") + QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-    return out;
+    return TkvLibDate::AnsiToUnicode(aAnsiStr);
 }
 
 } // namespace vantora

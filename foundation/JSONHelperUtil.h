@@ -226,7 +226,7 @@ public:
     static QString Timestamp(const os::Clock *aClock = nullptr);
     static TDateTime GetDatetime(int aTimestamp);
 
-    static QVariant Iif(bool b, const QVariant &aTValue, const QVariant &aFValue) { return b ? aTValue : aFValue; }
+    static QVariant Iif(bool b, const QVariant &aTValue, const QVariant &aFValue);
     static QString SqlStr(const QString &aStr);
     static bool IsInt(const QString &aValue);
     static bool IsFloat(const QString &aValue);
