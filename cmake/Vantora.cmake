@@ -28,3 +28,8 @@ function(vantora_tests target)
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1"
         DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# Link feature NO_AS_NEEDED: the library stays among the program's needed libraries even when no
+# linked code refers to it yet.
+set(CMAKE_LINK_LIBRARY_USING_NO_AS_NEEDED "LINKER:--push-state,--no-as-needed" "<LINK_ITEM>" "LINKER:--pop-state")
+set(CMAKE_LINK_LIBRARY_USING_NO_AS_NEEDED_SUPPORTED TRUE)
