@@ -308,6 +308,8 @@ TAction RuleAction(const TKvProp &p, const TKvObject &o)
         return empty(p.Ref<QList<qint64>>(o).isEmpty());
     case TKvPropType::DoubleList:
         return empty(p.Ref<QList<double>>(o).isEmpty());
+    case TKvPropType::StringMap:
+        return empty(p.Ref<TKvStringMap>(o).isEmpty());
     case TKvPropType::Variant: {
         const QVariant &v = p.Ref<QVariant>(o);
         if (!v.isValid() || v.isNull())
@@ -417,6 +419,13 @@ void WriteValue(TKvJsonWriter &w, const TKvProp &p, const TKvObject &o, TWriteMo
         for (double v : p.Ref<QList<double>>(o))
             w.Double(v);
         w.EndArray();
+        break;
+    case TKvPropType::StringMap:
+        // Every pair in its order; an empty map is "{}".
+        w.BeginObject();
+        for (const auto &pair : p.Ref<TKvStringMap>(o))
+            w.Key(pair.first).String(pair.second);
+        w.EndObject();
         break;
     case TKvPropType::Object:
         WriteNested(w, p.ObjGet(p.Addr(const_cast<TKvObject &>(o))), aMode);
@@ -738,6 +747,19 @@ struct TReader
             return ReadList(key, v, p.Ref<QList<qint64>>(o), ToInt64, "an integer");
         case TKvPropType::DoubleList:
             return ReadList(key, v, p.Ref<QList<double>>(o), ToDouble, "a number");
+        case TKvPropType::StringMap: {
+            if (!v.is_object())
+                return Fail(key, v, "an object");
+            TKvStringMap map;
+            for (auto e = v.begin(); e != v.end(); ++e) {
+                QString s;
+                if (!e.value().is_null() && ToText(e.value(), s) == TConv::Fail)
+                    return Fail(key, e.value(), "a text");
+                map.append({QString::fromStdString(e.key()), s});
+            }
+            p.Ref<TKvStringMap>(o) = std::move(map);
+            return true;
+        }
         case TKvPropType::Object: {
             const json &inner = Reflect ? Unwrap(v) : v;
             if (!inner.is_object())
