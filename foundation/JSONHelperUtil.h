@@ -38,7 +38,7 @@ namespace vantora {
 
 using TArrayInt = QList<int>;
 // A dictionary of text to text that keeps its insertion order (the order its JSON is written in).
-using TKvStrDict = QList<QPair<QString, QString>>;
+using TKvStrDict = TKvStringMap; // the same text pairs a map member holds
 
 // Per-member writing and reading rules, in TKvProp::Flags (bits 16-23 belong to JSON).
 enum TKvJsonFlag : quint32 {
