@@ -19,30 +19,48 @@
 extern char **environ;
 
 namespace os {
+namespace {
+
+// The program and its arguments as the zero-terminated vector exec takes; Store owns the bytes.
+struct ArgVector
+{
+    std::vector<QByteArray> Store;
+    std::vector<char *> Argv;
+    ArgVector(const QByteArray &aProgram, const QStringList &aArgs)
+    {
+        Store.push_back(aProgram);
+        for (const QString &a : aArgs)
+            Store.push_back(a.toLocal8Bit());
+        for (QByteArray &b : Store)
+            Argv.push_back(b.data());
+        Argv.push_back(nullptr);
+    }
+};
+
+void ReapInBackground(pid_t aPid)
+{
+    std::thread([aPid] {
+        int status = 0;
+        while (::waitpid(aPid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+}
+
+} // namespace
 
 bool StartProcess(const QString &aProgram, const QStringList &aArgs, bool aWait, QString &aErro, int *aExitCode)
 {
-    std::vector<QByteArray> store;
-    store.push_back(aProgram.toLocal8Bit());
-    for (const QString &a : aArgs)
-        store.push_back(a.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &b : store)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
+    ArgVector args(aProgram.toLocal8Bit(), aArgs);
+    std::vector<char *> &argv = args.Argv;
 
     pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, store.front().constData(), nullptr, nullptr, argv.data(), environ);
+    const int rc = ::posix_spawn(&pid, argv.front(), nullptr, nullptr, argv.data(), environ);
     if (rc != 0) {
         aErro = QString::fromLocal8Bit(std::strerror(rc));
         return false;
     }
     if (!aWait) {
-        std::thread([pid] {
-            int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
+        ReapInBackground(pid);
         return true;
     }
     int status = 0;
@@ -58,15 +76,6 @@ bool StartProcess(const QString &aProgram, const QStringList &aArgs, bool aWait,
 }
 
 namespace {
-
-void ReapInBackground(pid_t aPid)
-{
-    std::thread([aPid] {
-        int status = 0;
-        while (::waitpid(aPid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-}
 
 QString BaseName(const QString &aPath)
 {
@@ -85,14 +94,8 @@ bool StartProcessAsUser(uid_t aUid, gid_t aGid, const QString &aProgram, const Q
         aErro = QString::fromLocal8Bit(std::strerror(ENOENT));
         return false;
     }
-    std::vector<QByteArray> store;
-    store.push_back(QFile::encodeName(program));
-    for (const QString &a : aArgs)
-        store.push_back(a.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &b : store)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
+    ArgVector args(QFile::encodeName(program), aArgs);
+    std::vector<char *> &argv = args.Argv;
 
     // The child reports a failed switch or exec through a pipe that closes on a good exec.
     int fds[2];
