@@ -1700,8 +1700,11 @@ void WriteRecord(TKvJsonWriter &w, const QString &aTable, const TKvMemTable &aDa
             if (!null) {
                 const TDateTime d =
                     v.metaType() == QMetaType::fromType<TDateTime>() ? v.value<TDateTime>() : TDateTime(v.toDouble());
+                // From the calendar fields: a local QDateTime would drop an hour that the
+                // machine's zone skips.
                 if (!d.IsNull())
-                    s = d.ToQDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+                    s = d.Date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
+                        d.Time().toString(QStringLiteral("hh:mm:ss"));
             }
             w.String(s);
             break;

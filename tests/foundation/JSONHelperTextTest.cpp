@@ -210,3 +210,14 @@ TEST(JSON2Code, ClassAndTableFromASample)
 }
 
 } // namespace
+
+// Runs once more under TZ=America/New_York (see CMakeLists.txt), where 02:30 on that day is skipped.
+TEST(Dataset2JSON, DateTimesIgnoreTheZone)
+{
+    TKvMemTable t;
+    t.AddField(QStringLiteral("d"), TKvMemTable::TFieldKind::DateTime);
+    t.SetValue(t.Append(), 0, QVariant::fromValue(TDateTime::FromDate(QDate(2024, 3, 10), QTime(2, 30, 15))));
+    QString out, erro;
+    ASSERT_TRUE(TJSONHelper::Dataset2JSON(QStringLiteral("T"), t, out, erro));
+    EXPECT_EQ(out, QStringLiteral(R"({"d":"2024-03-10 02:30:15"})"));
+}
