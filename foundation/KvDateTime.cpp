@@ -43,6 +43,11 @@ void SetDateFormats(const TDateFormats &aFormats)
 
 qint64 TDateTime::ToMSecs() const
 {
+    // Past about 270 million years the milliseconds leave 64 bits; only bad data gets there, so
+    // it is held at that bound (NaN at day 0) instead of overflowing.
+    constexpr double kMaxDays = 1e11;
+    if (!(std::fabs(FValue) < kMaxDays))
+        return std::isnan(FValue) ? 0 : qint64(FValue < 0 ? -kMaxDays : kMaxDays) * kMsPerDay;
     const double whole = std::trunc(FValue);
     return qint64(whole) * kMsPerDay + std::llround(std::fabs(FValue - whole) * kMsPerDay);
 }

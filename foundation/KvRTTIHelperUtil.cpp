@@ -155,6 +155,8 @@ QString TKvRttiHelper::SqlDateTime(TDateTime aValue)
         return QStringLiteral("null");
     const QDate d = aValue.Date();
     const QTime t = aValue.Time();
+    if (!std::isfinite(aValue.Value()) || !d.isValid() || d.year() > 9999)
+        throw std::range_error("日期超出范围");
     QString r;
     r.reserve(21);
     r += QLatin1Char('\'');

@@ -31,7 +31,7 @@ public:
     static QString SqlValue(const TKvProp &aProp, const TKvObject &aObj);
     // Rounded to 4 places, shortest text with "." ("12.5", "0.1235", "3").
     static QString SqlFloat(double aValue);
-    // null for 0 and before; otherwise 'yyyy-MM-dd HH:mm:ss'.
+    // null for 0 and before; otherwise 'yyyy-MM-dd HH:mm:ss'. Throws std::range_error past 9999.
     static QString SqlDateTime(TDateTime aValue);
 };
 

@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace vantora;
 
@@ -151,6 +152,23 @@ TEST(KvRttiHelper, NumbersIgnoreTheLocale)
     EXPECT_EQ(TKvRttiHelper::GetAdpterSql(r, QStringLiteral("t"), QStringLiteral("order_no"), QString(), 0, res),
               QString());
     EXPECT_FALSE(res.isEmpty());
+}
+
+// A date beyond the calendar (bad data, e.g. a garbage timestamp) has no SQL form: it must not
+// reach the text as stray characters that could end the literal.
+TEST(KvRttiHelper, DatesOutsideTheCalendarGiveNoStatement)
+{
+    EXPECT_EQ(TKvRttiHelper::SqlDateTime(TDateTime::FromDate(QDate(9999, 12, 31), QTime(23, 59, 59))),
+              QStringLiteral("'9999-12-31 23:59:59'"));
+    for (double days : {2958466.0, 1.04e14, 1e300, std::numeric_limits<double>::infinity(), std::nan("")}) {
+        TRow r;
+        r.pay_date = TDateTime(days);
+        QString res;
+        EXPECT_EQ(TKvRttiHelper::GetAdpterSql(r, QStringLiteral("t"), QStringLiteral("order_no"), QString(), 0, res),
+                  QString())
+            << days;
+        EXPECT_FALSE(res.isEmpty()) << days;
+    }
 }
 
 TEST(KvRttiHelper, PropertyLines)
