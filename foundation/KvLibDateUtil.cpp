@@ -189,6 +189,9 @@ QString TkvLibDate::GetStdDate(const QString &aWMDate, const os::Clock &aClock)
         const int dot = timePart.indexOf(QLatin1Char('.'));
         if (dot >= 0)
             timePart.truncate(dot);
+        // ISO 8601 may leave out the seconds; the minutes still count.
+        if (timePart.count(QLatin1Char(':')) == 1)
+            timePart += QLatin1String(":00");
     }
     QString year, month, day, hour, minute, second;
     splitFields(datePart, QLatin1Char('-'), year, month, day);

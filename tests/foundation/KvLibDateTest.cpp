@@ -151,6 +151,8 @@ TEST(KvLibDateText, StdDate)
         {"2024-01-05T02:20:30Z", "2024-01-05 10:20:30"},
         {"2024-01-05T20:20:30-05:00", "2024-01-06 09:20:30"},
         {"2024-03-10T02:30:00+08:00", "2024-03-10 02:30:00"}, // an hour New York skips
+        {"2024-01-05T10:20", "2024-01-05 10:20:00"},
+        {"2024-01-05T02:20Z", "2024-01-05 10:20:00"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(TkvLib::GetStdDate(QString::fromLatin1(c.in), clock), QString::fromLatin1(c.out)) << c.in;
