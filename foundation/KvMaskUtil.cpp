@@ -6,9 +6,11 @@ namespace vantora {
 
 const QStringList &SecretNames()
 {
-    static const QStringList names{QStringLiteral("accesstoken"),   QStringLiteral("access_token"),
+    static const QStringList names{QStringLiteral("accesstoken"), QStringLiteral("access_token"),
                                    QStringLiteral("refresh_token"), QStringLiteral("client_secret"),
-                                   QStringLiteral("code"),          QStringLiteral("password")};
+                                   QStringLiteral("code"), QStringLiteral("password"),
+                                   // the shop account's password in the platform's shop records
+                                   QStringLiteral("shop_password")};
     return names;
 }
 
