@@ -31,6 +31,8 @@ const char *KvPropTypeName(TKvPropType aType)
         return "Int64List";
     case TKvPropType::DoubleList:
         return "DoubleList";
+    case TKvPropType::StringMap:
+        return "StringMap";
     case TKvPropType::Object:
         return "Object";
     case TKvPropType::ObjectList:
@@ -87,6 +89,8 @@ QVariant TKvProp::Get(const TKvObject &aObj) const
         return QVariant::fromValue(Ref<QList<qint64>>(aObj));
     case TKvPropType::DoubleList:
         return QVariant::fromValue(Ref<QList<double>>(aObj));
+    case TKvPropType::StringMap:
+        return QVariant::fromValue(Ref<TKvStringMap>(aObj));
     case TKvPropType::Object:
     case TKvPropType::ObjectList:
         break;
@@ -143,6 +147,8 @@ bool TKvProp::Set(TKvObject &aObj, const QVariant &aValue) const
         return convertTo(aValue, Ref<QList<qint64>>(aObj));
     case TKvPropType::DoubleList:
         return convertTo(aValue, Ref<QList<double>>(aObj));
+    case TKvPropType::StringMap:
+        return convertTo(aValue, Ref<TKvStringMap>(aObj));
     case TKvPropType::Object:
     case TKvPropType::ObjectList:
         break;

@@ -13,12 +13,14 @@
 //   };
 //
 // KV_PROP(X) binds the member FX under the name X; KV_FIELD(x) binds the member x under the name x;
+// KV_FIELDS(a, b, c) is KV_FIELD of each, for classes whose members are named like their keys;
 // KV_FIELD_AS(class_, "class") binds a member under a key that cannot be a C++ name. The member's
 // type decides the type tag, so the two cannot disagree; a name declared twice in one class chain
 // stops the program at the first use of its list.
 #include "foundation/KvDateTime.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -30,6 +32,9 @@ namespace vantora {
 
 class TKvObject;
 class TKvPropList;
+
+// A map of text to text that keeps its pairs in the order they were added.
+using TKvStringMap = QList<QPair<QString, QString>>;
 
 enum class TKvPropType {
     Integer,    // int
@@ -44,6 +49,7 @@ enum class TKvPropType {
     IntList,    // QList<int>
     Int64List,  // QList<qint64>
     DoubleList, // QList<double>
+    StringMap,  // TKvStringMap: text pairs in the caller's order
     Object,     // a TKvObject descendant held by value or by std::unique_ptr (null allowed)
     ObjectList, // std::vector<std::unique_ptr<T>> of a TKvObject descendant
 };
@@ -185,6 +191,8 @@ constexpr TKvPropType TypeOf()
         return TKvPropType::Int64List;
     else if constexpr (std::is_same_v<M, QList<double>>)
         return TKvPropType::DoubleList;
+    else if constexpr (std::is_same_v<M, TKvStringMap>)
+        return TKvPropType::StringMap;
     else if constexpr (IsObjList<M>::value)
         return TKvPropType::ObjectList;
     else if constexpr (IsUniquePtr<M>::value)
@@ -313,3 +321,14 @@ public:                                                                         
 #define KV_PROP(Name) ::vantora::MakeProp<&TKvSelf::F##Name>(#Name, "F" #Name)
 #define KV_FIELD(Name) ::vantora::MakeProp<&TKvSelf::Name>(#Name, #Name)
 #define KV_FIELD_AS(Member, Key) ::vantora::MakeProp<&TKvSelf::Member>(Key, #Member)
+
+// KV_FIELDS(a, b, ...) expands to KV_FIELD(a), KV_FIELD(b), ... (up to 256 names).
+#define KV_PARENS_ ()
+#define KV_EXPAND_(...) KV_EXPAND4_(KV_EXPAND4_(KV_EXPAND4_(KV_EXPAND4_(__VA_ARGS__))))
+#define KV_EXPAND4_(...) KV_EXPAND3_(KV_EXPAND3_(KV_EXPAND3_(KV_EXPAND3_(__VA_ARGS__))))
+#define KV_EXPAND3_(...) KV_EXPAND2_(KV_EXPAND2_(KV_EXPAND2_(KV_EXPAND2_(__VA_ARGS__))))
+#define KV_EXPAND2_(...) KV_EXPAND1_(KV_EXPAND1_(KV_EXPAND1_(KV_EXPAND1_(__VA_ARGS__))))
+#define KV_EXPAND1_(...) __VA_ARGS__
+#define KV_FIELDS_NEXT_() KV_FIELDS_HELPER_
+#define KV_FIELDS_HELPER_(a1, ...) KV_FIELD(a1) __VA_OPT__(, KV_FIELDS_NEXT_ KV_PARENS_(__VA_ARGS__))
+#define KV_FIELDS(...) __VA_OPT__(KV_EXPAND_(KV_FIELDS_HELPER_(__VA_ARGS__)))

@@ -1,0 +1,355 @@
+#include "foundation/JSONHelperUtil.h"
+
+#include <QDateTime>
+#include <gtest/gtest.h>
+
+using namespace vantora;
+
+namespace {
+
+class TJLine : public TKvObject
+{
+    KV_OBJECT(TJLine, TKvObject)
+public:
+    QString sku;
+    double price = 0;
+    int qty = 0;
+    KV_PROPS(KV_FIELD(sku), KV_FIELD(price), KV_FIELD(qty))
+};
+
+class TJBase : public TKvObject
+{
+    KV_OBJECT(TJBase, TKvObject)
+public:
+    int page_size = 20;
+    int page_no = 1;
+    KV_PROPS(KV_FIELD(page_size), KV_FIELD(page_no))
+};
+
+class TJOrder : public TJBase
+{
+    KV_OBJECT(TJOrder, TJBase)
+public:
+    qint64 orderNo = 0;
+    quint32 stamp = 0;
+    QString name;
+    bool paid = false;
+    TDateTime created;
+    QList<qint64> ids;
+    QStringList tags;
+    std::unique_ptr<TJLine> main;
+    TJLine fixed;
+    TKvObjectList<TJLine> lines;
+    QString type_;
+    KV_PROPS(KV_FIELD(orderNo), KV_FIELD(stamp), KV_FIELD(name), KV_FIELD(paid), KV_FIELD(created), KV_FIELD(ids),
+             KV_FIELD(tags), KV_FIELD(main), KV_FIELD(fixed), KV_FIELD(lines), KV_FIELD_AS(type_, "type"))
+};
+
+class TJEmpty : public TKvObject
+{
+    KV_OBJECT(TJEmpty, TKvObject)
+};
+
+// Member rules as the wire types declare them.
+class TJRules : public TKvObject
+{
+    KV_OBJECT(TJRules, TKvObject)
+public:
+    qint64 wid = 0;
+    qint64 coupon_id = 0;
+    int storeId = 0;
+    QString operatorPhone;
+    QString note;
+    double amount = 0;
+    KV_PROPS(KV_FIELD(wid).Flagged(kvJsonNullWhenZero), KV_FIELD(coupon_id).Flagged(kvJsonOmitWhenMinus1),
+             KV_FIELD(storeId).Flagged(kvJsonNullWhenZero | kvJsonUnlessLast),
+             KV_FIELD(operatorPhone).Flagged(kvJsonNullWhenEmpty), KV_FIELD(note).Flagged(kvJsonOmitWhenEmpty),
+             KV_FIELD(amount).Flagged(kvJsonNullWhenZero | kvJsonUnlessLast))
+};
+
+TEST(JSONWriter, EscapesArePureAsciiWithUpperCaseHex)
+{
+    struct Case
+    {
+        QString in;
+        const char *out;
+    };
+    const Case cases[] = {
+        {QStringLiteral("a/b"), R"("a\/b")"},
+        {QStringLiteral("q\"b\\s"), R"("q\"b\\s")"},
+        {QString::fromUtf16(u"\b\t\n\f\r"), R"("\b\t\n\f\r")"},
+        {QString::fromUtf16(u"\x01\x1f\x7f"), "\"\\u0001\\u001F\x7f\""},
+        {QString::fromUtf16(u"\u00e9\u4e2d\u6587"), R"("\u00E9\u4E2D\u6587")"},
+        {QString::fromUtf16(u"\U0001F600"), R"("\uD83D\uDE00")"},
+        {QString(QChar(0)), R"("\u0000")"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TKvJsonWriter::Quote(c.in).toStdString(), c.out) << c.in.toStdString();
+}
+
+TEST(JSONWriter, UTF8InputGivesTheSameEscapesAsUTF16)
+{
+    const QString s = QString::fromUtf16(u"x/\u00e9\u4e2d\U0001F600\x01");
+    std::string viaUtf8;
+    const QByteArray u = s.toUtf8();
+    TKvJsonWriter::AppendQuotedUtf8(viaUtf8, std::string_view(u.constData(), size_t(u.size())));
+    EXPECT_EQ(QString::fromStdString(viaUtf8), TKvJsonWriter::Quote(s));
+}
+
+TEST(JSONWriter, IntegersExactAndCommasPlaced)
+{
+    TKvJsonWriter w;
+    w.BeginObject()
+        .Key("a")
+        .Int(std::numeric_limits<qint64>::min())
+        .Key("b")
+        .UInt(std::numeric_limits<quint64>::max())
+        .Key("c")
+        .BeginArray()
+        .Double(1.5)
+        .Double(0.1)
+        .Double(std::nan(""))
+        .BeginObject()
+        .EndObject()
+        .EndArray()
+        .Key("d")
+        .Bool(true)
+        .EndObject();
+    EXPECT_EQ(w.Text(), R"({"a":-9223372036854775808,"b":18446744073709551615,"c":[1.5,0.1,null,{}],"d":true})");
+}
+
+TEST(JSONRoundTrip, KeepsMemberOrderAnd64BitIntegers)
+{
+    const QString in = QStringLiteral(
+        R"({"z":9007199254740993,"a":-9223372036854775808,"m":18446744073709551615,"s":"\u4e2d/","n":null,"o":{"y":1,"b":[true,false]}})");
+    const TJSONValue v = TJSONValue::Parse(in);
+    ASSERT_TRUE(v.IsObject());
+    EXPECT_EQ(
+        v.ToJSON(),
+        QStringLiteral(
+            R"({"z":9007199254740993,"a":-9223372036854775808,"m":18446744073709551615,"s":"\u4E2D\/","n":null,"o":{"y":1,"b":[true,false]}})"));
+    EXPECT_EQ(v.Name(0), QStringLiteral("z"));
+    EXPECT_EQ(v.Member("z").Value(), QStringLiteral("9007199254740993"));
+}
+
+TEST(JSONParse, MalformedAndDeepInputsFailWithoutCrash)
+{
+    const QString deep = QString(10000, QLatin1Char('[')) + QString(10000, QLatin1Char(']'));
+    const QString deepObj = QString().fill(QLatin1Char('x'), 0) + [] {
+        QString s;
+        for (int i = 0; i < 10000; ++i)
+            s += QStringLiteral("{\"a\":");
+        s += QStringLiteral("1");
+        s += QString(10000, QLatin1Char('}'));
+        return s;
+    }();
+    const QString inputs[] = {QString(),
+                              QStringLiteral("{"),
+                              QStringLiteral(R"({"data":)"),
+                              QStringLiteral(R"({"a":1,})"),
+                              QStringLiteral("not json"),
+                              deep,
+                              deepObj,
+                              QStringLiteral(R"({"a":"\ud800"})")};
+    for (const QString &in : inputs) {
+        QString erro;
+        EXPECT_FALSE(TJSONValue::Parse(in, &erro).IsAssigned()) << in.left(40).toStdString();
+        EXPECT_FALSE(erro.isEmpty());
+        EXPECT_EQ(TJSONHelper::JSONValue(in, QStringLiteral("data"), QStringLiteral("def"), 0), QStringLiteral("def"));
+        TJOrder o;
+        EXPECT_FALSE(TJSONHelper::JSON2Obj(in, o, erro));
+        EXPECT_EQ(TJSONHelper::AnsiJSON(in), in);
+    }
+    // Within the limit nesting still parses.
+    const QString ok = QString(500, QLatin1Char('[')) + QString(500, QLatin1Char(']'));
+    EXPECT_TRUE(TJSONValue::Parse(ok).IsArray());
+}
+
+TEST(JSONValue, MemberLookup)
+{
+    struct Case
+    {
+        const char *json;
+        int type;
+        const char *out;
+    };
+    const Case cases[] = {
+        {R"({"code":0,"data":{"a":1}})", 0, R"({"a":1})"},
+        {R"({"data":null})", 0, "def"},
+        {R"({"data":"x"})", 1, "x"},
+        {R"({"data":"x"})", 0, R"("x")"},
+        {R"({"data":[1,{"b":"\u4e2d"}]})", 0, R"([1,{"b":"\u4E2D"}])"},
+        {R"({"data":[1]})", 1, ""},
+        {R"({"data":12345678901234})", 1, "12345678901234"},
+        {R"({"data":true})", 1, "true"},
+        {R"({"Data":1})", 0, "def"},
+        {R"([{"data":1}])", 0, "def"},
+        {"not json", 0, "def"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(
+            TJSONHelper::JSONValue(QString::fromUtf8(c.json), QStringLiteral("data"), QStringLiteral("def"), c.type)
+                .toStdString(),
+            c.out)
+            << c.json;
+    const QString env = QStringLiteral(R"({"code":{"errcode":40001,"errmsg":"bad"},"data":{}})");
+    EXPECT_EQ(TJSONHelper::JSONValue(env, QStringLiteral("code"), QStringLiteral("errmsg"), QString(), 1),
+              QStringLiteral("bad"));
+    EXPECT_EQ(TJSONHelper::JSONValue(env, QStringLiteral("nope"), QStringLiteral("errmsg"), QStringLiteral("d"), 1),
+              QStringLiteral("d"));
+}
+
+TEST(Obj2JSON, WritesOwnMembersFirstAndEveryKind)
+{
+    TJOrder o;
+    o.orderNo = 9223372036854775807;
+    o.stamp = 4294967295u;
+    o.name = QString::fromUtf16(u"\u5e97/1");
+    o.paid = true;
+    o.created = TDateTime::FromDate(QDate(2024, 1, 31), QTime(12, 0, 0, 250));
+    o.ids = {1, 2};
+    o.tags = {QStringLiteral("a")};
+    o.fixed.sku = QStringLiteral("F");
+    o.lines.push_back(std::make_unique<TJLine>());
+    o.lines.back()->sku = QStringLiteral("L1");
+    o.lines.back()->price = 2.5;
+    o.type_ = QStringLiteral("t");
+    EXPECT_EQ(TJSONHelper::Obj2JSON(o).toStdString(),
+              R"({"orderNo":9223372036854775807,"stamp":4294967295,"name":"\u5E97\/1","paid":true,)"
+              R"("created":"2024-01-31T12:00:00.250Z","ids":[1,2],"tags":["a"],"main":null,)"
+              R"("fixed":{"sku":"F","price":0,"qty":0},"lines":[{"sku":"L1","price":2.5,"qty":0}],"type":"t",)"
+              R"("page_size":20,"page_no":1})");
+    EXPECT_EQ(TJSONHelper::Obj2JSON(TJEmpty()), QStringLiteral("{}"));
+}
+
+TEST(Obj2JSON, MemberRulesByFlags)
+{
+    struct Case
+    {
+        qint64 wid, coupon_id;
+        int storeId;
+        const char *phone, *note;
+        double amount;
+        const char *out;
+    };
+    const Case cases[] = {
+        {0, -1, 0, "", "", 0, R"({"wid":null,"storeId":null,"operatorPhone":null,"amount":0})"},
+        {5, 7, 3, "p", "n", 1.5, R"({"wid":5,"coupon_id":7,"storeId":3,"operatorPhone":"p","note":"n","amount":1.5})"},
+        {0, 0, 0, "", "x", 0,
+         R"({"wid":null,"coupon_id":0,"storeId":null,"operatorPhone":null,"note":"x","amount":0})"},
+    };
+    for (const Case &c : cases) {
+        TJRules r;
+        r.wid = c.wid;
+        r.coupon_id = c.coupon_id;
+        r.storeId = c.storeId;
+        r.operatorPhone = QString::fromUtf8(c.phone);
+        r.note = QString::fromUtf8(c.note);
+        r.amount = c.amount;
+        EXPECT_EQ(TJSONHelper::Obj2JSON(r).toStdString(), c.out);
+    }
+}
+
+TEST(JSON2Obj, RoundTripOfNestedObjectsAndLists)
+{
+    TJOrder o;
+    o.orderNo = -42;
+    o.name = QString::fromUtf16(u"\u4e2d\U0001F600");
+    o.created = TDateTime::FromDate(QDate(2023, 5, 6), QTime(7, 8, 9));
+    o.ids = {9007199254740993};
+    o.main = std::make_unique<TJLine>();
+    o.main->qty = 3;
+    for (int i = 0; i < 2; ++i) {
+        o.lines.push_back(std::make_unique<TJLine>());
+        o.lines.back()->sku = QString::number(i);
+    }
+    const QString text = TJSONHelper::Obj2JSON(o);
+    QString erro;
+    auto back = TJSONHelper::JSON2Obj<TJOrder>(text, erro);
+    ASSERT_TRUE(back) << erro.toStdString();
+    EXPECT_EQ(TJSONHelper::Obj2JSON(*back), text);
+    EXPECT_EQ(back->created, o.created);
+    ASSERT_TRUE(back->main);
+    EXPECT_EQ(back->main->qty, 3);
+    ASSERT_EQ(back->lines.size(), 2u);
+    EXPECT_EQ(back->lines[1]->sku, QStringLiteral("1"));
+}
+
+TEST(JSON2Obj, MatchesNamesRegardlessOfCaseAndConvertsKinds)
+{
+    TJOrder o;
+    o.name = QStringLiteral("keep");
+    QString erro;
+    ASSERT_TRUE(TJSONHelper::JSON2Obj(
+        QStringLiteral(
+            R"({"ORDERNO":"123","Name":null,"paid":1,"unknown":{"x":[1]},"PAGE_SIZE":5.0,"stamp":"","tags":[1,"b"],"lines":[{"SKU":7,"price":"2.5"}],"main":null,"created":"2024-01-31T20:00:00+08:00"})"),
+        o, erro))
+        << erro.toStdString();
+    EXPECT_EQ(o.orderNo, 123);
+    EXPECT_EQ(o.name, QStringLiteral("keep"));
+    EXPECT_TRUE(o.paid);
+    EXPECT_EQ(o.page_size, 5);
+    EXPECT_EQ(o.tags, QStringList({QStringLiteral("1"), QStringLiteral("b")}));
+    ASSERT_EQ(o.lines.size(), 1u);
+    EXPECT_EQ(o.lines[0]->sku, QStringLiteral("7"));
+    EXPECT_EQ(o.lines[0]->price, 2.5);
+    EXPECT_FALSE(o.main);
+    EXPECT_EQ(o.created, TDateTime::FromDate(QDate(2024, 1, 31), QTime(12, 0)));
+}
+
+TEST(JSON2Obj, WrongKindsFail)
+{
+    const char *inputs[] = {
+        R"([1])",
+        R"({"orderNo":"x"})",
+        R"({"orderNo":{}})",
+        R"({"orderNo":1.5})",
+        R"({"page_size":3000000000})",
+        R"({"stamp":-1})",
+        R"({"name":[1]})",
+        R"({"paid":"maybe"})",
+        R"({"main":5})",
+        R"({"lines":{}})",
+        R"({"lines":[1]})",
+        R"({"ids":["a"]})",
+        R"({"created":"yesterday"})",
+        R"({"lines":[{"qty":"many"}]})",
+    };
+    for (const char *in : inputs) {
+        TJOrder o;
+        QString erro;
+        EXPECT_FALSE(TJSONHelper::JSON2Obj(QString::fromUtf8(in), o, erro)) << in;
+        EXPECT_FALSE(erro.isEmpty()) << in;
+    }
+}
+
+TEST(ObjectToJSON, ReflectionFormRoundTrips)
+{
+    TJOrder o;
+    o.orderNo = 77;
+    o.main = std::make_unique<TJLine>();
+    o.main->sku = QStringLiteral("m");
+    o.lines.push_back(std::make_unique<TJLine>());
+    o.lines.back()->qty = 4;
+    const TJSONValue v = TJSONHelper::ObjectToJSON(o);
+    ASSERT_TRUE(v.IsObject());
+    EXPECT_EQ(v.Name(0), QStringLiteral("type"));
+    EXPECT_TRUE(v.Member("type").Value().endsWith(QLatin1String("TJOrder")));
+    EXPECT_EQ(v.Member("id").Value(), QStringLiteral("1"));
+    EXPECT_EQ(v.Member("fields").Member("type_").Value(), QString());
+    EXPECT_EQ(TJSONHelper::ObjectToJSONString(o), v.Member("fields").ToJSON());
+
+    TJOrder back;
+    QString erro;
+    ASSERT_TRUE(TJSONHelper::JSONToObject(v, back, erro)) << erro.toStdString();
+    EXPECT_EQ(back.orderNo, 77);
+    ASSERT_TRUE(back.main);
+    EXPECT_EQ(back.main->sku, QStringLiteral("m"));
+    ASSERT_EQ(back.lines.size(), 1u);
+    EXPECT_EQ(back.lines[0]->qty, 4);
+    TJOrder fromFields;
+    ASSERT_TRUE(TJSONHelper::JSONToObject(TJSONHelper::ObjectToJSONString(o), fromFields, erro));
+    EXPECT_EQ(TJSONHelper::Obj2JSON(fromFields), TJSONHelper::Obj2JSON(back));
+}
+
+} // namespace
