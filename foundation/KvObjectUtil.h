@@ -25,7 +25,9 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <mutex>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace vantora {
@@ -297,6 +299,78 @@ const TKvPropList &PropsOf()
     }();
     return list;
 }
+
+// ---- lock-guarded values ----------------------------------------------------------------------
+
+// The base of the lock-guarded holders: the lock that guards one holder's value.
+class TKvSync
+{
+public:
+    TKvSync() = default;
+    TKvSync(const TKvSync &) = delete;
+    TKvSync &operator=(const TKvSync &) = delete;
+
+protected:
+    mutable std::mutex FLocker;
+};
+
+// A setting or state that one thread writes while another reads it. Each holder has its own lock
+// and no operation takes two, so holders cannot deadlock among themselves. A read followed by a
+// write is two steps: a change that depends on the current value goes through CompareAndSet or
+// Modify instead.
+template<class T>
+class TKvSyncValue : public TKvSync
+{
+public:
+    explicit TKvSyncValue(const T &aDefValue)
+        : FValue(aDefValue)
+        , FDefValue(aDefValue)
+    {}
+
+    T GetValue() const
+    {
+        std::lock_guard<std::mutex> g(FLocker);
+        return FValue;
+    }
+    void SetValue(const T &aValue)
+    {
+        std::lock_guard<std::mutex> g(FLocker);
+        FValue = aValue;
+    }
+    T v() const { return GetValue(); }
+    // Set once at creation, so it needs no lock.
+    const T &def() const { return FDefValue; }
+
+    // Stores aNew only while the value still equals aExpected; false (and aExpected updated to
+    // the current value) otherwise.
+    bool CompareAndSet(T &aExpected, const T &aNew)
+    {
+        std::lock_guard<std::mutex> g(FLocker);
+        if (!(FValue == aExpected)) {
+            aExpected = FValue;
+            return false;
+        }
+        FValue = aNew;
+        return true;
+    }
+    // aFunc(value) computes the new value under the lock; returns it.
+    template<class F>
+    T Modify(F &&aFunc)
+    {
+        std::lock_guard<std::mutex> g(FLocker);
+        FValue = aFunc(std::as_const(FValue));
+        return FValue;
+    }
+
+private:
+    T FValue;
+    const T FDefValue;
+};
+
+using TKvSyncInt = TKvSyncValue<int>;
+using TKvSyncStr = TKvSyncValue<QString>;
+using TKvSyncBool = TKvSyncValue<bool>;
+using TKvSyncFloat = TKvSyncValue<double>;
 
 } // namespace vantora
 

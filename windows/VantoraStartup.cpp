@@ -27,6 +27,7 @@ bool VantoraStartup()
                     9);
         return false;
     }
+    TkvLib::SetDateFormat();
     QString erro;
     TkvLib::CheckUpgrade(UpdaterBaseAddress(), erro);
     return true;

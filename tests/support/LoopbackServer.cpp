@@ -185,6 +185,8 @@ struct LoopbackServer::TImpl
                     sockaddr none{};
                     none.sa_family = AF_UNSPEC;
                     ::connect(fd, &none, sizeof none);
+                    // and the server's own reads and writes end at once.
+                    ::shutdown(fd, SHUT_RDWR);
                 }
             }
             return;
@@ -213,6 +215,7 @@ LoopbackServer::LoopbackServer(TTls aTls, bool aRequireClientCert)
     httplib::Server &s = *FImpl->Server;
     if (!s.is_valid())
         throw std::runtime_error("loopback server: invalid set-up");
+    s.set_tcp_nodelay(true);
     s.set_keep_alive_max_count(1000);
     s.set_keep_alive_timeout(2);
     s.set_read_timeout(5);

@@ -1,0 +1,164 @@
+#include "foundation/KvRTTIHelperUtil.h"
+
+#include <QLocale>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace vantora;
+
+namespace {
+
+class TKab : public TKvObject
+{
+    KV_OBJECT(TKab, TKvObject)
+public:
+    int k = 1;
+    int a = 2;
+    QString b = QStringLiteral("x");
+    KV_PROPS(KV_FIELD(k), KV_FIELD(a), KV_FIELD(b))
+};
+
+class TRowBase : public TKvObject
+{
+    KV_OBJECT(TRowBase, TKvObject)
+public:
+    QString soft_id = QStringLiteral("S1");
+    int plat_id = 16;
+    KV_PROPS(KV_FIELD(soft_id), KV_FIELD(plat_id))
+};
+
+class TRow : public TRowBase
+{
+    KV_OBJECT(TRow, TRowBase)
+public:
+    qint64 order_no = 9007199254740993LL;
+    QString buyer = QStringLiteral("O'Brien");
+    double amt = 12.5;
+    double rate = 0.123456;
+    double qty = 3.0;
+    TDateTime pay_date;
+    TDateTime create_date = TDateTime::FromDate(QDate(2024, 1, 31), QTime(8, 5, 9, 700));
+    bool paid = true;
+    TKvObjectList<TKab> lines; // not a column
+    KV_PROPS(KV_FIELD(order_no), KV_FIELD(buyer), KV_FIELD(amt), KV_FIELD(rate), KV_FIELD(qty), KV_FIELD(pay_date),
+             KV_FIELD(create_date), KV_FIELD(paid), KV_FIELD(lines))
+};
+
+class TEmpty : public TKvObject
+{
+    KV_OBJECT(TEmpty, TKvObject)
+};
+
+} // namespace
+
+TEST(KvRttiHelper, TheExampleStatementIsExact)
+{
+    TKab o;
+    QString res = QStringLiteral("untouched");
+    EXPECT_EQ(
+        TKvRttiHelper::GetAdpterSql(o, QStringLiteral("T"), QStringLiteral("k"), QStringLiteral("a"), 1, res),
+        QStringLiteral("if exists(select 1 from T where 1=1  and k=1)    update T set b='x' where 1=1  and k=1 else "
+                       "   insert into T(k,a,b) values(1,2,'x')"));
+    EXPECT_EQ(TKvRttiHelper::GetUpdateSql(o, QStringLiteral("T"), QStringLiteral("k"), QStringLiteral("a"), 1, res),
+              QStringLiteral("if exists(select 1 from T where 1=1  and k=1)    update T set b='x' where 1=1  and k=1"));
+    EXPECT_EQ(res, QStringLiteral("untouched"));
+}
+
+TEST(KvRttiHelper, ValuesAndOwnThenAncestorColumns)
+{
+    TRow r;
+    QString res;
+    const QString sql = TKvRttiHelper::GetAdpterSql(r, QStringLiteral("ecp_t_order"),
+                                                    QStringLiteral("soft_id,plat_id,order_no"), QString(), 0, res);
+    const QString vals = QStringLiteral("'9007199254740993','O''Brien',12.5,0.1235,3,null,'2024-01-31 08:05:09','True',"
+                                        "'S1',16");
+    const QString cond = QStringLiteral(" and order_no='9007199254740993' and soft_id='S1' and plat_id=16");
+    EXPECT_EQ(sql, QStringLiteral("if exists(select 1 from ecp_t_order where 1=1 ") + cond +
+                       QStringLiteral(")    update ecp_t_order set buyer='O''Brien',amt=12.5,rate=0.1235,qty=3,"
+                                      "pay_date=null,create_date='2024-01-31 08:05:09',paid='True' where 1=1 ") +
+                       cond +
+                       QStringLiteral(" else    insert into ecp_t_order(order_no,buyer,amt,rate,qty,pay_date,"
+                                      "create_date,paid,soft_id,plat_id) values(") +
+                       vals + QStringLiteral(")"));
+    EXPECT_TRUE(res.isEmpty());
+}
+
+TEST(KvRttiHelper, SetListChoice)
+{
+    TRow r;
+    QString res;
+    // Flag 0: only the listed columns (names regardless of case); flag 1: all but the listed ones.
+    EXPECT_EQ(TKvRttiHelper::GetUpdateSql(r, QStringLiteral("t"), QStringLiteral("order_no"),
+                                          QStringLiteral("AMT,paid"), 0, res),
+              QStringLiteral("if exists(select 1 from t where 1=1  and order_no='9007199254740993')    update t set "
+                             "amt=12.5,paid='True' where 1=1  and order_no='9007199254740993'"));
+    EXPECT_EQ(TKvRttiHelper::GetUpdateSql(r, QStringLiteral("t"), QStringLiteral("order_no"),
+                                          QStringLiteral("buyer,amt,rate,qty,pay_date,create_date,paid"), 1, res),
+              QStringLiteral("if exists(select 1 from t where 1=1  and order_no='9007199254740993')    update t set "
+                             "soft_id='S1',plat_id=16 where 1=1  and order_no='9007199254740993'"));
+}
+
+TEST(KvRttiHelper, NothingToUpdate)
+{
+    TKab o;
+    QString res = QStringLiteral("untouched");
+    EXPECT_EQ(TKvRttiHelper::GetAdpterSql(o, QStringLiteral("T"), QStringLiteral("k,a,b"), QString(), 0, res),
+              QStringLiteral("if not exists(select 1 from T where 1=1  and k=1 and a=2 and b='x')    insert into "
+                             "T(k,a,b) values(1,2,'x')"));
+    EXPECT_EQ(TKvRttiHelper::GetUpdateSql(o, QStringLiteral("T"), QStringLiteral("k"), QStringLiteral("zz"), 0, res),
+              QString());
+    EXPECT_EQ(res, QStringLiteral("untouched"));
+}
+
+TEST(KvRttiHelper, KeysMustNameTheObjectsColumns)
+{
+    TKab o;
+    const char *keys[] = {"", " ", "K", "k,missing"};
+    for (const char *k : keys) {
+        QString res;
+        EXPECT_EQ(TKvRttiHelper::GetAdpterSql(o, QStringLiteral("T"), QString::fromLatin1(k), QString(), 0, res),
+                  QString())
+            << k;
+        EXPECT_FALSE(res.isEmpty()) << k;
+        res.clear();
+        EXPECT_EQ(TKvRttiHelper::GetUpdateSql(o, QStringLiteral("T"), QString::fromLatin1(k), QString(), 0, res),
+                  QString());
+        EXPECT_FALSE(res.isEmpty());
+    }
+    TEmpty e;
+    QString res = QStringLiteral("untouched");
+    EXPECT_EQ(TKvRttiHelper::GetAdpterSql(e, QStringLiteral("T"), QStringLiteral("k"), QString(), 0, res), QString());
+    EXPECT_EQ(res, QStringLiteral("untouched"));
+}
+
+TEST(KvRttiHelper, NumbersIgnoreTheLocale)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const struct
+    {
+        double in;
+        const char *out;
+    } cases[] = {{12.5, "12.5"},  {0.123456, "0.1235"},     {3.0, "3"},         {-2.00005, "-2.0001"},
+                 {-0.00004, "0"}, {1234567.8, "1234567.8"}, {0.0001, "0.0001"}, {100, "100"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(TKvRttiHelper::SqlFloat(c.in), QString::fromLatin1(c.out)) << c.in;
+    QLocale::setDefault(saved);
+
+    TRow r;
+    r.amt = std::nan("");
+    QString res;
+    EXPECT_EQ(TKvRttiHelper::GetAdpterSql(r, QStringLiteral("t"), QStringLiteral("order_no"), QString(), 0, res),
+              QString());
+    EXPECT_FALSE(res.isEmpty());
+}
+
+TEST(KvRttiHelper, PropertyLines)
+{
+    QStringList list{QStringLiteral("old")};
+    EXPECT_FALSE(TKvRttiHelper::GetProperty(PropsOf<TRow>(), list));
+    ASSERT_EQ(list.size(), 11);
+    EXPECT_EQ(list.first(), QStringLiteral("order_no=Int64"));
+    EXPECT_EQ(list[5], QStringLiteral("pay_date=TDateTime"));
+    EXPECT_EQ(list.last(), QStringLiteral("plat_id=Integer"));
+}
