@@ -111,8 +111,8 @@ public:
     int inventory = 0, is_virtual = 0, buy_maxnum = 0, freight_price_count = 0, unify_freight_type = 0,
         freight_price_type = 0, quota_amount = 0, inventory_type = 0, inventory_warn = 0;
     bool is_spec = false, is_quota = false, is_member_price = false, is_recommend = false, is_onsale = false;
-    double express_price = 0, ems_price = 0, post_price = 0, low_sellprice = 0, high_sellprice = 0,
-           low_marketprice = 0, high_marketprice = 0;
+    double express_price = 0, ems_price = 0, post_price = 0, low_sellprice = 0, high_sellprice = 0, low_marketprice = 0,
+           high_marketprice = 0;
     KV_PROPS(KV_FIELDS(spu_id, spu_name, category_id, spu_code, default_img, classify_ids, tag_ids, inventory, is_spec,
                        is_virtual, description, buy_maxnum, freight_price_count, unify_freight_type, express_price,
                        ems_price, post_price, freight_template_id, freight_price_type, deliver_address_id, is_quota,
@@ -363,8 +363,8 @@ class TCoupon : public TWMObject
 public:
     qint64 coupon_id = 0;
     QString coupon_no, title, expire_starttime, expire_endtime, discount_desc;
-    int coupon_type = 0, coupon_status = 0, store = 0, coupon_send_way = 0, coupon_expire_type = 0,
-        start_day_count = 0, limit_day_count = 0;
+    int coupon_type = 0, coupon_status = 0, store = 0, coupon_send_way = 0, coupon_expire_type = 0, start_day_count = 0,
+        limit_day_count = 0;
     bool is_weixin = false;
     double discount_amount = 0, discount_percent = 0, condition_value = 0;
     KV_PROPS(KV_FIELDS(coupon_id, coupon_no, title, coupon_type, is_weixin, coupon_status, store, coupon_send_way,
@@ -398,16 +398,15 @@ public:
         wxcode, card_validity_type, name, nickname, portrait_url, phone, sex;
     TKvObjectList<TCustomerTag> tags;
     bool is_fans = false;
-    int current_growth_value = 0, wxcode_status = 0, total_points = 0, current_points = 0,
-        total_transaction_count = 0;
+    int current_growth_value = 0, wxcode_status = 0, total_points = 0, current_points = 0, total_transaction_count = 0;
     qint64 register_date = 0, card_validity_time = 0, birth_day = 0, last_transaction_time = 0, create_time = 0,
            update_time = 0;
     double current_amount = 0, total_transaction_amount = 0, average_amount = 0;
     KV_PROPS(KV_FIELDS(customer_no, openid, weimob_openid, qrcode_url, barcode_url, tags, is_fans, customer_type,
                        levelname, menbercard_id, current_growth_value, wxcode_status, wxcode, register_date,
                        card_validity_type, card_validity_time, name, nickname, portrait_url, phone, sex, birth_day,
-                       total_points, current_points, current_amount, total_transaction_amount,
-                       total_transaction_count, average_amount, last_transaction_time, create_time, update_time))
+                       total_points, current_points, current_amount, total_transaction_amount, total_transaction_count,
+                       average_amount, last_transaction_time, create_time, update_time))
 };
 
 class TMemberLevel : public TWMObject
@@ -438,8 +437,8 @@ public:
     double flow_amount = 0, current_amount = 0;
     int flow_mode = 0, type = 0;
     bool isgive = false;
-    KV_PROPS(KV_FIELDS(id, flow_no, customer_no, transaction_time, flow_amount, current_amount, flow_mode, isgive,
-                       type, flow_mode_desc, opreater, mulshopid, verify_id))
+    KV_PROPS(KV_FIELDS(id, flow_no, customer_no, transaction_time, flow_amount, current_amount, flow_mode, isgive, type,
+                       flow_mode_desc, opreater, mulshopid, verify_id))
 };
 
 class TMemberPointsRecord : public TWMObject
@@ -450,8 +449,7 @@ public:
     QString name, customer_no, nickname, menbercard_id, type_desc, transaction_mode_desc, opreater, remark, verify_id;
     int type = 0, points = 0, current_points = 0, transaction_mode = 0;
     KV_PROPS(KV_FIELDS(id, name, customer_no, nickname, menbercard_id, transaction_time, type, type_desc, points,
-                       current_points, transaction_mode, transaction_mode_desc, opreater, remark, verify_id,
-                       mulshopid))
+                       current_points, transaction_mode, transaction_mode_desc, opreater, remark, verify_id, mulshopid))
 };
 
 // ---- smart-retail kind ----
@@ -639,8 +637,8 @@ public:
     double initialSales = 0, isMemberShipDiscount = 0;
     TKvObjectList<TECSkuInfo> skuList;
     KV_PROPS(KV_FIELDS(goodsId, outerGoodsCode, title, sort, categoryList, selectedClassifyList, deductStockType,
-                       defaultImageUrl, goodsDesc, initialSales, isCanSell, isMemberShipDiscount, isMultiSku,
-                       isPutAway, skuList))
+                       defaultImageUrl, goodsDesc, initialSales, isCanSell, isMemberShipDiscount, isMultiSku, isPutAway,
+                       skuList))
 };
 
 class TECRank : public TWMObject
@@ -662,9 +660,9 @@ public:
         education, hobby, income, industry, logo, rankName, rankId;
     int sex = 0, currentPoint = 0, currentGrowth = 0;
     double currentAmount = 0;
-    KV_PROPS(KV_FIELDS(pid, mid, phone, code, wid, name, birthday, idCard, address, province, city, area,
-                       provinceCode, cityCode, areaCode, mail, sex, education, hobby, income, industry, logo,
-                       gmtCreate, rankName, rankId, cardPublishTime, currentPoint, currentAmount, currentGrowth))
+    KV_PROPS(KV_FIELDS(pid, mid, phone, code, wid, name, birthday, idCard, address, province, city, area, provinceCode,
+                       cityCode, areaCode, mail, sex, education, hobby, income, industry, logo, gmtCreate, rankName,
+                       rankId, cardPublishTime, currentPoint, currentAmount, currentGrowth))
 };
 
 class TECCouponInfo : public TWMObject
@@ -675,9 +673,9 @@ public:
     int t_type_t = 0, acceptGoodsType = 0, status = 0;
     qint64 cardTemplateId = 0, startDate = 0, expDate = 0, consumeDate = 0;
     double cashTicketCondition = 0, cashTicketAmt = 0, discount = 0;
-    KV_PROPS(KV_FIELDS(name, t_type_t, favorRemark, acceptGoodsType, useRemark, code, wid, userNickName,
-                       cardTemplateId, startDate, expDate, consumeDate, cashTicketCondition, cashTicketAmt, discount,
-                       status, unAvailableReason))
+    KV_PROPS(KV_FIELDS(name, t_type_t, favorRemark, acceptGoodsType, useRemark, code, wid, userNickName, cardTemplateId,
+                       startDate, expDate, consumeDate, cashTicketCondition, cashTicketAmt, discount, status,
+                       unAvailableReason))
 };
 
 class TECVipPointRecord : public TWMObject
@@ -859,14 +857,14 @@ public:
     qint64 id = 0, orderNo = 0, storeId = 0, processStoreId = 0, headStoreId = 0;
     QString goodTitle, skuName, rightsStatusName, imageUrl, paymentMethodIdList, userNickName, flagContent, storeTitle,
         processStoreTitle;
-    int skuNum = 0, rightsStatus = 0, rightsType = 0, refundType = 0, refundPoints = 0, refundMethod = 0,
-        flagRank = 0, bizType = 0;
+    int skuNum = 0, rightsStatus = 0, rightsType = 0, refundType = 0, refundPoints = 0, refundMethod = 0, flagRank = 0,
+        bizType = 0;
     double price = 0, paymentAmount = 0, refundAmount = 0, refundBalance = 0;
     quint32 createTime = 0, paymentTime = 0;
     KV_PROPS(KV_FIELDS(id, goodTitle, skuName, skuNum, price, rightsStatus, rightsStatusName, rightsType, imageUrl,
                        createTime, paymentAmount, paymentMethodIdList, paymentTime, refundType, userNickName, orderNo,
-                       refundAmount, refundBalance, refundPoints, refundMethod, flagRank, flagContent, bizType,
-                       storeId, storeTitle, processStoreId, processStoreTitle, headStoreId))
+                       refundAmount, refundBalance, refundPoints, refundMethod, flagRank, flagContent, bizType, storeId,
+                       storeTitle, processStoreId, processStoreTitle, headStoreId))
 };
 
 } // namespace vantora

@@ -1,7 +1,7 @@
 #include "platform/WMRequestUtil.h"
 
-#include <cxxabi.h>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <typeinfo>
 
 namespace vantora {

@@ -83,9 +83,9 @@ public:
          is_recommend = false;
     double longitude = 0, latitude = 0;
     int shop_store = 0;
-    KV_PROPS(KV_FIELDS(shop_account, shop_password, shop_name, tel, area_code, mobile, business_time,
-                       business_workdate, province_name, district_name, city_name, locate_detail, is_onbusiness,
-                       longitude, latitude, is_payonline, is_payoffline, shop_store, is_onlyservice, is_recommend))
+    KV_PROPS(KV_FIELDS(shop_account, shop_password, shop_name, tel, area_code, mobile, business_time, business_workdate,
+                       province_name, district_name, city_name, locate_detail, is_onbusiness, longitude, latitude,
+                       is_payonline, is_payoffline, shop_store, is_onlyservice, is_recommend))
 };
 
 class TWMParam_WP_Shop_UpdateShopInfo : public TWMParam
@@ -175,8 +175,8 @@ class TWMParam_WP_Spu_Add : public TWMParam
 {
     KV_OBJECT(TWMParam_WP_Spu_Add, TWMParam)
 public:
-    double commission_rate = 0, express_price = 0, ems_price = 0, post_price = 0, low_sellprice = 0,
-           high_sellprice = 0, low_marketprice = 0, high_marketprice = 0;
+    double commission_rate = 0, express_price = 0, ems_price = 0, post_price = 0, low_sellprice = 0, high_sellprice = 0,
+           low_marketprice = 0, high_marketprice = 0;
     std::unique_ptr<TSpuInbound> inbound_info;
     int inventory = 0, is_virtual = 0, buy_maxnum = 0, freight_type = 0, freight_price_count = 0,
         unify_freight_type = 0, freight_price_type = 0, quota_amount = 0, inventory_type = 0, inventory_warn = 0,
@@ -350,9 +350,8 @@ public:
         create_end_time, update_begin_time, update_end_time;
     QStringList order_nos;
     bool need_pingTuan_info = false;
-    KV_PROPS(KV_FIELDS(order_type, shop_id, order_source, order_status, pay_status, delivery_status,
-                       create_begin_time, create_end_time, update_begin_time, update_end_time, order_nos,
-                       need_pingTuan_info))
+    KV_PROPS(KV_FIELDS(order_type, shop_id, order_source, order_status, pay_status, delivery_status, create_begin_time,
+                       create_end_time, update_begin_time, update_end_time, order_nos, need_pingTuan_info))
 };
 
 class TWMParam_WP_Order_PriceUpdate_detail : public TWMParam
@@ -521,13 +520,12 @@ public:
         pagesize = 0;
     QString member_level, province, city, nickname, menbercard_id, phone, name;
     double allconsuming_amount_min = 0, allconsuming_amount_max = 0;
-    qint64 lastconsuming_time_min = 0, lastconsuming_time_max = 0, create_time = 0, register_date = 0,
-           update_time = 0;
+    qint64 lastconsuming_time_min = 0, lastconsuming_time_max = 0, create_time = 0, register_date = 0, update_time = 0;
     bool is_need_tags_info = false, is_fans = false;
-    KV_PROPS(KV_FIELDS(sex, sortby, asc_or_desc, member_level, province, city, consuming_count_min,
-                       consuming_count_max, allconsuming_amount_min, allconsuming_amount_max, lastconsuming_time_min,
-                       lastconsuming_time_max, is_need_tags_info, pageindex, pagesize, nickname, menbercard_id, phone,
-                       name, create_time, register_date, update_time, is_fans))
+    KV_PROPS(KV_FIELDS(sex, sortby, asc_or_desc, member_level, province, city, consuming_count_min, consuming_count_max,
+                       allconsuming_amount_min, allconsuming_amount_max, lastconsuming_time_min, lastconsuming_time_max,
+                       is_need_tags_info, pageindex, pagesize, nickname, menbercard_id, phone, name, create_time,
+                       register_date, update_time, is_fans))
 };
 
 class TWMParam_WP_GetMemberInfo : public TWMParam
@@ -623,8 +621,8 @@ public:
     qint64 birthday = 0;
     int sex = 0, growthvalue = 0, points = 0, total_points = 0;
     double balance = 0, total_transaction_amount = 0;
-    KV_PROPS(KV_FIELDS(name, phone, province, city, district, address, birthday, sex, growthvalue, points,
-                       total_points, balance, total_transaction_amount, openid))
+    KV_PROPS(KV_FIELDS(name, phone, province, city, district, address, birthday, sex, growthvalue, points, total_points,
+                       balance, total_transaction_amount, openid))
 };
 
 class TWMParam_WP_ModifyMemberInfo : public TWMParam
@@ -690,8 +688,8 @@ class TWMParam_WP_GetPointsRecordPageByAId : public TWMParam
     KV_OBJECT(TWMParam_WP_GetPointsRecordPageByAId, TWMParam)
 public:
     QString nickname, customer_no, card_code;
-    int transaction_date_from = 0, transaction_date_to = 0, transaction_type = 0, transaction_mode = 0,
-        pageindex = 0, pagesize = 0;
+    int transaction_date_from = 0, transaction_date_to = 0, transaction_type = 0, transaction_mode = 0, pageindex = 0,
+        pagesize = 0;
     KV_PROPS(KV_FIELDS(nickname, customer_no, card_code, transaction_date_from, transaction_date_to, transaction_type,
                        transaction_mode, pageindex, pagesize))
 };
@@ -940,8 +938,8 @@ public:
     quint32 birthday = 0;
     QString education, income, address, mail, hobby, profession, industry, province, city, area, newPhone;
     int sex = 0, provinceCode = 0, cityCode = 0, areaCode = 0;
-    KV_PROPS(KV_FIELDS(wid, mid, birthday, education, income, address, mail, sex, hobby, profession, industry,
-                       province, city, area, provinceCode, cityCode, areaCode, newPhone))
+    KV_PROPS(KV_FIELDS(wid, mid, birthday, education, income, address, mail, sex, hobby, profession, industry, province,
+                       city, area, provinceCode, cityCode, areaCode, newPhone))
 };
 
 class TWMParam_EC_Member_ChangeMemberRank : public TWMParam
