@@ -3,25 +3,20 @@
 #include "foundation/CnXXXCommon.h"
 #include "foundation/ElAES.h"
 
+#include "foundation/EvpCtxPair.h"
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <openssl/crypto.h>
+
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 #include <openssl/rand.h>
 
 namespace vantora {
 
-struct TDesKeySchedule::Ctx
+struct TDesKeySchedule::Ctx : TEvpCtxPair
 {
-    EVP_CIPHER_CTX *Enc = nullptr;
-    EVP_CIPHER_CTX *Dec = nullptr;
-    ~Ctx()
-    {
-        EVP_CIPHER_CTX_free(Enc);
-        EVP_CIPHER_CTX_free(Dec);
-    }
 };
 
 namespace {

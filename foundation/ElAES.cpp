@@ -1,19 +1,14 @@
 #include "foundation/ElAES.h"
 
+#include "foundation/EvpCtxPair.h"
 #include <algorithm>
+
 #include <openssl/evp.h>
 
 namespace vantora {
 
-struct TAESExpandedKey::Ctx
+struct TAESExpandedKey::Ctx : TEvpCtxPair
 {
-    EVP_CIPHER_CTX *Enc = nullptr;
-    EVP_CIPHER_CTX *Dec = nullptr;
-    ~Ctx()
-    {
-        EVP_CIPHER_CTX_free(Enc);
-        EVP_CIPHER_CTX_free(Dec);
-    }
 };
 
 namespace {

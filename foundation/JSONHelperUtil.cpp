@@ -1,5 +1,6 @@
 #include "foundation/JSONHelperUtil.h"
 
+#include "foundation/KvLibDateUtil.h"
 #include "os/Clock.h"
 
 #include <QDate>
@@ -7,6 +8,7 @@
 #include <QTime>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cxxabi.h>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -32,8 +34,6 @@ struct TJSONAccess
 namespace {
 
 constexpr qint64 kMsPerDay = 86400000;
-constexpr double kUnixEpochDay = 25569;
-constexpr qint64 kBeijingOffset = 28800;
 const QDate kDayZero(1899, 12, 30);
 
 const char kHex[] = "0123456789ABCDEF";
@@ -1381,66 +1381,18 @@ QString TJSONHelper::FormatJSON(const QString &inputStr, const QString &indent)
     return out;
 }
 
-// The comma-text rules of the platform's string list: items separated by commas, and outside
-// double quotes also by blanks and control characters; "" inside quotes stands for one quote.
 QStringList TJSONHelper::StrToArray(const QString &aArrStr)
 {
-    QStringList items;
-    const QChar *p = aArrStr.constData();
-    const QChar *end = p + aArrStr.size();
-    auto blank = [&](const QChar *q) {
-        return q < end && q->unicode() >= 1 && q->unicode() <= ' ';
-    };
-    auto atEnd = [&](const QChar *q) {
-        return q >= end || q->unicode() == 0;
-    };
-    while (blank(p))
-        ++p;
-    while (!atEnd(p)) {
-        QString item;
-        if (*p == QLatin1Char('"')) {
-            ++p;
-            while (!atEnd(p)) {
-                if (*p == QLatin1Char('"')) {
-                    if (p + 1 < end && p[1] == QLatin1Char('"')) {
-                        item += QLatin1Char('"');
-                        p += 2;
-                        continue;
-                    }
-                    ++p;
-                    break;
-                }
-                item += *p++;
-            }
-        } else {
-            const QChar *from = p;
-            while (!atEnd(p) && p->unicode() > ' ' && *p != QLatin1Char(','))
-                ++p;
-            item = QString(from, p - from);
-        }
-        items.append(item);
-        while (blank(p))
-            ++p;
-        if (!atEnd(p) && *p == QLatin1Char(',')) {
-            if (atEnd(p + 1))
-                items.append(QString());
-            do
-                ++p;
-            while (blank(p));
-        }
-    }
-    return items;
+    return TkvLibDate::SplitCommaText(aArrStr);
 }
 
 QString TJSONHelper::ArrayIntToStr(const TArrayInt &aArr)
 {
-    QString s;
-    for (int i = 0; i < aArr.size(); ++i) {
-        if (i)
-            s += QLatin1Char(',');
-        s += QString::number(aArr[i]);
-    }
-    return s;
+    QStringList items;
+    items.reserve(aArr.size());
+    for (int v : aArr)
+        items.append(QString::number(v));
+    return TkvLibDate::JoinCommaText(items);
 }
 
 namespace {
@@ -1478,20 +1430,9 @@ TArrayInt TJSONHelper::StrToArrayInt(const QString &aArrStr)
 
 // ---- TJSONHelper: dates ---------------------------------------------------------------------------
 
-namespace {
-// Milliseconds since 1899-12-30 00:00 of a day count whose fraction counts forward from midnight
-// of its day, also before day 0.
-qint64 DayMs(double aDays)
-{
-    const double whole = std::trunc(aDays);
-    return qint64(whole) * kMsPerDay + qint64(std::llround(std::fabs(aDays - whole) * kMsPerDay));
-}
-} // namespace
-
 qint64 TJSONHelper::GetTimestamp(TDateTime aDatetime)
 {
-    const qint64 ms = DayMs(aDatetime.Value()) - qint64(kUnixEpochDay) * kMsPerDay;
-    return ms / 1000 - kBeijingOffset;
+    return TkvLibDate::GetDatetimestamp(aDatetime);
 }
 
 QString TJSONHelper::Timestamp(const os::Clock *aClock)
@@ -1502,22 +1443,25 @@ QString TJSONHelper::Timestamp(const os::Clock *aClock)
 
 TDateTime TJSONHelper::GetDatetime(int aTimestamp)
 {
-    return TDateTime(kUnixEpochDay + (double(aTimestamp) + kBeijingOffset) / 86400.0);
+    return TkvLibDate::GetDatetime(qint64(aTimestamp));
 }
 
 QString TJSONHelper::DateTimeToISO(TDateTime aValue)
 {
-    const qint64 ms = DayMs(aValue.Value());
+    const qint64 ms = aValue.ToMSecs();
     qint64 days = ms / kMsPerDay;
     qint64 rest = ms % kMsPerDay;
     if (rest < 0) {
         rest += kMsPerDay;
         --days;
     }
-    const QDate d = kDayZero.addDays(days);
-    const QTime t = QTime::fromMSecsSinceStartOfDay(int(rest));
-    return d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T') + t.toString(QStringLiteral("HH:mm:ss.zzz")) +
-           QLatin1Char('Z');
+    int y = 0, mo = 0, d = 0;
+    kDayZero.addDays(days).getDate(&y, &mo, &d);
+    const int msec = int(rest % 1000), sec = int(rest / 1000);
+    char buf[32];
+    const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", y, mo, d, sec / 3600,
+                                sec / 60 % 60, sec % 60, msec);
+    return QString::fromLatin1(buf, n);
 }
 
 bool TJSONHelper::ISOToDateTime(const QString &aText, TDateTime &aValue)
@@ -1548,11 +1492,14 @@ bool TJSONHelper::ISOToDateTime(const QString &aText, TDateTime &aValue)
 
 // ---- TJSONHelper: small texts ---------------------------------------------------------------------
 
+QVariant TJSONHelper::Iif(bool b, const QVariant &aTValue, const QVariant &aFValue)
+{
+    return TkvLibDate::Iif(b, aTValue, aFValue);
+}
+
 QString TJSONHelper::SqlStr(const QString &aStr)
 {
-    QString s = aStr;
-    s.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + s + QLatin1Char('\'');
+    return TkvLibDate::SqlStr(aStr);
 }
 
 bool TJSONHelper::IsInt(const QString &aValue)
@@ -1579,11 +1526,309 @@ bool TJSONHelper::IsFloat(const QString &aValue)
 
 QString TJSONHelper::AnsiToUnicode(const QString &aAnsiStr)
 {
-    QString out;
-    out.reserve(aAnsiStr.size() * 6);
-    for (QChar c : aAnsiStr)
-        out += QStringLiteral("\\u") + QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-    return out;
+    return TkvLibDate::AnsiToUnicode(aAnsiStr);
+}
+
+} // namespace vantora
+
+namespace vantora {
+
+// ---- TKvMemTable ----------------------------------------------------------------------------------
+
+void TKvMemTable::ClearFields()
+{
+    FFields.clear();
+    FRows.clear();
+}
+
+void TKvMemTable::AddField(const QString &aName, TFieldKind aKind, int aSize)
+{
+    FFields.push_back(TField{aName, aKind, aSize});
+    for (auto &row : FRows)
+        row.resize(FFields.size());
+}
+
+int TKvMemTable::FieldIndex(const QString &aName) const
+{
+    for (size_t i = 0; i < FFields.size(); ++i)
+        if (FFields[i].Name.compare(aName, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+int TKvMemTable::Append()
+{
+    FRows.emplace_back(FFields.size());
+    return int(FRows.size()) - 1;
+}
+
+void TKvMemTable::SetValue(int aRow, int aField, const QVariant &aValue)
+{
+    const TField &f = FFields.at(size_t(aField));
+    QVariant &cell = FRows.at(size_t(aRow)).at(size_t(aField));
+    if (f.Kind == TFieldKind::String && f.Size > 0 && aValue.metaType().id() == QMetaType::QString)
+        cell = aValue.toString().left(f.Size);
+    else
+        cell = aValue;
+}
+
+QVariant TKvMemTable::Value(int aRow, int aField) const
+{
+    return FRows.at(size_t(aRow)).at(size_t(aField));
+}
+
+QVariant TKvMemTable::Value(int aRow, const QString &aField) const
+{
+    const int i = FieldIndex(aField);
+    return i < 0 ? QVariant() : Value(aRow, i);
+}
+
+// ---- TJSONHelper: tables --------------------------------------------------------------------------
+
+bool TJSONHelper::JSONToData(const TJSONValue &aArrJSON, TKvMemTable &aData, QString &aErro)
+{
+    if (!aArrJSON.IsArray() || aArrJSON.Count() == 0) {
+        aErro = QStringLiteral("无数据");
+        return false;
+    }
+    using K = TKvMemTable::TFieldKind;
+    try {
+        aData.Close();
+        aData.ClearFields();
+        const TJSONValue first = aArrJSON.Item(0);
+        if (!first.IsObject())
+            throw std::runtime_error("the first element is not an object");
+        for (int i = 0; i < first.Count(); ++i) {
+            const QString name = first.Name(i);
+            const bool date = name.compare(QLatin1String("created"), Qt::CaseInsensitive) == 0 ||
+                              name.compare(QLatin1String("modified"), Qt::CaseInsensitive) == 0;
+            aData.AddField(name, date ? K::DateTime : K::String, date ? 0 : 1000);
+        }
+        aData.Open();
+    } catch (const std::exception &e) {
+        aErro = QStringLiteral("解析初始化失败,") + QString::fromUtf8(e.what());
+        return false;
+    }
+    try {
+        for (int r = 0; r < aArrJSON.Count(); ++r) {
+            const TJSONValue item = aArrJSON.Item(r);
+            if (!item.IsObject())
+                continue;
+            const int row = aData.Append();
+            const int n = qMin(item.Count(), aData.FieldCount());
+            for (int i = 0; i < n; ++i) {
+                const QString value = item.Item(i).Value();
+                if (aData.Field(i).Kind == K::DateTime) {
+                    if (value.isEmpty() || !IsInt(value))
+                        continue;
+                    bool ok = false;
+                    const int ts = value.trimmed().toInt(&ok);
+                    if (!ok)
+                        throw std::runtime_error(("'" + value.toStdString() + "' is not a valid integer value"));
+                    aData.SetValue(row, i, QVariant::fromValue(GetDatetime(ts)));
+                } else {
+                    aData.SetValue(row, i, value);
+                }
+            }
+        }
+    } catch (const std::exception &e) {
+        aErro = QStringLiteral("初始化数据失败,") + QString::fromUtf8(e.what());
+        return false;
+    }
+    return true;
+}
+
+namespace {
+bool ParseForData(const QString &aJSON, TJSONValue &aOut, QString &aErro)
+{
+    QString erro;
+    aOut = TJSONValue::Parse(aJSON, &erro);
+    if (!aOut.IsAssigned()) {
+        aErro = QStringLiteral("解析初始化失败,") + erro;
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool TJSONHelper::JSONToData(const QString &aArrJSON, TKvMemTable &aData, QString &aErro)
+{
+    TJSONValue v;
+    return ParseForData(aArrJSON, v, aErro) && JSONToData(v, aData, aErro);
+}
+
+bool TJSONHelper::JSONToData(const QString &aJSON, const QString &aDataName, TKvMemTable &aData, QString &aErro)
+{
+    TJSONValue v;
+    return ParseForData(aJSON, v, aErro) && JSONToData(v.Member(aDataName), aData, aErro);
+}
+
+bool TJSONHelper::JSONToData(const QString &aJSON, const QString &aJSONName, const QString &aDataName,
+                             TKvMemTable &aData, QString &aErro)
+{
+    TJSONValue v;
+    return ParseForData(aJSON, v, aErro) && JSONToData(v.Member(aJSONName).Member(aDataName), aData, aErro);
+}
+
+namespace {
+
+void WriteRecord(TKvJsonWriter &w, const QString &aTable, const TKvMemTable &aData, int aRow,
+                 const TOnDatasetFiledToJSON &aOnToJSONValue)
+{
+    using K = TKvMemTable::TFieldKind;
+    w.BeginObject();
+    for (int i = 0; i < aData.FieldCount(); ++i) {
+        const TKvMemTable::TField &f = aData.Field(i);
+        QVariant v = aData.Value(aRow, i);
+        if (aOnToJSONValue)
+            aOnToJSONValue(aData, aTable, f.Name, v);
+        const bool null = !v.isValid() || v.isNull();
+        w.Key(f.Name);
+        switch (f.Kind) {
+        case K::Integer:
+        case K::Int64:
+            w.Int(null ? 0 : v.toLongLong());
+            break;
+        case K::Float:
+            w.Double(null ? 0 : v.toDouble());
+            break;
+        case K::Boolean:
+            w.Bool(!null && v.toBool());
+            break;
+        case K::DateTime: {
+            QString s;
+            if (!null) {
+                const TDateTime d =
+                    v.metaType() == QMetaType::fromType<TDateTime>() ? v.value<TDateTime>() : TDateTime(v.toDouble());
+                if (!d.IsNull())
+                    s = d.ToQDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+            }
+            w.String(s);
+            break;
+        }
+        case K::Blob:
+            w.String(null ? QString() : QString::fromLatin1(v.toByteArray().toBase64()));
+            break;
+        case K::String:
+            w.String(null ? QString() : v.toString());
+            break;
+        }
+    }
+    w.EndObject();
+}
+
+} // namespace
+
+bool TJSONHelper::Dataset2JSONArry(const QString &aTable, const TKvMemTable &aDataset, int aDataStart, int aDataLen,
+                                   QString &aJSONArry, QString &aErro, const TOnDatasetFiledToJSON &aOnToJSONValue)
+{
+    try {
+        int from = 0, to = aDataset.RecordCount();
+        if (aDataStart >= 0 && aDataLen > 0) {
+            from = qMin(aDataStart, aDataset.RecordCount());
+            to = int(qMin<qint64>(qint64(from) + aDataLen, aDataset.RecordCount()));
+        }
+        TKvJsonWriter w;
+        w.BeginArray();
+        for (int r = from; r < to; ++r)
+            WriteRecord(w, aTable, aDataset, r, aOnToJSONValue);
+        w.EndArray();
+        aJSONArry = w.ToString();
+        return true;
+    } catch (const std::exception &e) {
+        aErro = QStringLiteral("数据集转换JSON组出错,") + QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+bool TJSONHelper::Dataset2JSONArry(const QString &aTable, const TKvMemTable &aDataset, QString &aJSONArry,
+                                   QString &aErro, const TOnDatasetFiledToJSON &aOnToJSONValue)
+{
+    return Dataset2JSONArry(aTable, aDataset, -1, -1, aJSONArry, aErro, aOnToJSONValue);
+}
+
+bool TJSONHelper::Dataset2JSON(const QString &aTable, const TKvMemTable &aDataset, int aRecord, QString &aJSON,
+                               QString &aErro, const TOnDatasetFiledToJSON &aOnToJSONValue)
+{
+    try {
+        if (aRecord < 0 || aRecord >= aDataset.RecordCount())
+            throw std::out_of_range("no such record");
+        TKvJsonWriter w;
+        WriteRecord(w, aTable, aDataset, aRecord, aOnToJSONValue);
+        aJSON = w.ToString();
+        return true;
+    } catch (const std::exception &e) {
+        aErro = QStringLiteral("数据集转换JSON出错,") + QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+bool TJSONHelper::Dataset2JSON(const QString &aTable, const TKvMemTable &aDataset, QString &aJSON, QString &aErro,
+                               const TOnDatasetFiledToJSON &aOnToJSONValue)
+{
+    return Dataset2JSON(aTable, aDataset, 0, aJSON, aErro, aOnToJSONValue);
+}
+
+// ---- TJSONHelper: code from a sample --------------------------------------------------------------
+
+QString TJSONHelper::JSON2Code(const QString &aJSON, const QString &aCodeName, const QString &aCodeDesc, int aCodeType,
+                               const QString &aBaseClass)
+{
+    try {
+        QString erro;
+        const TJSONValue v = TJSONValue::Parse(aJSON, &erro);
+        if (!v.IsObject())
+            return QStringLiteral("ERRO: ") + (erro.isEmpty() ? QStringLiteral("JSON text is not an object") : erro);
+        enum class K { String, Boolean, Integer, Double, DateTime };
+        auto kindOf = [](const TJSONValue &m) {
+            if (m.IsBool())
+                return K::Boolean;
+            if (m.IsNumber()) {
+                const QString s = m.ToJSON();
+                return s.contains(QLatin1Char('.')) || s.contains(QLatin1Char('e'), Qt::CaseInsensitive) ? K::Double
+                                                                                                         : K::Integer;
+            }
+            if (m.IsString()) {
+                const QString s = m.Value();
+                TDateTime d;
+                if (s.size() >= 10 &&
+                    (ISOToDateTime(s, d) || QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid()))
+                    return K::DateTime;
+            }
+            return K::String;
+        };
+        QString out;
+        if (aCodeType == 0) {
+            static const char *const cpp[] = {"QString", "bool", "int", "double", "TDateTime"};
+            static const char *const init[] = {"", " = false", " = 0", " = 0", ""};
+            const QString base = aBaseClass.isEmpty() ? QStringLiteral("TKvObject") : aBaseClass;
+            out += QStringLiteral("// %1\nclass %2 : public %3\n{\n    KV_OBJECT(%2, %3)\npublic:\n")
+                       .arg(aCodeDesc, aCodeName, base);
+            QStringList props;
+            for (int i = 0; i < v.Count(); ++i) {
+                const int k = int(kindOf(v.Item(i)));
+                out += QStringLiteral("    %1 F%2%3;\n").arg(QLatin1String(cpp[k]), v.Name(i), QLatin1String(init[k]));
+                props << QStringLiteral("KV_PROP(%1)").arg(v.Name(i));
+            }
+            out += QStringLiteral("    KV_PROPS(%1)\n};\n").arg(props.join(QStringLiteral(", ")));
+        } else {
+            static const char *const sql[] = {"varchar(20)", "int", "int", "numeric(18, 4)", "datetime"};
+            QStringList cols;
+            for (int i = 0; i < v.Count(); ++i)
+                cols << QStringLiteral("    [%1] %2 NOT NULL")
+                            .arg(v.Name(i), QLatin1String(sql[int(kindOf(v.Item(i)))]));
+            const QString first = v.Count() > 0 ? v.Name(0) : QString();
+            out += QStringLiteral("-- %1\nif not exists (select * from sysobjects where id = object_id(N'[dbo].[%2]') "
+                                  "and OBJECTPROPERTY(id, N'IsUserTable') = 1)\ncreate table [dbo].[%2] (\n%3")
+                       .arg(aCodeDesc, aCodeName, cols.join(QStringLiteral(",\n")));
+            if (!first.isEmpty())
+                out += QStringLiteral(",\n    constraint [PK_%1] primary key clustered ([%2])").arg(aCodeName, first);
+            out += QStringLiteral("\n)\n");
+        }
+        return out;
+    } catch (const std::exception &e) {
+        return QStringLiteral("ERRO: ") + QString::fromUtf8(e.what());
+    }
 }
 
 } // namespace vantora

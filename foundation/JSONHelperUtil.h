@@ -38,7 +38,7 @@ namespace vantora {
 
 using TArrayInt = QList<int>;
 // A dictionary of text to text that keeps its insertion order (the order its JSON is written in).
-using TKvStrDict = QList<QPair<QString, QString>>;
+using TKvStrDict = TKvStringMap; // the same text pairs a map member holds
 
 // Per-member writing and reading rules, in TKvProp::Flags (bits 16-23 belong to JSON).
 enum TKvJsonFlag : quint32 {
@@ -226,7 +226,7 @@ public:
     static QString Timestamp(const os::Clock *aClock = nullptr);
     static TDateTime GetDatetime(int aTimestamp);
 
-    static QVariant Iif(bool b, const QVariant &aTValue, const QVariant &aFValue) { return b ? aTValue : aFValue; }
+    static QVariant Iif(bool b, const QVariant &aTValue, const QVariant &aFValue);
     static QString SqlStr(const QString &aStr);
     static bool IsInt(const QString &aValue);
     static bool IsFloat(const QString &aValue);

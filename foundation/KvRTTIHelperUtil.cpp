@@ -200,6 +200,7 @@ QString TKvRttiHelper::SqlValue(const TKvProp &aProp, const TKvObject &aObj)
         return TkvLibDate::SqlStr(listText(aProp.Ref<QList<qint64>>(aObj)));
     case TKvPropType::DoubleList:
         return TkvLibDate::SqlStr(listText(aProp.Ref<QList<double>>(aObj)));
+    case TKvPropType::StringMap:
     case TKvPropType::Object:
     case TKvPropType::ObjectList:
         break;

@@ -1,39 +1,66 @@
 #include "os/Process.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <grp.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char **environ;
 
 namespace os {
+namespace {
+
+// The program and its arguments as the zero-terminated vector exec takes; Store owns the bytes.
+struct ArgVector
+{
+    std::vector<QByteArray> Store;
+    std::vector<char *> Argv;
+    ArgVector(const QByteArray &aProgram, const QStringList &aArgs)
+    {
+        Store.push_back(aProgram);
+        for (const QString &a : aArgs)
+            Store.push_back(a.toLocal8Bit());
+        for (QByteArray &b : Store)
+            Argv.push_back(b.data());
+        Argv.push_back(nullptr);
+    }
+};
+
+void ReapInBackground(pid_t aPid)
+{
+    std::thread([aPid] {
+        int status = 0;
+        while (::waitpid(aPid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+}
+
+} // namespace
 
 bool StartProcess(const QString &aProgram, const QStringList &aArgs, bool aWait, QString &aErro, int *aExitCode)
 {
-    std::vector<QByteArray> store;
-    store.push_back(aProgram.toLocal8Bit());
-    for (const QString &a : aArgs)
-        store.push_back(a.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &b : store)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
+    ArgVector args(aProgram.toLocal8Bit(), aArgs);
+    std::vector<char *> &argv = args.Argv;
 
     pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, store.front().constData(), nullptr, nullptr, argv.data(), environ);
+    const int rc = ::posix_spawn(&pid, argv.front(), nullptr, nullptr, argv.data(), environ);
     if (rc != 0) {
         aErro = QString::fromLocal8Bit(std::strerror(rc));
         return false;
     }
     if (!aWait) {
-        std::thread([pid] {
-            int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
+        ReapInBackground(pid);
         return true;
     }
     int status = 0;
@@ -46,6 +73,120 @@ bool StartProcess(const QString &aProgram, const QStringList &aArgs, bool aWait,
     if (aExitCode)
         *aExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return true;
+}
+
+namespace {
+
+QString BaseName(const QString &aPath)
+{
+    const int slash = aPath.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? aPath : aPath.mid(slash + 1);
+}
+
+} // namespace
+
+bool StartProcessAsUser(uid_t aUid, gid_t aGid, const QString &aProgram, const QStringList &aArgs, QString &aErro)
+{
+    QString program = aProgram;
+    if (!program.contains(QLatin1Char('/')))
+        program = QStandardPaths::findExecutable(aProgram);
+    if (program.isEmpty()) {
+        aErro = QString::fromLocal8Bit(std::strerror(ENOENT));
+        return false;
+    }
+    ArgVector args(QFile::encodeName(program), aArgs);
+    std::vector<char *> &argv = args.Argv;
+
+    // The child reports a failed switch or exec through a pipe that closes on a good exec.
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        aErro = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        aErro = QString::fromLocal8Bit(std::strerror(errno));
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return false;
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        int err = 0;
+        if (::getuid() != aUid || ::getgid() != aGid) {
+            if (::setgroups(1, &aGid) != 0 && errno != EPERM)
+                err = errno;
+            if (!err && ::setgid(aGid) != 0)
+                err = errno;
+            if (!err && ::setuid(aUid) != 0)
+                err = errno;
+        }
+        if (!err) {
+            ::execv(argv.front(), argv.data());
+            err = errno;
+        }
+        [[maybe_unused]] const ssize_t n = ::write(fds[1], &err, sizeof err);
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    int err = 0;
+    ssize_t n = 0;
+    while ((n = ::read(fds[0], &err, sizeof err)) < 0 && errno == EINTR) {
+    }
+    ::close(fds[0]);
+    if (n == static_cast<ssize_t>(sizeof err)) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        aErro = QString::fromLocal8Bit(std::strerror(err));
+        return false;
+    }
+    ReapInBackground(pid);
+    return true;
+}
+
+QString ProcessExeName(qint64 aPid)
+{
+    const QString dir = QStringLiteral("/proc/%1/").arg(aPid);
+    if (!QFileInfo(dir).isDir())
+        return QString();
+    QString exe = QFile::symLinkTarget(dir + QStringLiteral("exe"));
+    if (exe.endsWith(QLatin1String(" (deleted)")))
+        exe.chop(10);
+    if (!exe.isEmpty())
+        return BaseName(exe);
+    // Another user's process: its command line still names the program.
+    QFile cmd(dir + QStringLiteral("cmdline"));
+    if (cmd.open(QIODevice::ReadOnly)) {
+        const QByteArray first = cmd.readAll().split('\0').value(0);
+        if (!first.isEmpty())
+            return BaseName(QString::fromLocal8Bit(first));
+    }
+    QFile comm(dir + QStringLiteral("comm"));
+    if (comm.open(QIODevice::ReadOnly))
+        return QString::fromLocal8Bit(comm.readAll()).trimmed();
+    return QString();
+}
+
+std::vector<ProcessInfo> ListProcesses()
+{
+    std::vector<ProcessInfo> list;
+    const QStringList names = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &n : names) {
+        bool ok = false;
+        const qint64 pid = n.toLongLong(&ok);
+        if (!ok)
+            continue;
+        struct stat st;
+        if (::stat(QFile::encodeName(QStringLiteral("/proc/") + n).constData(), &st) != 0)
+            continue;
+        const QString exe = ProcessExeName(pid);
+        if (exe.isEmpty())
+            continue; // ended meanwhile
+        list.push_back(ProcessInfo{pid, exe, st.st_uid, st.st_gid});
+    }
+    std::sort(list.begin(), list.end(), [](const ProcessInfo &a, const ProcessInfo &b) { return a.Pid < b.Pid; });
+    return list;
 }
 
 } // namespace os

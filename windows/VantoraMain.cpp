@@ -1,3 +1,4 @@
+#include "foundation/ui/KvUiUtil.h"
 #include "windows/VantoraStartup.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv); // " -auto" from the autostart entry is accepted and ignored
     QApplication::setApplicationName(QStringLiteral("Vantora"));
     QApplication::setApplicationVersion(QStringLiteral(VANTORA_VERSION));
+    vantora::InstallFoundationUi();
     try {
         if (!vantora::VantoraStartup())
             return 0;

@@ -13,6 +13,11 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     // Death tests fork; the thread-safe style re-runs the binary instead, which Qt's threads need.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+#ifdef VANTORA_TEST_GUI
+    // Widget tests never need a display, also not when CTest lists them.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     TestApp app(argc, argv);
     return RUN_ALL_TESTS();
 }

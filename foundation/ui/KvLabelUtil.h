@@ -1,0 +1,46 @@
+#pragma once
+// The colour helper of the UI kit and the label that serves as button, link and title-line label.
+#include "foundation/KvSkinUtil.h"
+
+#include <QColor>
+#include <QLabel>
+
+namespace vantora {
+
+// A Windows colour value ($00BBGGRR) as QColor; the top byte is ignored.
+QColor KvColor(TColor aColor);
+
+class TKvLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit TKvLabel(const QString &aText = QString(), QWidget *aParent = nullptr);
+
+    int Tag = 0; // 1 marks an exit button
+
+    // An opaque label takes its background colour; a transparent one shows its parent's.
+    void SetTransparent(bool aTransparent);
+    bool Transparent() const { return !autoFillBackground(); }
+    void SetColor(TColor aColor);
+    void SetFontColor(TColor aColor);
+    TColor Color() const { return FColor; }
+    TColor FontColor() const { return FFontColor; }
+
+signals:
+    void Clicked(TKvLabel *aSender);
+    void MouseEnter(TKvLabel *aSender);
+    void MouseLeave(TKvLabel *aSender);
+
+protected:
+    void mousePressEvent(QMouseEvent *aEvent) override;
+    void mouseReleaseEvent(QMouseEvent *aEvent) override;
+    void enterEvent(QEnterEvent *aEvent) override;
+    void leaveEvent(QEvent *aEvent) override;
+
+private:
+    TColor FColor = 0x00FFFFFF;
+    TColor FFontColor = 0;
+    bool FPressed = false;
+};
+
+} // namespace vantora

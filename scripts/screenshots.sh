@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Renders every window and box of the programs to PNG files under Xvfb, so that layouts and colours
+# can be looked at. Usage: scripts/screenshots.sh [output folder] [skin name]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+out="${1:-$root/build/screenshots}"
+skin="${2:-skyblue}"
+cmake --build --preset default --target vantora_screenshots >/dev/null
+mkdir -p "$out"
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96" \
+    "$root/build/default/tools/screenshots/vantora_screenshots" "$out" "$skin"

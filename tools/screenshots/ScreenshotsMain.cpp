@@ -1,0 +1,111 @@
+// Usage: vantora_screenshots <output folder> [skin name]
+#include "foundation/KvSkinUtil.h"
+#include "foundation/ui/BaseFormUnit.h"
+#include "foundation/ui/KvUiUtil.h"
+#include "foundation/ui/MsgBoxUnit.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+using namespace vantora;
+
+namespace {
+
+QString GOutDir;
+int GFailures = 0;
+
+void Shoot(QWidget *aWindow, const QString &aName)
+{
+    aWindow->show();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    const QString file = GOutDir + aName + QStringLiteral(".png");
+    if (!aWindow->grab().save(file)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        ++GFailures;
+    } else {
+        std::printf("%s\n", qPrintable(file));
+    }
+    aWindow->hide();
+}
+
+std::unique_ptr<TBaseForm> SampleBaseForm()
+{
+    auto form = std::make_unique<TBaseForm>();
+    form->SetTitle(QStringLiteral("示例窗口 - 网店助手"));
+    form->lblMin->show();
+    auto *text = new QLabel(QStringLiteral("这是一个使用天蓝配色的基础窗口，可拖动背景移动窗口。"), form->pnlBack);
+    text->setGeometry(24, 70, 600, 30);
+    auto *hint = new QLabel(QStringLiteral("提示：按 Esc 关闭窗口。"), form->pnlBack);
+    hint->setGeometry(24, 110, 600, 30);
+    QPalette hp = hint->palette();
+    hp.setColor(QPalette::WindowText, KvColor(Skin().form_hint_font));
+    hint->setPalette(hp);
+    auto *link = new TKvLabel(QStringLiteral("查看使用流程"), form->pnlBack);
+    link->setGeometry(24, 150, 200, 30);
+    form->WireLink(link);
+    const auto button = [&](const QString &aText, int aLeft, int aTag) {
+        auto *b = new TKvLabel(aText, form->pnlBack);
+        b->Tag = aTag;
+        b->setGeometry(aLeft, 270, 120, 38);
+        b->setAlignment(Qt::AlignCenter);
+        b->SetTransparent(false);
+        form->WireLabelButton(b);
+        form->lblButtonMouseLeave(b); // the normal colours
+        return b;
+    };
+    button(QStringLiteral("保存"), 371, 0);
+    TKvLabel *hover = button(QStringLiteral("悬停"), 235, 0);
+    button(QStringLiteral("退出"), 507, 1);
+    form->show(); // applies the skin before the hover colours are set
+    form->lblButtonMouseEnter(hover);
+    return form;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_SCALE_FACTOR", "1");
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <output folder> [skin name]\n", argv[0]);
+        return 2;
+    }
+    GOutDir = QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + QLatin1Char('/');
+    QDir().mkpath(GOutDir);
+    InstallFoundationUi();
+    const QString skin = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("skyblue");
+    Skin().LoadSkin(skin);
+    if (CjkFontFamily().isEmpty())
+        std::fprintf(stderr, "warning: no Chinese font installed\n");
+
+    {
+        std::unique_ptr<TMsgBox> box(
+            CreateMessageBox(QStringLiteral("店铺授权成功，已同步 128 个商品的库存。"), QStringLiteral("消息")));
+        Shoot(box.get(), QStringLiteral("msgbox"));
+    }
+    {
+        std::unique_ptr<TMsgBox> box(
+            CreateQueryBox(QStringLiteral("确定要退出网店助手吗？"), QStringLiteral("询问"),
+                           QStringLiteral("退出后将停止自动同步订单和库存，未完成的同步会在下次启动时继续。")));
+        Shoot(box.get(), QStringLiteral("querybox"));
+    }
+    {
+        std::unique_ptr<TMsgBox> box(
+            CreateQueryBox(QStringLiteral("上传商品失败：网络连接超时。"), QStringLiteral("消息"), QString()));
+        box->SetMsgType(1);
+        box->InitButtons(QStringLiteral("确定(Enter)"), QStringLiteral("取消(Esc)"), QStringLiteral("重试(F2)"),
+                         QString(), QString(), 3);
+        Shoot(box.get(), QStringLiteral("msgbox_warning_retry"));
+    }
+    {
+        std::unique_ptr<TBaseForm> form = SampleBaseForm();
+        Shoot(form.get(), QStringLiteral("baseform"));
+    }
+    return GFailures == 0 ? 0 : 1;
+}
