@@ -214,31 +214,44 @@ bool TWMApi::FW_OAuth2_token_refresh(QString &aResult) const
 WM_API_OPERATIONS(WM_API_DEFINE)
 #undef WM_API_DEFINE
 
+namespace {
+
+// A map as a body member: an empty map is "{}", so the body stays valid JSON.
+QString mapText(const TKvStringMap &aMap)
+{
+    const QString text = TJSONHelper::Dict2JSON(aMap);
+    return text.isEmpty() ? QStringLiteral("{}") : text;
+}
+
+QString mapBody(const char *aKey, const TKvStringMap &aMap)
+{
+    return QStringLiteral("{\"") + QLatin1String(aKey) + QStringLiteral("\":") + mapText(aMap) + QLatin1Char('}');
+}
+
+} // namespace
+
 bool TWMApi::WP_Spu_Update(QString &aResult, const TWMParam_WP_Spu_Update &aParams) const
 {
-    return PostApi(aResult, QStringLiteral("Spu/Update"), 1,
-                   QStringLiteral("{\"spu_info\":") + TJSONHelper::Dict2JSON(aParams.spu_info) + QLatin1Char('}'));
+    return PostApi(aResult, QStringLiteral("Spu/Update"), 1, mapBody("spu_info", aParams.spu_info));
 }
 
 bool TWMApi::WP_Sku_Update(QString &aResult, const TWMParam_WP_Sku_Update &aParams) const
 {
-    return PostApi(aResult, QStringLiteral("Sku/Update"), 1,
-                   QStringLiteral("{\"sku_info\":") + TJSONHelper::Dict2JSON(aParams.sku_info) + QLatin1Char('}'));
+    return PostApi(aResult, QStringLiteral("Sku/Update"), 1, mapBody("sku_info", aParams.sku_info));
 }
 
 bool TWMApi::WP_SelfPickUp_Update(QString &aResult, const TWMParam_WP_SelfPickUp_Update &aParams) const
 {
     return PostApi(aResult, QStringLiteral("SelfPickUp/Update"), 1,
-                   QStringLiteral("{\"selfPickUp_info\":") + TJSONHelper::Dict2JSON(aParams.selfPickUp_info) +
-                       QLatin1Char('}'));
+                   mapBody("selfPickUp_info", aParams.selfPickUp_info));
 }
 
 bool TWMApi::WP_ModifyMemberInfo(QString &aResult, const TWMParam_WP_ModifyMemberInfo &aParams) const
 {
+    // The member number is escaped: a quote in it must not end the text or add members.
     return PostApi(aResult, QStringLiteral("ModifyMemberInfo"), 2,
-                   QStringLiteral("{\"customer_no\":\"") + aParams.customer_no +
-                       QStringLiteral("\",\"member_property\":") + TJSONHelper::Dict2JSON(aParams.member_property) +
-                       QLatin1Char('}'));
+                   QStringLiteral("{\"customer_no\":") + TKvJsonWriter::Quote(aParams.customer_no) +
+                       QStringLiteral(",\"member_property\":") + mapText(aParams.member_property) + QLatin1Char('}'));
 }
 
 bool TWMApi::EC_Goods_GoodsImage_UploadImg(QString &aResult,

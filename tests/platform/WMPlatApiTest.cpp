@@ -155,6 +155,16 @@ TEST_F(ApiFixture, HandBuiltBodies)
     ASSERT_TRUE(api.WP_ModifyMemberInfo(res, m));
     EXPECT_EQ(fake.Server().LastRequest().Body,
               QByteArray(R"({"customer_no":"C001","member_property":{"name":"Li"}})"));
+
+    // A quote in the member number stays inside its text; an empty map is still an object.
+    m.customer_no = QStringLiteral("C\",\"x\":\"1");
+    m.member_property.clear();
+    ASSERT_TRUE(api.WP_ModifyMemberInfo(res, m));
+    EXPECT_EQ(fake.Server().LastRequest().Body, QByteArray(R"({"customer_no":"C\",\"x\":\"1","member_property":{}})"));
+    TWMParam_WP_Sku_Update sku;
+    fake.OnApi(QStringLiteral("wangpu/Sku/Update"), FakePlatform::Envelope("true"));
+    ASSERT_TRUE(api.WP_Sku_Update(res, sku));
+    EXPECT_EQ(fake.Server().LastRequest().Body, QByteArray(R"({"sku_info":{}})"));
 }
 
 TEST_F(ApiFixture, GoodsPictureIsAMultipartUploadOnTheMediaAddress)
