@@ -22,6 +22,7 @@ struct TMaskRules
     QRegularExpression Encoded;
     QRegularExpression Json;
     QRegularExpression EscapedJson;
+    QRegularExpression JsonNumber;
 };
 
 const TMaskRules &Rules()
@@ -42,6 +43,9 @@ const TMaskRules &Rules()
         // JSON carried as a string inside JSON: \"name\":\"value\".
         r.EscapedJson = QRegularExpression(
             QStringLiteral("(\\\\\"") + names + QStringLiteral("\\\\\"\\s*:\\s*)\\\\\"(?:(?!\\\\\").)*\\\\\""), opts);
+        // A password may also travel as a JSON number.
+        r.JsonNumber =
+            QRegularExpression(QStringLiteral("(\"(?:password|shop_password)\"\\s*:\\s*)-?[0-9][0-9.eE+-]*"), opts);
         return r;
     }();
     return rules;
@@ -57,6 +61,7 @@ QString MaskSecrets(const QString &aText)
     QString s = aText;
     s.replace(r.EscapedJson, QStringLiteral("\\1\\\"***\\\""));
     s.replace(r.Json, QStringLiteral("\\1\"***\""));
+    s.replace(r.JsonNumber, QStringLiteral("\\1\"***\""));
     s.replace(r.Encoded, QStringLiteral("\\1%3D***"));
     s.replace(r.Form, QStringLiteral("\\1=***"));
     return s;
