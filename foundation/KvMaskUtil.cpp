@@ -6,9 +6,11 @@ namespace vantora {
 
 const QStringList &SecretNames()
 {
-    static const QStringList names{QStringLiteral("accesstoken"),   QStringLiteral("access_token"),
+    static const QStringList names{QStringLiteral("accesstoken"), QStringLiteral("access_token"),
                                    QStringLiteral("refresh_token"), QStringLiteral("client_secret"),
-                                   QStringLiteral("code"),          QStringLiteral("password")};
+                                   QStringLiteral("code"), QStringLiteral("password"),
+                                   // the shop account's password in the platform's shop records
+                                   QStringLiteral("shop_password")};
     return names;
 }
 
@@ -20,6 +22,7 @@ struct TMaskRules
     QRegularExpression Encoded;
     QRegularExpression Json;
     QRegularExpression EscapedJson;
+    QRegularExpression JsonNumber;
 };
 
 const TMaskRules &Rules()
@@ -40,6 +43,9 @@ const TMaskRules &Rules()
         // JSON carried as a string inside JSON: \"name\":\"value\".
         r.EscapedJson = QRegularExpression(
             QStringLiteral("(\\\\\"") + names + QStringLiteral("\\\\\"\\s*:\\s*)\\\\\"(?:(?!\\\\\").)*\\\\\""), opts);
+        // A password may also travel as a JSON number.
+        r.JsonNumber =
+            QRegularExpression(QStringLiteral("(\"(?:password|shop_password)\"\\s*:\\s*)-?[0-9][0-9.eE+-]*"), opts);
         return r;
     }();
     return rules;
@@ -55,6 +61,7 @@ QString MaskSecrets(const QString &aText)
     QString s = aText;
     s.replace(r.EscapedJson, QStringLiteral("\\1\\\"***\\\""));
     s.replace(r.Json, QStringLiteral("\\1\"***\""));
+    s.replace(r.JsonNumber, QStringLiteral("\\1\"***\""));
     s.replace(r.Encoded, QStringLiteral("\\1%3D***"));
     s.replace(r.Form, QStringLiteral("\\1=***"));
     return s;

@@ -5,7 +5,7 @@
 namespace vantora {
 
 // The names whose values are secrets: access and refresh tokens, client secrets, authorisation
-// codes and passwords.
+// codes and passwords (also the shop account's password of the platform's shop records).
 const QStringList &SecretNames();
 
 // Replaces the value of every secret name by "***" wherever it stands: URL queries and form bodies

@@ -27,6 +27,11 @@ TEST(MaskSecrets, EverySecretNameInEveryForm)
         // percent-encoded inside another value
         {"redirect_uri=https%3A%2F%2Fx%2Fcb%3Fcode%3Dabc%26state%3D1",
          "redirect_uri=https%3A%2F%2Fx%2Fcb%3Fcode%3D***%26state%3D1"},
+        // the shop account's password that the platform's shop records carry
+        {R"({"data":{"shop_account":"s1","shop_password":"pw1","shop_name":"n"}})",
+         R"({"data":{"shop_account":"s1","shop_password":"***","shop_name":"n"}})"},
+        // a numeric password; a numeric envelope code stays
+        {R"({"password":123456,"code":0})", R"({"password":"***","code":0})"},
         // error text with a URL in it
         {"网络错误[12毫秒]Failed for https://h/?accesstoken=T1 now",
          "网络错误[12毫秒]Failed for https://h/?accesstoken=*** now"},

@@ -16,6 +16,12 @@ struct TGolden
     const char *Body;
 };
 
+// The case's name in test listings instead of its bytes.
+void PrintTo(const TGolden &aCase, std::ostream *aOut)
+{
+    *aOut << aCase.Name;
+}
+
 template<class T>
 std::unique_ptr<TWMParam> Make(const std::function<void(T &)> &aFill = nullptr)
 {

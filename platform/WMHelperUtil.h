@@ -1,0 +1,104 @@
+#pragma once
+// Token state of one platform kind: OAuth 2 code exchange and refresh, and its persistence in
+// section "Weimob" of the configuration file. Base of the platform-kind helpers.
+//
+// Settings (section "WMPlatform" of the configuration file; none has a value in the code):
+//   ApiHost              open-API host, "host" or "host:port" (HTTPS)
+//   OAuthHost            host of the OAuth pages and token endpoint; ApiHost when empty
+//   CallbackUrl          the address the platform redirects to with the code
+//   ClientId<P>          OAuth client id of platform kind P (16 shop kind, 17 smart retail)
+//   ClientSecret<P>      its client secret, stored protected ("{dp1}..."); a plain value is read
+//                        and stored protected at the next SaveConfig
+//
+// Freshness (CheckTokenRefresh): the access token counts as usable while the time since the last
+// code exchange or refresh, plus a margin of min(600 s, lifetime / 2), is below its lifetime
+// (expires_in, or 7200 s when none is known). The time since is the larger of the wall-clock
+// difference and the tick difference; the tick difference counts only when the stored tick lies
+// in the current run of the machine (it is not above the current count and the machine started
+// before the wall-clock moment of the refresh). No refresh moment, or a wall clock that went
+// back, means not fresh.
+#include "foundation/KvDateTime.h"
+#include "foundation/KvObjectUtil.h"
+#include "os/Clock.h"
+#include "os/TickSource.h"
+#include "platform/WMObjectsUtil.h"
+#include "platform/WMPlatApiIntf.h"
+
+#include <QString>
+#include <memory>
+
+namespace vantora {
+
+class TWMHelper : public TKvObject
+{
+    KV_OBJECT(TWMHelper, TKvObject)
+public:
+    TWMHelper();
+    ~TWMHelper() override;
+    TWMHelper(const TWMHelper &) = delete;
+    TWMHelper &operator=(const TWMHelper &) = delete;
+
+    static constexpr int DefaultRefreshTokenExpiresIn = 7200;
+    static inline const QString ConfigSect = QStringLiteral("Weimob");
+    static inline const QString SettingsSect = QStringLiteral("WMPlatform");
+
+    int FPlatId = 17;
+    std::unique_ptr<TWMApi> FApi;
+    std::unique_ptr<TWMToken> FToken;
+    std::unique_ptr<TShop> FShop;
+    TDateTime FLastRefreshTokenTime;   // local time of the last exchange or refresh; 0 none
+    qint64 FLastRefreshTokenTime2 = 0; // tick count at the same moment; 0 none
+    KV_PROPS(KV_PROP(PlatId), KV_PROP(LastRefreshTokenTime), KV_PROP(LastRefreshTokenTime2))
+
+    // The platform-kind constructors set the plat id and then call this: client id and secret of
+    // the kind, hosts and callback address from the settings into FApi.
+    void LoadPlatSettings();
+
+    // "[WM<P>] " + text, secrets masked, to the day log at level 9.
+    void Log(const QString &aLog, bool aIsLog = false) const;
+
+    void ReadConfig(int aBusinessId, const QString &aAccessToken, const QString &aRefreshToken);
+    // False when a value could not be written (a token that cannot be protected is not written).
+    bool SaveConfig();
+
+    QString GetAuthorUrl();
+    QString GetAuthorCallbackUrl() const;
+    // The state the authorise address carries; a redirect is ours only with exactly this state.
+    QString GetAuthorTag();
+    bool CheckAuthorTag(const QString &aState) const;
+
+    // On success aErro holds the token summary.
+    bool GetAuthor(const QString &aCode, QString &aErro);
+    bool TokenRefresh(QString &aErro);
+    // True when a usable token is at hand, refreshing when it is not fresh.
+    bool CheckTokenRefresh(QString &aErro);
+    bool IsTokenFresh() const;
+
+    // {"plat_id":P,"business_id":"B","access_token":"..","refresh_token":"..","refresh_token_expires_in":N}
+    QString TokenSummary() const;
+
+    // Judges a reply of an API operation in three steps: aCalled false gives -1 with
+    // "请求失败，" + aResult; a non-zero errcode -1 with errmsg + "[" + errcode + "]"; a missing or
+    // null data 0 with "请求返回数据为空"; otherwise 1 with the JSON text of data in aData. A reply
+    // that is not JSON gives -2 with the cause, for the caller's own prefix. Texts are masked.
+    static int JudgeRespond(bool aCalled, const QString &aResult, QString &aData, QString &aErro);
+
+    void SetClock(const os::Clock *aClock) { FClock = aClock ? aClock : &os::Clock::System(); }
+    void SetTickSource(const os::TickSource *aTicks) { FTicks = aTicks ? aTicks : &os::TickSource::System(); }
+
+    // Stored forms of secrets: protected text, or the plain text of older files.
+    static QString ProtectSecret(const QString &aPlain, bool &aOk);
+    static QString UnprotectSecret(const QString &aStored, bool *aWasPlain = nullptr);
+    // At most the first four characters of a token, for log lines.
+    static QString MaskToken(const QString &aToken);
+
+protected:
+    QString Key(const char *aName) const;
+    void SetRefreshMoment();
+
+    const os::Clock *FClock = &os::Clock::System();
+    const os::TickSource *FTicks = &os::TickSource::System();
+    bool FClientSecretPlain = false;
+};
+
+} // namespace vantora
