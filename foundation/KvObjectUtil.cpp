@@ -1,6 +1,8 @@
 #include "foundation/KvObjectUtil.h"
 
 #include <QtGlobal>
+#include <cmath>
+#include <limits>
 
 namespace vantora {
 
@@ -102,6 +104,17 @@ namespace {
 template<class T>
 bool convertTo(const QVariant &aValue, T &aOut)
 {
+    // A floating value outside an integer's range has no integer form: converting it is undefined.
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+        const int id = aValue.typeId();
+        if (id == QMetaType::Double || id == QMetaType::Float) {
+            const double d = aValue.toDouble();
+            const double hi = std::ldexp(1.0, std::numeric_limits<T>::digits);
+            const double lo = std::is_signed_v<T> ? -hi : 0.0;
+            if (!(d >= lo && d < hi))
+                return false;
+        }
+    }
     QVariant v = aValue;
     if (!v.convert(QMetaType::fromType<T>()))
         return false;

@@ -1,5 +1,6 @@
 #include "foundation/KvObjectUtil.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace vantora;
@@ -96,7 +97,13 @@ TEST(KvProps, ReadAndWriteByName)
     EXPECT_TRUE(p.Find("soft_id")->Set(row, 12345));
     EXPECT_EQ(row.Fsoft_id, QStringLiteral("12345"));
     EXPECT_FALSE(p.Find("Id")->Set(row, QStringLiteral("abc")));
+    for (double bad : {1e300, -1e300, 2147483648.0, std::nan("")})
+        EXPECT_FALSE(p.Find("Id")->Set(row, bad)) << bad;
+    EXPECT_FALSE(p.Find("OrderNo")->Set(row, 9.3e18));
     EXPECT_EQ(row.FId, 0);
+    EXPECT_TRUE(p.Find("Id")->Set(row, -2147483648.0));
+    EXPECT_EQ(row.FId, -2147483647 - 1);
+    row.FId = 0;
     EXPECT_TRUE(p.Find("Created")->Set(row, 45000.5));
     EXPECT_EQ(row.FCreated, TDateTime(45000.5));
     EXPECT_EQ(p.Find("Paid")->Get(row), QVariant(false));
