@@ -328,9 +328,11 @@ TNetRequest PlatformRequest(const QByteArray &aMethod, const QString &aUrl)
     return r;
 }
 
-// The frame of the browser-like operations: a status of 400 or more is a failure, failures are not
-// logged.
-int BrowserCall(const TNetRequest &r, const QString &aRequestLine, const QString &aReplyHead, QString &aRespond)
+// The frame of every operation: the request line, the call, the failure text or the logged reply.
+// Browser-like operations fail on a status of 400 or more; platform-client operations take any
+// status as a reply and URL-decode it.
+int NetCall(const TNetRequest &r, const QString &aRequestLine, const QString &aReplyHead, bool aBrowser, bool aWithMs,
+            QString &aRespond)
 {
     QElapsedTimer timer;
     timer.start();
@@ -338,38 +340,12 @@ int BrowserCall(const TNetRequest &r, const QString &aRequestLine, const QString
         TKvNet::LogNet(aRequestLine);
         const TNetReply reply = Perform(r);
         const int ms = ElapsedMs(timer);
-        const QString failure = FailureText(r, reply, ms, true);
+        const QString failure = FailureText(r, reply, ms, aBrowser);
         if (!failure.isEmpty()) {
             aRespond = failure;
             return 0;
         }
-        aRespond = DecodeReply(reply);
-        TKvNet::LogNet(aReplyHead + QLatin1Char('[') + QString::number(ms) + QStringLiteral("ms]：") + aRespond);
-        return 1;
-    } catch (const std::exception &e) {
-        aRespond = TKvNet::NetErrorText(r.Url, QString::fromUtf8(e.what()), ElapsedMs(timer));
-    } catch (...) {
-        aRespond = TKvNet::NetErrorText(r.Url, QString(), ElapsedMs(timer));
-    }
-    return 0;
-}
-
-// The frame of the platform-client operations: any status is a reply, URL-decoded.
-int PlatformCall(const TNetRequest &r, const QString &aRequestLine, const QString &aReplyHead, bool aWithMs,
-                 QString &aRespond)
-{
-    QElapsedTimer timer;
-    timer.start();
-    try {
-        TKvNet::LogNet(aRequestLine);
-        const TNetReply reply = Perform(r);
-        const int ms = ElapsedMs(timer);
-        const QString failure = FailureText(r, reply, ms, false);
-        if (!failure.isEmpty()) {
-            aRespond = failure;
-            return 0;
-        }
-        aRespond = UrlDecoded(reply.Body);
+        aRespond = aBrowser ? DecodeReply(reply) : UrlDecoded(reply.Body);
         const QString took = aWithMs ? QLatin1Char('[') + QString::number(ms) + QStringLiteral("ms]") : QString();
         TKvNet::LogNet(aReplyHead + took + QStringLiteral("：") + aRespond);
         return 1;
@@ -379,6 +355,17 @@ int PlatformCall(const TNetRequest &r, const QString &aRequestLine, const QStrin
         aRespond = TKvNet::NetErrorText(r.Url, QString(), ElapsedMs(timer));
     }
     return 0;
+}
+
+int BrowserCall(const TNetRequest &r, const QString &aRequestLine, const QString &aReplyHead, QString &aRespond)
+{
+    return NetCall(r, aRequestLine, aReplyHead, true, true, aRespond);
+}
+
+int PlatformCall(const TNetRequest &r, const QString &aRequestLine, const QString &aReplyHead, bool aWithMs,
+                 QString &aRespond)
+{
+    return NetCall(r, aRequestLine, aReplyHead, false, aWithMs, aRespond);
 }
 
 const QString CRLF = QStringLiteral("\r\n");
