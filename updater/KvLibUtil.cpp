@@ -123,10 +123,15 @@ bool TkvLib::LocalPath(const QString &aBaseDir, const QString &aRelPath, QString
     static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
     if (rel.isEmpty() || rel.startsWith(QLatin1Char('/')) || drive.match(rel).hasMatch())
         return false;
-    const QStringList parts = rel.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString &p : parts)
+    QStringList parts;
+    for (const QString &p : rel.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         if (p == QStringLiteral(".."))
             return false;
+        if (p != QStringLiteral("."))
+            parts << p;
+    }
+    if (parts.isEmpty())
+        return false;
     const QString base = WithSlash(QDir::cleanPath(QDir(aBaseDir).absolutePath()));
     const QString path = base + parts.join(QLatin1Char('/'));
     // The deepest part that exists decides where a link leads.
@@ -359,7 +364,8 @@ bool TkvLib::SetFileDateTime(const QString &sFile, const QDateTime &CrDatetime, 
         }
         const QString file = os::FromWindowsPath(sFile);
         QFile f(file);
-        bool ok = f.open(QIODevice::ReadWrite);
+        // Only an existing file: opening for writing would make a missing one.
+        bool ok = QFileInfo(file).isFile() && f.open(QIODevice::ReadWrite);
         if (ok) {
             const qint64 ms = md.toMSecsSinceEpoch();
             timespec times[2];
