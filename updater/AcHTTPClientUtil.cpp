@@ -98,7 +98,7 @@ size_t OnBody(char *aData, size_t aSize, size_t aCount, void *aUser)
         // An error page never lands in the partial file.
         t->WriteBody = status >= 200 && status <= 299;
         // A range answered with the whole file: the bytes start at 0 again.
-        if (t->WriteBody && t->RangeAsked && status == 200) {
+        if (t->WriteBody && t->RangeAsked && status == 200 && !t->Headers.contains(QStringLiteral("content-range"))) {
             t->Pos = 0;
             t->Restarted = true;
             if (::ftruncate(t->File, 0) != 0) {
