@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -124,10 +126,42 @@ void TKvUpdateXML::GetNodeAttr(const pugi::xml_node &aNode, const char *aName, Q
 bool TKvUpdateXML::LoadXML(QString &aErro)
 {
     pugi::xml_document doc;
-    const QByteArray file = QFile::encodeName(FXMLFile);
-    const pugi::xml_parse_result parsed = doc.load_file(file.constData());
-    if (!parsed) {
-        aErro = QStringLiteral("加载升级XML失败，") + Text(parsed.description());
+    QString fault;
+    QByteArray data;
+    {
+        QFile f(FXMLFile);
+        if (f.open(QIODevice::ReadOnly))
+            data = f.readAll();
+        else
+            fault = f.errorString();
+    }
+    pugi::xml_encoding encoding = pugi::encoding_auto;
+    // The XML reader of the server's platform honours a declared legacy encoding (GB2312, GBK...);
+    // such a text is turned into UTF-8 before parsing.
+    static const QRegularExpression declared(
+        QStringLiteral("^<\\?xml[^>]*encoding\\s*=\\s*[\"']([A-Za-z0-9._-]+)[\"']"));
+    const QRegularExpressionMatch m = declared.match(QString::fromLatin1(data.left(200)));
+    if (fault.isEmpty() && m.hasMatch()) {
+        const QString name = m.captured(1);
+        if (name.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) != 0 &&
+            !name.startsWith(QLatin1String("utf-16"), Qt::CaseInsensitive)) {
+            QStringDecoder decoder(name.toLatin1().constData());
+            if (!decoder.isValid()) {
+                fault = QStringLiteral("unknown encoding ") + name;
+            } else {
+                data = QString(decoder(data)).toUtf8();
+                encoding = pugi::encoding_utf8;
+            }
+        }
+    }
+    if (fault.isEmpty()) {
+        const pugi::xml_parse_result parsed =
+            doc.load_buffer(data.constData(), size_t(data.size()), pugi::parse_default, encoding);
+        if (!parsed)
+            fault = Text(parsed.description());
+    }
+    if (!fault.isEmpty()) {
+        aErro = QStringLiteral("加载升级XML失败，") + fault;
         TkvLib::Log(aErro, true);
         return false;
     }

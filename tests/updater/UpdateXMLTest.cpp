@@ -4,6 +4,7 @@
 #include "updater/UpdateXMLUtil.h"
 
 #include <QFileInfo>
+#include <QStringEncoder>
 
 using namespace relupa;
 using testsupport::LoopbackServer;
@@ -174,6 +175,17 @@ TEST_F(UpdateXMLTest, AllListsAndTheNote)
         TListGuard<QStringList> g(FState, &TSyncObj::FAfterRunListLock, &TSyncObj::FAfterRunListUnLock);
         EXPECT_EQ(g.List(), QStringList{QStringLiteral("Vantora.exe")});
     }
+}
+
+TEST_F(UpdateXMLTest, DeclaredLegacyEncodingIsHonoured)
+{
+    const QByteArray note = QStringEncoder("GB2312")(QStringLiteral("升级说明"));
+    ServeXML("<?xml version=\"1.0\" encoding=\"gb2312\"?><KvXML><Header><Note NoteInfo=\"" + note +
+             "\"/></Header><FileList>" + Entry(".\\a.dll") + "</FileList></KvXML>");
+    QString erro;
+    ASSERT_TRUE(Get(erro)) << erro.toStdString();
+    EXPECT_EQ(FState.NoteInfo(), QStringLiteral("升级说明"));
+    EXPECT_EQ(Targets(), QStringList{QStringLiteral(".\\a.dll")});
 }
 
 TEST_F(UpdateXMLTest, OptionalListsMayBeMissing)
