@@ -124,11 +124,10 @@ size_t OnBody(char *aData, size_t aSize, size_t aCount, void *aUser)
     return n;
 }
 
+// Also runs while the server is silent, so that an abort never waits for the first byte.
 int OnXfer(void *aUser, curl_off_t aTotal, curl_off_t aNow, curl_off_t, curl_off_t)
 {
     auto *t = static_cast<TTransfer *>(aUser);
-    if (!t->BodyStarted && aNow == 0)
-        return 0;
     return t->OnProgress(qint64(aTotal), qint64(aNow)) ? 1 : 0;
 }
 
@@ -184,9 +183,15 @@ TAcHTTPClient::TAnswer TAcHTTPClient::Request(const QString &aUrl, bool aHead, i
     t.File = aFile;
     t.Pos = aRangeStart > 0 ? aRangeStart : 0;
     t.RangeAsked = aRangeStart > 0;
-    t.OnProgress = [this](qint64 aTotal, qint64 aNow) {
-        return Progress(aTotal, aNow);
-    };
+    // A HEAD answer has no body to report; it only honours a cancel.
+    if (aHead)
+        t.OnProgress = [this](qint64, qint64) {
+            return FCancelDownload.load();
+        };
+    else
+        t.OnProgress = [this](qint64 aTotal, qint64 aNow) {
+            return Progress(aTotal, aNow);
+        };
 
     const QByteArray url = QUrl(aUrl.trimmed(), QUrl::TolerantMode).toEncoded();
     char errbuf[CURL_ERROR_SIZE] = {0};

@@ -2,6 +2,7 @@
 #include "os/TickSource.h"
 
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <stdexcept>
 
@@ -49,6 +50,7 @@ public:
     void SetProxySettings(const QString &aProxy) { FProxy = aProxy; }
     const TAcHTTPProgress &OnProgress() const { return FOnProgress; }
     void SetOnProgress(TAcHTTPProgress aHandler) { FOnProgress = std::move(aHandler); }
+    // May be set from another thread: the running request stops at its next progress step.
     bool CancelDownload() const { return FCancelDownload; }
     void SetCancelDownload(bool aValue) { FCancelDownload = aValue; }
     int ConnTimeout() const { return FConnTimeout; }
@@ -71,7 +73,7 @@ private:
     TAcHTTPProgress FOnProgress;
     TTransport *FHTTPClient = nullptr;
     qint64 FTimeStart = 0;
-    bool FCancelDownload = false;
+    std::atomic<bool> FCancelDownload{false};
     qint64 FStartPosition = -1;
     qint64 FEndPosition = -1;
     qint64 FContentLength = -1;

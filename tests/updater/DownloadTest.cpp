@@ -309,6 +309,30 @@ TEST_F(DownloadTest, AbortStopsTheTransferAndKeepsThePartialFile)
     EXPECT_EQ(updatertest::ReadAll(Target()), file->Body);
 }
 
+TEST_F(DownloadTest, AbortReachesARequestStillWaitingForItsFirstByte)
+{
+    auto file = std::make_shared<TServedFile>();
+    file->Body = Payload(100);
+    FServer.On(QStringLiteral("/a.dll"), [file](const TRecordedRequest &r) {
+        TScriptedReply reply = (*file)(r);
+        if (r.Method == QLatin1String("GET"))
+            reply.DelayMs = 1500;
+        return reply;
+    });
+    bool asked = false;
+    FNet.SetOnFileDownload([&](const void *, const QString &, const QString &, qint64, qint64, qint64, qint64 aRead,
+                               qint64, qint64, bool &Abort) {
+        EXPECT_EQ(aRead, 0);
+        asked = true;
+        Abort = true;
+    });
+    QString erro;
+    EXPECT_FALSE(FNet.DownFile(FServer.Url(QStringLiteral("/a.dll")), Target(), erro));
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(erro.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(Target()));
+}
+
 TEST_F(DownloadTest, RefusedConnectionIsAnErrorText)
 {
     QString erro;
