@@ -281,6 +281,12 @@ TEST_F(AddGoodsFixture, PictureThatIsNoHttpsAddressBecomesTheFallback)
             << image.toStdString();
     }
     EXPECT_TRUE(fake.Server().RequestsTo(FakePlatform::MediaPath(S("ec/goodsImage/uploadImg"))).isEmpty());
+
+    // Without a picture host there is no fallback: the address goes as it stands.
+    TkvLib::IniWrite(TWMHelper::SettingsSect, S("ImageHost"), QString());
+    h = NewEC();
+    ASSERT_EQ(Add(S("http://cdn.test/p.png")), 1) << res.toStdString();
+    EXPECT_EQ(Sent("goodsImageUrl"), S("[\"http:\\/\\/cdn.test\\/p.png\"]"));
 }
 
 TEST_F(AddGoodsFixture, DefaultPictureIsUploadedOnceAndItsAddressKept)
