@@ -94,7 +94,8 @@ bool StrToIntValue(const QString &aText, int &aValue)
         ++i;
     }
     bool hex = false;
-    if (i < aText.size() && (aText[i] == QLatin1Char('$') || aText[i] == QLatin1Char('x') || aText[i] == QLatin1Char('X'))) {
+    if (i < aText.size() &&
+        (aText[i] == QLatin1Char('$') || aText[i] == QLatin1Char('x') || aText[i] == QLatin1Char('X'))) {
         hex = true;
         ++i;
     } else if (i + 1 < aText.size() && aText[i] == QLatin1Char('0') &&

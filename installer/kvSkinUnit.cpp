@@ -74,27 +74,42 @@ const TSkinKey KSkinKeys[] = {
 struct TScheme
 {
     const char *Name;
-    quint32 Form_back, Form_font, Button_defBack, Button_defFont, Button_selectedBack,
-        Button_selectedFont, Button_moveBack, Button_moveFont, Button_exit_moveFont;
+    quint32 Form_back, Form_font, Button_defBack, Button_defFont, Button_selectedBack, Button_selectedFont,
+        Button_moveBack, Button_moveFont, Button_exit_moveFont;
 };
 
 // The fields the windows read; every other field keeps the default of its key.
 const TScheme KSchemes[] = {
-    {"green", 0x00309413, 0x00FFFFFF, 0x0036A815, 0x00FFFFFF, 0x0036A815, 0x00FFFFFF, 0x00C4EED3, 0x00705620, 0x000080FF},
-    {"blue", 0x00AD531C, 0x00FFFFFF, 0x00BF6336, 0x00FFFFFF, 0x00FF9D3C, 0x00FFFFFF, 0x00B96924, 0x00FFFFFF, 0x007DBEFF},
-    {"purple", 0x00DC7A96, 0x00FFFFFF, 0x00D15476, 0x00FFFFFF, 0x00AA2F51, 0x00FFFFFF, 0x00CC4469, 0x00FFFFFF, 0x0000FFFF},
-    {"black", 0x00393026, 0x00FFFFFF, 0x002F261C, 0x00FFFFFF, 0x002F261C, 0x00906A29, 0x000000FF, 0x00FFFFFF, 0x0000FFFF},
-    {"coffee", 0x00363432, 0x00FFFFFF, 0x002F261C, 0x00FFFFFF, 0x002F261C, 0x00FFFFFF, 0x00484645, 0x00FFFFFF, 0x004052FB},
-    {"depgreen", 0x00503804, 0x00FFFFFF, 0x003F2C03, 0x00FFFFFF, 0x00705620, 0x00FFFFFF, 0x00281C02, 0x00FFFFFF, 0x000080FF},
-    {"deppurple", 0x003D2420, 0x00FFFFFF, 0x00634239, 0x00FFFFFF, 0x00FFFFFF, 0x003D2420, 0x00C4A097, 0x00FFFFFF, 0x004080FF},
-    {"rose", 0x00AD70D7, 0x00FFFFFF, 0x00C087EC, 0x00FFFFFF, 0x00BFB6F9, 0x00FFFFFF, 0x00BFB6F9, 0x00FFFFFF, 0x000000FF},
-    {"skyblue", 0x00CD8C04, 0x00FFFFFF, 0x00AA7B00, 0x00FFFFFF, 0x007B5900, 0x00FFFFFF, 0x00976D00, 0x00FFFFFF, 0x0000FFFF},
-    {"lowblue", 0x00CAAB4E, 0x00FFFFFF, 0x00D49C05, 0x00FFFFFF, 0x00ECE1C1, 0xFF000008, 0x00ECE1C1, 0x00D49C05, 0x008080FF},
-    {"greenblue", 0x00BEC000, 0x00FFFFFF, 0x00AAAA00, 0x00FFFFFF, 0x006A6A00, 0x00FFFFFF, 0x00888800, 0x00FFFFFF, 0x0028DAFE},
-    {"skyblue2", 0x00ECB879, 0x00FFFFFF, 0x00D28734, 0x00FFFFFF, 0x00FFFFFF, 0xFF000008, 0x00FFFFFF, 0x00D28734, 0x000080FF},
-    {"orange", 0x001977CD, 0x0080FFFF, 0x0088FFFF, 0x001977CD, 0x0000EAEA, 0x0080FFFF, 0x0000F7F7, 0x00FFFFFF, 0x004052FB},
-    {"depred", 0x00400080, 0x00FFFFFF, 0x00330066, 0x00FFFFFF, 0x00FFFFFF, 0x00330066, 0x000000FF, 0x00FFFFFF, 0x0000FFFF},
-    {"gray", 0x00777573, 0x00FFFFFF, 0x0082807D, 0x00FFFFFF, 0x00FFFFFF, 0x002F261C, 0x00969696, 0xFFFFFFFF, 0x000080FF},
+    {"green", 0x00309413, 0x00FFFFFF, 0x0036A815, 0x00FFFFFF, 0x0036A815, 0x00FFFFFF, 0x00C4EED3, 0x00705620,
+     0x000080FF},
+    {"blue", 0x00AD531C, 0x00FFFFFF, 0x00BF6336, 0x00FFFFFF, 0x00FF9D3C, 0x00FFFFFF, 0x00B96924, 0x00FFFFFF,
+     0x007DBEFF},
+    {"purple", 0x00DC7A96, 0x00FFFFFF, 0x00D15476, 0x00FFFFFF, 0x00AA2F51, 0x00FFFFFF, 0x00CC4469, 0x00FFFFFF,
+     0x0000FFFF},
+    {"black", 0x00393026, 0x00FFFFFF, 0x002F261C, 0x00FFFFFF, 0x002F261C, 0x00906A29, 0x000000FF, 0x00FFFFFF,
+     0x0000FFFF},
+    {"coffee", 0x00363432, 0x00FFFFFF, 0x002F261C, 0x00FFFFFF, 0x002F261C, 0x00FFFFFF, 0x00484645, 0x00FFFFFF,
+     0x004052FB},
+    {"depgreen", 0x00503804, 0x00FFFFFF, 0x003F2C03, 0x00FFFFFF, 0x00705620, 0x00FFFFFF, 0x00281C02, 0x00FFFFFF,
+     0x000080FF},
+    {"deppurple", 0x003D2420, 0x00FFFFFF, 0x00634239, 0x00FFFFFF, 0x00FFFFFF, 0x003D2420, 0x00C4A097, 0x00FFFFFF,
+     0x004080FF},
+    {"rose", 0x00AD70D7, 0x00FFFFFF, 0x00C087EC, 0x00FFFFFF, 0x00BFB6F9, 0x00FFFFFF, 0x00BFB6F9, 0x00FFFFFF,
+     0x000000FF},
+    {"skyblue", 0x00CD8C04, 0x00FFFFFF, 0x00AA7B00, 0x00FFFFFF, 0x007B5900, 0x00FFFFFF, 0x00976D00, 0x00FFFFFF,
+     0x0000FFFF},
+    {"lowblue", 0x00CAAB4E, 0x00FFFFFF, 0x00D49C05, 0x00FFFFFF, 0x00ECE1C1, 0xFF000008, 0x00ECE1C1, 0x00D49C05,
+     0x008080FF},
+    {"greenblue", 0x00BEC000, 0x00FFFFFF, 0x00AAAA00, 0x00FFFFFF, 0x006A6A00, 0x00FFFFFF, 0x00888800, 0x00FFFFFF,
+     0x0028DAFE},
+    {"skyblue2", 0x00ECB879, 0x00FFFFFF, 0x00D28734, 0x00FFFFFF, 0x00FFFFFF, 0xFF000008, 0x00FFFFFF, 0x00D28734,
+     0x000080FF},
+    {"orange", 0x001977CD, 0x0080FFFF, 0x0088FFFF, 0x001977CD, 0x0000EAEA, 0x0080FFFF, 0x0000F7F7, 0x00FFFFFF,
+     0x004052FB},
+    {"depred", 0x00400080, 0x00FFFFFF, 0x00330066, 0x00FFFFFF, 0x00FFFFFF, 0x00330066, 0x000000FF, 0x00FFFFFF,
+     0x0000FFFF},
+    {"gray", 0x00777573, 0x00FFFFFF, 0x0082807D, 0x00FFFFFF, 0x00FFFFFF, 0x002F261C, 0x00969696, 0xFFFFFFFF,
+     0x000080FF},
 };
 
 } // namespace
@@ -147,7 +162,8 @@ bool TkvSkin::LoadSkinFile(const QString &aFileName, QString &aErro)
         const QString text = ini.ReadString(section, QLatin1String(k.Name), QLatin1String(k.Default));
         TColor c = 0;
         if (!os::StringToColor(text, c)) {
-            aErro = QStringLiteral("'%1' is not a valid colour value (%2 in %3)").arg(text, QLatin1String(k.Name), file);
+            aErro =
+                QStringLiteral("'%1' is not a valid colour value (%2 in %3)").arg(text, QLatin1String(k.Name), file);
             return false;
         }
         this->*k.Field = c;
@@ -196,7 +212,8 @@ TColor TkvSkin::AdjustColor(TColor aColor, int aAmount)
     r = std::clamp(r, 0, 255);
     g = std::clamp(g, 0, 255);
     b = std::clamp(b, 0, 255);
-    return static_cast<TColor>(static_cast<quint32>(r) | (static_cast<quint32>(g) << 8) | (static_cast<quint32>(b) << 16));
+    return static_cast<TColor>(static_cast<quint32>(r) | (static_cast<quint32>(g) << 8) |
+                               (static_cast<quint32>(b) << 16));
 }
 
 void TkvSkin::SetButtonColors(TkvLabelColors &aLabel) const

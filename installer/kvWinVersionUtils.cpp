@@ -77,10 +77,10 @@ TWinVer GetWinVer(const os::OsVersionSource &aSource)
 QString WinVerToName(TWinVer aWinVer)
 {
     static const char *const names[] = {
-        "WinNone",       "Win95",           "Win98",     "WinMe",         "Win2000",       "WinServer2000",
-        "WinXp",         "WinXp64",         "WinServer2003", "WinHomeServer", "WinServer2003R2", "WinVista",
-        "WinServer2008", "WinServer2008R2", "Win7",      "Win8",          "WinServer2012", "Win81",
-        "WinServer2012R2", "Win10",         "WinServer2016",
+        "WinNone",         "Win95",           "Win98",         "WinMe",         "Win2000",         "WinServer2000",
+        "WinXp",           "WinXp64",         "WinServer2003", "WinHomeServer", "WinServer2003R2", "WinVista",
+        "WinServer2008",   "WinServer2008R2", "Win7",          "Win8",          "WinServer2012",   "Win81",
+        "WinServer2012R2", "Win10",           "WinServer2016",
     };
     const auto i = static_cast<int>(aWinVer);
     if (i < 0 || i >= static_cast<int>(std::size(names)))

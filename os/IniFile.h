@@ -1,7 +1,7 @@
 #pragma once
-#include <QString>
 #include <QList>
 #include <QPair>
+#include <QString>
 #include <QStringList>
 
 namespace os {

@@ -27,8 +27,8 @@ TEST(TkvLang, JoinsKeyLists)
         {"IDS_INSTALL,IDS_FIALED", "安装失败"},
         {"IDS_READ,IDS_INSTALL,IDS_PACKAGE,IDS_FIALED", "读取安装包失败"},
         {"ids_welcome", "欢迎安装使用"},
-        {"IDS_COPY, IDS_FILE", "拷贝"},       // parts are not trimmed
-        {"IDS_SETUPPATH：", ""},              // a key with more characters is another key
+        {"IDS_COPY, IDS_FILE", "拷贝"}, // parts are not trimmed
+        {"IDS_SETUPPATH：", ""},        // a key with more characters is another key
         {"IDS_NOSUCH,IDS_NOTHING", ""},
         {"IDS_FILE,,IDS_FOLDER,", "文件文件夹"}, // empty parts add nothing
         {"", ""},
@@ -40,7 +40,8 @@ TEST(TkvLang, JoinsKeyLists)
 TEST(TkvLang, FormatsPlaceholdersWithoutTrustingTheText)
 {
     TkvLang lang;
-    EXPECT_EQ(lang.GetFmtText(QStringLiteral("IDS_DISKINFO"), {QStringLiteral("C:"), QStringLiteral("100 GB"), QStringLiteral("5 GB")}),
+    EXPECT_EQ(lang.GetFmtText(QStringLiteral("IDS_DISKINFO"),
+                              {QStringLiteral("C:"), QStringLiteral("100 GB"), QStringLiteral("5 GB")}),
               QStringLiteral("磁盘 C: 总空间：100 GB，可用：5 GB"));
     EXPECT_EQ(lang.GetFmtText(QStringLiteral("IDS_MSG_INSTALL_EXE_FILE_ISRUNING"), {QStringLiteral("Vantora.exe")}),
               QStringLiteral("检测到程序“Vantora.exe”正在运行，是否关闭？"));
@@ -89,7 +90,8 @@ TEST_F(TkvLangOverride, OverrideInTheSystemCodePageWins)
     Pack(os::AnsiEncode(QStringLiteral("ids_welcome=欢迎使用%s\r\nIDS_FILE=\r\nIDS_BUTTON_OK=好=的\r\n")));
     TkvLang lang;
     EXPECT_EQ(lang.GetText(QStringLiteral("IDS_WELCOME")), QStringLiteral("欢迎使用%s"));
-    EXPECT_EQ(lang.GetFmtText(QStringLiteral("IDS_WELCOME"), {QStringLiteral("Vantora")}), QStringLiteral("欢迎使用Vantora"));
+    EXPECT_EQ(lang.GetFmtText(QStringLiteral("IDS_WELCOME"), {QStringLiteral("Vantora")}),
+              QStringLiteral("欢迎使用Vantora"));
     EXPECT_EQ(lang.GetText(QStringLiteral("IDS_FILE")), QStringLiteral("文件")); // empty text does not hide
     EXPECT_EQ(lang.GetText(QStringLiteral("IDS_BUTTON_OK")), QStringLiteral("好=的"));
     EXPECT_EQ(lang.GetText(QStringLiteral("IDS_FOLDER")), QStringLiteral("文件夹"));
