@@ -325,7 +325,15 @@ bool TWMHelper::CheckTokenRefresh(QString &aErro)
 
 int TWMHelper::JudgeRespond(bool aCalled, const QString &aResult, QString &aData, QString &aErro)
 {
+    TWMCode code;
+    return JudgeRespond(aCalled, aResult, aData, aErro, code);
+}
+
+int TWMHelper::JudgeRespond(bool aCalled, const QString &aResult, QString &aData, QString &aErro, TWMCode &aCode)
+{
     aData.clear();
+    aCode.errcode = 0;
+    aCode.errmsg.clear();
     if (!aCalled) {
         aErro = MaskSecrets(QStringLiteral("请求失败，") + aResult);
         return -1;
@@ -338,7 +346,11 @@ int TWMHelper::JudgeRespond(bool aCalled, const QString &aResult, QString &aData
         aErro = MaskSecrets(aErro);
         return -2;
     }
-    if (respond.code && respond.code->errcode != 0) {
+    if (respond.code) {
+        aCode.errcode = respond.code->errcode;
+        aCode.errmsg = respond.code->errmsg;
+    }
+    if (aCode.errcode != 0) {
         aErro = MaskSecrets(respond.code->ToString());
         return -1;
     }

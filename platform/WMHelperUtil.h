@@ -23,6 +23,7 @@
 #include "os/TickSource.h"
 #include "platform/WMObjectsUtil.h"
 #include "platform/WMPlatApiIntf.h"
+#include "platform/WMRespondUtil.h"
 
 #include <QString>
 #include <memory>
@@ -82,6 +83,8 @@ public:
     // null data 0 with "请求返回数据为空"; otherwise 1 with the JSON text of data in aData. A reply
     // that is not JSON gives -2 with the cause, for the caller's own prefix. Texts are masked.
     static int JudgeRespond(bool aCalled, const QString &aResult, QString &aData, QString &aErro);
+    // The same, also giving the reply's code (errcode 0 and empty errmsg when the reply has none).
+    static int JudgeRespond(bool aCalled, const QString &aResult, QString &aData, QString &aErro, TWMCode &aCode);
 
     void SetClock(const os::Clock *aClock) { FClock = aClock ? aClock : &os::Clock::System(); }
     void SetTickSource(const os::TickSource *aTicks) { FTicks = aTicks ? aTicks : &os::TickSource::System(); }

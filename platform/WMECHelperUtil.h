@@ -1,0 +1,150 @@
+#pragma once
+// Client of the platform's smart-retail kind (plat id 17): one operation per platform call. Each
+// builds its request, sends it through FApi, judges the reply and hands back the payload text.
+//
+// Result conventions: Boolean operations give true with the success text in pResult; Integer
+// operations give 1 on success and the failure values their comment names; every failure has its
+// message in pResult. The common course of an operation: a call that fails gives "请求失败，" +
+// the local error text; a non-zero errcode gives errmsg + "[" + errcode + "]"; a missing or null
+// data gives "请求返回数据为空"; a reply that is not JSON, or an error while it is read, gives the
+// operation's exception prefix + the cause. No text carries a secret.
+//
+// Setting (section "WMPlatform"): ImageHost, the host of the platform's goods pictures, used for
+// the fallback picture of a new item; without it no fallback is sent.
+#include "foundation/KvDateTime.h"
+#include "platform/WMHelperUtil.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace vantora {
+
+class TWMECHelper : public TWMHelper
+{
+    KV_OBJECT(TWMECHelper, TWMHelper)
+public:
+    static constexpr int PlatId = 17;
+    static inline const QString DefGoodsImageFile = QStringLiteral("KvDefGoods.png");
+
+    TWMECHelper();
+    ~TWMECHelper() override;
+
+    // Loaded by the first ECAddGoods that needs them; -1 until then (a failed load leaves -1).
+    qint64 FDefFreightTemplateId = -1;
+    qint64 FDefDeliveryTypeId = -1;
+    KV_PROPS(KV_PROP(DefFreightTemplateId), KV_PROP(DefDeliveryTypeId))
+
+    // ---- shop, stores, delivery ----
+
+    // The merchant's user information; on success also the shop id, name and logo in FShop.
+    bool ECGetShopInfo(QString &pResult);
+    // 1 payload, 0 no payload ("请求无数据"), -1 failure.
+    int ECGetShopStore(int aPageIndex, int aPageSize, QString &pResult);
+    int ECGetPickupSiteList(int aPageIndex, int aPageSize, QString &pResult);
+    // The whole reply on success.
+    bool ECGetExpressInfo(QString &pResult);
+
+    // ---- catalogue and goods ----
+
+    bool ECGetCategory1(QString &pResult);
+    bool ECGetCategory2(qint64 aCategoryPId, QString &pResult);
+    // aClassifyPId is not sent: the platform lists the whole tree.
+    bool ECGetClassify(int aClassifyPId, QString &pResult);
+    // aGoodsId is not sent (the shop's lists, not one item's).
+    bool ECGetFreightTemplateList(qint64 aGoodsId, QString &pResult);
+    bool ECGetDeliveryTypeList(qint64 aGoodsId, QString &pResult);
+    // 1 payload, 0 no payload, -1 failure.
+    int ECGetSpuList(int aPageIndex, int aPageSize, QString &pResult);
+    int ECGetSpuDetail(const QString &aGoodsId, QString &pResult);
+    // Media upload of a picture file; 1 payload, 0 any failure.
+    int ECUploadImage(const QString &aFileName, const QString &aFile, QString &pResult);
+    // A new single-SKU item; 1 with its goods id and SKU id, 0 any failure. A local picture file
+    // (absolute path) is uploaded first; the default picture "KvDefGoods.png" is uploaded once and
+    // its platform address kept in goods_defimage_url17 of section "Weimob".
+    int ECAddGoods(const QString &aOutCode, const QString &aTitle, qint64 aCategoryId, qint64 aClassifyId,
+                   QString aImageUrl, const QString &aDesc, double aPrice, double aInPrice, double aSalePrice,
+                   double aStockQty, int aInitSale, int aIsPutAway, int aIsVipDiscount, QString &pSpuId,
+                   QString &pSkuId, QString &pResult);
+    // aSkuStockList: "skuId=stock" lines; lines without a name are skipped, a stock that is not
+    // a number is 0. Store id 0 is sent as null. 1 payload, 0 any failure.
+    int ECUpdateSkuStock(const QString &aGoodsId, const QStringList &aSkuStockList, qint64 aStoreId, QString &pResult);
+
+    // ---- orders ----
+
+    // Orders updated in the window (sent as millisecond timestamps); 1 payload, -1 otherwise.
+    int ECOrdGetUpdateList(TDateTime aUpStart, TDateTime aUpEnd, int aPageIndex, int aPageSize, QString &pResult);
+    int ECOrdGetOrder(qint64 aOrderNo, QString &pResult);
+    bool ECOrdDelivery(const QString &aOrderNo, bool aNeedDelivery, const QString &aCarrierCode,
+                       const QString &aCarrierName, const QString &aExpressNo, const QString &aRemark,
+                       QString &pResult);
+    // Numbers that do not parse are sent as 0; aSiteName is not sent.
+    bool ECOrdSelfFetch(const QString &aOrderNo, const QString &aFetchNo, const QString &aShopId,
+                        const QString &aSiteId, const QString &aSiteName, QString &pResult);
+    // The window is not sent: the platform pages through all rights orders. 1 payload, -1 otherwise.
+    int ECRightsOrderList(TDateTime aUpStart, TDateTime aUpEnd, int aPageIndex, int aPageSize, QString &pResult);
+
+    // ---- members and coupons ----
+
+    bool ECVipGetMemberLevel(QString &pResult);
+    // The member by card number or mobile number (aCustNo is not sent).
+    bool ECVipGetMemberInfo(const QString &aCustNo, const QString &aCardNo, const QString &aMobileNo, QString &pResult);
+    bool ECVipGetMemberList(qint64 aPageStart, int aPageSize, QString &pResult);
+    // Amount and point logs of the member with card aCardNo.
+    bool ECVipRechargeFlow(const QString &aCardNo, TDateTime aDateFrom, TDateTime aDateTo, int aPageIndex,
+                           int aPageSize, QString &pResult);
+    bool ECVipConsumeFlow(const QString &aCardNo, TDateTime aDateFrom, TDateTime aDateTo, int aPageIndex, int aPageSize,
+                          QString &pResult);
+    bool ECVipIntegralFlow(const QString &aCardNo, TDateTime aDateFrom, TDateTime aDateTo, int aPageIndex,
+                           int aPageSize, QString &pResult);
+    bool ECCouponCodeGet(const QString &aCouponNo, QString &pResult);
+
+    // The member id (mid) of a card number or mobile number, in decimal.
+    bool ECVipGetMid(const QString &aCardNo, const QString &aMobileNo, QString &aMid, QString &pResult);
+
+    // Operations on one member, found by card number (ECVipModify: by aPhone; aMid and aName are
+    // not used). A birthday without a date is sent as 0.
+    bool ECVipModify(const QString &aMid, const QString &aPhone, const QString &aName, int aSex, TDateTime aBirthDay,
+                     const QString &aAddress, QString &pResult);
+    bool ECVipFrozen(const QString &aCardNo, bool aIsFreezen, QString &pResult);
+    bool ECVipRecharge(const QString &aCardNo, const QString &aFlowNo, double aAmount, const QString &aOperId,
+                       const QString &aRemark, QString &pResult);
+    bool ECVipConsume(const QString &aCardNo, const QString &aFlowNo, double aAmount, const QString &aOperId,
+                      const QString &aRemark, QString &pResult);
+    bool ECVipIntegralInc(const QString &aCardNo, const QString &aFlowNo, int aIntegral, const QString &aOperId,
+                          const QString &aRemark, QString &pResult);
+    // Takes away the absolute value of aIntegral.
+    bool ECVipIntegralDec(const QString &aCardNo, const QString &aFlowNo, int aIntegral, const QString &aOperId,
+                          const QString &aRemark, QString &pResult);
+    bool ECCouponCodeUse(const QString &aCouponNo, const QString &aOperId, QString &pResult);
+
+protected:
+    using TSend = std::function<bool(QString &aReply)>;
+    // One call and its judgement: 1 with the payload in aData; 0 no payload; -1 failure (a reply that
+    // is not JSON, or an exception: aPrefix + cause). pResult holds the failure text. aReply is the
+    // whole reply, aCode its code.
+    int Course(const TSend &aSend, const QString &aPrefix, QString &aReply, QString &aData, TWMCode &aCode,
+               QString &pResult) const;
+    int Course(const TSend &aSend, const QString &aPrefix, QString &aData, QString &pResult) const;
+    // The course of the operations with texts of their own: aSendFail + text on a failed call or a
+    // reply that is not JSON, aCodeFail + "[errorcode:" + code + ",errmsg:" + msg + "]" on an
+    // error code, "请求无数据" (0) without payload.
+    int OwnCourse(const TSend &aSend, const QString &aSendFail, const QString &aCodeFail, QString &aData,
+                  QString &pResult) const;
+
+private:
+    // Steps of ECAddGoods: the picture address to send, the default template and delivery type.
+    bool AddGoodsPicture(const QString &aOutCode, QString &aImageUrl, QString &pResult);
+    bool LoadDefFreightTemplate(QString &pResult);
+    bool LoadDefDeliveryType(QString &pResult);
+    // The member's mid for a member operation: false with the text when there is none.
+    bool MemberMid(const QString &aCardNo, const QString &aMobileNo, qint64 &aMid, QString &pResult);
+    bool AmountLogs(const QString &aCardNo, TDateTime aDateFrom, TDateTime aDateTo, int aChannelType, int aPageIndex,
+                    int aPageSize, QString &pResult);
+    // Recharge, consume and points: success when the payload says "status":true.
+    bool AccountCourse(const TSend &aSend, QString &pResult);
+
+    QString FImageHost;
+};
+
+} // namespace vantora
