@@ -40,6 +40,12 @@ struct TFd
 struct TAcHTTPClient::TTransport
 {
     CURL *Handle = curl_easy_init();
+    TTransport()
+    {
+        // Cookies live in memory for the handle's life.
+        if (Handle)
+            curl_easy_setopt(Handle, CURLOPT_COOKIEFILE, "");
+    }
     ~TTransport() { curl_easy_cleanup(Handle); }
 };
 
@@ -175,8 +181,7 @@ TAcHTTPClient::TAnswer TAcHTTPClient::Request(const QString &aUrl, bool aHead, i
     CURL *c = FHTTPClient->Handle;
     if (!c)
         throw EAcHTTPError(QString::fromUtf8(curl_easy_strerror(CURLE_FAILED_INIT)));
-    // Options start afresh for every request; cookies and connections stay with the handle.
-    curl_easy_reset(c);
+    // Every request sets each option it depends on; cookies and connections stay with the handle.
     TTransfer t;
     t.Client = this;
     t.Handle = c;
@@ -203,7 +208,6 @@ TAcHTTPClient::TAnswer TAcHTTPClient::Request(const QString &aUrl, bool aHead, i
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 60L);
-    curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(std::max(1, FConnTimeout)));
     // The response time-out is a time without progress, not a limit on the whole transfer.
@@ -230,12 +234,16 @@ TAcHTTPClient::TAnswer TAcHTTPClient::Request(const QString &aUrl, bool aHead, i
     else
         curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
     QByteArray range;
-    if (aRangeStart > 0) {
+    if (aRangeStart > 0)
         range = QByteArray::number(aRangeStart) + '-' + QByteArray::number(aRangeEnd);
-        curl_easy_setopt(c, CURLOPT_RANGE, range.constData());
-    }
+    curl_easy_setopt(c, CURLOPT_RANGE, range.isEmpty() ? nullptr : range.constData());
 
     const CURLcode code = curl_easy_perform(c);
+    // Nothing of this call's stack stays with the handle.
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, nullptr);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, nullptr);
     TAnswer a;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &a.Status);
     a.StatusText = t.StatusText;
