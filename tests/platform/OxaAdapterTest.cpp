@@ -204,3 +204,20 @@ TEST_F(AdapterTest, PlatShopIsTheSharedShopRefreshedFromTheClient)
     wp->Client()->FShop->shop_intro = QString(2500, QLatin1Char('y'));
     EXPECT_EQ(TOxaHelper::PlatShop(16)->Fshop_intro.size(), 1900);
 }
+
+// A token state that did not reach the configuration file is reported, not passed off as saved.
+TEST_F(AdapterTest, PlatSaveReportsAFileThatCouldNotBeWritten)
+{
+    Authorise();
+    QFile blocker(dir.File(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString saved = ConfigFileName;
+    ConfigFileName = dir.File(QStringLiteral("blocker/KvConfig.ini"));
+    QString erro;
+    const int r = TOxaHelper::PlatSave(16, erro);
+    ConfigFileName = saved;
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(erro, QStringLiteral("保存授权信息失败"));
+    EXPECT_EQ(TOxaHelper::PlatSave(16, erro), 1);
+}
