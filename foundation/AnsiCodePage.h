@@ -1,15 +1,11 @@
 #pragma once
-#include <QByteArray>
-#include <QString>
+// The client's "ANSI" code page is the one of the platform layer (GBK).
+#include "os/AnsiCodePage.h"
 
 namespace vantora {
 
-// The client's single-byte ("ANSI") code page: GBK, code page 936. A character that GBK cannot
-// hold becomes "?", as the Windows conversion does.
-QByteArray AnsiEncode(const QString &aText);
-// Invalid byte sequences become U+FFFD.
-QString AnsiDecode(const QByteArray &aBytes);
-// False when aBytes is not valid GBK; aText is then empty.
-bool AnsiDecodeStrict(const QByteArray &aBytes, QString &aText);
+using os::AnsiDecode;
+using os::AnsiDecodeStrict;
+using os::AnsiEncode;
 
 } // namespace vantora

@@ -1,5 +1,7 @@
 #include "os/IniFile.h"
 
+#include "os/AnsiCodePage.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -20,20 +22,23 @@ struct Lines
 {
     QStringList List;
     QString Eol = QStringLiteral("\n");
+    bool Utf8Bom = false;
 };
 
-Lines load(const QString &aFile)
+Lines load(const QString &aFile, IniFile::Encoding aEncoding)
 {
     Lines l;
     QFile f(aFile);
     if (!f.open(QIODevice::ReadOnly))
         return l;
     QByteArray data = f.readAll();
-    if (data.startsWith("\xEF\xBB\xBF"))
+    l.Utf8Bom = data.startsWith("\xEF\xBB\xBF");
+    if (l.Utf8Bom)
         data.remove(0, 3);
     if (data.contains("\r\n"))
         l.Eol = QStringLiteral("\r\n");
-    QString text = QString::fromUtf8(data);
+    // A file with a UTF-8 mark stays UTF-8, so no character is lost to the code page.
+    QString text = aEncoding == IniFile::Encoding::Ansi && !l.Utf8Bom ? AnsiDecode(data) : QString::fromUtf8(data);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     l.List = text.split(QLatin1Char('\n'));
     if (!l.List.isEmpty() && l.List.last().isEmpty())
@@ -41,7 +46,7 @@ Lines load(const QString &aFile)
     return l;
 }
 
-bool save(const QString &aFile, const Lines &aLines)
+bool save(const QString &aFile, const Lines &aLines, IniFile::Encoding aEncoding)
 {
     QSaveFile f(aFile);
     if (!f.open(QIODevice::WriteOnly))
@@ -49,7 +54,13 @@ bool save(const QString &aFile, const Lines &aLines)
     QString text;
     for (const QString &line : aLines.List)
         text += line + aLines.Eol;
-    if (f.write(text.toUtf8()) < 0)
+    QByteArray data;
+    if (aEncoding == IniFile::Encoding::Ansi && !aLines.Utf8Bom)
+        data = AnsiEncode(text);
+    else
+        data = (aLines.Utf8Bom && aEncoding == IniFile::Encoding::Ansi ? QByteArray("\xEF\xBB\xBF") : QByteArray()) +
+               text.toUtf8();
+    if (f.write(data) < 0)
         return false;
     return f.commit();
 }
@@ -123,15 +134,16 @@ int scanSection(const QStringList &aList, const QString &aSection,
 
 } // namespace
 
-IniFile::IniFile(QString aFileName)
+IniFile::IniFile(QString aFileName, Encoding aEncoding)
     : FFileName(std::move(aFileName))
+    , FEncoding(aEncoding)
 {}
 
 QString IniFile::ReadString(const QString &aSection, const QString &aKey, const QString &aDefault) const
 {
     std::lock_guard<std::recursive_mutex> g(iniLock());
     QString result = aDefault;
-    scanSection(load(FFileName).List, aSection, [&](int, const QString &k, const QString &v) {
+    scanSection(load(FFileName, FEncoding).List, aSection, [&](int, const QString &k, const QString &v) {
         if (!sameName(k, aKey.trimmed()))
             return true;
         result = v;
@@ -144,7 +156,7 @@ bool IniFile::ValueExists(const QString &aSection, const QString &aKey) const
 {
     std::lock_guard<std::recursive_mutex> g(iniLock());
     bool found = false;
-    scanSection(load(FFileName).List, aSection, [&](int, const QString &k, const QString &) {
+    scanSection(load(FFileName, FEncoding).List, aSection, [&](int, const QString &k, const QString &) {
         found = sameName(k, aKey.trimmed());
         return !found;
     });
@@ -154,7 +166,7 @@ bool IniFile::ValueExists(const QString &aSection, const QString &aKey) const
 bool IniFile::SectionExists(const QString &aSection) const
 {
     std::lock_guard<std::recursive_mutex> g(iniLock());
-    return scanSection(load(FFileName).List, aSection.trimmed(),
+    return scanSection(load(FFileName, FEncoding).List, aSection.trimmed(),
                        [](int, const QString &, const QString &) { return false; }) >= 0;
 }
 
@@ -162,7 +174,7 @@ QStringList IniFile::ReadSections() const
 {
     std::lock_guard<std::recursive_mutex> g(iniLock());
     QStringList result;
-    for (const QString &line : load(FFileName).List)
+    for (const QString &line : load(FFileName, FEncoding).List)
         if (auto s = sectionOf(line))
             result << *s;
     return result;
@@ -172,8 +184,19 @@ QStringList IniFile::ReadSection(const QString &aSection) const
 {
     std::lock_guard<std::recursive_mutex> g(iniLock());
     QStringList result;
-    scanSection(load(FFileName).List, aSection.trimmed(), [&](int, const QString &k, const QString &) {
+    scanSection(load(FFileName, FEncoding).List, aSection.trimmed(), [&](int, const QString &k, const QString &) {
         result << k;
+        return true;
+    });
+    return result;
+}
+
+QList<QPair<QString, QString>> IniFile::ReadSectionPairs(const QString &aSection) const
+{
+    std::lock_guard<std::recursive_mutex> g(iniLock());
+    QList<QPair<QString, QString>> result;
+    scanSection(load(FFileName, FEncoding).List, aSection.trimmed(), [&](int, const QString &k, const QString &v) {
+        result.append({k, v});
         return true;
     });
     return result;
@@ -184,7 +207,7 @@ bool IniFile::WriteString(const QString &aSection, const QString &aKey, const QS
     std::lock_guard<std::recursive_mutex> g(iniLock());
     const QString section = aSection.trimmed();
     const QString key = aKey.trimmed();
-    Lines l = load(FFileName);
+    Lines l = load(FFileName, FEncoding);
     const QString line = key + QLatin1Char('=') + aValue;
     int found = -1;
     int end = -1;
@@ -204,13 +227,13 @@ bool IniFile::WriteString(const QString &aSection, const QString &aKey, const QS
     else {
         l.List << QLatin1Char('[') + section + QLatin1Char(']') << line;
     }
-    return save(FFileName, l);
+    return save(FFileName, l, FEncoding);
 }
 
 bool IniFile::DeleteKey(const QString &aSection, const QString &aKey)
 {
     std::lock_guard<std::recursive_mutex> g(iniLock());
-    Lines l = load(FFileName);
+    Lines l = load(FFileName, FEncoding);
     int found = -1;
     scanSection(l.List, aSection.trimmed(), [&](int i, const QString &k, const QString &) {
         if (!sameName(k, aKey.trimmed()))
@@ -221,13 +244,13 @@ bool IniFile::DeleteKey(const QString &aSection, const QString &aKey)
     if (found < 0)
         return true;
     l.List.removeAt(found);
-    return save(FFileName, l);
+    return save(FFileName, l, FEncoding);
 }
 
 bool IniFile::EraseSection(const QString &aSection)
 {
     std::lock_guard<std::recursive_mutex> g(iniLock());
-    Lines l = load(FFileName);
+    Lines l = load(FFileName, FEncoding);
     int end = -1;
     const int header = scanSection(
         l.List, aSection.trimmed(), [](int, const QString &, const QString &) { return true; }, &end);
@@ -238,7 +261,7 @@ bool IniFile::EraseSection(const QString &aSection)
     while (stop < l.List.size() && !sectionOf(l.List[stop]))
         ++stop;
     l.List.erase(l.List.begin() + header, l.List.begin() + stop);
-    return save(FFileName, l);
+    return save(FFileName, l, FEncoding);
 }
 
 } // namespace os

@@ -1,4 +1,6 @@
 #pragma once
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -8,11 +10,14 @@ namespace os {
 // case-insensitive, names and values are trimmed (one pair of enclosing quotes is dropped), every
 // other line is kept as it stands, and each write reaches the file at once. Writes of the whole
 // process share one lock and go through a temporary file and a rename, so concurrent writers
-// never lose a key and a reader never sees half a file. Text is UTF-8.
+// never lose a key and a reader never sees half a file. Text is UTF-8, or the "ANSI" code page
+// (GBK) for files that other programs of that code page write.
 class IniFile
 {
 public:
-    explicit IniFile(QString aFileName);
+    enum class Encoding { Utf8, Ansi };
+
+    explicit IniFile(QString aFileName, Encoding aEncoding = Encoding::Utf8);
 
     const QString &FileName() const { return FFileName; }
 
@@ -21,6 +26,8 @@ public:
     bool SectionExists(const QString &aSection) const;
     QStringList ReadSections() const;
     QStringList ReadSection(const QString &aSection) const; // key names in file order
+    // Every key line of the section as name and value, in file order, from one read of the file.
+    QList<QPair<QString, QString>> ReadSectionPairs(const QString &aSection) const;
 
     // False when the file cannot be written; the file is then unchanged.
     bool WriteString(const QString &aSection, const QString &aKey, const QString &aValue);
@@ -29,6 +36,7 @@ public:
 
 private:
     QString FFileName;
+    Encoding FEncoding;
 };
 
 } // namespace os

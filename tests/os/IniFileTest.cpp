@@ -1,7 +1,9 @@
 #include "os/IniFile.h"
+#include "os/AnsiCodePage.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -88,4 +90,25 @@ TEST(IniFile, ConcurrentWritersNeverLoseAKey)
             EXPECT_EQ(
                 ini.ReadString(QStringLiteral("S%1").arg(i % 3), QStringLiteral("T%1K%2").arg(t).arg(i), QString()),
                 QString::number(i));
+}
+
+TEST(IniFileAnsi, KeepsTheCodePageOfTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.ini"));
+    os::IniFile ini(path, os::IniFile::Encoding::Ansi);
+    ASSERT_TRUE(ini.WriteString(QStringLiteral("主"), QStringLiteral("名"), QStringLiteral("值")));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), os::AnsiEncode(QStringLiteral("[主]\n名=值\n")));
+    f.close();
+    EXPECT_EQ(ini.ReadString(QStringLiteral("主"), QStringLiteral("名"), QString()), QStringLiteral("值"));
+    // A file marked as UTF-8 stays UTF-8, so characters outside the code page survive a write.
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\xEF\xBB\xBF[S]\nk=\xF0\x9F\x98\x80\n");
+    f.close();
+    ASSERT_TRUE(ini.WriteString(QStringLiteral("S"), QStringLiteral("j"), QStringLiteral("ü")));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("k"), QString()), QStringLiteral("\U0001F600"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("\xEF\xBB\xBF[S]\nk=\xF0\x9F\x98\x80\nj=\xC3\xBC\n"));
 }

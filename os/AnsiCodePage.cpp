@@ -1,11 +1,11 @@
-#include "foundation/AnsiCodePage.h"
+#include "os/AnsiCodePage.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 #include <stdexcept>
 
-namespace vantora {
+namespace os {
 namespace {
 
 constexpr const char *kAnsiName = "GBK";
@@ -104,4 +104,4 @@ bool AnsiDecodeStrict(const QByteArray &aBytes, QString &aText)
     return ok;
 }
 
-} // namespace vantora
+} // namespace os

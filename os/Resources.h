@@ -1,0 +1,26 @@
+#pragma once
+// Named data blocks carried inside a program file. They are appended to the executable: the blocks,
+// then a directory (name, offset, size per block) and a fixed trailer that points at it, so the
+// program finds them in its own file. Names compare without regard to case.
+#include <QByteArray>
+#include <QString>
+#include <utility>
+#include <vector>
+
+namespace os {
+
+using ResourceList = std::vector<std::pair<QString, QByteArray>>;
+
+// A block of the running program (or of the file set by SetResourceFileOverride). False when the
+// file carries no such block or its resource area is damaged.
+bool ReadResource(const QString &aName, QByteArray &aData);
+bool ReadResourceFrom(const QString &aFile, const QString &aName, QByteArray &aData);
+
+// Tests point the program's resources at a file of their own; an empty name restores the program.
+void SetResourceFileOverride(const QString &aFile);
+
+// Adds the blocks to the end of aFile; blocks already there stay, except those of the same name,
+// which the new ones replace. False with aErro when the file cannot be read or written.
+bool AppendResources(const QString &aFile, const ResourceList &aResources, QString &aErro);
+
+} // namespace os
