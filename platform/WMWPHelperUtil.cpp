@@ -179,8 +179,7 @@ int TWMWPHelper::SpuImageUpload(const QString &aSpuCode, const QString &aImgName
     p.img_name = aImgName;
     p.img_data = aImgData;
     QString data;
-    const int r =
-        Course([&](QString &aReply) { return FApi->WP_Image_Upload(aReply, p); }, KOpErr, data, pResult);
+    const int r = Course([&](QString &aReply) { return FApi->WP_Image_Upload(aReply, p); }, KOpErr, data, pResult);
     if (r != 1)
         return r;
     TImageUrl img;
@@ -393,8 +392,7 @@ bool TWMWPHelper::OrdHX(const QString &aOrderNo, const QString &aShopName, QStri
     return false;
 }
 
-int TWMWPHelper::ReturnOrderList(TDateTime aUpStart, TDateTime aUpEnd, int aPageIndex, int aPageSize,
-                                 QString &pResult)
+int TWMWPHelper::ReturnOrderList(TDateTime aUpStart, TDateTime aUpEnd, int aPageIndex, int aPageSize, QString &pResult)
 {
     const QString form = QStringLiteral("yyyy-MM-dd HH:mm:ss");
     TWMParam_WP_returnorder_GetPaging p;
@@ -404,8 +402,8 @@ int TWMWPHelper::ReturnOrderList(TDateTime aUpStart, TDateTime aUpEnd, int aPage
     p.page_size = aPageSize;
     QString data;
     return PayloadResult(
-        Course([&](QString &aReply) { return FApi->WP_returnorder_GetPaging(aReply, p); }, KOpErr, data, pResult),
-        data, pResult, -1);
+        Course([&](QString &aReply) { return FApi->WP_returnorder_GetPaging(aReply, p); }, KOpErr, data, pResult), data,
+        pResult, -1);
 }
 
 // ---- smart-retail calls ---------------------------------------------------------------------------
@@ -418,6 +416,489 @@ bool TWMWPHelper::ECGetClassify(int aClassifyPId, QString &pResult)
         return false;
     pResult = reply;
     return true;
+}
+
+// ---- members ---------------------------------------------------------------------------------------
+
+bool TWMWPHelper::VipGetMemberLevel(QString &pResult)
+{
+    const TWMParam_WP_GetMemberLevelSetting p;
+    QString data;
+    return PayloadResult(Course([&](QString &aReply) { return FApi->WP_GetMemberLevelSetting(aReply, p); },
+                                QStringLiteral("获取会员等级操作异常："), data, pResult),
+                         data, pResult);
+}
+
+bool TWMWPHelper::VipGetMemberInfo(const QString &aCustNo, const QString &aCardNo, const QString &aMobileNo,
+                                   QString &pResult)
+{
+    TWMParam_WP_GetMemberInfo p;
+    p.customer_no = aCustNo.trimmed();
+    p.menbercard_no = aCardNo.trimmed();
+    p.phone = aMobileNo.trimmed();
+    QString data;
+    return PayloadResult(Course([&](QString &aReply) { return FApi->WP_GetMemberInfo(aReply, p); },
+                                QStringLiteral("获取会员操作异常："), data, pResult),
+                         data, pResult);
+}
+
+bool TWMWPHelper::VipGetMemberList(const QString &aCardNo, const QString &aMobileNo, const QString &aName,
+                                   const QString &aNick, int aPageIndex, int aPageSize, QString &pResult)
+{
+    TWMParam_WP_GetMemberInfoPageListAndTotal p;
+    p.menbercard_id = aCardNo.trimmed();
+    p.phone = aMobileNo.trimmed();
+    p.name = aName.trimmed();
+    p.nickname = aNick.trimmed();
+    p.register_date = TJSONHelper::GetTimestamp(TDateTime::FromDate(QDate(2018, 1, 1)));
+    p.pageindex = aPageIndex > 0 ? aPageIndex : 1;
+    p.pagesize = aPageSize > 0 ? aPageSize : 50;
+    QString data;
+    return PayloadResult(Course([&](QString &aReply) { return FApi->WP_GetMemberInfoPageListAndTotal(aReply, p); },
+                                QStringLiteral("搜索会员操作异常："), data, pResult),
+                         data, pResult);
+}
+
+bool TWMWPHelper::VipAdd(const QString &aName, const QString &aPhone, const QString &aProvince, const QString &aCity,
+                         const QString &aDistrict, const QString &aAddress, TDateTime aBirthDay, int aSex,
+                         int aGrowValue, double aBanlance, double aTotalTransAmt, int aPoints, int aTotalPoints,
+                         QString &pResult)
+{
+    TWMParam_WP_AddOfflineMember p;
+    p.name = aName;
+    p.phone = aPhone;
+    p.province = aProvince;
+    p.city = aCity;
+    p.district = aDistrict;
+    p.address = aAddress;
+    p.birthday = aBirthDay.Value() > 0 ? TJSONHelper::GetTimestamp(aBirthDay) : 0;
+    p.sex = aSex;
+    p.growthvalue = aGrowValue;
+    p.balance = aBanlance;
+    p.total_transaction_amount = aTotalTransAmt;
+    p.points = aPoints;
+    p.total_points = aTotalPoints;
+    p.openid.clear();
+    QString data;
+    return PayloadResult(Course([&](QString &aReply) { return FApi->WP_AddOfflineMember(aReply, p); },
+                                QStringLiteral("新增线下会员操作异常："), data, pResult),
+                         data, pResult);
+}
+
+bool TWMWPHelper::EnsureVipLevelList(QString &pResult, std::shared_ptr<const TMemberLevelList> *aList)
+{
+    std::lock_guard<std::mutex> lock(FVipLvLst_locker);
+    if (FVipLvLst && FTicks->TickCountMs() - FVipLvLst_tickcount <= VipLevelListLifeMs) {
+        if (aList)
+            *aList = FVipLvLst;
+        return true;
+    }
+    QString text;
+    const int r = VipGetLevelList(text);
+    FVipLvLst_tickcount = FTicks->TickCountMs();
+    if (r != 1) {
+        pResult = text;
+        return false;
+    }
+    auto list = std::make_shared<TMemberLevelList>();
+    QString cause;
+    if (!ReadPayload(text, *list, cause)) {
+        pResult = MaskSecrets(KOpErr + cause);
+        Log(pResult, true);
+        return false;
+    }
+    FVipLvLst = std::move(list);
+    if (aList)
+        *aList = FVipLvLst;
+    return true;
+}
+
+bool TWMWPHelper::VipAdd2(const QString &aName, const QString &aPhone, const QString &aProvince, const QString &aCity,
+                          const QString &aDistrict, const QString &aAddress, TDateTime aBirthDay, int aSex,
+                          const QString &aLvCode, double aBanlance, double aTotalTransAmt, int aPoints,
+                          int aTotalPoints, QString &pResult)
+{
+    std::shared_ptr<const TMemberLevelList> levels;
+    if (!EnsureVipLevelList(pResult, &levels))
+        return false;
+    for (const auto &level : levels->level_detail_list) {
+        if (level->level_code.compare(aLvCode, Qt::CaseInsensitive) == 0)
+            return VipAdd(aName, aPhone, aProvince, aCity, aDistrict, aAddress, aBirthDay, aSex,
+                          level->growthvalue_from, aBanlance, aTotalTransAmt, aPoints, aTotalPoints, pResult);
+    }
+    pResult = QStringLiteral("未找到会员等级“") + aLvCode + QStringLiteral("”");
+    return false;
+}
+
+bool TWMWPHelper::VipModify(const QString &aCustNo, const QString &aPhone, const QString &aName, int aSex,
+                            TDateTime aBirthDay, const QString &aAddress, QString &pResult)
+{
+    TWMParam_WP_ModifyMemberInfo p;
+    p.customer_no = aCustNo;
+    p.member_property.append({QStringLiteral("USER_FORM_INFO_FLAG_MOBILE"), aPhone});
+    p.member_property.append({QStringLiteral("USER_FORM_INFO_FLAG_NAME"), aName});
+    if (aBirthDay.Value() > 0)
+        p.member_property.append(
+            {QStringLiteral("USER_FORM_INFO_FLAG_BIRTHDAY"), QString::number(TJSONHelper::GetTimestamp(aBirthDay))});
+    p.member_property.append({QStringLiteral("USER_FORM_INFO_FLAG_SEX"), QString::number(aSex)});
+    p.member_property.append({QStringLiteral("USER_FORM_INFO_FLAG_DEATIL_LOCATION"), aAddress});
+    QString data;
+    return PayloadResult(Course([&](QString &aReply) { return FApi->WP_ModifyMemberInfo(aReply, p); },
+                                QStringLiteral("修好线下会员操作异常："), data, pResult),
+                         data, pResult);
+}
+
+bool TWMWPHelper::VipDelete(const QString &aPhones, QString &pResult)
+{
+    TWMParam_WP_DeleteOfflineMember p;
+    p.phones = CommaList(aPhones);
+    QString data;
+    return PayloadResult(Course([&](QString &aReply) { return FApi->WP_DeleteOfflineMember(aReply, p); },
+                                QStringLiteral("删除线下会员操作异常："), data, pResult),
+                         data, pResult);
+}
+
+bool TWMWPHelper::VipBalanceFlow(const QString &aCustNo, const QString &aNickCardNo, TDateTime aDateFrom,
+                                 TDateTime aDateTo, int aFlowMode, int aPageIndex, int aPageSize, QString &pResult)
+{
+    TWMParam_WP_GetFlowRecordPageByAId p;
+    if (!Seconds32(aDateFrom, p.transaction_date_from, pResult) || !Seconds32(aDateTo, p.transaction_date_to, pResult))
+        return false;
+    p.customerno = aCustNo;
+    p.nickname_or_cardcode = aNickCardNo;
+    p.flow_mode = aFlowMode;
+    p.pageindex = aPageIndex;
+    p.pagesize = aPageSize;
+    QString data;
+    return PayloadResult(
+        Course([&](QString &aReply) { return FApi->WP_GetFlowRecordPageByAId(aReply, p); }, KOpErr, data, pResult),
+        data, pResult);
+}
+
+bool TWMWPHelper::VipRechargeFlow(const QString &aCustNo, const QString &aNickCardNo, TDateTime aDateFrom,
+                                  TDateTime aDateTo, int aPageIndex, int aPageSize, QString &pResult)
+{
+    return VipBalanceFlow(aCustNo, aNickCardNo, aDateFrom, aDateTo, 2, aPageIndex, aPageSize, pResult);
+}
+
+bool TWMWPHelper::VipConsumeFlow(const QString &aCustNo, const QString &aNickCardNo, TDateTime aDateFrom,
+                                 TDateTime aDateTo, int aPageIndex, int aPageSize, QString &pResult)
+{
+    return VipBalanceFlow(aCustNo, aNickCardNo, aDateFrom, aDateTo, 7, aPageIndex, aPageSize, pResult);
+}
+
+bool TWMWPHelper::VipFrozen(const QString &aCustNos, bool aIsFreezen, QString &pResult)
+{
+    TWMParam_WP_ModifyMemberStatus p;
+    p.customer_nos = CommaList(aCustNos);
+    p.isfrozen = aIsFreezen;
+    QString data;
+    return PayloadResult(Course([&](QString &aReply) { return FApi->WP_ModifyMemberStatus(aReply, p); },
+                                (aIsFreezen ? QStringLiteral("冻结") : QStringLiteral("解冻")) + KOpErr, data, pResult),
+                         data, pResult);
+}
+
+bool TWMWPHelper::VipRecharge(const QString &aCustNos, double aAmount, const QString &aPassword, const QString &aFlowNo,
+                              int aShopId, const QString &aOperator, const QString &aRemark, QString &pResult)
+{
+    TWMParam_WP_ModifyMemberBalance p;
+    p.customer_nos = CommaList(aCustNos);
+    p.amount = aAmount;
+    p.password = aPassword;
+    p.recharge_type = 2;
+    p.opreater = aOperator;
+    p.remark = aRemark;
+    p.verify_id = aFlowNo;
+    p.mulshopid = aShopId;
+    QString data;
+    return PayloadResult(
+        Course([&](QString &aReply) { return FApi->WP_ModifyMemberBalance(aReply, p); }, KOpErr, data, pResult), data,
+        pResult);
+}
+
+bool TWMWPHelper::VipConsume(const QString &aCustNos, double aTotalAmt, double aRealAmt, double aBalanceAmt,
+                             int aIsPoint, double aPointAmt, double aCashAmt, double aReturnCashAmt, int aDiscount,
+                             const QString &aPassword, const QString &aFlowNo, int aShopId, const QString &aOperator,
+                             const QString &aRemark, QString &pResult)
+{
+    TWMParam_WP_AddMemberConsumeInfo p;
+    p.customer_nos = CommaList(aCustNos);
+    p.total_amount = aTotalAmt;
+    p.real_amount = aRealAmt;
+    p.balance = aBalanceAmt;
+    p.point = aIsPoint;
+    p.point_amount = aPointAmt;
+    p.cash = aCashAmt;
+    p.return_cash = aReturnCashAmt;
+    p.dis_count = aDiscount;
+    p.password = aPassword;
+    p.datasource = 2;
+    p.opreater = aOperator;
+    p.remark = aRemark;
+    p.verify_id = aFlowNo;
+    p.mulshopid = aShopId;
+    QString data;
+    return PayloadResult(
+        Course([&](QString &aReply) { return FApi->WP_AddMemberConsumeInfo(aReply, p); }, KOpErr, data, pResult), data,
+        pResult);
+}
+
+bool TWMWPHelper::VipIntegral(const QString &aCustNos, int aIntegral, const QString &aFlowNo, int aTransMode,
+                              int aShopId, const QString &aOperator, const QString &aRemark, QString &pResult)
+{
+    TWMParam_WP_ModifyPointsRecord p;
+    p.customer_nos = CommaList(aCustNos);
+    p.verify_id = aFlowNo.trimmed();
+    p.points = aIntegral;
+    p.transaction_mode = aTransMode;
+    p.opreater = aOperator.trimmed();
+    p.remark = aRemark.trimmed();
+    p.mulshopid = aShopId;
+    QString data;
+    return PayloadResult(
+        Course([&](QString &aReply) { return FApi->WP_ModifyPointsRecord(aReply, p); }, KOpErr, data, pResult), data,
+        pResult);
+}
+
+bool TWMWPHelper::VipIntegralFlow(const QString &aCustNo, const QString &aCardNo, TDateTime aDateFrom,
+                                  TDateTime aDateTo, int aPageIndex, int aPageSize, QString &pResult)
+{
+    TWMParam_WP_GetPointsRecordPageByAId p;
+    if (!Seconds32(aDateFrom, p.transaction_date_from, pResult) || !Seconds32(aDateTo, p.transaction_date_to, pResult))
+        return false;
+    p.customer_no = aCustNo;
+    p.nickname.clear();
+    p.card_code = aCardNo;
+    p.transaction_type = 0;
+    p.transaction_mode = 0;
+    p.pageindex = aPageIndex;
+    p.pagesize = aPageSize;
+    QString data;
+    return PayloadResult(
+        Course([&](QString &aReply) { return FApi->WP_GetPointsRecordPageByAId(aReply, p); }, KOpErr, data, pResult),
+        data, pResult);
+}
+
+bool TWMWPHelper::VipIntegralDetail(const QString &aCustNo, const QString &aCardNo, const QString &aFlowNo,
+                                    TDateTime aDateFrom, TDateTime aDateTo, QString &pResult)
+{
+    int pages = 1;
+    for (int page = 1; page <= pages; ++page) {
+        QString text;
+        // A page that cannot be had ends the search with its failure, never as "not found".
+        if (!VipIntegralFlow(aCustNo, aCardNo, aDateFrom, aDateTo, page, KPageOf20, text)) {
+            pResult = text;
+            return false;
+        }
+        TWMRespondMemberPointsRecord records;
+        QString cause;
+        if (!ReadPayload(text, records, cause)) {
+            pResult = MaskSecrets(QStringLiteral("解析积分记录出错：") + cause);
+            Log(pResult, true);
+            return false;
+        }
+        if (page == 1)
+            pages = PagesOf20(records.total_count);
+        for (const auto &item : records.items) {
+            if (item->verify_id.compare(aFlowNo, Qt::CaseInsensitive) == 0) {
+                pResult = TJSONHelper::Obj2JSON(*item);
+                return true;
+            }
+        }
+    }
+    pResult = QStringLiteral("未找到积分记录");
+    return false;
+}
+
+bool TWMWPHelper::VipModifyLevel(const QString &aCustNos, const QString &aLvCode, QString &pResult)
+{
+    TWMParam_WP_ModifyMemberLevel p;
+    p.customer_nos = CommaList(aCustNos);
+    p.level_code = aLvCode.trimmed();
+    QString data;
+    return PayloadResult(
+        Course([&](QString &aReply) { return FApi->WP_ModifyMemberLevel(aReply, p); }, KOpErr, data, pResult), data,
+        pResult);
+}
+
+int TWMWPHelper::VipGetLevelList(QString &pResult)
+{
+    const TWMParam_WP_GetMemberLevelSetting p;
+    QString data;
+    return PayloadResult(
+        Course([&](QString &aReply) { return FApi->WP_GetMemberLevelSetting(aReply, p); }, KOpErr, data, pResult), data,
+        pResult, 0);
+}
+
+bool TWMWPHelper::VipGetCustNo(const QString &aCardNo, const QString &aMobileNo, QString &aCustNo, QString &pResult)
+{
+    aCustNo.clear();
+    if (!VipGetMemberInfo(QString(), aCardNo, aMobileNo, pResult))
+        return false;
+    TCustomer customer;
+    QString cause;
+    if (!ReadPayload(pResult, customer, cause)) {
+        pResult = MaskSecrets(QStringLiteral("获取客户编号异常：") + cause);
+        Log(pResult, true);
+        return false;
+    }
+    aCustNo = customer.customer_no;
+    return true;
+}
+
+bool TWMWPHelper::VipGetVipNo(const QString &aCustNo, QString &aCardNo, QString &pResult)
+{
+    aCardNo.clear();
+    if (!VipGetMemberInfo(aCustNo, QString(), QString(), pResult))
+        return false;
+    TCustomer customer;
+    QString cause;
+    if (!ReadPayload(pResult, customer, cause)) {
+        pResult = MaskSecrets(QStringLiteral("获取会员卡号异常：") + cause);
+        Log(pResult, true);
+        return false;
+    }
+    aCardNo = customer.menbercard_id;
+    return true;
+}
+
+bool TWMWPHelper::VipModify2(const QString &aCardNo, const QString &aPhone, const QString &aName, int aSex,
+                             TDateTime aBirthDay, const QString &aAddress, QString &pResult)
+{
+    QString custNo;
+    if (!VipGetCustNo(aCardNo, aPhone, custNo, pResult))
+        return false;
+    return VipModify(custNo, aPhone, aName, aSex, aBirthDay, aAddress, pResult);
+}
+
+bool TWMWPHelper::VipFrozen2(const QString &aCardNo, bool aIsFreezen, QString &pResult)
+{
+    QString custNo;
+    if (!VipGetCustNo(aCardNo, QString(), custNo, pResult))
+        return false;
+    return VipFrozen(custNo, aIsFreezen, pResult);
+}
+
+bool TWMWPHelper::VipRecharge2(const QString &aCardNo, double aAmount, const QString &aPassword, const QString &aFlowNo,
+                               int aShopId, const QString &aOperator, const QString &aRemark, QString &pResult)
+{
+    QString custNo;
+    if (!VipGetCustNo(aCardNo, QString(), custNo, pResult))
+        return false;
+    return VipRecharge(custNo, aAmount, aPassword, aFlowNo, aShopId, aOperator, aRemark, pResult);
+}
+
+bool TWMWPHelper::VipConsume2(const QString &aCardNo, double aTotalAmt, double aRealAmt, double aBalanceAmt,
+                              int aIsPoint, double aPointAmt, double aCashAmt, double aReturnCashAmt, int aDiscount,
+                              const QString &aPassword, const QString &aFlowNo, int aShopId, const QString &aOperator,
+                              const QString &aRemark, QString &pResult)
+{
+    QString custNo;
+    if (!VipGetCustNo(aCardNo, QString(), custNo, pResult))
+        return false;
+    Log(QStringLiteral("查询会员：") + aCardNo + QStringLiteral("->客户编号：") + custNo);
+    return VipConsume(custNo, aTotalAmt, aRealAmt, aBalanceAmt, aIsPoint, aPointAmt, aCashAmt, aReturnCashAmt,
+                      aDiscount, aPassword, aFlowNo, aShopId, aOperator, aRemark, pResult);
+}
+
+bool TWMWPHelper::VipIntegral2(const QString &aCardNo, int aIntegral, const QString &aFlowNo, int aTransMode,
+                               int aShopId, const QString &aOperator, const QString &aRemark, QString &pResult)
+{
+    QString custNo;
+    if (!VipGetCustNo(aCardNo, QString(), custNo, pResult))
+        return false;
+    return VipIntegral(custNo, aIntegral, aFlowNo, aTransMode, aShopId, aOperator, aRemark, pResult);
+}
+
+bool TWMWPHelper::VipModifyLevel2(const QString &aCardNo, const QString &aLvCode, QString &pResult)
+{
+    QString custNo;
+    if (!VipGetCustNo(aCardNo, QString(), custNo, pResult))
+        return false;
+    return VipModifyLevel(custNo, aLvCode, pResult);
+}
+
+// ---- coupons ---------------------------------------------------------------------------------------
+
+int TWMWPHelper::CouponList(int aType, int aStatus, int aSendType, int aPageIndex, int aPageSize, QString &pResult)
+{
+    TWMParam_WP_coupon_GetCouponList p;
+    p.coupon_type = QString::number(aType);
+    p.coupon_status = QString::number(aStatus);
+    p.coupon_send_type = QString::number(aSendType);
+    p.page_no = aPageIndex;
+    p.page_size = aPageSize;
+    QString data;
+    return PayloadResult(
+        Course([&](QString &aReply) { return FApi->WP_coupon_GetCouponList(aReply, p); }, KOpErr, data, pResult), data,
+        pResult, 0);
+}
+
+int TWMWPHelper::CouponCodeList(qint64 aCouponId, int aPageIndex, int aPageSize, QString &pResult)
+{
+    TWMParam_WP_coupon_GetCouponHouseList p;
+    p.coupon_id = aCouponId;
+    p.page_no = aPageIndex;
+    p.page_size = aPageSize;
+    QString data;
+    return PayloadResult(
+        Course([&](QString &aReply) { return FApi->WP_coupon_GetCouponHouseList(aReply, p); }, KOpErr, data, pResult),
+        data, pResult, 0);
+}
+
+int TWMWPHelper::CouponCodeFind(const QString &aCouponNo, QString &pResult)
+{
+    int pages = 1;
+    for (int page = 1; page <= pages; ++page) {
+        QString text;
+        // A page that cannot be had ends the search with its failure, never as "not found".
+        if (CouponCodeList(-1, page, KPageOf20, text) != 1) {
+            pResult = text;
+            return -1;
+        }
+        TWMRespondPageCouponCode codes;
+        QString cause;
+        if (!ReadPayload(text, codes, cause)) {
+            pResult = MaskSecrets(QStringLiteral("解析优惠券码库出错：") + cause);
+            Log(pResult, true);
+            return -1;
+        }
+        if (page == 1)
+            pages = codes.page_count;
+        for (const auto &code : codes.page_data) {
+            if (code->coupon_no.compare(aCouponNo, Qt::CaseInsensitive) == 0) {
+                pResult = text;
+                return 1;
+            }
+        }
+    }
+    pResult = QStringLiteral("未找到券码");
+    return -1;
+}
+
+int TWMWPHelper::CouponCodeUse(const QString &aCouponNo, const QString &aTemplateNo, int aUseType, int aShopId,
+                               double aMount, QString &pResult)
+{
+    TWMParam_WP_coupon_UseCoupon p;
+    p.coupon_no = aCouponNo;
+    p.coupon_template_no = aTemplateNo;
+    p.user_type = aUseType;
+    p.amount = aMount;
+    p.zt_shop_id = 0;
+    p.shop_id = aShopId;
+    QString reply, data, text;
+    TWMCode code;
+    // The outcome is in the reply itself: a reply without data is no failure yet.
+    if (Course([&](QString &aReply) { return FApi->WP_coupon_UseCoupon(aReply, p); }, KOpErr, reply, data, code, text) <
+        0) {
+        pResult = text;
+        return -1;
+    }
+    if (reply.toLower().contains(QStringLiteral("\"is_success\":true")))
+        return 1;
+    const QString message = QuotedMember(reply, QStringLiteral("error_message"));
+    pResult = MaskSecrets(message.isEmpty() ? reply : message);
+    return -1;
 }
 
 } // namespace vantora

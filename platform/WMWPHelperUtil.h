@@ -98,8 +98,8 @@ public:
     bool VipGetMemberLevel(QString &pResult);
     bool VipGetMemberInfo(const QString &aCustNo, const QString &aCardNo, const QString &aMobileNo, QString &pResult);
     // Page 0 is page 1, size 0 is 50; members registered since 2018.
-    bool VipGetMemberList(const QString &aCardNo, const QString &aMobileNo, const QString &aName,
-                          const QString &aNick, int aPageIndex, int aPageSize, QString &pResult);
+    bool VipGetMemberList(const QString &aCardNo, const QString &aMobileNo, const QString &aName, const QString &aNick,
+                          int aPageIndex, int aPageSize, QString &pResult);
     // No birthday is sent as 0.
     bool VipAdd(const QString &aName, const QString &aPhone, const QString &aProvince, const QString &aCity,
                 const QString &aDistrict, const QString &aAddress, TDateTime aBirthDay, int aSex, int aGrowValue,
