@@ -140,7 +140,7 @@ bool TWMWPHelper::WPGetCategoryAttr(const QString &aCategoryId, QString &pResult
     QString data;
     const int r = Course([&](QString &aReply) { return FApi->WP_CategoryAttribute_Get(aReply, p); },
                          QStringLiteral("获取商品类目属性操作异常："), data, pResult);
-    if (r == 0 || (r == 1 && (data.isEmpty() || data == QStringLiteral("[]")))) {
+    if (r == 0 || (r == 1 && (data.isEmpty() || data == QStringLiteral("[]") || data == QStringLiteral("\"\"")))) {
         pResult = QStringLiteral("商品类目属性为空");
         return false;
     }
