@@ -574,7 +574,7 @@ qint64 TkvLib::ProcFind(const QString &aProgram)
         return 0;
     const QString name = extractFileName(aProgram);
     const QString folder = extractFilePath(aProgram);
-    const QString localFolder = folder.isEmpty() ? QString() : QFileInfo(local(folder)).absoluteFilePath();
+    const QString localFolder = folder.isEmpty() ? QString() : QDir(local(folder)).absolutePath();
     for (const os::ProcessInfo &p : os::ListProcesses()) {
         if (p.ExeName != aProgram && p.ExeName.compare(name, Qt::CaseInsensitive) != 0)
             continue;
@@ -746,6 +746,10 @@ int TkvLib::CheckInstallDrive(QString &aPath, qint64 aMinFree)
     const auto usable = [aMinFree](const QString &aCandidate) {
         const QString p = local(aCandidate);
         if (p.isEmpty())
+            return false;
+        // A drive's root is never made: a missing one is a drive that does not exist.
+        const QChar drive = os::PathDrive(aCandidate);
+        if (drive.isNull() || !QFileInfo(os::DriveRoot(drive)).isDir())
             return false;
         const QFileInfo fi(p);
         if (fi.isDir() ? !IsDirWritable(aCandidate) : !QDir().mkpath(p))
