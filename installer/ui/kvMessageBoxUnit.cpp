@@ -146,6 +146,7 @@ TkvMessageBox::TkvMessageBox(QWidget *aParent)
     mmMsgEx = new QPlainTextEdit(pnlContext);
     mmMsgEx->setObjectName(QStringLiteral("mmMsgEx"));
     mmMsgEx->setReadOnly(true);
+    mmMsgEx->setLineWrapMode(QPlainTextEdit::NoWrap);
     mmMsgEx->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mmMsgEx->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mmMsgEx->hide();
@@ -337,7 +338,9 @@ void TkvMessageBox::ApplySkin()
     }
     TextColor(lblTitle, s.Form_font);
     lblClose->SetFontColor(s.Form_font);
+    // The link sits on the band's text colour; its text takes the band colour to stay readable.
     lblCopy->SetColor(s.Form_font);
+    lblCopy->SetFontColor(s.Form_back);
     lblCopy->SetTransparent(false);
     TextColor(lblMsg, windowText);
     QPalette mp = mmMsgEx->palette();
