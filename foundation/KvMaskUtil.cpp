@@ -10,7 +10,9 @@ const QStringList &SecretNames()
                                    QStringLiteral("refresh_token"), QStringLiteral("client_secret"),
                                    QStringLiteral("code"), QStringLiteral("password"),
                                    // the shop account's password in the platform's shop records
-                                   QStringLiteral("shop_password")};
+                                   QStringLiteral("shop_password"),
+                                   // a store account's password in the neutral store rows
+                                   QStringLiteral("store_pwd")};
     return names;
 }
 

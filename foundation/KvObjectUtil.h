@@ -14,6 +14,7 @@
 //
 // KV_PROP(X) binds the member FX under the name X; KV_FIELD(x) binds the member x under the name x;
 // KV_FIELDS(a, b, c) is KV_FIELD of each, for classes whose members are named like their keys;
+// KV_PROP_EACH(a, b, c) is KV_PROP of each, for classes whose F members are named like their keys;
 // KV_FIELD_AS(class_, "class") binds a member under a key that cannot be a C++ name. The member's
 // type decides the type tag, so the two cannot disagree; a name declared twice in one class chain
 // stops the program at the first use of its list.
@@ -406,3 +407,8 @@ public:                                                                         
 #define KV_FIELDS_NEXT_() KV_FIELDS_HELPER_
 #define KV_FIELDS_HELPER_(a1, ...) KV_FIELD(a1) __VA_OPT__(, KV_FIELDS_NEXT_ KV_PARENS_(__VA_ARGS__))
 #define KV_FIELDS(...) __VA_OPT__(KV_EXPAND_(KV_FIELDS_HELPER_(__VA_ARGS__)))
+
+// KV_PROP_EACH(a, b, ...) expands to KV_PROP(a), KV_PROP(b), ... (up to 256 names).
+#define KV_PROP_EACH_NEXT_() KV_PROP_EACH_HELPER_
+#define KV_PROP_EACH_HELPER_(a1, ...) KV_PROP(a1) __VA_OPT__(, KV_PROP_EACH_NEXT_ KV_PARENS_(__VA_ARGS__))
+#define KV_PROP_EACH(...) __VA_OPT__(KV_EXPAND_(KV_PROP_EACH_HELPER_(__VA_ARGS__)))

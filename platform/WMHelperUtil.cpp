@@ -88,7 +88,7 @@ void TWMHelper::Log(const QString &aLog, bool aIsLog) const
 
 // ---- configuration ------------------------------------------------------------------------------
 
-void TWMHelper::ReadConfig(int aBusinessId, const QString &aAccessToken, const QString &aRefreshToken)
+void TWMHelper::ReadConfig(qint64 aBusinessId, const QString &aAccessToken, const QString &aRefreshToken)
 {
     if (aBusinessId > 0 && !aAccessToken.isEmpty() && !aRefreshToken.isEmpty()) {
         FToken->business_id = aBusinessId;

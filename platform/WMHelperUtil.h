@@ -30,6 +30,15 @@
 
 namespace vantora {
 
+// The record of a platform kind: 16 the shop kind, 17 the smart-retail kind; empty for any other id.
+struct ROXAPlatInfo
+{
+    int id = 0;
+    QString name;
+    QString title;
+    QString homepage;
+};
+
 class TWMHelper : public TKvObject
 {
     KV_OBJECT(TWMHelper, TKvObject)
@@ -58,7 +67,7 @@ public:
     // "[WM<P>] " + text, secrets masked, to the day log at level 9.
     void Log(const QString &aLog, bool aIsLog = false) const;
 
-    void ReadConfig(int aBusinessId, const QString &aAccessToken, const QString &aRefreshToken);
+    void ReadConfig(qint64 aBusinessId, const QString &aAccessToken, const QString &aRefreshToken);
     // False when a value could not be written (a token that cannot be protected is not written).
     bool SaveConfig();
 

@@ -1,0 +1,153 @@
+#pragma once
+// The adapter side of the platform facade: what TOxaHelper calls on the adapter of one platform
+// kind, and the part of the adapter contract that both kinds share (client life, token state,
+// authorisation, the shared token and shop, the rejected-token rule).
+//
+// Results: 1 is success and the only value callers test for; single calls give 1 or 0, list pulls
+// 1 or the negative result of the failed request. A list is created and freed by the caller; the
+// adapter creates its elements, and the caller uses the list only on result 1. Without a client
+// every operation that needs one gives 0 and "逻辑接口未初始化" (CheckRefresh -1).
+#include "foundation/KvDateTime.h"
+#include "os/Clock.h"
+#include "os/TickSource.h"
+#include "platform/OxaClassesUtil.h"
+#include "platform/WMHelperUtil.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace vantora {
+
+class IOxaAdapter
+{
+public:
+    virtual ~IOxaAdapter() = default;
+
+    // ---- set-up and authorisation ----
+    // Tokens trimmed; the arguments win when the business id is above 0 and both tokens are given.
+    virtual int PlatInit(qint64 aBusinessId, const QString &aAccessToken, const QString &aRefreshToken,
+                         QString &aErro) = 0;
+    virtual int PlatSave(QString &aErro) = 0;
+    // 1 also without a client; -1 when releasing failed.
+    virtual int Platfree(QString &aErro) = 0;
+    virtual QString GetAuthorUrl() = 0;
+    virtual QString GetAuthorCallbackUrl() = 0;
+    virtual QString GetAuthorTag() = 0;
+    // On 1 aErro holds the token summary.
+    virtual int GetAuthor(const QString &aCode, QString &aErro) = 0;
+    virtual int PlatAuthorRefresh(const QString &aAccessToken, const QString &aRefreshToken, QString &aErro) = 0;
+    // 1 fresh or refreshed, -1 not.
+    virtual int CheckRefresh(QString &aErro) = 0;
+    // The kind's shared objects, refreshed in place; borrowed, never freed by the caller.
+    virtual TOXAToken *PlatToken() = 0;
+    virtual TOXAShop *PlatShop() = 0;
+
+    // ---- business operations ----
+    virtual int GetExpressList(TOXAExpressList &aList, QString &aErro) = 0;
+    virtual int GetShopInfo(const QString &aMrchId, QString &aErro) = 0;
+    virtual int GetShopStore(const QString &aMrchId, const QString &aShopId, TOXAStoreList &aList, QString &aErro) = 0;
+    virtual int GetPickupSiteList(const QString &aMrchId, const QString &aShopId, TOXAPickupSiteList &aList,
+                                  QString &aErro) = 0;
+    virtual int GetVipTypeList(TOXAVipTypeList &aList, QString &aErro) = 0;
+    virtual int VipAdd(TOXAVipInfo *aVipInfo, QString &aErro) = 0;
+    virtual int GetItemCategoryList(const QString &aMrchId, TOXAItemCategoryList &aList, QString &aErro) = 0;
+    virtual int GetItemClassifyList(const QString &aMrchId, const QString &aShopId, TOXAItemClassifyList &aList,
+                                    QString &aErro) = 0;
+    virtual int GetItemList(const QString &aMrchId, const QString &aShopId, TOXAItemList &aList, QString &aErro) = 0;
+    virtual int AddItem(const QString &aSubno, const QString &aName, const QString &aCategoryId,
+                        const QString &aClassifyId, const QString &aBarcode, const QString &aUnit, const QString &aSpec,
+                        const QString &aImgUri, double aPrice, double aInPrice, double aSalePrice, double aStockQty,
+                        const QString &aRemark, QString &aSpuId, QString &aSkuId, QString &aErro) = 0;
+    // aGoodsKey: the SPU code for the shop kind, the goods (SPU) id for the smart-retail kind.
+    // aSkuStockList: name=value lines.
+    virtual int UpdateSkuStock(const QString &aGoodsKey, const QStringList &aSkuStockList, qint64 aStoreId,
+                               QString &aErro) = 0;
+    virtual int OrderPull(const QString &aMrchId, const QString &aShopId, TDateTime aUpStart, TDateTime aUpEnd,
+                          TOXAOrderList &aList, QString &aErro) = 0;
+    virtual int OrderDelivery(const QString &aOrderNo, bool aNeedDelivery, bool aNeedCustomDelivery,
+                              const QString &aCarrierCode, const QString &aCarrierName, const QString &aExpressNo,
+                              const QString &aRemark, const QString &aSender, const QString &aSenderTel,
+                              const QString &aSenderAddress, QString &aErro) = 0;
+    virtual int OrderSelffetch(const QString &aOrderNo, const QString &aFetchNo, const QString &aShopId,
+                               const QString &aSiteId, const QString &aSiteName, QString &aErro) = 0;
+    virtual int RefundOrderPull(const QString &aMrchId, const QString &aShopId, TDateTime aUpStart, TDateTime aUpEnd,
+                                TOXARefundOrderList &aList, QString &aErro) = 0;
+
+    // ---- members and coupons ----
+    virtual int GetVipList(const QString &aCardNo, const QString &aMobileNo, const QString &aName, int aPageIndex,
+                           int aPageSize, TOXAVipList &aList, QString &aErro) = 0;
+    virtual int GetVipInfo(const QString &aCardNo, const QString &aMobileNo, TOXAVipInfo *aVipInfo, QString &aErro) = 0;
+    virtual int VipModify(TOXAVipInfo *aVipInfo, QString &aErro) = 0;
+    virtual int VipFrozen(const QString &aCardNo, QString &aErro) = 0;
+    virtual int VipUnfrozen(const QString &aCardNo, QString &aErro) = 0;
+    virtual int VipRecharge(const QString &aCardNo, const QString &aFlowNo, double aAmount, const QString &aOperId,
+                            const QString &aRemark, QString &aErro) = 0;
+    virtual int VipConsume(const QString &aCardNo, const QString &aFlowNo, double aTotalAmt, double aRealAmt,
+                           double aBalanceAmt, int aIsPoint, double aPointAmt, double aCashAmt, double aReturnCashAmt,
+                           int aDiscount, const QString &aOperId, const QString &aRemark, QString &aErro) = 0;
+    virtual int VipIntegral(const QString &aCardNo, const QString &aFlowNo, int aIntegral, const QString &aOperId,
+                            const QString &aRemark, QString &aErro) = 0;
+    virtual int VipRechargeFlow(const QString &aCardNo, const QString &aDateFrom, const QString &aDateTo,
+                                int aPageIndex, int aPageSize, TOXAVipRechargeList &aList, QString &aErro) = 0;
+    virtual int VipConsumeFlow(const QString &aCardNo, const QString &aDateFrom, const QString &aDateTo, int aPageIndex,
+                               int aPageSize, TOXAVipConsumeList &aList, QString &aErro) = 0;
+    virtual int VipIntegralFlow(const QString &aCardNo, const QString &aDateFrom, const QString &aDateTo,
+                                int aPageIndex, int aPageSize, TOXAVipIntegralList &aList, QString &aErro) = 0;
+    virtual int CouponCodeGet(const QString &aCouponNo, TOXACoupon &aCoupon, QString &aErro) = 0;
+    virtual int CouponCodeUse(const QString &aCouponNo, const QString &aOperId, QString &aErro) = 0;
+};
+
+// The shared part of both adapters over the platform client of their kind. A kind's adapter
+// creates its client in NewClient and implements the business operations.
+class TOxaAdapterBase : public IOxaAdapter
+{
+public:
+    static constexpr int PageSize = 20;       // rows a page of the paged pulls
+    static constexpr int PagePauseMs = 30;    // pause before each further page
+    static constexpr int ShopIntroMax = 1900; // characters of the shop introduction kept
+
+    TOxaAdapterBase();
+    ~TOxaAdapterBase() override;
+    TOxaAdapterBase(const TOxaAdapterBase &) = delete;
+    TOxaAdapterBase &operator=(const TOxaAdapterBase &) = delete;
+
+    int PlatInit(qint64 aBusinessId, const QString &aAccessToken, const QString &aRefreshToken,
+                 QString &aErro) override;
+    int PlatSave(QString &aErro) override;
+    int Platfree(QString &aErro) override;
+    QString GetAuthorUrl() override;
+    QString GetAuthorCallbackUrl() override;
+    QString GetAuthorTag() override;
+    int GetAuthor(const QString &aCode, QString &aErro) override;
+    int PlatAuthorRefresh(const QString &aAccessToken, const QString &aRefreshToken, QString &aErro) override;
+    int CheckRefresh(QString &aErro) override;
+    TOXAToken *PlatToken() override;
+    TOXAShop *PlatShop() override;
+
+    // The client of the kind; nullptr before PlatInit and after Platfree.
+    TWMHelper *Client() const { return FClient.get(); }
+
+    // Time sources of the client (and of the refresh rule); the system's when null.
+    void SetClock(const os::Clock *aClock);
+    void SetTickSource(const os::TickSource *aTicks);
+
+    static inline const QString NoClientText = QStringLiteral("逻辑接口未初始化");
+
+protected:
+    // A new client of the kind with its settings loaded.
+    virtual std::unique_ptr<TWMHelper> NewClient() = 0;
+
+    // The rejected-token rule for a failed request's reply: false with the not-authorised text when
+    // the platform refused the access token, and the next PlatAuthorRefresh then asks the platform
+    // for new tokens; otherwise true with aErro = the reply's text.
+    bool CheckRespondAuthor(const QString &aData, QString &aErro);
+
+    std::unique_ptr<TWMHelper> FClient;
+    TOXAToken FToken;
+    TOXAShop FShop;
+    const os::Clock *FClock = &os::Clock::System();
+    const os::TickSource *FTicks = &os::TickSource::System();
+};
+
+} // namespace vantora

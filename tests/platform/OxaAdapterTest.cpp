@@ -1,0 +1,223 @@
+// The contract both adapters share, through the facade, over a platform client wired to the fake
+// platform.
+#include "platform/OxaHelperUtil.h"
+#include "tests/platform/OxaFakeAdapter.h"
+
+using namespace vantora;
+using namespace platformtest;
+using ::testing::_;
+using ::testing::Invoke;
+using ::testing::Return;
+
+namespace {
+
+struct AdapterTest : PlatformFixture
+{
+    TKindAdapter *wp = nullptr;
+
+    AdapterTest()
+    {
+        auto a = std::make_unique<TKindAdapter>(16, &clock, &ticks);
+        wp = a.get();
+        TOxaHelper::SetAdapter(16, std::move(a));
+    }
+    ~AdapterTest() override { TOxaHelper::SetAdapter(16, nullptr); }
+
+    // Initialised from the (empty) configuration and authorised by code exchange.
+    void Authorise()
+    {
+        QString erro;
+        ASSERT_EQ(TOxaHelper::PlatInit(16, 0, QString(), QString(), erro), 1) << erro.toStdString();
+        ASSERT_EQ(TOxaHelper::GetAuthor(16, fake.IssueCode(), erro), 1) << erro.toStdString();
+    }
+    qsizetype TokenRequests() const { return fake.TokenRequests().size(); }
+};
+
+constexpr qint64 KHour = 3600 * 1000;
+
+} // namespace
+
+TEST_F(AdapterTest, AShopIsInitialisedAuthorisedSavedFreedAndReloaded)
+{
+    Authorise();
+    QString erro;
+    EXPECT_EQ(TOxaHelper::CheckRefresh(16, erro), 1) << erro.toStdString();
+    EXPECT_EQ(TokenRequests(), 1) << "a fresh token needs no refresh";
+
+    const TOXAToken *token = TOxaHelper::PlatToken(16);
+    ASSERT_NE(token, nullptr);
+    EXPECT_EQ(token->Faccess_token, fake.AccessToken());
+    EXPECT_EQ(token->Frefresh_token, fake.RefreshToken());
+    EXPECT_EQ(token->Fbusiness_id, wp->Client()->FToken->business_id);
+    EXPECT_EQ(TOxaHelper::PlatToken(16), token) << "the kind's token is shared";
+
+    EXPECT_EQ(TOxaHelper::PlatSave(16, erro), 1);
+    EXPECT_EQ(TOxaHelper::PlatFree(16, erro), 1);
+    EXPECT_EQ(wp->Client(), nullptr);
+    EXPECT_EQ(TOxaHelper::CheckRefresh(16, erro), -1);
+    EXPECT_EQ(erro, QStringLiteral("逻辑接口未初始化"));
+
+    ASSERT_EQ(TOxaHelper::PlatInit(16, 0, QString(), QString(), erro), 1);
+    EXPECT_EQ(wp->Client()->FToken->access_token, fake.AccessToken());
+    EXPECT_CALL(*wp, GetShopInfo(QStringLiteral("4002"), _)).WillOnce(Return(1));
+    EXPECT_EQ(TOxaHelper::GetShopInfo(16, QStringLiteral("4002"), erro), 1) << erro.toStdString();
+}
+
+TEST_F(AdapterTest, WithoutAClientEveryOperationSaysSo)
+{
+    QString erro;
+    EXPECT_EQ(TOxaHelper::PlatFree(16, erro), 1) << "nothing to release";
+    EXPECT_EQ(TOxaHelper::CheckRefresh(16, erro), -1);
+    EXPECT_EQ(erro, QStringLiteral("逻辑接口未初始化"));
+    TOXAStoreList stores;
+    EXPECT_CALL(*wp, GetShopStore(_, _, _, _)).Times(0);
+    erro.clear();
+    EXPECT_EQ(TOxaHelper::GetShopStore(16, QStringLiteral("m"), QStringLiteral("s"), stores, erro), 0);
+    EXPECT_EQ(erro, QStringLiteral("逻辑接口未初始化"));
+    erro.clear();
+    EXPECT_EQ(TOxaHelper::PlatSave(16, erro), 0);
+    EXPECT_EQ(erro, QStringLiteral("逻辑接口未初始化"));
+    EXPECT_EQ(TOxaHelper::GetAuthor(16, QStringLiteral("c"), erro), 0);
+    EXPECT_EQ(TOxaHelper::PlatAuthorRefresh(16, QStringLiteral("a"), QStringLiteral("r"), erro), 0);
+    EXPECT_EQ(erro, QStringLiteral("逻辑接口未初始化"));
+    EXPECT_TRUE(TOxaHelper::GetAuthorUrl(16).isEmpty());
+    EXPECT_TRUE(TOxaHelper::GetAuthorCallbackUrl(16).isEmpty());
+    EXPECT_TRUE(TOxaHelper::GetAuthorTag(16).isEmpty());
+    EXPECT_NE(TOxaHelper::PlatToken(16), nullptr);
+    EXPECT_TRUE(TOxaHelper::PlatShop(16)->Fmrch_id.isEmpty());
+}
+
+// The same refresh token (blanks and letter case aside) within one day of the last refresh needs
+// no platform request; otherwise the given tokens are stored and refreshed at the platform.
+TEST_F(AdapterTest, PlatAuthorRefreshAsksThePlatformOnlyWhenNeeded)
+{
+    enum TGiven { SameInOtherLetters, SameWithBlanks, Another };
+    struct Case
+    {
+        const char *What;
+        qint64 ClockMs; // clock moved after the exchange
+        TGiven Given;
+        bool Requested;
+    } cases[] = {
+        {"3 hours after, same token in other letters with blanks", 3 * KHour, SameInOtherLetters, false},
+        {"3 hours before (clock set back)", -3 * KHour, SameInOtherLetters, false},
+        {"two days after", 48 * KHour, SameWithBlanks, true},
+        {"3 hours after, another refresh token", 3 * KHour, Another, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        clock.Set(QDateTime(QDate(2024, 1, 31), QTime(12, 0)));
+        Authorise();
+        clock.AddMSecs(c.ClockMs);
+        const QString stored = fake.RefreshToken();
+        QString other = stored.toUpper();
+        if (other == stored)
+            other = stored.toLower();
+        const QString given =
+            c.Given == Another
+                ? QStringLiteral("other-refresh-token")
+                : QStringLiteral("  ") + (c.Given == SameInOtherLetters ? other : stored) + QStringLiteral(" \t");
+        const qsizetype before = TokenRequests();
+        QString erro;
+        const int r = TOxaHelper::PlatAuthorRefresh(16, QStringLiteral(" ") + fake.AccessToken(), given, erro);
+        EXPECT_EQ(TokenRequests() > before, c.Requested);
+        if (c.Given != Another) {
+            EXPECT_EQ(r, 1) << erro.toStdString();
+        }
+        if (c.Given == SameWithBlanks) {
+            EXPECT_NE(fake.RefreshToken(), stored) << "new tokens were issued";
+            EXPECT_EQ(wp->Client()->FToken->refresh_token, fake.RefreshToken());
+        }
+    }
+}
+
+TEST_F(AdapterTest, PlatAuthorRefreshRefusesBlankTokensAndStoresNothing)
+{
+    Authorise();
+    const QString access = wp->Client()->FToken->access_token;
+    const QString refresh = wp->Client()->FToken->refresh_token;
+    QString erro;
+    EXPECT_EQ(TOxaHelper::PlatAuthorRefresh(16, QStringLiteral("   "), QStringLiteral("r"), erro), 0);
+    EXPECT_EQ(erro, QStringLiteral("参数AccessToken不能为空"));
+    EXPECT_EQ(TOxaHelper::PlatAuthorRefresh(16, QStringLiteral("a"), QStringLiteral(" "), erro), 0);
+    EXPECT_EQ(erro, QStringLiteral("参数RefreshToken不能为空"));
+    EXPECT_EQ(wp->Client()->FToken->access_token, access);
+    EXPECT_EQ(wp->Client()->FToken->refresh_token, refresh);
+    EXPECT_EQ(wp->Client()->FApi->FAccessToken, access);
+}
+
+TEST_F(AdapterTest, ARejectedTokenMakesTheNextPlatAuthorRefreshAskThePlatform)
+{
+    Authorise();
+    EXPECT_CALL(*wp, GetShopInfo(_, _)).WillOnce(Invoke([this](const QString &, QString &aErro) {
+        wp->CheckRespondAuthor(QStringLiteral(R"({"code":{"errcode":80001,"errmsg":"invalid accesstoken"}})"), aErro);
+        return 0;
+    }));
+    QString erro;
+    EXPECT_EQ(TOxaHelper::GetShopInfo(16, QStringLiteral("m"), erro), 0);
+    EXPECT_EQ(erro, QStringLiteral("店铺还未授权，请重新登录授权"));
+
+    const qsizetype before = TokenRequests();
+    EXPECT_EQ(TOxaHelper::PlatAuthorRefresh(16, fake.AccessToken(), fake.RefreshToken(), erro), 1)
+        << erro.toStdString();
+    EXPECT_EQ(TokenRequests(), before + 1);
+
+    // Any other failure text is the reply's own, and leaves the refresh moment alone.
+    const TDateTime moment = wp->Client()->FLastRefreshTokenTime;
+    EXPECT_TRUE(wp->CheckRespondAuthor(QStringLiteral(R"({"errmsg":"shop closed"})"), erro));
+    EXPECT_EQ(erro, QStringLiteral(R"({"errmsg":"shop closed"})"));
+    EXPECT_EQ(wp->Client()->FLastRefreshTokenTime, moment);
+}
+
+TEST_F(AdapterTest, PlatShopIsTheSharedShopRefreshedFromTheClient)
+{
+    QString erro;
+    ASSERT_EQ(TOxaHelper::PlatInit(16, Q_INT64_C(4000000001), QStringLiteral(" acc "), QStringLiteral(" ref "), erro),
+              1);
+    EXPECT_EQ(wp->Client()->FToken->access_token, QStringLiteral("acc")) << "tokens are trimmed";
+    TOXAShop *shop = TOxaHelper::PlatShop(16);
+    ASSERT_NE(shop, nullptr);
+    shop->Fbranch_no = QStringLiteral("B01"); // the back-office binding is not the adapter's
+    shop = TOxaHelper::PlatShop(16);
+    EXPECT_EQ(shop->Fplat_id, 16);
+    EXPECT_EQ(shop->Fmrch_id, QStringLiteral("4000000001"));
+    EXPECT_EQ(shop->Facct_id, QStringLiteral("0"));
+    EXPECT_TRUE(shop->Fshop_id.isEmpty());
+    EXPECT_TRUE(shop->Fshop_name.isEmpty());
+    EXPECT_EQ(shop->Fbranch_no, QStringLiteral("B01"));
+
+    auto info = std::make_unique<TShop>();
+    info->shop_id = QStringLiteral("S9");
+    info->shop_name = QStringLiteral("店");
+    info->shop_phpne = QStringLiteral("0571-1");
+    info->shop_address = QStringLiteral("路1号");
+    // A character outside the basic plane straddles the cut: it is left out whole.
+    info->shop_intro = QString(1899, QLatin1Char('x')) + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("tail");
+    wp->Client()->FShop = std::move(info);
+    TOXAShop *again = TOxaHelper::PlatShop(16);
+    EXPECT_EQ(again, shop) << "one shop object per kind";
+    EXPECT_EQ(again->Fshop_id, QStringLiteral("S9"));
+    EXPECT_EQ(again->Flink_tel, QStringLiteral("0571-1"));
+    EXPECT_EQ(again->Flink_addr, QStringLiteral("路1号"));
+    EXPECT_EQ(again->Fshop_intro, QString(1899, QLatin1Char('x')));
+
+    wp->Client()->FShop->shop_intro = QString(2500, QLatin1Char('y'));
+    EXPECT_EQ(TOxaHelper::PlatShop(16)->Fshop_intro.size(), 1900);
+}
+
+// A token state that did not reach the configuration file is reported, not passed off as saved.
+TEST_F(AdapterTest, PlatSaveReportsAFileThatCouldNotBeWritten)
+{
+    Authorise();
+    QFile blocker(dir.File(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString saved = ConfigFileName;
+    ConfigFileName = dir.File(QStringLiteral("blocker/KvConfig.ini"));
+    QString erro;
+    const int r = TOxaHelper::PlatSave(16, erro);
+    ConfigFileName = saved;
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(erro, QStringLiteral("保存授权信息失败"));
+    EXPECT_EQ(TOxaHelper::PlatSave(16, erro), 1);
+}
