@@ -66,8 +66,8 @@ TDM::TDM()
 {}
 
 TDM::TDM(std::unique_ptr<IConnection> aMain, std::unique_ptr<IConnection> aSqlite)
-    : FMain(std::move(aMain))
-    , FSqlite(std::move(aSqlite))
+    : FMain(aMain ? std::move(aMain) : std::make_unique<OdbcConnection>())
+    , FSqlite(aSqlite ? std::move(aSqlite) : std::make_unique<SqliteConnection>())
 {}
 
 TDM::~TDM() = default;

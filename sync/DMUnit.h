@@ -27,8 +27,8 @@ QString SqlQuotedDateTime(const TDateTime &aValue); // '2024-01-31 13:05:09'
 class TDM
 {
 public:
-    TDM(); // SQL Server over ODBC, and SQLite
-    TDM(std::unique_ptr<IConnection> aMain, std::unique_ptr<IConnection> aSqlite);
+    TDM();                                                                         // SQL Server over ODBC, and SQLite
+    TDM(std::unique_ptr<IConnection> aMain, std::unique_ptr<IConnection> aSqlite); // null: the default kind
     virtual ~TDM();
     TDM(const TDM &) = delete;
     TDM &operator=(const TDM &) = delete;

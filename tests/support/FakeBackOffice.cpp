@@ -271,6 +271,10 @@ private:
                     out << QStringLiteral("ifnull");
                     continue;
                 }
+                if (w == QLatin1String("right")) { // a join keyword of SQLite
+                    out << QStringLiteral("tsql_right");
+                    continue;
+                }
                 const bool tableName = prev == QLatin1String("into") || prev == QLatin1String("from") ||
                                        prev == QLatin1String("update") || prev == QLatin1String("join");
                 if (!tableName && !keywordBeforeParen(w) && !knownFunction(w))
@@ -392,7 +396,9 @@ public:
         if (!FInner.Open(aErro))
             return false;
         sqlite3 *db = FInner.Handle();
-        sqlite3_create_function_v2(db, "right", 2, SQLITE_UTF8, nullptr, rightFunction, nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "pragma synchronous=off", nullptr, nullptr,
+                     nullptr); // a test database need not survive a crash
+        sqlite3_create_function_v2(db, "tsql_right", 2, SQLITE_UTF8, nullptr, rightFunction, nullptr, nullptr, nullptr);
         sqlite3_create_function_v2(db, "getdate", 0, SQLITE_UTF8,
                                    const_cast<os::Clock *>(FState->Clock ? FState->Clock : &os::Clock::System()),
                                    getdateFunction, nullptr, nullptr, nullptr);

@@ -92,11 +92,11 @@ TEST_F(DMFixture, FailuresCarryTheirTagInPlaceOfTheDriverPrefix)
 
     TKvMemTable q;
     res.clear();
-    EXPECT_FALSE(dm.SqlOpen(res, q, QStringLiteral("select nothing from t_none")));
+    EXPECT_FALSE(dm.SqlOpen(res, q, QStringLiteral("select x from t_none")));
     EXPECT_TRUE(res.startsWith(QStringLiteral("[查询]"))) << res.toStdString();
-    EXPECT_EQ(dm.SqlCount(QStringLiteral("select nothing from t_none")), -1);
+    EXPECT_EQ(dm.SqlCount(QStringLiteral("select x from t_none")), -1);
     QString erro;
-    EXPECT_FALSE(dm.SqlExists(QStringLiteral("select nothing from t_none"), erro));
+    EXPECT_FALSE(dm.SqlExists(QStringLiteral("select x from t_none"), erro));
     EXPECT_TRUE(erro.startsWith(QStringLiteral("[查询]")));
 }
 
