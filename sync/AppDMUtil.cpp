@@ -1,6 +1,7 @@
 #include "sync/AppDMUtil.h"
 
 #include "foundation/KvLibUtil.h"
+#include "sync/AppVariableUtil.h"
 
 namespace vantora {
 
@@ -26,6 +27,19 @@ bool TAppDM::CheckAndConn(QString &aResult, const TDBConnSettings &aSettings, IC
         aResult = QStringLiteral("检测数据库连接失败：") + QString::fromUtf8(e.what());
     }
     return false;
+}
+
+bool TAppDM::CheckAndConn(QString &aResult, IConnection *aConn)
+{
+    return CheckAndConn(aResult, AppVarConnSettings(), aConn);
+}
+
+TDBConnSettings AppVarConnSettings()
+{
+    if (!AppVar)
+        return {};
+    const auto g = AppVar->Lock();
+    return {AppVar->DBHost, AppVar->DBUser, AppVar->DBPwd, AppVar->DBName};
 }
 
 void DMLog(const QString &aText, bool aIsLog)

@@ -2,6 +2,7 @@
 #include "foundation/KvLibUtil.h"
 #include "foundation/KvRTTIHelperUtil.h"
 #include "sync/AppDMUtil.h"
+#include "sync/AppVariableUtil.h"
 #include "sync/SqliteConnection.h"
 #include "tests/support/FakeBackOffice.h"
 #include "tests/support/LogCapture.h"
@@ -203,6 +204,21 @@ TEST_F(DMFixture, CheckAndConnOpensAClosedConnectionWithTheSettings)
     EXPECT_EQ(
         res, QStringLiteral("软件帐套连接失败，连接数据库失败：[FreeTDS][SQL Server]Unable to connect to data source"));
     EXPECT_TRUE(dm.CheckAndConn(res, {}, pooled.get())); // an open one is left as it is
+}
+
+TEST_F(DMFixture, CheckAndConnTakesTheConnectionValuesOfAppVar)
+{
+    TAppVar var;
+    var.DBHost = QStringLiteral("10.1.1.1,1533");
+    var.DBUser = QStringLiteral("kv");
+    var.DBPwd = QStringLiteral("p");
+    var.DBName = QStringLiteral("kvdb2");
+    AppVar = &var;
+    auto pooled = bo.NewConnection();
+    QString res;
+    EXPECT_TRUE(dm.CheckAndConn(res, pooled.get())) << res.toStdString();
+    AppVar = nullptr;
+    EXPECT_EQ(bo.LastLogin(), QStringLiteral("10.1.1.1,1533|kv|kvdb2"));
 }
 
 TEST_F(DMFixture, StatementsAreLoggedOnlyWithTheirSwitchesAndWithoutSecrets)
