@@ -119,6 +119,14 @@ public:
     // False when aKey was met before in this pull.
     bool First(qint64 aKey) { return !FSeen.contains(aKey) && (FSeen.insert(aKey), true); }
 
+    // After the last page: a row repeated in place of another means that one was skipped.
+    void CheckComplete() const
+    {
+        if (FSeen.size() < FTotal)
+            throw TFail(S("共") + QString::number(FTotal) + S("条，只收到") + QString::number(FSeen.size()) +
+                        S("条不同记录，请重新拉取"));
+    }
+
 private:
     int FAskedSize;
     int FTotal = 0;
@@ -822,6 +830,7 @@ int TOxaWMECHelper::OrderPull(const QString &aMrchId, const QString &aShopId, TD
                 aList.Flist.push_back(std::move(o));
             }
         }
+        guard.CheckComplete();
         return 1;
     } catch (const std::exception &e) {
         aErro = S("下载微盟智慧零售订单出错：") + TextOf(e);
@@ -872,6 +881,7 @@ int TOxaWMECHelper::RefundOrderPull(const QString &aMrchId, const QString &aShop
                 aList.Flist.push_back(std::move(d));
             }
         }
+        guard.CheckComplete();
         return 1;
     } catch (const std::exception &e) {
         aErro = S("下载微盟智慧零售维权单出错：") + TextOf(e);
