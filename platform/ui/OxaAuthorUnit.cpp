@@ -66,6 +66,23 @@ bool SameSite(const QString &aHost, const QString &aAuthorHost)
     return aHost == site || aHost.endsWith(QLatin1Char('.') + site);
 }
 
+// A navigated address for the log: the code replaced, and every other secret masked in the encoded
+// form, where no value holds a blank that would end the masking early.
+QString LoggedUrl(const QUrl &aUrl)
+{
+    QUrl url(aUrl);
+    QUrlQuery q(url);
+    const QString code = QStringLiteral("code");
+    if (q.hasQueryItem(code)) {
+        const int n = q.allQueryItemValues(code).size();
+        q.removeAllQueryItems(code);
+        for (int i = 0; i < n; ++i)
+            q.addQueryItem(code, QStringLiteral("***"));
+        url.setQuery(q);
+    }
+    return MaskSecrets(url.toString(QUrl::FullyEncoded));
+}
+
 int DefaultPort(const QUrl &aUrl)
 {
     return aUrl.scheme() == QLatin1String("https") ? 443 : 80;
@@ -346,7 +363,7 @@ bool TOxaAuthor::IsAllowedPage(const QUrl &aUrl) const
 bool TOxaAuthor::wbBeforeNavigate2(const QUrl &aUrl, int aNavigationType, bool aIsMainFrame)
 {
     // Post data and headers are never logged: the sign-in page posts the operator's account.
-    Log(QStringLiteral("URL：") + MaskSecrets(aUrl.toString()) + QStringLiteral("，Flags：") +
+    Log(QStringLiteral("URL：") + LoggedUrl(aUrl) + QStringLiteral("，Flags：") +
         NavigationTypeName(aNavigationType));
     QString code;
     if (CheckCallbackText(aUrl, code)) {
@@ -368,7 +385,7 @@ bool TOxaAuthor::wbBeforeNavigate2(const QUrl &aUrl, int aNavigationType, bool a
 
 void TOxaAuthor::wbNavigateComplete2(const QUrl &aUrl)
 {
-    Log(QStringLiteral("wbNavigateComplete2：") + MaskSecrets(aUrl.toString()));
+    Log(QStringLiteral("wbNavigateComplete2：") + LoggedUrl(aUrl));
     QString code;
     if (CheckCallbackText(aUrl, code) && !code.isEmpty() && !FAuthoring)
         QMetaObject::invokeMethod(
