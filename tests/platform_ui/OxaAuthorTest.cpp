@@ -13,6 +13,7 @@
 #include <QWebEngineView>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 using namespace vantora;
 using namespace platformtest;
@@ -318,4 +319,58 @@ TEST_F(AuthorFixture, ClosingTheDialogCancelsTheAuthorisation)
         EXPECT_EQ(erro, "unchanged");
     }
     EXPECT_TRUE(fake.TokenRequests().isEmpty());
+}
+
+// The real browser: the authorise page on a loopback server redirects to the callback, and the
+// dialog takes the code from that redirect without loading the callback page.
+TEST(OxaAuthorBrowser, FollowsTheRedirectOfALocalAuthorisePage)
+{
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        GTEST_SKIP() << "the browser refuses to run as root with its sandbox; CTest sets QTWEBENGINE_DISABLE_SANDBOX=1";
+    testsupport::TempProgramDir dir;
+    testsupport::LoopbackServer server;
+    const QString state = "STATE_OF_THIS_RUN";
+    const struct
+    {
+        const char *how;
+        testsupport::TScriptedReply reply;
+    } cases[] = {
+        {"server redirect", testsupport::TScriptedReply::Redirect(302, server.Url("/cb?code=C-LIVE&state=" + state))},
+        {"page script",
+         [&] {
+             auto r = testsupport::TScriptedReply::Text(
+                 "<html><body>login<script>location.href='/cb?code=C-LIVE&state=" + state.toLatin1() +
+                 "';</script></body></html>");
+             r.ContentType = "text/html; charset=utf-8";
+             return r;
+         }()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        server.ClearRequests();
+        server.On("/authorize", c.reply);
+        server.On("/cb", testsupport::TScriptedReply::Text("callback page"));
+        auto adapter = std::make_unique<TMockAdapter>();
+        ON_CALL(*adapter, GetAuthorUrl()).WillByDefault(Return(server.Url("/authorize?state=" + state)));
+        ON_CALL(*adapter, GetAuthorCallbackUrl()).WillByDefault(Return(server.Url("/cb")));
+        ON_CALL(*adapter, GetAuthorTag()).WillByDefault(Return(state));
+        EXPECT_CALL(*adapter, GetAuthor(QString("C-LIVE"), _)).WillOnce([](const QString &, QString &aErro) {
+            aErro = "{\"plat_id\":16}";
+            return 1;
+        });
+        TOxaHelper::SetAdapter(16, std::move(adapter));
+
+        TOxaAuthor dlg;
+        dlg.FPlatId = 16;
+        dlg.FSelectPlat = false;
+        dlg.show();
+        ASSERT_NE(dlg.wb, nullptr);
+        // Waits for the browser's own work, not for a timer of ours.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, 30000));
+        EXPECT_EQ(dlg.FiResult, 1);
+        EXPECT_EQ(dlg.FResult, "{\"plat_id\":16}");
+        EXPECT_FALSE(server.RequestsTo("/authorize").isEmpty());
+        EXPECT_TRUE(server.RequestsTo("/cb").isEmpty()) << "the callback page was sent the code";
+        TOxaHelper::SetAdapter(16, nullptr);
+    }
 }

@@ -3,9 +3,11 @@
 #include "foundation/ui/BaseFormUnit.h"
 #include "foundation/ui/KvUiUtil.h"
 #include "foundation/ui/MsgBoxUnit.h"
+#include "platform/ui/OxaAuthorUnit.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
@@ -71,6 +73,7 @@ std::unique_ptr<TBaseForm> SampleBaseForm()
 int main(int argc, char *argv[])
 {
     qputenv("QT_SCALE_FACTOR", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s <output folder> [skin name]\n", argv[0]);
@@ -106,6 +109,18 @@ int main(int argc, char *argv[])
     {
         std::unique_ptr<TBaseForm> form = SampleBaseForm();
         Shoot(form.get(), QStringLiteral("baseform"));
+    }
+    {
+        // Without its browser: no page is fetched, the browser panel shows its caption.
+        TOxaAuthor author(nullptr, false);
+        Shoot(&author, QStringLiteral("author_platform_choice"));
+        author.FSelectPlat = false;
+        author.FPlatId = 16;
+        Shoot(&author, QStringLiteral("author_browser"));
+        author.tmrStart->stop();
+        author.ShowAFoot();
+        author.edtCode->setText(QStringLiteral("0a1b2c3d"));
+        Shoot(&author, QStringLiteral("author_manual_code"));
     }
     return GFailures == 0 ? 0 : 1;
 }
