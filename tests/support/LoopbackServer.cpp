@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <httplib.h>
+#include <memory>
 #include <mutex>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
@@ -194,6 +196,31 @@ struct LoopbackServer::TImpl
         aRes.status = reply.Status;
         for (const auto &h : reply.Headers)
             aRes.set_header(h.first.toStdString(), h.second.toStdString());
+        if (reply.Chunked) {
+            auto body = std::make_shared<std::string>(reply.Body.toStdString());
+            aRes.set_chunked_content_provider(reply.ContentType.toStdString(),
+                                              [body](size_t aOffset, httplib::DataSink &aSink) {
+                                                  if (aOffset < body->size())
+                                                      aSink.write(body->data() + aOffset, body->size() - aOffset);
+                                                  else
+                                                      aSink.done();
+                                                  return true;
+                                              });
+            return;
+        }
+        if (reply.CutAfterBytes >= 0) {
+            auto body = std::make_shared<std::string>(reply.Body.toStdString());
+            const size_t cut = size_t(reply.CutAfterBytes);
+            aRes.set_content_provider(body->size(), reply.ContentType.toStdString(),
+                                      [body, cut](size_t aOffset, size_t aLength, httplib::DataSink &aSink) {
+                                          if (aOffset >= cut)
+                                              return false;
+                                          const size_t n = std::min(aLength, cut - aOffset);
+                                          aSink.write(body->data() + aOffset, n);
+                                          return true;
+                                      });
+            return;
+        }
         aRes.set_content(reply.Body.toStdString(), reply.ContentType.toStdString());
     }
 };

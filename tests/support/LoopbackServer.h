@@ -46,6 +46,11 @@ struct TScriptedReply
     QByteArray Body;
     QList<QPair<QByteArray, QByteArray>> Headers;
     int DelayMs = 0; // waits this long before acting
+    // At 0 or more: the reply announces the whole body but the connection closes after this many
+    // bytes of it (a transfer cut halfway).
+    qsizetype CutAfterBytes = -1;
+    // The body goes out in chunks, so the reply carries no Content-Length.
+    bool Chunked = false;
     TAction Action = TAction::Answer;
 
     static TScriptedReply Json(const QByteArray &aBody, int aStatus = 200);

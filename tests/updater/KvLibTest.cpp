@@ -1,0 +1,300 @@
+#include "tests/updater/UpdaterFixture.h"
+#include "updater/KvLibUtil.h"
+#include "updater/MessageDigest_5.h"
+#include "updater/UpdateObjUtil.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace relupa;
+using updatertest::UpdaterFixture;
+
+namespace {
+
+struct TTagCase
+{
+    const char *Src, *Tag1, *Tag2, *Want;
+};
+
+TEST(UpdaterLib, GetTagStr)
+{
+    const TTagCase cases[] = {
+        {"[color]clRed[/color]新版本说明", "[color]", "[/color]", "clRed"},
+        {"[color]clRed[/color]新版本说明", "[/color]", "", "新版本说明"},
+        {"abc]def", "", "]", "abc"},
+        {"abc", "", "", ""},
+        {"abc", "x", "", ""},
+        {"a[b", "[", "]", ""},
+        {"<1><2>", "<", ">", "1"},
+    };
+    for (const TTagCase &c : cases)
+        EXPECT_EQ(TkvLib::GetTagStr(QString::fromUtf8(c.Src), QString::fromUtf8(c.Tag1), QString::fromUtf8(c.Tag2)),
+                  QString::fromUtf8(c.Want))
+            << c.Src << " " << c.Tag1 << " " << c.Tag2;
+}
+
+TEST(UpdaterLib, GetUrlFileNameFollowsDelimitedText)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"http://host/dir/pic1.png", "pic1.png"},
+        {"Slider\\a.jpg", "Slider\\a.jpg"},
+        {"dir/my pic.png", "pic.png"},
+        {"dir/\"my pic.png\"", "my pic.png"},
+        {"dir/", ""},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TkvLib::GetUrlFileName(QString::fromUtf8(c.first)), QString::fromUtf8(c.second)) << c.first;
+}
+
+TEST(UpdaterLib, ConvertBytes)
+{
+    const QString dec = QLocale().decimalPoint();
+    EXPECT_EQ(TkvLib::ConvertBytes(0), QStringLiteral("0 Bytes"));
+    EXPECT_EQ(TkvLib::ConvertBytes(1024), QStringLiteral("1024 Bytes"));
+    EXPECT_EQ(TkvLib::ConvertBytes(1025), QStringLiteral("1 KB"));
+    EXPECT_EQ(TkvLib::ConvertBytes(1536), QStringLiteral("1") + dec + QStringLiteral("5 KB"));
+    EXPECT_EQ(TkvLib::ConvertBytes(qint64(5) * 1024 * 1024 * 1024 + 1), QStringLiteral("5 GB"));
+    EXPECT_EQ(TkvLib::ConvertBytes(std::numeric_limits<qint64>::max()), QStringLiteral("8 EB"));
+}
+
+TEST(UpdaterLib, DateTimeToMillisecondsCountsFromYearOne)
+{
+    EXPECT_EQ(TkvLib::DateTimeToMilliseconds(QDateTime(QDate(1, 1, 1), QTime(0, 0, 0, 5))), 86400000 + 5);
+    // "No date" is day 0 of the day count, 1899-12-30.
+    EXPECT_EQ(TkvLib::DateTimeToMilliseconds(QDateTime()),
+              TkvLib::DateTimeToMilliseconds(QDateTime(QDate(1899, 12, 30), QTime(0, 0))));
+    EXPECT_DOUBLE_EQ(TkvLib::DateTimeToDays(QDateTime(QDate(1900, 1, 1), QTime(12, 0))), 2.5);
+}
+
+TEST(UpdaterLib, StrToDateTime)
+{
+    QDateTime d;
+    ASSERT_TRUE(TkvLib::StrToDateTime(QStringLiteral("2024-03-05 08:03:09"), d));
+    EXPECT_EQ(d, QDateTime(QDate(2024, 3, 5), QTime(8, 3, 9)));
+    ASSERT_TRUE(TkvLib::StrToDateTime(QStringLiteral("2024-3-5 8:03"), d));
+    EXPECT_EQ(d, QDateTime(QDate(2024, 3, 5), QTime(8, 3)));
+    ASSERT_TRUE(TkvLib::StrToDateTime(QStringLiteral("2024-03-05"), d));
+    EXPECT_EQ(d, QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+    for (const char *bad : {"", "2024/03/05 08:00:00", "2024-02-30 00:00:00", "2024-03-05 25:00:00", "abc"})
+        EXPECT_FALSE(TkvLib::StrToDateTime(QString::fromLatin1(bad), d)) << bad;
+}
+
+TEST(UpdaterLib, MD5OfRfc1321Vectors)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"", "D41D8CD98F00B204E9800998ECF8427E"},
+        {"abc", "900150983CD24FB0D6963F7D28E17F72"},
+        {"message digest", "F96B697D7CB7938D525A2F31AAF161D0"},
+    };
+    for (const auto &c : cases) {
+        TMD5 md5;
+        md5.Update(QString::fromLatin1(c.first));
+        EXPECT_EQ(md5.AsString(), QString::fromLatin1(c.second)) << c.first;
+    }
+    TMD5 text;
+    text.Update(QStringLiteral("升级"));
+    TMD5 bytes;
+    const QByteArray utf8 = QStringLiteral("升级").toUtf8();
+    bytes.Update(utf8.constData(), quint32(utf8.size()));
+    EXPECT_EQ(text.AsString(), bytes.AsString());
+    TMD5 guid;
+    EXPECT_EQ(guid.AsGUID(), QStringLiteral("{D41D8CD9-8F00-B204-E980-0998ECF8427E}"));
+}
+
+TEST(UpdaterLib, SharedStateStartValues)
+{
+    TSyncObj s;
+    EXPECT_TRUE(s.NoteInfo().isEmpty());
+    EXPECT_EQ(s.FileIndex(), -1);
+    EXPECT_EQ(s.BeginTime(), 0);
+    EXPECT_FALSE(s.IsAppExit());
+    EXPECT_TRUE(s.DownFinished());
+    EXPECT_FALSE(s.UpdateSucessed());
+}
+
+class UpdaterLibFiles : public UpdaterFixture
+{
+};
+
+TEST_F(UpdaterLibFiles, FoldersBesideTheProgram)
+{
+    EXPECT_EQ(TkvLib::GetCurrPath(), Dir());
+    EXPECT_EQ(TkvLib::GetTempPath(), Dir() + QStringLiteral("temp/"));
+    EXPECT_EQ(TkvLib::GetSliderPath(), Dir() + QStringLiteral("temp/Slider/"));
+    EXPECT_EQ(TkvLib::GetBackupPath(), Dir() + QStringLiteral("Backup/"));
+    EXPECT_TRUE(QFileInfo(Dir() + QStringLiteral("temp/Slider")).isDir());
+    EXPECT_TRUE(QFileInfo(Dir() + QStringLiteral("Backup")).isDir());
+    TkvLib::CheckFileDir(Dir() + QStringLiteral("a/b/c.dll"));
+    EXPECT_TRUE(QFileInfo(Dir() + QStringLiteral("a/b")).isDir());
+}
+
+TEST_F(UpdaterLibFiles, FileMD5AndSize)
+{
+    updatertest::WriteAll(Dir() + QStringLiteral("empty.bin"), QByteArray());
+    updatertest::WriteAll(Dir() + QStringLiteral("abc.bin"), "abc");
+    EXPECT_EQ(TkvLib::GetFileMD5(Dir() + QStringLiteral("empty.bin")),
+              QStringLiteral("D41D8CD98F00B204E9800998ECF8427E"));
+    EXPECT_EQ(TkvLib::GetFileMD5(Dir() + QStringLiteral("abc.bin")),
+              QStringLiteral("900150983CD24FB0D6963F7D28E17F72"));
+    EXPECT_TRUE(TkvLib::GetFileMD5(Dir() + QStringLiteral("missing.bin")).isEmpty());
+    EXPECT_TRUE(TkvLib::GetFileMD5(Dir()).isEmpty());
+    EXPECT_EQ(TkvLib::GetFileSize(QStringLiteral(".\\abc.bin")), 3);
+    EXPECT_EQ(TkvLib::GetFileSize(QStringLiteral(".\\missing.bin")), 0);
+}
+
+TEST_F(UpdaterLibFiles, FileTimeHasTwoSecondResolution)
+{
+    const QString file = Dir() + QStringLiteral("sub/a.dll");
+    updatertest::WriteAll(file, "x");
+    ASSERT_TRUE(TkvLib::SetFileDateTime(file, QDateTime(QDate(2024, 5, 6), QTime(10, 0, 3)),
+                                        QDateTime(QDate(2024, 5, 6), QTime(10, 0, 3))));
+    EXPECT_EQ(TkvLib::GetFileTime(QStringLiteral(".\\sub\\a.dll"), TFileDateType::ftLastWriteTime),
+              QStringLiteral("2024-05-06 10:00:02"));
+    EXPECT_EQ(TkvLib::GetFileTime(file, TFileDateType::ftLastAccessTime), QStringLiteral("2024-05-06 10:00:02"));
+    EXPECT_TRUE(TkvLib::GetFileTime(Dir() + QStringLiteral("missing"), TFileDateType::ftLastWriteTime).isEmpty());
+    // A DOS date-time starts in 1980.
+    EXPECT_FALSE(TkvLib::SetFileDateTime(file, QDateTime(QDate(1979, 1, 1), QTime(0, 0)),
+                                         QDateTime(QDate(2024, 5, 6), QTime(10, 0))));
+    EXPECT_FALSE(TkvLib::SetFileDateTime(Dir() + QStringLiteral("missing"), QDateTime(QDate(2024, 5, 6), QTime(10, 0)),
+                                         QDateTime(QDate(2024, 5, 6), QTime(10, 0))));
+}
+
+TEST_F(UpdaterLibFiles, IniReadWritesTheDefaultWhenAsked)
+{
+    const QString ini = Dir() + QStringLiteral("Relupa.ini");
+    ASSERT_FALSE(QFileInfo::exists(ini));
+    EXPECT_EQ(TkvLib::IniOptRead(QStringLiteral("NetDownTimeout"), 60000).toString(), QStringLiteral("60000"));
+    EXPECT_FALSE(QFileInfo::exists(ini));
+    EXPECT_EQ(TkvLib::IniOptRead(QStringLiteral("bShow"), 1, QString(), true).toString(), QStringLiteral("1"));
+    EXPECT_TRUE(updatertest::ReadAll(ini).contains("bShow=1"));
+    TkvLib::IniOptWrite(QStringLiteral("bShow"), 0);
+    EXPECT_EQ(TkvLib::IniOptRead(QStringLiteral("bShow"), 1, QString(), true).toString(), QStringLiteral("0"));
+    // A bare file name is taken from the program folder.
+    TkvLib::IniWrite(QStringLiteral("S"), QStringLiteral("K"), true, QStringLiteral("Other.ini"));
+    EXPECT_TRUE(updatertest::ReadAll(Dir() + QStringLiteral("Other.ini")).contains("K=True"));
+}
+
+TEST_F(UpdaterLibFiles, LogWritesOnlyImportantLinesUnlessDebug)
+{
+    TkvLib::Log(QStringLiteral("detail one"));
+    TkvLib::Log(QStringLiteral("always one"), true);
+    // The first call wrote the missing switch back as 0.
+    EXPECT_TRUE(updatertest::ReadAll(Dir() + QStringLiteral("Relupa.ini")).contains("IsDebug=0"));
+    SetDebug(true);
+    TkvLib::Log(QStringLiteral("detail two"));
+    const QString log = LogText();
+    EXPECT_FALSE(log.contains(QStringLiteral("detail one")));
+    EXPECT_TRUE(log.contains(QStringLiteral(" [消息] always one\r\n")));
+    EXPECT_TRUE(log.contains(QStringLiteral(" [消息] detail two\r\n")));
+}
+
+TEST_F(UpdaterLibFiles, FirstLineOfADayOpensANewDayFile)
+{
+    testsupport::FakeClock clock(QDateTime(QDate(2024, 1, 31), QTime(23, 59, 59)));
+    Logger().SetClock(&clock);
+    TkvLib::Log(QStringLiteral("late"), true);
+    clock.AddMSecs(2000);
+    TkvLib::Log(QStringLiteral("early"), true);
+    EXPECT_EQ(LogFiles(),
+              (QStringList{QStringLiteral("KvUpdate20240131.log"), QStringLiteral("KvUpdate20240201.log")}));
+    EXPECT_TRUE(updatertest::ReadAll(FLogDir.path() + QStringLiteral("/KvUpdate20240131.log")).contains("late"));
+    EXPECT_TRUE(updatertest::ReadAll(FLogDir.path() + QStringLiteral("/KvUpdate20240201.log"))
+                    .startsWith("00:00:01.000 [消息] early\r\n"));
+}
+
+TEST_F(UpdaterLibFiles, WriteSplitIsAnEmptyLine)
+{
+    Logger().WriteSplit();
+    TkvLib::Log(QStringLiteral("x"), true);
+    EXPECT_TRUE(LogText().startsWith(QStringLiteral("\r\n")));
+}
+
+TEST_F(UpdaterLibFiles, LocalPathStaysInsideTheFolder)
+{
+    QDir().mkpath(Dir() + QStringLiteral("sub"));
+    QTemporaryDir outside;
+    ASSERT_EQ(::symlink(QFile::encodeName(outside.path()).constData(),
+                        QFile::encodeName(Dir() + QStringLiteral("link")).constData()),
+              0);
+    const std::pair<const char *, const char *> good[] = {
+        {".\\a.dll", "a.dll"},
+        {".\\sub\\new\\b.dll", "sub/new/b.dll"},
+        {"sub/c.dll", "sub/c.dll"},
+        {".\\.\\d.dll", "d.dll"},
+    };
+    for (const auto &c : good) {
+        QString path;
+        EXPECT_TRUE(TkvLib::LocalPath(Dir(), QString::fromLatin1(c.first), path)) << c.first;
+        EXPECT_EQ(path, Dir() + QString::fromLatin1(c.second)) << c.first;
+    }
+    for (const char *bad : {"", ".\\", "..\\a.dll", ".\\sub\\..\\..\\a.dll", "C:\\Windows\\a.dll", "c:a.dll",
+                            "\\\\server\\share\\a.dll", "/etc/passwd", ".\\link\\a.dll", ".\\link"}) {
+        QString path;
+        EXPECT_FALSE(TkvLib::LocalPath(Dir(), QString::fromLatin1(bad), path)) << bad;
+        EXPECT_TRUE(path.isEmpty());
+    }
+}
+
+TEST_F(UpdaterLibFiles, ProcCloseEndsOnlyThatProgramFile)
+{
+    // Nothing runs from this folder yet.
+    EXPECT_TRUE(TkvLib::ProcClose(Dir() + QStringLiteral("sleep")));
+    const QString copy = Dir() + QStringLiteral("sleep");
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), copy));
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const pid_t other = ::fork();
+    if (other == 0) {
+        ::execl("/bin/sleep", "sleep", "30", nullptr);
+        ::_exit(127);
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const QByteArray p = QFile::encodeName(copy);
+        ::execl(p.constData(), "sleep", "30", nullptr);
+        ::_exit(127);
+    }
+    // Wait for the exec to show the copy as the child's program file.
+    for (int i = 0; i < 200 && TkvLib::ProcFile(quint32(child)) != copy; ++i)
+        ::usleep(10000);
+    ASSERT_EQ(TkvLib::ProcFile(quint32(child)), copy);
+    // Letter case is ignored, as the Windows file system does.
+    EXPECT_TRUE(TkvLib::ProcClose(Dir() + QStringLiteral("SLEEP")));
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    // The same program name elsewhere keeps running.
+    EXPECT_EQ(::waitpid(other, &status, WNOHANG), 0);
+    ::kill(other, SIGKILL);
+    ::waitpid(other, &status, 0);
+}
+
+TEST_F(UpdaterLibFiles, ProcFileOfNoProcessIsEmpty)
+{
+    EXPECT_TRUE(TkvLib::ProcFile(0).isEmpty());
+    EXPECT_EQ(TkvLib::ProcFile(quint32(::getpid())), QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget());
+}
+
+TEST_F(UpdaterLibFiles, CheckOnlyRunn)
+{
+    EXPECT_FALSE(TkvLib::CheckOnlyRunn(QStringLiteral("RelupaTestMutex")));
+    EXPECT_TRUE(TkvLib::CheckOnlyRunn(QStringLiteral("RelupaTestMutex")));
+}
+
+TEST_F(UpdaterLibFiles, MsgQueryGoesThroughTheInstalledBox)
+{
+    EXPECT_FALSE(TkvLib::MsgQuery(QStringLiteral("退出升级？"), QStringLiteral("询问")));
+    QString seen;
+    TkvLib::SetMsgQueryHandler([&](const QString &aMsg, const QString &, const QString &) {
+        seen = aMsg;
+        return true;
+    });
+    EXPECT_TRUE(TkvLib::MsgQuery(QStringLiteral("退出升级？"), QStringLiteral("询问")));
+    EXPECT_EQ(seen, QStringLiteral("退出升级？"));
+    TkvLib::SetMsgQueryHandler(nullptr);
+}
+
+} // namespace
