@@ -6,9 +6,11 @@
 #include "installer/kvLangUtil.h"
 #include "installer/kvSkinUnit.h"
 #include "installer/ui/kvMessageBoxUnit.h"
+#include "platform/ui/OxaAuthorUnit.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
@@ -109,6 +111,7 @@ void ShootInstaller(const QString &aSkin)
 int main(int argc, char *argv[])
 {
     qputenv("QT_SCALE_FACTOR", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s <output folder> [skin name]\n", argv[0]);
@@ -144,6 +147,18 @@ int main(int argc, char *argv[])
     {
         std::unique_ptr<TBaseForm> form = SampleBaseForm();
         Shoot(form.get(), QStringLiteral("baseform"));
+    }
+    {
+        // Without its browser: no page is fetched, the browser panel shows its caption.
+        TOxaAuthor author(nullptr, false);
+        Shoot(&author, QStringLiteral("author_platform_choice"));
+        author.FSelectPlat = false;
+        author.FPlatId = 16;
+        Shoot(&author, QStringLiteral("author_browser"));
+        author.tmrStart->stop();
+        author.ShowAFoot();
+        author.edtCode->setText(QStringLiteral("0a1b2c3d"));
+        Shoot(&author, QStringLiteral("author_manual_code"));
     }
     ShootInstaller(skin);
     return GFailures == 0 ? 0 : 1;
