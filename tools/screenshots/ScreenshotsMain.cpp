@@ -7,6 +7,8 @@
 #include "installer/kvSkinUnit.h"
 #include "installer/ui/kvMessageBoxUnit.h"
 #include "platform/ui/OxaAuthorUnit.h"
+#include "updater/KvSkinUtil.h"
+#include "updater/ui/kvProgressBarUtil.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <vector>
 
 using namespace vantora;
 
@@ -106,6 +109,53 @@ void ShootInstaller(const QString &aSkin)
     mirnel::KvLang = nullptr;
 }
 
+// The update window's two label bars (overall and per file) in the updater's colour scheme.
+std::unique_ptr<QWidget> SampleProgressBars(std::vector<std::unique_ptr<relupa::TkvProgressBar>> &aBars)
+{
+    const relupa::TKvSkin &skin = relupa::Skin();
+    auto form = std::make_unique<QWidget>();
+    form->setFixedSize(560, 170);
+    form->setAutoFillBackground(true);
+    QPalette fp = form->palette();
+    fp.setColor(QPalette::Window, KvColor(skin.form_back));
+    form->setPalette(fp);
+    const auto colored = [](QLabel *aLabel, TColor aBack, TColor aFont) {
+        aLabel->setAutoFillBackground(true);
+        QPalette p = aLabel->palette();
+        p.setColor(QPalette::Window, KvColor(aBack));
+        p.setColor(QPalette::WindowText, KvColor(aFont));
+        aLabel->setPalette(p);
+    };
+    const auto bar = [&](int aTop, const QString &aHint, int aStyle, int aMax, int aPos) {
+        auto *hint = new QLabel(aHint, form.get());
+        hint->setGeometry(30, aTop, 500, 22);
+        auto *frame = new QLabel(form.get());
+        frame->setGeometry(29, aTop + 27, 502, 20);
+        colored(frame, skin.button_defback, skin.form_font);
+        auto *back = new QLabel(form.get());
+        back->setGeometry(30, aTop + 28, 500, 18);
+        colored(back, skin.form_back, skin.form_font);
+        auto *fill = new QLabel(form.get());
+        colored(fill, skin.button_defback, skin.form_font);
+        auto *text = new QLabel(form.get());
+        text->setGeometry(30, aTop + 28, 500, 18);
+        text->setAlignment(Qt::AlignCenter);
+        QPalette tp = text->palette();
+        tp.setColor(QPalette::WindowText, KvColor(skin.form_hint_font));
+        text->setPalette(tp);
+        auto pb = std::make_unique<relupa::TkvProgressBar>();
+        pb->SetStyle(aStyle);
+        pb->SetTextFormat(QStringLiteral("#0 %"));
+        pb->Init(fill, back, text);
+        pb->SetMax(aMax);
+        pb->SetPosition(aPos);
+        aBars.push_back(std::move(pb));
+    };
+    bar(20, QStringLiteral("正在下载第 3 / 8 个文件，已下载 12.4 MB / 31.8 MB"), 0, 1000, 390);
+    bar(95, QStringLiteral("Vantora.exe  2.1 MB / 3.0 MB"), 0, 100, 70);
+    return form;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -161,5 +211,11 @@ int main(int argc, char *argv[])
         Shoot(&author, QStringLiteral("author_manual_code"));
     }
     ShootInstaller(skin);
+    {
+        relupa::Skin().LoadSkin(skin);
+        std::vector<std::unique_ptr<relupa::TkvProgressBar>> bars;
+        std::unique_ptr<QWidget> form = SampleProgressBars(bars);
+        Shoot(form.get(), QStringLiteral("updater_progressbar"));
+    }
     return GFailures == 0 ? 0 : 1;
 }

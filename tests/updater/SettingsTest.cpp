@@ -1,0 +1,185 @@
+#include "os/IniFile.h"
+#include "tests/updater/UpdaterFixture.h"
+#include "updater/UpdateSettingsUtil.h"
+
+using namespace relupa;
+using updatertest::UpdaterFixture;
+
+namespace {
+
+class UpdaterSettings : public UpdaterFixture
+{
+protected:
+    // The positions as the client writes them, each its own argument.
+    bool Read(const QStringList &aPositions)
+    {
+        FSettings.SetArguments(QStringList{QStringLiteral("/opt/app/Relupa")} + aPositions);
+        FSettings.SetClock(&FClock);
+        return FSettings.GetParams();
+    }
+    void Options(const QByteArray &aLines) { FDir.WriteFile(QStringLiteral("Relupa.ini"), "[Options]\n" + aLines); }
+    QString Ini(const QString &aKey) const
+    {
+        return os::IniFile(FDir.File(QStringLiteral("Relupa.ini")))
+            .ReadString(QStringLiteral("Options"), aKey, QStringLiteral("<none>"));
+    }
+
+    testsupport::FakeClock FClock{QDateTime(QDate(2024, 3, 1), QTime(10, 0, 0))};
+    TKvUpdateSettings FSettings;
+};
+
+TEST_F(UpdaterSettings, BaseAddressGetsForwardSlashesAndOneFinalSlash)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"-http:\\\\up.example.com\\client\\v2", "http://up.example.com/client/v2/"},
+        {"-https://up.example.com/client/", "https://up.example.com/client/"},
+        {"  -HTTPS://up.example.com  ", "HTTPS://up.example.com/"},
+    };
+    for (const auto &[arg, want] : cases) {
+        ASSERT_TRUE(Read({QString::fromUtf8(arg)})) << arg;
+        EXPECT_EQ(FSettings.Host(), QString::fromUtf8(want)) << arg;
+    }
+}
+
+TEST_F(UpdaterSettings, OnlyWebAddressesAreAccepted)
+{
+    for (const char *arg : {"", "-", "http://x/", "-file:///etc/", "-ftp://up.example.com/", "-\\\\server\\share",
+                            "-up.example.com/client"}) {
+        EXPECT_FALSE(Read({QString::fromUtf8(arg), QStringLiteral("-0")})) << arg;
+        EXPECT_TRUE(FSettings.Host().isEmpty()) << arg;
+    }
+    EXPECT_FALSE(Read({}));
+}
+
+TEST_F(UpdaterSettings, SecondPositionSelectsModeOrHostWindow)
+{
+    struct TCase
+    {
+        const char *Arg;
+        bool OnlyCheck, AllAuto;
+        int Handle;
+    };
+    const TCase cases[] = {
+        {"-CHECK", true, false, 0},      {"-check", true, false, 0}, {"check", false, false, 0},
+        {"-auto", false, true, 0},       {"-AuTo", false, true, 0},  {"-0", false, false, 0},
+        {"-66310", false, false, 66310}, {"-12ab", false, false, 0}, {"", false, false, 0},
+    };
+    for (const TCase &c : cases) {
+        TKvUpdateSettings s;
+        s.SetArguments({QStringLiteral("Relupa"), QStringLiteral("-http://h/"), QString::fromUtf8(c.Arg),
+                        QStringLiteral("-1025")});
+        ASSERT_TRUE(s.GetParams()) << c.Arg;
+        EXPECT_EQ(s.OnlyCheck(), c.OnlyCheck) << c.Arg;
+        EXPECT_EQ(s.AllAuto(), c.AllAuto) << c.Arg;
+        EXPECT_FALSE(s.AutoUpGrade()) << c.Arg;
+        EXPECT_EQ(s.AppWinHandle(), c.Handle) << c.Arg;
+        EXPECT_EQ(s.AppRecMsgId(), 1025) << c.Arg;
+    }
+}
+
+TEST_F(UpdaterSettings, AutoUpGradeSettingSelectsTheAutomaticModes)
+{
+    const std::tuple<const char *, bool, bool> cases[] = {
+        {"AutoUpGrade=1\n", true, false},
+        {"AutoUpGrade=2\n", false, true},
+        {"AutoUpGrade=3\n", false, false},
+        {"AutoUpGrade=x\n", false, false},
+        {"", false, false},
+    };
+    for (const auto &[line, autoUp, allAuto] : cases) {
+        Options(line);
+        ASSERT_TRUE(Read({QStringLiteral("-http://h/"), QStringLiteral("-0")}));
+        EXPECT_EQ(FSettings.AutoUpGrade(), autoUp) << line;
+        EXPECT_EQ(FSettings.AllAuto(), allAuto) << line;
+    }
+}
+
+TEST_F(UpdaterSettings, AutoRestartGuardTurnsAnAutomaticRunInteractive)
+{
+    struct TCase
+    {
+        const char *LastUpgrade; // empty: key missing
+        bool AllAuto;
+    };
+    const TCase cases[] = {
+        {"2024-03-01 09:59:55", false}, // five seconds ago
+        {"2024-03-01 09:59:50", false}, // exactly the limit
+        {"2024-03-01 09:59:49", true},  // eleven seconds ago
+        {"2024-03-01 10:00:04", false}, // a clock that went back
+        {"0", true},
+        {"", true},
+        {"gestern", true},
+    };
+    for (const TCase &c : cases) {
+        QByteArray lines = "AutoUpGrade=2\n";
+        if (*c.LastUpgrade)
+            lines += QByteArray("LastUpgrade=") + c.LastUpgrade + "\n";
+        Options(lines);
+        ASSERT_TRUE(Read({QStringLiteral("-http://h/"), QStringLiteral("-0")}));
+        EXPECT_EQ(FSettings.AllAuto(), c.AllAuto) << c.LastUpgrade;
+        EXPECT_FALSE(FSettings.AutoUpGrade());
+    }
+}
+
+TEST_F(UpdaterSettings, GuardUsesItsSettingAndAppliesToTheAutoWord)
+{
+    Options("LastUpgrade=2024-03-01 09:59:30\nLastUpgradeCheckTime=60\n");
+    ASSERT_TRUE(Read({QStringLiteral("-http://h/"), QStringLiteral("-auto")}));
+    EXPECT_FALSE(FSettings.AllAuto());
+    EXPECT_EQ(FSettings.LastUpgrade(), QDateTime(QDate(2024, 3, 1), QTime(9, 59, 30)));
+
+    // An unreadable limit stays at ten seconds.
+    Options("LastUpgrade=2024-03-01 09:59:30\nLastUpgradeCheckTime=soon\n");
+    ASSERT_TRUE(Read({QStringLiteral("-http://h/"), QStringLiteral("-auto")}));
+    EXPECT_TRUE(FSettings.AllAuto());
+}
+
+TEST_F(UpdaterSettings, TitleAndVersionComeFromPositionsElseSettings)
+{
+    ASSERT_TRUE(Read({QStringLiteral("-http://h/"), QStringLiteral("-0"), QStringLiteral("-0"), QStringLiteral("-"),
+                      QStringLiteral("-")}));
+    EXPECT_EQ(FSettings.AppTitle(), QStringLiteral("Kavoro软件客户端智能更新"));
+    EXPECT_EQ(FSettings.AppVer(), QStringLiteral("1.0.0.1"));
+    EXPECT_EQ(FSettings.NetDownTimeout(), 3600000);
+
+    Options("AppTitle=网店助手\nAppVer=2.3.0.9\nNetDownTimeout=20000\n");
+    ASSERT_TRUE(Read({QStringLiteral("-http://h/"), QStringLiteral("-0"), QStringLiteral("-0")}));
+    EXPECT_EQ(FSettings.AppTitle(), QStringLiteral("网店助手"));
+    EXPECT_EQ(FSettings.AppVer(), QStringLiteral("2.3.0.9"));
+    EXPECT_EQ(FSettings.NetDownTimeout(), 20000);
+
+    ASSERT_TRUE(Read({QStringLiteral("-http://h/"), QStringLiteral("-0"), QStringLiteral("-0"),
+                      QStringLiteral("-Vantora 网店助手"), QStringLiteral("-3.1.0.2")}));
+    EXPECT_EQ(FSettings.AppTitle(), QStringLiteral("Vantora 网店助手"));
+    EXPECT_EQ(FSettings.AppVer(), QStringLiteral("3.1.0.2"));
+}
+
+TEST_F(UpdaterSettings, MissingFileGetsOnlyTheWrittenBackKeys)
+{
+    QFile::remove(FDir.File(QStringLiteral("Relupa.ini")));
+    Options("AutoUpGrade=1\n");
+    ASSERT_TRUE(Read({QStringLiteral("-http://h/"), QStringLiteral("-0")}));
+    EXPECT_FALSE(FSettings.IsShowWindow());
+    EXPECT_EQ(Ini(QStringLiteral("bShow")), QStringLiteral("0"));
+    EXPECT_EQ(Ini(QStringLiteral("LastUpgradeCheckTime")), QStringLiteral("10"));
+    for (const char *key : {"AppTitle", "AppVer", "NetDownTimeout", "LastUpgrade"})
+        EXPECT_EQ(Ini(QLatin1String(key)), QStringLiteral("<none>")) << key;
+
+    Options("bShow=1\n");
+    ASSERT_TRUE(Read({QStringLiteral("-http://h/"), QStringLiteral("-0")}));
+    EXPECT_TRUE(FSettings.IsShowWindow());
+}
+
+TEST_F(UpdaterSettings, CheckParamsLogsTheRawCommandLineWithDebugOn)
+{
+    const QStringList args{QStringLiteral("Relupa"), QStringLiteral("-http://h/"), QStringLiteral(" -0 ")};
+    FSettings.SetArguments(args);
+    SetDebug(false);
+    FSettings.CheckParams();
+    EXPECT_FALSE(LogText().contains(QStringLiteral("参数1")));
+    SetDebug(true);
+    FSettings.CheckParams();
+    EXPECT_TRUE(LogText().contains(QStringLiteral("\r\n参数1:-http://h/\r\n参数2: -0 ")));
+}
+
+} // namespace

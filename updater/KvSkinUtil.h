@@ -1,0 +1,54 @@
+#pragma once
+// The colour scheme of the update window. Colours are Windows colour values, $00BBGGRR (red in the
+// lowest byte); the widgets turn them into QColor.
+#include <QString>
+
+namespace relupa {
+
+using TColor = int;
+
+class TKvSkin
+{
+public:
+    explicit TKvSkin(const QString &aDefSkinName = QString());
+
+    // One of the five built-in names (case-insensitive), or else the name of a scheme file in INI
+    // form (a bare name is taken from the program folder) read over the "meituan" scheme.
+    void LoadSkin(const QString &aSkinName);
+
+    const QString &DefSkinName() const { return FDefSkinName; }
+    const QString &CurSkinName() const { return FCurSkinName; }
+
+private:
+    QString FDefSkinName;
+    QString FCurSkinName;
+
+    void LoadSkinFile(const QString &aFileName);
+
+public:
+    int form_style = 0; // 0 light, 1 dark
+    TColor form_back = 0;
+    TColor form_font = 0;
+    int form_font_size = 0;
+    QString form_font_name;
+    TColor form_hint_font = 0;
+    TColor form_spec_font = 0;
+    TColor button_defback = 0;
+    TColor button_deffont = 0;
+    TColor button_moveback = 0;
+    TColor button_movefont = 0;
+    TColor button_exit_defback = 0;
+    TColor button_exit_deffont = 0;
+    TColor button_exit_moveback = 0;
+    TColor button_exit_movefont = 0;
+};
+
+// The scheme of the process: "meituan" with an empty name until the program entry loads SkinName.
+// Read and written on the UI thread.
+TKvSkin &Skin();
+
+// A colour text of a scheme file: a name of the standard colour table ("clWhite", any letter case)
+// or a number, decimal or hexadecimal after "$" (or "0x"). False for any other text.
+bool StringToColor(const QString &aText, TColor &aColor);
+
+} // namespace relupa

@@ -1,0 +1,139 @@
+#include "updater/UpdateSettingsUtil.h"
+
+#include "updater/KvLibUtil.h"
+
+#include <QCoreApplication>
+
+namespace relupa {
+namespace {
+
+const char KDefAppTitle[] = "Kavoro软件客户端智能更新";
+
+// A whole number of the settings file or the command line; anything else reads as 0.
+int ToInt(const QString &aText)
+{
+    bool ok = false;
+    const int v = aText.trimmed().toInt(&ok, 10);
+    return ok ? v : 0;
+}
+
+int OptInt(const char *aName, int aDefault, bool aIsWriteDef = false)
+{
+    return ToInt(TkvLib::IniOptRead(QLatin1String(aName), aDefault, QString(), aIsWriteDef).toString());
+}
+
+} // namespace
+
+TKvUpdateSettings::TKvUpdateSettings()
+{
+    if (QCoreApplication::instance())
+        FArguments = QCoreApplication::arguments();
+    ClearSettings();
+}
+
+void TKvUpdateSettings::ClearSettings()
+{
+    FHost.clear();
+    FOnlyCheck = false;
+    FAutoUpGrade = false;
+    FAllAuto = false;
+    FIsShowWindow = false;
+    FAppWinHandle = 0;
+    FAppRecMsgId = 0;
+    FAppTitle.clear();
+    FAppVer.clear();
+    FLastUpgrade = QDateTime();
+    FNetDownTimeout = 0;
+}
+
+QString TKvUpdateSettings::Argument(int aIndex) const
+{
+    return aIndex >= 0 && aIndex < FArguments.size() ? FArguments.at(aIndex) : QString();
+}
+
+QString TKvUpdateSettings::GetParam(int aIndex) const
+{
+    // The writer puts "-" before every position; whatever stands there is dropped.
+    return Argument(aIndex).trimmed().mid(1);
+}
+
+bool TKvUpdateSettings::GetParams()
+{
+    FHost = GetParam(1);
+    if (FHost.isEmpty())
+        return false;
+    FHost.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!FHost.endsWith(QLatin1Char('/')))
+        FHost += QLatin1Char('/');
+    // The description and every file come from this address: only the web schemes the downloader
+    // speaks, so a command line cannot point the updater at a local or other kind of source.
+    if (!FHost.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) &&
+        !FHost.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+        TkvLib::Log(QStringLiteral("升级主机地址无效，只支持http或https：") + FHost, true);
+        FHost.clear();
+        return false;
+    }
+
+    const QString mode = GetParam(2);
+    FAppWinHandle = ToInt(mode);
+    FAppRecMsgId = ToInt(GetParam(3));
+
+    const int auto_ = OptInt("AutoUpGrade", 0);
+    FAutoUpGrade = auto_ == 1;
+    FAllAuto = auto_ == 2;
+
+    if (mode.compare(QLatin1String("check"), Qt::CaseInsensitive) == 0)
+        FOnlyCheck = true;
+    else if (mode.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0)
+        FAllAuto = true;
+
+    FAppTitle = TkvLib::IniOptRead(QStringLiteral("AppTitle"), QString::fromUtf8(KDefAppTitle)).toString();
+    if (const QString title = GetParam(4); !title.isEmpty())
+        FAppTitle = title;
+    FAppVer = TkvLib::IniOptRead(QStringLiteral("AppVer"), QStringLiteral("1.0.0.1")).toString();
+    if (const QString ver = GetParam(5); !ver.isEmpty())
+        FAppVer = ver;
+
+    FNetDownTimeout = OptInt("NetDownTimeout", 3600000);
+    FIsShowWindow = OptInt("bShow", 0, true) == 1;
+
+    if (FAutoUpGrade || FAllAuto)
+        CheckAutoRestart();
+    return true;
+}
+
+void TKvUpdateSettings::CheckAutoRestart()
+{
+    QDateTime last;
+    if (!TkvLib::StrToDateTime(TkvLib::IniOptRead(QStringLiteral("LastUpgrade"), QStringLiteral("0")).toString(), last))
+        last = QDateTime();
+    FLastUpgrade = last;
+    int limit = 10;
+    bool ok = false;
+    const int v = TkvLib::IniOptRead(QStringLiteral("LastUpgradeCheckTime"), 10, QString(), true)
+                      .toString()
+                      .trimmed()
+                      .toInt(&ok, 10);
+    if (ok)
+        limit = v;
+    if (TkvLib::DateTimeToDays(FLastUpgrade) <= 0)
+        return;
+    const qint64 seconds = qAbs(FLastUpgrade.msecsTo(FClock->Now())) / 1000;
+    // A client that an automatic update has just restarted starts the updater again at once.
+    if (seconds <= limit) {
+        FAutoUpGrade = false;
+        FAllAuto = false;
+    }
+}
+
+void TKvUpdateSettings::CheckParams() const
+{
+    if (!TkvLib::IsDebug())
+        return;
+    QString text;
+    for (int n = 1; n < FArguments.size(); ++n)
+        text += QStringLiteral("\r\n参数%1:").arg(n) + FArguments.at(n);
+    TkvLib::Log(text);
+}
+
+} // namespace relupa

@@ -1,0 +1,55 @@
+#pragma once
+#include "updater/UpdateObjUtil.h"
+#include "updater/UpdateSettingsUtil.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace relupa {
+
+// The program entry's steps before the window or the check take over: one instance per installed
+// copy, the engine and the shared state, the command line and settings, the leftover new copy,
+// the colour scheme. Holds the process-wide engine and shared state until it is destroyed.
+class TKvStartUp
+{
+public:
+    enum class TStartEnd {
+        seRunning, // another instance of this program file runs
+        seNoHost,  // no usable base address
+        seOnlyCheck,
+        seShowWindow,
+    };
+    using TMakeEngine = std::function<std::unique_ptr<TKvUpdateSettings>()>;
+    // True when files are to be updated; aErro says why a check failed.
+    using TCheck = std::function<bool(QString &aErro)>;
+
+    // aProgramFile is the updater's own file; aArguments begin with it. Without aMakeEngine the
+    // engine holds the settings only.
+    TKvStartUp(QString aProgramFile, QStringList aArguments, TMakeEngine aMakeEngine = {});
+    ~TKvStartUp();
+    TKvStartUp(const TKvStartUp &) = delete;
+    TKvStartUp &operator=(const TKvStartUp &) = delete;
+
+    TStartEnd Start();
+    // Only-check mode: one check, its outcome logged; nothing is downloaded, closed or started.
+    bool RunOnlyCheck(const TCheck &aCheck);
+
+    // "智能更新(" + base address + ")": the application title and the window caption.
+    QString Caption() const;
+    TKvUpdateSettings &Update() { return *FUpdate; }
+    TSyncObj &State() { return *FState; }
+
+    // The single-instance name: the program path with its separators as "&&&".
+    static QString MutexKey(const QString &aProgramFile);
+
+private:
+    QString FProgramFile;
+    QStringList FArguments;
+    TMakeEngine FMakeEngine;
+    std::unique_ptr<TKvUpdateSettings> FUpdate;
+    std::unique_ptr<TSyncObj> FState;
+};
+
+} // namespace relupa

@@ -1,0 +1,39 @@
+// The updater: checks the update description of the base address on its command line and, when
+// files are newer, updates them in the window.
+#include "updater/KvLibUtil.h"
+#include "updater/UpdateStartUtil.h"
+#include "updater/UpdateXMLUtil.h"
+
+#include <QApplication>
+
+using namespace relupa;
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    TKvStartUp start(QCoreApplication::applicationFilePath(), QCoreApplication::arguments());
+    switch (start.Start()) {
+    case TKvStartUp::TStartEnd::seRunning:
+    case TKvStartUp::TStartEnd::seNoHost:
+        return 0;
+    case TKvStartUp::TStartEnd::seOnlyCheck:
+        QApplication::setApplicationDisplayName(start.Caption());
+        start.RunOnlyCheck([&](QString &aErro) {
+            TKvUpdateXML reader(start.State());
+            reader.SetReadTimeout(start.Update().NetDownTimeout());
+            if (!reader.GetXML(start.Update().Host(), aErro)) {
+                TkvLib::Log(QStringLiteral("检测升级失败：") + aErro);
+                return false;
+            }
+            TListGuard<TFileList> files(start.State(), &TSyncObj::FileListLock, &TSyncObj::FileListUnLock);
+            return !files.List().empty();
+        });
+        return 0;
+    case TKvStartUp::TStartEnd::seShowWindow:
+        QApplication::setApplicationDisplayName(start.Caption());
+        break;
+    }
+    // The update window takes over here: it runs the check and shows what it found.
+    TkvLib::Log(QStringLiteral("[启动]等待更新窗口接管：") + start.Caption());
+    return 0;
+}
