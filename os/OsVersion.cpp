@@ -49,6 +49,13 @@ quint16 OsVersionSource::ProcessorArchitecture() const
     return ProcessorArchitectureUnknown;
 }
 
+bool OsVersionSource::IsWow64Process(bool &aWow64) const
+{
+    const quint16 a = ProcessorArchitecture();
+    aWow64 = a == ProcessorArchitectureAmd64 || a == ProcessorArchitectureArm64;
+    return a != ProcessorArchitectureUnknown;
+}
+
 const OsVersionSource &OsVersionSource::Current()
 {
     static const OsVersionSource host;

@@ -35,6 +35,9 @@ public:
     virtual quint16 ProcessorArchitecture() const;
     // Non-zero on the second release of the 2003 server.
     virtual int ServerR2Metric() const { return 0; }
+    // Whether the installer's 32-bit process runs under the 64-bit system's emulation layer: the
+    // host stands in as such a system when its processor is a 64-bit one. False when the call fails.
+    virtual bool IsWow64Process(bool &aWow64) const;
 
     // The installed source: the override of a test, else the host's.
     static const OsVersionSource &Current();

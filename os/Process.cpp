@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
@@ -187,6 +188,140 @@ std::vector<ProcessInfo> ListProcesses()
     }
     std::sort(list.begin(), list.end(), [](const ProcessInfo &a, const ProcessInfo &b) { return a.Pid < b.Pid; });
     return list;
+}
+
+} // namespace os
+
+namespace os {
+
+QString ProcessExePath(qint64 aPid)
+{
+    QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(aPid));
+    if (exe.endsWith(QLatin1String(" (deleted)")))
+        exe.chop(10);
+    return exe;
+}
+
+bool TerminateProcess(qint64 aPid)
+{
+    return aPid > 0 && ::kill(pid_t(aPid), SIGKILL) == 0;
+}
+
+QStringList SplitCommandLine(const QString &aCommandLine)
+{
+    QStringList args;
+    QString cur;
+    bool inArg = false, quoted = false;
+    const int n = aCommandLine.size();
+    for (int i = 0; i < n; ++i) {
+        const QChar c = aCommandLine.at(i);
+        if (c == QLatin1Char('\\')) {
+            int slashes = 0;
+            while (i < n && aCommandLine.at(i) == QLatin1Char('\\')) {
+                ++slashes;
+                ++i;
+            }
+            if (i < n && aCommandLine.at(i) == QLatin1Char('"')) {
+                cur += QString(slashes / 2, QLatin1Char('\\'));
+                if (slashes % 2) {
+                    cur += QLatin1Char('"');
+                } else {
+                    quoted = !quoted;
+                }
+            } else {
+                cur += QString(slashes, QLatin1Char('\\'));
+                --i;
+            }
+            inArg = true;
+        } else if (c == QLatin1Char('"')) {
+            if (quoted && i + 1 < n && aCommandLine.at(i + 1) == QLatin1Char('"')) {
+                cur += QLatin1Char('"'); // "" inside quotes is a quote
+                ++i;
+            } else {
+                quoted = !quoted;
+            }
+            inArg = true;
+        } else if ((c == QLatin1Char(' ') || c == QLatin1Char('\t')) && !quoted) {
+            if (inArg)
+                args << cur;
+            cur.clear();
+            inArg = false;
+        } else {
+            cur += c;
+            inArg = true;
+        }
+    }
+    if (inArg)
+        args << cur;
+    return args;
+}
+
+ChildProcess::~ChildProcess()
+{
+    if (FPid > 0 && !FDone)
+        ReapInBackground(pid_t(FPid));
+}
+
+bool ChildProcess::Start(const QString &aProgram, const QStringList &aArgs, const StartOptions &aOptions,
+                         QString &aErro)
+{
+    if (FPid > 0) {
+        aErro = QStringLiteral("already started");
+        return false;
+    }
+    ArgVector args(QFile::encodeName(aProgram), aArgs);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    if (aOptions.DiscardOutput) {
+        ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        ::posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
+    const QByteArray dir = QFile::encodeName(aOptions.WorkDir);
+    if (!dir.isEmpty())
+        ::posix_spawn_file_actions_addchdir_np(&actions, dir.constData());
+    pid_t pid = 0;
+    const int rc = ::posix_spawn(&pid, args.Argv.front(), &actions, nullptr, args.Argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        aErro = QString::fromLocal8Bit(std::strerror(rc));
+        return false;
+    }
+    FPid = pid;
+    FDone = false;
+    return true;
+}
+
+bool ChildProcess::TryWait(int &aExitCode)
+{
+    if (FPid <= 0)
+        return false;
+    if (!FDone) {
+        int status = 0;
+        pid_t r;
+        while ((r = ::waitpid(pid_t(FPid), &status, WNOHANG)) < 0 && errno == EINTR) {
+        }
+        if (r == 0)
+            return false;
+        FDone = true;
+        FExitCode = r > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    aExitCode = FExitCode;
+    return true;
+}
+
+int ChildProcess::Wait()
+{
+    if (FPid <= 0)
+        return -1;
+    if (!FDone) {
+        int status = 0;
+        pid_t r;
+        while ((r = ::waitpid(pid_t(FPid), &status, 0)) < 0 && errno == EINTR) {
+        }
+        FDone = true;
+        FExitCode = r > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return FExitCode;
 }
 
 } // namespace os

@@ -27,5 +27,42 @@ struct ProcessInfo
 std::vector<ProcessInfo> ListProcesses();
 // The executable file name of one process; empty when there is no such process.
 QString ProcessExeName(qint64 aPid);
+// The full path of a process's executable; empty when it cannot be queried (another user's
+// process, or no such process).
+QString ProcessExePath(qint64 aPid);
+// Ends the process at once (SIGKILL); false when it does not exist or may not be signalled.
+bool TerminateProcess(qint64 aPid);
+
+// The argument vector of a Windows command line: blanks separate arguments, double quotes group
+// them, backslashes before a quote are halved and an odd one escapes it.
+QStringList SplitCommandLine(const QString &aCommandLine);
+
+struct StartOptions
+{
+    QString WorkDir;            // empty: the caller's current folder
+    bool DiscardOutput = false; // standard output and error go nowhere
+};
+
+// A started child whose end the caller waits for without blocking; one that is still running when
+// the object goes is reaped in the background.
+class ChildProcess
+{
+public:
+    ChildProcess() = default;
+    ~ChildProcess();
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
+
+    bool Start(const QString &aProgram, const QStringList &aArgs, const StartOptions &aOptions, QString &aErro);
+    qint64 Pid() const { return FPid; }
+    // True once the child has ended; aExitCode then holds its exit code (-1 when killed by a signal).
+    bool TryWait(int &aExitCode);
+    int Wait();
+
+private:
+    qint64 FPid = 0;
+    bool FDone = false;
+    int FExitCode = -1;
+};
 
 } // namespace os

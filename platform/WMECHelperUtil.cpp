@@ -5,8 +5,6 @@
 #include "foundation/KvMaskUtil.h"
 #include "platform/WMRespondUtil.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -17,22 +15,6 @@ namespace {
 
 const QString KOpErr = QStringLiteral("操作异常：");
 const QString KNoData = QStringLiteral("请求无数据");
-
-// A platform number in a text: 0 when it does not parse.
-qint64 ToInt64(const QString &aText)
-{
-    bool ok = false;
-    const qint64 v = aText.trimmed().toLongLong(&ok);
-    return ok ? v : 0;
-}
-
-// Name and value of a "name=value" line (a line without "=" is all name).
-void SplitLine(const QString &aLine, QString &aName, QString &aValue)
-{
-    const qsizetype eq = aLine.indexOf(QLatin1Char('='));
-    aName = eq < 0 ? aLine : aLine.left(eq);
-    aValue = eq < 0 ? QString() : aLine.mid(eq + 1);
-}
 
 // To the nearest integer, halves to the even neighbour; false when the result is no int.
 bool RoundHalfEven(double aValue, int &aOut)
@@ -50,156 +32,15 @@ bool RoundHalfEven(double aValue, int &aOut)
     return true;
 }
 
-// A picture file on this machine rather than an address: a Windows path or an absolute path.
-bool IsLocalFile(const QString &aImage)
-{
-    if (aImage.contains(QStringLiteral(":\\")))
-        return true;
-    return !aImage.contains(QStringLiteral("://")) && QDir::isAbsolutePath(aImage);
-}
-
-QString FileNameOf(const QString &aPath)
-{
-    const qsizetype cut = std::max(aPath.lastIndexOf(QLatin1Char('/')), aPath.lastIndexOf(QLatin1Char('\\')));
-    return aPath.mid(cut + 1);
-}
-
-// The payload as an object of class T: false with the cause (also when it is no JSON object).
-template<class T>
-bool ReadPayload(const QString &aData, T &aObj, QString &aCause, bool *aIsObject = nullptr)
-{
-    const TJSONValue v = TJSONValue::Parse(aData, &aCause);
-    if (aIsObject)
-        *aIsObject = v.IsObject();
-    if (!v.IsObject()) {
-        if (aCause.isEmpty())
-            aCause = QStringLiteral("返回数据不是JSON对象");
-        return false;
-    }
-    return TJSONHelper::JSON2Obj(v, aObj, aCause);
-}
-
 } // namespace
 
 TWMECHelper::TWMECHelper()
-{
-    FPlatId = PlatId;
-    LoadPlatSettings();
-    FImageHost = TkvLib::IniRead(SettingsSect, QStringLiteral("ImageHost"), QString()).toString().trimmed();
-}
+    : TWMKindHelper(PlatId)
+{}
 
 TWMECHelper::~TWMECHelper() = default;
 
-// ---- the common course ------------------------------------------------------------------------
-
-int TWMECHelper::Course(const TSend &aSend, const QString &aPrefix, QString &aReply, QString &aData, TWMCode &aCode,
-                        QString &pResult) const
-{
-    aReply.clear();
-    aData.clear();
-    aCode = TWMCode();
-    try {
-        const bool called = aSend(aReply);
-        QString erro;
-        const int r = JudgeRespond(called, aReply, aData, erro, aCode);
-        if (r == 1)
-            return 1;
-        if (r == -2) {
-            pResult = MaskSecrets(aPrefix + erro);
-            Log(pResult, true);
-            return -1;
-        }
-        pResult = erro;
-        return r;
-    } catch (const std::exception &e) {
-        pResult = MaskSecrets(aPrefix + QString::fromUtf8(e.what()));
-        Log(pResult, true);
-        return -1;
-    }
-}
-
-int TWMECHelper::Course(const TSend &aSend, const QString &aPrefix, QString &aData, QString &pResult) const
-{
-    QString reply;
-    TWMCode code;
-    return Course(aSend, aPrefix, reply, aData, code, pResult);
-}
-
-int TWMECHelper::OwnCourse(const TSend &aSend, const QString &aSendFail, const QString &aCodeFail, QString &aData,
-                           QString &pResult) const
-{
-    QString reply, erro;
-    TWMCode code;
-    int r = -2;
-    try {
-        const bool called = aSend(reply);
-        if (!called) {
-            pResult = MaskSecrets(aSendFail + reply);
-            return -1;
-        }
-        r = JudgeRespond(true, reply, aData, erro, code);
-    } catch (const std::exception &e) {
-        erro = QString::fromUtf8(e.what());
-    }
-    if (r == -2) {
-        // Not a reply of the platform: a failure of the request, with its cause.
-        pResult = MaskSecrets(aSendFail + erro);
-        Log(pResult, true);
-        return -1;
-    }
-    if (code.errcode != 0) {
-        pResult = MaskSecrets(aCodeFail + QStringLiteral("[errorcode:") + QString::number(code.errcode) +
-                              QStringLiteral(",errmsg:") + code.errmsg + QLatin1Char(']'));
-        return -1;
-    }
-    if (r == 0) {
-        pResult = KNoData;
-        return 0;
-    }
-    return 1;
-}
-
 // ---- shop, stores, delivery ---------------------------------------------------------------------
-
-bool TWMECHelper::ECGetShopInfo(QString &pResult)
-{
-    QString data;
-    const int r = OwnCourse([this](QString &aReply) { return FApi->GetWeimobUserInfo(aReply); },
-                            QStringLiteral("请求商户信息失败，"), QStringLiteral("获取商户信息失败！"), data, pResult);
-    if (r != 1)
-        return false;
-    TUserInfo user;
-    QString cause;
-    if (!ReadPayload(data, user, cause)) {
-        pResult = MaskSecrets(QStringLiteral("请求商户信息失败，") + cause);
-        Log(pResult, true);
-        return false;
-    }
-    if (user.pid.isEmpty()) {
-        pResult = QStringLiteral("商户Id为空：") + user.pid;
-        return false;
-    }
-    if (!FShop)
-        FShop = std::make_unique<TShop>();
-    FShop->shop_id = user.pid;
-    FShop->shop_name = user.name;
-    FShop->shop_logo = user.avatarUrl;
-    pResult = data;
-    return true;
-}
-
-int TWMECHelper::ECGetShopStore(int aPageIndex, int aPageSize, QString &pResult)
-{
-    TWMParam_EC_Merchant_QueryStoreList p;
-    p.pageNum = aPageIndex;
-    p.pageSize = aPageSize;
-    QString data;
-    const int r = OwnCourse([&](QString &aReply) { return FApi->EC_Merchant_QueryStoreList(aReply, p); },
-                            QStringLiteral("请求商家门店失败，"), QStringLiteral("获取商家门店失败！"), data, pResult);
-    if (r == 1)
-        pResult = data;
-    return r;
-}
 
 int TWMECHelper::ECGetPickupSiteList(int aPageIndex, int aPageSize, QString &pResult)
 {
@@ -215,38 +56,9 @@ int TWMECHelper::ECGetPickupSiteList(int aPageIndex, int aPageSize, QString &pRe
     return r;
 }
 
-bool TWMECHelper::ECGetExpressInfo(QString &pResult)
-{
-    const TWMParam_EC_Logistics_QueryLogisticsCompany p;
-    QString reply, data;
-    TWMCode code;
-    if (Course([&](QString &aReply) { return FApi->EC_Logistics_QueryLogisticsCompany(aReply, p); },
-               QStringLiteral("获取快递公司操作异常："), reply, data, code, pResult) != 1)
-        return false;
-    pResult = reply;
-    return true;
-}
-
 // ---- catalogue and goods -------------------------------------------------------------------------
 
 namespace {
-
-// A Boolean operation whose success text is the payload.
-bool PayloadResult(int aCourse, const QString &aData, QString &pResult)
-{
-    if (aCourse != 1)
-        return false;
-    pResult = aData;
-    return true;
-}
-
-// An Integer operation: the course's value, the payload on success; aEmpty in place of 0.
-int PayloadResult(int aCourse, const QString &aData, QString &pResult, int aEmpty)
-{
-    if (aCourse == 1)
-        pResult = aData;
-    return aCourse == 0 ? aEmpty : aCourse;
-}
 
 const QString KCategoryErr = QStringLiteral("获取商品分组操作异常：");
 const QString KFreightErr = QStringLiteral("获取商品运费模板操作异常：");
@@ -275,12 +87,8 @@ bool TWMECHelper::ECGetCategory2(qint64 aCategoryPId, QString &pResult)
 bool TWMECHelper::ECGetClassify(int aClassifyPId, QString &pResult)
 {
     Q_UNUSED(aClassifyPId);
-    const TWMParam_EC_GoodsClassify_QueryClassifyInfoList p;
-    QString data;
-    return PayloadResult(
-        Course([&](QString &aReply) { return FApi->EC_GoodsClassify_QueryClassifyInfoList(aReply, p); }, KCategoryErr,
-               data, pResult),
-        data, pResult);
+    QString reply, data;
+    return PayloadResult(ECClassifyCourse(reply, data, pResult), data, pResult);
 }
 
 bool TWMECHelper::ECGetFreightTemplateList(qint64 aGoodsId, QString &pResult)
@@ -303,27 +111,6 @@ bool TWMECHelper::ECGetDeliveryTypeList(qint64 aGoodsId, QString &pResult)
                          data, pResult);
 }
 
-int TWMECHelper::ECGetSpuList(int aPageIndex, int aPageSize, QString &pResult)
-{
-    TWMParam_EC_Goods_QueryGoodsList p;
-    p.pageNum = aPageIndex;
-    p.pageSize = aPageSize;
-    QString data;
-    return PayloadResult(
-        Course([&](QString &aReply) { return FApi->EC_Goods_QueryGoodsList(aReply, p); }, KOpErr, data, pResult), data,
-        pResult, 0);
-}
-
-int TWMECHelper::ECGetSpuDetail(const QString &aGoodsId, QString &pResult)
-{
-    TWMParam_EC_Goods_QueryGoodsDetail p;
-    p.goodsId = aGoodsId;
-    QString data;
-    return PayloadResult(
-        Course([&](QString &aReply) { return FApi->EC_Goods_QueryGoodsDetail(aReply, p); }, KOpErr, data, pResult),
-        data, pResult, 0);
-}
-
 int TWMECHelper::ECUploadImage(const QString &aFileName, const QString &aFile, QString &pResult)
 {
     TWMParam_EC_Goods_GoodsImage_UploadImg p;
@@ -340,21 +127,8 @@ int TWMECHelper::ECUploadImage(const QString &aFileName, const QString &aFile, Q
 
 bool TWMECHelper::AddGoodsPicture(const QString &aOutCode, QString &aImageUrl, QString &pResult)
 {
-    if (aImageUrl.isEmpty()) {
-        const QString def = QDir::current().absoluteFilePath(DefGoodsImageFile);
-        if (QFileInfo::exists(def))
-            aImageUrl = def;
-    }
-    if (!IsLocalFile(aImageUrl))
+    if (!PictureToUpload(aImageUrl))
         return true;
-    const QString defKey = Key("goods_defimage_url");
-    if (FileNameOf(aImageUrl).compare(DefGoodsImageFile, Qt::CaseInsensitive) == 0) {
-        const QString stored = TkvLib::IniRead(ConfigSect, defKey, QString()).toString().trimmed();
-        if (!stored.isEmpty()) {
-            aImageUrl = stored;
-            return true;
-        }
-    }
     QString upload;
     auto fail = [&](const QString &aMessage, bool aWithUpload) {
         pResult = aMessage;
@@ -376,7 +150,7 @@ bool TWMECHelper::AddGoodsPicture(const QString &aOutCode, QString &aImageUrl, Q
     if (img.urlInfo.empty())
         return fail(QStringLiteral("上传商品图片后未返回结果"), true);
     aImageUrl = img.urlInfo.front()->url;
-    TkvLib::IniWrite(ConfigSect, defKey, aImageUrl);
+    KeepUploadedPicture(aImageUrl);
     return true;
 }
 

@@ -4,15 +4,9 @@
 //
 // Result conventions: Boolean operations give true with the success text in pResult; Integer
 // operations give 1 on success and the failure values their comment names; every failure has its
-// message in pResult. The common course of an operation: a call that fails gives "请求失败，" +
-// the local error text; a non-zero errcode gives errmsg + "[" + errcode + "]"; a missing or null
-// data gives "请求返回数据为空"; a reply that is not JSON, or an error while it is read, gives the
-// operation's exception prefix + the cause. No text carries a secret.
-//
-// Setting (section "WMPlatform"): ImageHost, the host of the platform's goods pictures, used for
-// the fallback picture of a new item; without it no fallback is sent.
+// message in pResult. The common course and the settings are those of TWMKindHelper.
 #include "foundation/KvDateTime.h"
-#include "platform/WMHelperUtil.h"
+#include "platform/WMKindHelperUtil.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,12 +14,11 @@
 
 namespace vantora {
 
-class TWMECHelper : public TWMHelper
+class TWMECHelper : public TWMKindHelper
 {
-    KV_OBJECT(TWMECHelper, TWMHelper)
+    KV_OBJECT(TWMECHelper, TWMKindHelper)
 public:
     static constexpr int PlatId = 17;
-    static inline const QString DefGoodsImageFile = QStringLiteral("KvDefGoods.png");
 
     TWMECHelper();
     ~TWMECHelper() override;
@@ -37,13 +30,9 @@ public:
 
     // ---- shop, stores, delivery ----
 
-    // The merchant's user information; on success also the shop id, name and logo in FShop.
-    bool ECGetShopInfo(QString &pResult);
+    // ECGetShopInfo, ECGetShopStore and ECGetExpressInfo are those of TWMKindHelper.
     // 1 payload, 0 no payload ("请求无数据"), -1 failure.
-    int ECGetShopStore(int aPageIndex, int aPageSize, QString &pResult);
     int ECGetPickupSiteList(int aPageIndex, int aPageSize, QString &pResult);
-    // The whole reply on success.
-    bool ECGetExpressInfo(QString &pResult);
 
     // ---- catalogue and goods ----
 
@@ -54,9 +43,7 @@ public:
     // aGoodsId is not sent (the shop's lists, not one item's).
     bool ECGetFreightTemplateList(qint64 aGoodsId, QString &pResult);
     bool ECGetDeliveryTypeList(qint64 aGoodsId, QString &pResult);
-    // 1 payload, 0 no payload, -1 failure.
-    int ECGetSpuList(int aPageIndex, int aPageSize, QString &pResult);
-    int ECGetSpuDetail(const QString &aGoodsId, QString &pResult);
+    // ECGetSpuList and ECGetSpuDetail are those of TWMKindHelper.
     // Media upload of a picture file; 1 payload, 0 any failure.
     int ECUploadImage(const QString &aFileName, const QString &aFile, QString &pResult);
     // A new single-SKU item; 1 with its goods id and SKU id, 0 any failure. A local picture file
@@ -118,20 +105,6 @@ public:
                           const QString &aRemark, QString &pResult);
     bool ECCouponCodeUse(const QString &aCouponNo, const QString &aOperId, QString &pResult);
 
-protected:
-    using TSend = std::function<bool(QString &aReply)>;
-    // One call and its judgement: 1 with the payload in aData; 0 no payload; -1 failure (a reply that
-    // is not JSON, or an exception: aPrefix + cause). pResult holds the failure text. aReply is the
-    // whole reply, aCode its code.
-    int Course(const TSend &aSend, const QString &aPrefix, QString &aReply, QString &aData, TWMCode &aCode,
-               QString &pResult) const;
-    int Course(const TSend &aSend, const QString &aPrefix, QString &aData, QString &pResult) const;
-    // The course of the operations with texts of their own: aSendFail + text on a failed call or a
-    // reply that is not JSON, aCodeFail + "[errorcode:" + code + ",errmsg:" + msg + "]" on an
-    // error code, "请求无数据" (0) without payload.
-    int OwnCourse(const TSend &aSend, const QString &aSendFail, const QString &aCodeFail, QString &aData,
-                  QString &pResult) const;
-
 private:
     // Steps of ECAddGoods: the picture address to send, the default template and delivery type.
     bool AddGoodsPicture(const QString &aOutCode, QString &aImageUrl, QString &pResult);
@@ -143,8 +116,6 @@ private:
                     int aPageSize, QString &pResult);
     // Recharge, consume and points: success when the payload says "status":true.
     bool AccountCourse(const TSend &aSend, QString &pResult);
-
-    QString FImageHost;
 };
 
 } // namespace vantora

@@ -2,6 +2,7 @@
 
 #ifdef VANTORA_TEST_GUI
 #include <QApplication>
+#include <unistd.h>
 using TestApp = QApplication;
 #else
 #include <QCoreApplication>
@@ -17,6 +18,10 @@ int main(int argc, char **argv)
     // Widget tests never need a display, also not when CTest lists them.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The embedded browser refuses to start as root with its sandbox (CI runs as root). CTest's
+    // ENVIRONMENT property keeps only the first of several variables set through test discovery.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 #endif
     TestApp app(argc, argv);
     return RUN_ALL_TESTS();

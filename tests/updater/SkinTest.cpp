@@ -77,8 +77,9 @@ TEST(UpdaterSkinColours, StringToColor)
     for (const auto &[text, ok, value] : cases) {
         TColor c = -1;
         EXPECT_EQ(StringToColor(QString::fromUtf8(text), c), ok) << text;
-        if (ok)
+        if (ok) {
             EXPECT_EQ(c, value) << text;
+        }
     }
 }
 

@@ -3,11 +3,16 @@
 #include "foundation/ui/BaseFormUnit.h"
 #include "foundation/ui/KvUiUtil.h"
 #include "foundation/ui/MsgBoxUnit.h"
+#include "installer/kvLangUtil.h"
+#include "installer/kvSkinUnit.h"
+#include "installer/ui/kvMessageBoxUnit.h"
+#include "platform/ui/OxaAuthorUnit.h"
 #include "updater/KvSkinUtil.h"
 #include "updater/ui/kvProgressBarUtil.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
@@ -69,6 +74,41 @@ std::unique_ptr<TBaseForm> SampleBaseForm()
     return form;
 }
 
+// The installer's message box with its global skin and language table, as the engine makes them.
+void ShootInstaller(const QString &aSkin)
+{
+    mirnel::TkvSkin skin;
+    QString erro;
+    skin.LoadSkin(aSkin, erro);
+    mirnel::TkvLang lang;
+    mirnel::KvSkin = &skin;
+    mirnel::KvLang = &lang;
+    const struct
+    {
+        const char *Text;
+        int Flags;
+        const char *Name;
+    } boxes[] = {
+        {"安装完成，感谢使用 Kavoro 网店助手。", 64, "installer_msgbox"},
+        {"检测到程序“Vantora.exe”正在运行，是否关闭？", 36, "installer_querybox"},
+        {"读取安装包失败，请重试。", 16 + 2, "installer_error_retry"},
+    };
+    for (const auto &b : boxes) {
+        auto box = std::make_unique<mirnel::TkvMessageBox>();
+        box->Prepare(QString::fromUtf8(b.Text), QString(), b.Flags);
+        Shoot(box.get(), QString::fromLatin1(b.Name));
+    }
+    QString detail;
+    for (int i = 1; i <= 12; ++i)
+        detail +=
+            QStringLiteral("第 %1 行：无法拷贝文件 C:\\Program Files\\Kavo软件\\Vantora\\bin\\module%1.dll\n").arg(i);
+    auto memo = std::make_unique<mirnel::TkvMessageBox>();
+    memo->Prepare(detail, QStringLiteral("安装出错"), -1); // copy and OK
+    Shoot(memo.get(), QStringLiteral("installer_memo"));
+    mirnel::KvSkin = nullptr;
+    mirnel::KvLang = nullptr;
+}
+
 // The update window's two label bars (overall and per file) in the updater's colour scheme.
 std::unique_ptr<QWidget> SampleProgressBars(std::vector<std::unique_ptr<relupa::TkvProgressBar>> &aBars)
 {
@@ -121,6 +161,7 @@ std::unique_ptr<QWidget> SampleProgressBars(std::vector<std::unique_ptr<relupa::
 int main(int argc, char *argv[])
 {
     qputenv("QT_SCALE_FACTOR", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s <output folder> [skin name]\n", argv[0]);
@@ -157,6 +198,19 @@ int main(int argc, char *argv[])
         std::unique_ptr<TBaseForm> form = SampleBaseForm();
         Shoot(form.get(), QStringLiteral("baseform"));
     }
+    {
+        // Without its browser: no page is fetched, the browser panel shows its caption.
+        TOxaAuthor author(nullptr, false);
+        Shoot(&author, QStringLiteral("author_platform_choice"));
+        author.FSelectPlat = false;
+        author.FPlatId = 16;
+        Shoot(&author, QStringLiteral("author_browser"));
+        author.tmrStart->stop();
+        author.ShowAFoot();
+        author.edtCode->setText(QStringLiteral("0a1b2c3d"));
+        Shoot(&author, QStringLiteral("author_manual_code"));
+    }
+    ShootInstaller(skin);
     {
         relupa::Skin().LoadSkin(skin);
         std::vector<std::unique_ptr<relupa::TkvProgressBar>> bars;

@@ -1,0 +1,193 @@
+#include "installer/ui/kvFormUnit.h"
+
+#include "os/SysColors.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+
+namespace mirnel {
+
+QColor KvQColor(TColor aColor)
+{
+    const int rgb = os::ColorToRGB(aColor);
+    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+}
+
+TkvLabel::TkvLabel(const QString &aText, QWidget *aParent)
+    : QLabel(aText, aParent)
+{
+    int text = 0;
+    os::IdentToColor(QStringLiteral("clWindowText"), text);
+    FFontColor = text;
+}
+
+void TkvLabel::SetColor(TColor aColor)
+{
+    FColor = aColor;
+    QPalette p = palette();
+    p.setColor(QPalette::Window, KvQColor(aColor));
+    setPalette(p);
+}
+
+void TkvLabel::SetFontColor(TColor aColor)
+{
+    FFontColor = aColor;
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, KvQColor(aColor));
+    setPalette(p);
+}
+
+void TkvLabel::SetTransparent(bool aTransparent)
+{
+    FTransparent = aTransparent;
+    setAutoFillBackground(!aTransparent);
+}
+
+void TkvLabel::SetColors(const TkvLabelColors &aColors)
+{
+    SetColor(aColors.Color);
+    SetFontColor(aColors.FontColor);
+    SetTransparent(aColors.Transparent);
+}
+
+void TkvLabel::mousePressEvent(QMouseEvent *aEvent)
+{
+    if (aEvent->button() == Qt::LeftButton) {
+        FPressed = true;
+        emit MouseDown(this);
+    }
+    QLabel::mousePressEvent(aEvent);
+}
+
+void TkvLabel::mouseReleaseEvent(QMouseEvent *aEvent)
+{
+    const bool click = FPressed && aEvent->button() == Qt::LeftButton && rect().contains(aEvent->position().toPoint());
+    FPressed = false;
+    QLabel::mouseReleaseEvent(aEvent);
+    if (click && isEnabled())
+        emit Clicked(this);
+}
+
+void TkvLabel::enterEvent(QEnterEvent *aEvent)
+{
+    QLabel::enterEvent(aEvent);
+    emit MouseEnter(this);
+}
+
+void TkvLabel::leaveEvent(QEvent *aEvent)
+{
+    QLabel::leaveEvent(aEvent);
+    emit MouseLeave(this);
+}
+
+TkvForm::TkvForm(QWidget *aParent)
+    : QDialog(aParent)
+{
+    setWindowTitle(QStringLiteral("窗体基类"));
+    SetClientSize(493, 428);
+    int face = 0;
+    os::IdentToColor(QStringLiteral("clBtnFace"), face);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, KvQColor(face));
+    setPalette(p);
+    setAutoFillBackground(true);
+    QFont f(QStringLiteral("宋体"));
+    f.setPixelSize(15);
+    setFont(f);
+}
+
+TkvForm::~TkvForm() = default;
+
+void TkvForm::SetClientSize(int aWidth, int aHeight)
+{
+    resize(aWidth, aHeight);
+}
+
+void TkvForm::CenterOnScreen()
+{
+    QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s)
+        return;
+    const QRect area = s->availableGeometry();
+    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+}
+
+void TkvForm::PreviewKeysOf(QWidget *aChild)
+{
+    aChild->installEventFilter(this);
+}
+
+void TkvForm::showEvent(QShowEvent *aEvent)
+{
+    if (!FShownOnce) {
+        FShownOnce = true;
+        CenterOnScreen();
+    }
+    QDialog::showEvent(aEvent);
+    FormShow();
+}
+
+void TkvForm::closeEvent(QCloseEvent *aEvent)
+{
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (!canClose) {
+        aEvent->ignore();
+        return;
+    }
+    FormClose();
+    QDialog::closeEvent(aEvent);
+}
+
+void TkvForm::keyPressEvent(QKeyEvent *aEvent)
+{
+    bool handled = false;
+    FormKeyDown(aEvent, handled);
+    if (handled)
+        aEvent->accept();
+    else
+        QDialog::keyPressEvent(aEvent);
+}
+
+void TkvForm::keyReleaseEvent(QKeyEvent *aEvent)
+{
+    bool handled = false;
+    FormKeyUp(aEvent, handled);
+    if (handled)
+        aEvent->accept();
+    else
+        QDialog::keyReleaseEvent(aEvent);
+}
+
+void TkvForm::resizeEvent(QResizeEvent *aEvent)
+{
+    QDialog::resizeEvent(aEvent);
+    FormResize();
+}
+
+bool TkvForm::eventFilter(QObject *aWatched, QEvent *aEvent)
+{
+    if (KeyPreview && (aEvent->type() == QEvent::KeyPress || aEvent->type() == QEvent::KeyRelease)) {
+        auto *key = static_cast<QKeyEvent *>(aEvent);
+        bool handled = false;
+        if (aEvent->type() == QEvent::KeyPress)
+            FormKeyDown(key, handled);
+        else
+            FormKeyUp(key, handled);
+        if (handled)
+            return true;
+    }
+    return QDialog::eventFilter(aWatched, aEvent);
+}
+
+TkvDlgForm::TkvDlgForm(QWidget *aParent)
+    : TkvForm(aParent)
+{
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowTitle(QStringLiteral("对话框窗体基类"));
+}
+
+} // namespace mirnel

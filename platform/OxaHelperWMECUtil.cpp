@@ -1,0 +1,1238 @@
+#include "platform/OxaHelperWMECUtil.h"
+
+#include "foundation/JSONHelperUtil.h"
+#include "foundation/KvHelperUtil.h"
+#include "foundation/KvLibUtil.h"
+#include "foundation/KvMaskUtil.h"
+#include "platform/WMRespondUtil.h"
+
+#include <QSet>
+#include <chrono>
+#include <exception>
+#include <limits>
+#include <stdexcept>
+#include <thread>
+
+namespace vantora {
+
+namespace {
+
+#define S(x) QStringLiteral(x)
+
+// A failure inside an operation; its text follows the operation's message.
+class TFail : public std::runtime_error
+{
+public:
+    explicit TFail(const QString &aText)
+        : std::runtime_error(aText.toStdString())
+    {}
+};
+
+QString TextOf(const std::exception &e)
+{
+    return MaskSecrets(QString::fromUtf8(e.what()));
+}
+
+// aText read into aObj; throws with the cause when it is no JSON object or does not fit.
+void Read(const QString &aText, TKvObject &aObj)
+{
+    QString cause;
+    const TJSONValue v = TJSONValue::Parse(aText, &cause);
+    if (!v.IsObject())
+        throw TFail(cause.isEmpty() ? S("返回数据不是JSON对象") : cause);
+    if (!TJSONHelper::JSON2Obj(v, aObj, cause))
+        throw TFail(cause);
+}
+
+// Pages needed for aTotal rows of aSize, the last one taken up.
+int PageCount(int aTotal, int aSize)
+{
+    if (aTotal <= 0 || aSize <= 0)
+        return 0;
+    return int((qint64(aTotal) + aSize - 1) / aSize);
+}
+
+// The platform's timestamp as local time; 0 stays no date.
+TDateTime LocalTime(qint64 aTimestamp)
+{
+    return aTimestamp > 0 ? TkvLib::GetMillDatetime(aTimestamp) : TDateTime();
+}
+
+QString LocalText(qint64 aTimestamp)
+{
+    return aTimestamp > 0 ? TkvLib::GetFormat(LocalTime(aTimestamp), S("yyyy-MM-dd HH:mm:ss")) : QString();
+}
+
+// A platform id in a 32-bit column: refused, never wrapped.
+int Narrow32(qint64 aValue, const QString &aWhat)
+{
+    if (aValue < std::numeric_limits<int>::min() || aValue > std::numeric_limits<int>::max())
+        throw TFail(aWhat + S("超出范围：") + QString::number(aValue));
+    return int(aValue);
+}
+
+qint64 ToInt64(const QString &aText)
+{
+    bool ok = false;
+    const qint64 v = aText.trimmed().toLongLong(&ok);
+    return ok ? v : 0;
+}
+
+int SexNumber(const QString &aSex)
+{
+    if (aSex == S("男"))
+        return 1;
+    if (aSex == S("女"))
+        return 2;
+    return 0;
+}
+
+// The consistency of the pages of one order or refund pull: every page must continue the paging of
+// the first one, or rows of the window would be skipped.
+class TPageGuard
+{
+public:
+    explicit TPageGuard(int aAskedSize)
+        : FAskedSize(aAskedSize)
+    {}
+
+    // The page count after page aPage of aRows rows; throws when the page does not fit.
+    int Check(int aPage, const TWMRespondPage2 &aReply, qsizetype aRows)
+    {
+        if (aReply.pageNum > 0 && aReply.pageNum != aPage)
+            throw TFail(S("请求第") + QString::number(aPage) + S("页，返回第") + QString::number(aReply.pageNum) +
+                        S("页"));
+        if (aPage == 1)
+            FTotal = aReply.totalCount;
+        else if (aReply.totalCount != FTotal)
+            throw TFail(S("分页期间记录总数由") + QString::number(FTotal) + S("变为") +
+                        QString::number(aReply.totalCount) + S("，请重新拉取"));
+        // A reply without its page size is taken to hold the size asked.
+        const int size = aReply.pageSize > 0 ? aReply.pageSize : FAskedSize;
+        const qint64 expected = std::min<qint64>(size, qint64(FTotal) - qint64(aPage - 1) * size);
+        if (aRows < expected)
+            throw TFail(S("第") + QString::number(aPage) + S("页只返回") + QString::number(aRows) + S("条，应为") +
+                        QString::number(expected) + S("条"));
+        return PageCount(FTotal, size);
+    }
+
+    // False when aKey was met before in this pull.
+    bool First(qint64 aKey) { return !FSeen.contains(aKey) && (FSeen.insert(aKey), true); }
+
+    // After the last page: a row repeated in place of another means that one was skipped.
+    void CheckComplete() const
+    {
+        if (FSeen.size() < FTotal)
+            throw TFail(S("共") + QString::number(FTotal) + S("条，只收到") + QString::number(FSeen.size()) +
+                        S("条不同记录，请重新拉取"));
+    }
+
+private:
+    int FAskedSize;
+    int FTotal = 0;
+    QSet<qint64> FSeen;
+};
+
+// ---- mapping ----
+
+void FillStore(TOXAStore &s, const QString &aMrchId, const QString &aShopId, TDateTime aNow)
+{
+    s.Fsoft_id = 0;
+    s.Fplat_id = TOxaWMECHelper::PlatId;
+    s.Fmrch_id = aMrchId;
+    s.Fshop_id = aShopId;
+    s.Fstore_type = 0;
+    s.Fis_payonline = true;
+    s.Fis_payoffline = false;
+    s.Fis_onlyservice = false;
+    s.Fis_recommend = false;
+    s.Fcreate_date = aNow;
+    s.Fupdate_date = aNow;
+}
+
+template<class T>
+std::unique_ptr<TOXAStore> StoreOf(const T &aInfo, const QString &aMrchId, const QString &aShopId, TDateTime aNow)
+{
+    auto s = std::make_unique<TOXAStore>();
+    FillStore(*s, aMrchId, aShopId, aNow);
+    s->Fstore_id = aInfo.id;
+    s->Fstore_name = aInfo.storeName;
+    s->Fis_headstore = aInfo.isHeadStore == 1;
+    s->Fis_onbusiness = aInfo.storeStatus == 1 && aInfo.onlineStatus == 1;
+    s->Ftel = aInfo.storeTel;
+    s->Fprovince_name = aInfo.provinceName;
+    s->Fcity_name = aInfo.cityName;
+    s->Fdistrict_name = aInfo.countyName;
+    s->Flocate_detail = aInfo.address;
+    return s;
+}
+
+void FillVip(TOXAVipInfo &v, const TECVipItem &aItem)
+{
+    v.Fcard_no = aItem.code;
+    v.Ftype_no = aItem.rankId;
+    v.Fvip_name = aItem.name;
+    v.Fmobile = aItem.phone;
+    v.Fsex = aItem.sex == 1 ? S("男") : S("女");
+    v.Fbirthday = aItem.birthday;
+    v.Fbanlance = aItem.currentAmount / 100;
+    v.Fpoints = aItem.currentPoint;
+}
+
+// A date argument read with the process-wide formats; now when it does not read.
+TDateTime DateArg(const QString &aText, TDateTime aNow)
+{
+    TDateTime v;
+    return TDateTime::TryParse(aText.trimmed(), v) ? v : aNow;
+}
+
+int OrderStatus(int aStatus)
+{
+    if (aStatus < 3)
+        return 1;
+    if (aStatus == 3 || aStatus == 5)
+        return 2;
+    if (aStatus == 4)
+        return 3;
+    return aStatus;
+}
+
+int DeliveryType(int aType)
+{
+    if (aType == 2)
+        return 4;
+    if (aType == 3)
+        return 2;
+    return aType;
+}
+
+constexpr int KSelfPickup = 3;
+
+void MakePays(TOXAOrder &o, const TECOrder &e, const QString &aMrchId)
+{
+    const double balance = e.discountInfo ? e.discountInfo->balanceDiscountAmount : 0;
+    auto add = [&]() -> TOXAOrderPay & {
+        auto p = std::make_unique<TOXAOrderPay>();
+        p->Fsoft_id = 0;
+        p->Fplat_id = TOxaWMECHelper::PlatId;
+        p->Fmrch_id = aMrchId;
+        p->Forder_no = QString::number(e.orderNo);
+        p->Fpay_date = LocalTime(e.createTime);
+        o.FOrderPay.push_back(std::move(p));
+        return *o.FOrderPay.back();
+    };
+    if (balance > 0.000001) {
+        TOXAOrderPay &p = add();
+        p.Fpay_id = S("-1");
+        p.Fpay_code = S("vipbalance");
+        p.Fpay_name = S("会员卡余额支付");
+        p.Fpay_amt = balance;
+    }
+    if (e.paymentAmount > 0.00001 || o.FOrderPay.empty()) {
+        const TECOrderPayInfo none;
+        const TECOrderPayInfo &pi = e.paymentInfo ? *e.paymentInfo : none;
+        TOXAOrderPay &p = add();
+        p.Fpay_id = pi.tradeId;
+        p.Fpay_code = pi.paymentType == 1 ? S("onlinepay") : S("linepay");
+        p.Fpay_name = pi.paymentTypeName;
+        p.Fpay_thirdno = pi.channelTrxNo;
+        p.Fpay_amt = e.paymentAmount;
+    }
+}
+
+void FillHead(TOXAOrderInfo &h, const TECOrder &e, const QString &aMrchId, const QString &aShopId, TDateTime aNow)
+{
+    const TTECOrderDiscountInfo noDiscount;
+    const TTECOrderDiscountInfo &d = e.discountInfo ? *e.discountInfo : noDiscount;
+    const TECOrderPayInfo noPay;
+    const TECOrderPayInfo &pi = e.paymentInfo ? *e.paymentInfo : noPay;
+
+    h.Fsoft_id = 0;
+    h.Fplat_id = TOxaWMECHelper::PlatId;
+    h.Fmrch_id = aMrchId;
+    h.Fshop_id = aShopId;
+    h.Fstore_id = Narrow32(e.processStoreId, S("门店编号"));
+    h.Forder_no = QString::number(e.orderNo);
+    h.Forder_type = e.bizInfo ? QString::number(e.bizInfo->bizType) : S("1");
+    h.Forder_source = e.channelTypeName;
+    h.Forder_status = OrderStatus(e.orderStatus);
+    h.Forder_status_desc = e.orderStatusName;
+    h.Forder_date = LocalTime(e.createTime);
+    h.Fcreate_date = h.Forder_date;
+    h.Forder_remark = e.buyerRemark;
+    h.Forder_flag = e.flagRank;
+    h.Forder_flag_memo = e.flagContent;
+    h.Forder_item_amt = e.goodsAmount;
+    h.Forder_discount = d.memberPointsDiscountAmount + d.promotionDiscountAmount + d.couponDiscountAmount +
+                        d.merchantDiscountAmount + d.membershipDiscountAmount + d.couponCodeDiscountAmount +
+                        e.invoiceTexDiscountAmount;
+    h.Fvip_pay_amt = d.balanceDiscountAmount;
+    h.Fpay_online = pi.paymentType == 2 ? 0 : pi.paymentType == 3 ? 2 : 1;
+    h.Fpay_status = pi.paymentStatus == 1 ? 2 : pi.paymentStatus == 2 ? 1 : 0;
+    h.Fpayable_amt = e.totalAmount - h.Forder_discount;
+    h.Fpayment_amt = e.paymentAmount + (d.balanceDiscountAmount > 0.000001 ? d.balanceDiscountAmount : 0);
+    h.Fpay_date = LocalTime(pi.paymentTime);
+    if (e.buyerInfo) {
+        h.Fcust_id = QString::number(e.buyerInfo->wid);
+        h.Fcust_plat_id = h.Fcust_id;
+        h.Fcust_nick = e.buyerInfo->userNickname;
+    }
+    if (const TECOrderDeliveryDetail *dd = e.deliveryDetail.get()) {
+        h.Fdelivery_type = DeliveryType(dd->deliveryType);
+        h.Fdelivery_fee_type = e.deliveryAmount > 0.00001 ? S("0") : S("1");
+        h.Fdelivery_fee = e.deliveryAmount;
+        h.Fdelivery_status = e.orderStatus == 2 && dd->deliveryType != KSelfPickup ? 1 : 0;
+        h.Fdelivery_date = LocalTime(e.deliveryTime);
+        if (dd->deliveryType == KSelfPickup && dd->selfPickupDetail) {
+            const TECOrderSelfPickupDetail &sp = *dd->selfPickupDetail;
+            h.Freceiver_name = h.Fcust_nick;
+            h.Freceiver_tel = sp.selfPickupMobile;
+            h.Freceiver_prov = sp.selfPickupProvince;
+            h.Freceiver_city = sp.selfPickupCity;
+            h.Freceiver_area = sp.selfPickupCounty;
+            h.Freceiver_addr = sp.selfPickupSiteAddress;
+            if (!sp.logisticsOrderList.empty())
+                h.Fzt_code = QString::number(sp.logisticsOrderList.front()->deliveryNo);
+        }
+    }
+    h.Fupdate_date = aNow;
+}
+
+std::unique_ptr<TOXAOrderDetail> LineOf(const TECOrderDetail &l, const TECOrder &e, const QString &aMrchId)
+{
+    auto d = std::make_unique<TOXAOrderDetail>();
+    d->Fsoft_id = 0;
+    d->Fplat_id = TOxaWMECHelper::PlatId;
+    d->Fmrch_id = aMrchId;
+    d->Forder_no = QString::number(e.orderNo);
+    d->Fspu_id = QString::number(l.goodsId);
+    d->Fsku_id = QString::number(l.skuId);
+    d->Fsku_name = l.goodsTitle.isEmpty() ? l.skuName : l.goodsTitle + QLatin1Char(' ') + l.skuName;
+    d->Fsale_price = l.price;
+    d->Fsub_qty = l.skuNum;
+    d->Fsub_price = l.originalPrice;
+    d->Fsub_amt = l.totalAmount;
+    d->Fimg_uri = l.imageUrl;
+    return d;
+}
+
+} // namespace
+
+// ---- life ------------------------------------------------------------------------------------------
+
+TOxaWMECHelper::TOxaWMECHelper() = default;
+TOxaWMECHelper::~TOxaWMECHelper() = default;
+
+std::unique_ptr<TWMHelper> TOxaWMECHelper::NewClient()
+{
+    return std::make_unique<TWMECHelper>();
+}
+
+void TOxaWMECHelper::SetPagePause(TPagePause aPause)
+{
+    FPagePause = std::move(aPause);
+}
+
+void TOxaWMECHelper::PagePause() const
+{
+    if (FPagePause)
+        FPagePause(PagePauseMs);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(PagePauseMs));
+}
+
+TDateTime TOxaWMECHelper::Now() const
+{
+    return TDateTime::FromQDateTime(FClock->Now());
+}
+
+TWMECHelper *TOxaWMECHelper::Need(QString &aErro) const
+{
+    TWMECHelper *c = EC();
+    if (!c)
+        aErro = NoClientText;
+    return c;
+}
+
+TWMECHelper *TOxaWMECHelper::NeedFresh(QString &aErro) const
+{
+    TWMECHelper *c = Need(aErro);
+    if (c && !c->CheckTokenRefresh(aErro))
+        return nullptr;
+    return c;
+}
+
+// ---- shop, stores, carriers ----------------------------------------------------------------------------
+
+int TOxaWMECHelper::GetExpressList(TOXAExpressList &aList, QString &aErro)
+{
+    TWMECHelper *c = Need(aErro);
+    if (!c)
+        return 0;
+    try {
+        QString res;
+        if (!c->ECGetExpressInfo(res)) {
+            CheckRespondAuthor(res, aErro);
+            return 0;
+        }
+        TWMRespondECExpCompany reply;
+        Read(res, reply);
+        aList.Flist.clear();
+        for (const auto &co : reply.data) {
+            auto e = std::make_unique<TOXAExpressInfo>();
+            e->Fplat_id = PlatId;
+            e->Fexp_no = co->companyCode;
+            e->Fexp_name = co->companyName;
+            aList.Flist.push_back(std::move(e));
+        }
+        return 1;
+    } catch (const std::exception &e) {
+        aErro = S("获取快递公司信息出错：") + TextOf(e);
+        return 0;
+    }
+}
+
+int TOxaWMECHelper::GetShopInfo(const QString &aMrchId, QString &aErro)
+{
+    Q_UNUSED(aMrchId);
+    TWMECHelper *c = Need(aErro);
+    if (!c)
+        return 0;
+    try {
+        QString res;
+        if (!c->ECGetShopInfo(res)) {
+            CheckRespondAuthor(res, aErro);
+            return 0;
+        }
+        return 1;
+    } catch (const std::exception &e) {
+        aErro = S("获取网店信息出错：") + TextOf(e);
+        return 0;
+    }
+}
+
+int TOxaWMECHelper::GetShopStore(const QString &aMrchId, const QString &aShopId, TOXAStoreList &aList, QString &aErro)
+{
+    TWMECHelper *c = Need(aErro);
+    if (!c)
+        return 0;
+    aList.Flist.clear();
+    try {
+        bool headDone = false;
+        for (int page = 1, pages = 1; page <= pages; ++page) {
+            if (page > 1)
+                PagePause();
+            QString res;
+            const int r = c->ECGetShopStore(page, PageSize, res);
+            if (r < 0) {
+                CheckRespondAuthor(res, aErro);
+                return r;
+            }
+            if (r == 0)
+                throw TFail(res);
+            TWMRespondECStoreList reply;
+            Read(res, reply);
+            const TDateTime now = Now();
+            if (!headDone && reply.headStoreInfo) {
+                auto s = StoreOf(*reply.headStoreInfo, aMrchId, aShopId, now);
+                TBaseHelper::Log(S(" 总店：") + s->Fstore_name + S("[") + QString::number(s->Fstore_id) + S("]"));
+                aList.Flist.push_back(std::move(s));
+                headDone = true;
+            }
+            if (reply.totalCount > 0)
+                pages = PageCount(reply.totalCount, PageSize);
+            for (size_t i = 0; i < reply.pageList.size(); ++i) {
+                try {
+                    auto s = StoreOf(*reply.pageList[i], aMrchId, aShopId, now);
+                    TBaseHelper::Log(S(" 门店：") + s->Fstore_name + S("[") + QString::number(s->Fstore_id) + S("]"));
+                    aList.Flist.push_back(std::move(s));
+                } catch (const std::exception &e) {
+                    aErro = S("加载第") + QString::number(i + 1) + S("个门店出错：") + TextOf(e);
+                    return 0;
+                }
+            }
+        }
+        return 1;
+    } catch (const std::exception &e) {
+        aErro = S("获取店铺门店信息出错：") + TextOf(e);
+        return 0;
+    }
+}
+
+int TOxaWMECHelper::GetPickupSiteList(const QString &aMrchId, const QString &aShopId, TOXAPickupSiteList &aList,
+                                      QString &aErro)
+{
+    TWMECHelper *c = Need(aErro);
+    if (!c)
+        return 0;
+    aList.Flist.clear();
+    try {
+        for (int page = 1, pages = 1; page <= pages; ++page) {
+            if (page > 1)
+                PagePause();
+            QString res;
+            const int r = c->ECGetPickupSiteList(page, PageSize, res);
+            if (r < 0) {
+                CheckRespondAuthor(res, aErro);
+                return r;
+            }
+            if (r == 0)
+                throw TFail(res);
+            TWMRespondECPickupSiteList reply;
+            Read(res, reply);
+            if (reply.totalCount <= 0)
+                continue;
+            pages = PageCount(reply.totalCount, PageSize);
+            const TDateTime now = Now();
+            for (size_t i = 0; i < reply.pageList.size(); ++i) {
+                try {
+                    const TECPickupSite &p = *reply.pageList[i];
+                    auto s = std::make_unique<TOXAPickupSite>();
+                    s->Fsoft_id = 0;
+                    s->Fplat_id = PlatId;
+                    s->Fmrch_id = aMrchId;
+                    s->Fshop_id = aShopId;
+                    s->Fsite_id = p.siteId;
+                    s->Fsite_name = p.siteName;
+                    s->Fstore_id = p.storeId;
+                    s->Fbusiness_time = p.businessTimeStr;
+                    s->Fbusiness_workdate = TJSONHelper::ArrayIntToStr(p.bussinessDay);
+                    s->Fis_use = p.isUse == 1;
+                    s->Ftel = p.siteTel;
+                    s->Fprovince_id = p.provinceCode;
+                    s->Fprovince_name = p.provinceName;
+                    s->Fcity_id = p.cityCode;
+                    s->Fcity_name = p.cityName;
+                    s->Fdistrict_id = p.areaCode;
+                    s->Fdistrict_name = p.areaName;
+                    s->Flocate_detail = p.address;
+                    s->Flongitude = p.longitude;
+                    s->Flatitude = p.latitude;
+                    s->Fcreate_date = now;
+                    s->Fupdate_date = now;
+                    TBaseHelper::Log(S(" 门店：") + QString::number(p.storeId) + S("，自提点：[") +
+                                     QString::number(p.siteId) + S("]") + p.siteName);
+                    aList.Flist.push_back(std::move(s));
+                } catch (const std::exception &e) {
+                    aErro = S("加载第") + QString::number(i + 1) + S("个自提点出错：") + TextOf(e);
+                    return 0;
+                }
+            }
+        }
+        return 1;
+    } catch (const std::exception &e) {
+        aErro = S("获取门店自提点出错：") + TextOf(e);
+        return 0;
+    }
+}
+
+// ---- member types and members ----------------------------------------------------------------------------
+
+int TOxaWMECHelper::GetVipTypeList(TOXAVipTypeList &aList, QString &aErro)
+{
+    TWMECHelper *c = NeedFresh(aErro);
+    if (!c)
+        return 0;
+    try {
+        QString res;
+        if (!c->ECVipGetMemberLevel(res)) {
+            aErro = res;
+            return 0;
+        }
+        TWMRespondECRankList reply;
+        Read(res, reply);
+        aList.Flist.clear();
+        for (const auto &rank : reply.rankList) {
+            auto t = std::make_unique<TOXAVipType>();
+            t->Ftype_no = QString::number(rank->rankId);
+            t->Ftype_name = rank->rankName;
+            t->Fdiscount = rank->discount;
+            aList.Flist.push_back(std::move(t));
+        }
+        return 1;
+    } catch (const std::exception &e) {
+        aErro = S("请求会员类型出错：") + TextOf(e);
+        return 0;
+    }
+}
+
+int TOxaWMECHelper::VipAdd(TOXAVipInfo *aVipInfo, QString &aErro)
+{
+    Q_UNUSED(aVipInfo);
+    aErro = S("不支持新增会员");
+    return 0;
+}
+
+// ---- catalogue ------------------------------------------------------------------------------------------
+
+int TOxaWMECHelper::GetItemCategoryList(const QString &aMrchId, TOXAItemCategoryList &aList, QString &aErro)
+{
+    TWMECHelper *c = NeedFresh(aErro);
+    if (!c)
+        return 0;
+    try {
+        QString res;
+        if (!c->ECGetCategory1(res)) {
+            aErro = res;
+            return 0;
+        }
+        TWMRespondECGoodsCategoryList tops;
+        Read(res, tops);
+        aList.Flist.clear();
+        const TDateTime now = Now();
+        auto add = [&](const TECGoodsCategory &aCat, const QString &aPid) {
+            auto cat = std::make_unique<TOXAItemCategory>();
+            cat->Fplat_id = PlatId;
+            cat->Fmrch_id = aMrchId;
+            cat->Fcategory_id = QString::number(aCat.categoryId);
+            cat->Fcategory_pid = aPid;
+            cat->Fcategory_name = aCat.title;
+            cat->Fsort = int(aList.Flist.size());
+            cat->Flast_down_date = now;
+            aList.Flist.push_back(std::move(cat));
+        };
+        for (const auto &top : tops.categoryList) {
+            add(*top, QString());
+            QString sub;
+            if (!c->ECGetCategory2(top->categoryId, sub))
+                continue;
+            TWMRespondECGoodsCategoryList children;
+            Read(sub, children);
+            for (const auto &child : children.categoryList)
+                add(*child, QString::number(top->categoryId));
+        }
+        return 1;
+    } catch (const std::exception &e) {
+        aErro = S("请求商品分组出错：") + TextOf(e);
+        return 0;
+    }
+}
+
+int TOxaWMECHelper::GetItemClassifyList(const QString &aMrchId, const QString &aShopId, TOXAItemClassifyList &aList,
+                                        QString &aErro)
+{
+    TWMECHelper *c = NeedFresh(aErro);
+    if (!c)
+        return 0;
+    try {
+        QString res;
+        if (!c->ECGetClassify(0, res)) {
+            aErro = res;
+            return 0;
+        }
+        TWMRespondPageECClassify reply;
+        Read(res, reply);
+        aList.Flist.clear();
+        const TDateTime now = Now();
+        auto add = [&](qint64 aId, const QString &aPid, const QString &aTitle, int aLevel) {
+            auto cl = std::make_unique<TOXAItemClassify>();
+            cl->Fplat_id = PlatId;
+            cl->Fmrch_id = aMrchId;
+            cl->Fshop_id = aShopId;
+            cl->Fclassify_id = QString::number(aId);
+            cl->Fclassify_pid = aPid;
+            cl->Fclassify_name = aTitle;
+            cl->Fsort = aLevel;
+            cl->Flast_down_date = now;
+            aList.Flist.push_back(std::move(cl));
+        };
+        for (const auto &g : reply.goodsClassifyList) {
+            add(g->classifyId, QString(), g->title, g->level);
+            for (const auto &child : g->childrenClassify)
+                add(child->classifyId, QString::number(g->classifyId), child->title, child->level);
+        }
+        return 1;
+    } catch (const std::exception &e) {
+        aErro = S("请求商品分组出错：") + TextOf(e);
+        return 0;
+    }
+}
+
+int TOxaWMECHelper::GetItemList(const QString &aMrchId, const QString &aShopId, TOXAItemList &aList, QString &aErro)
+{
+    TWMECHelper *c = Need(aErro);
+    if (!c)
+        return 0;
+    try {
+        for (int page = 1, pages = 1; page <= pages; ++page) {
+            if (page > 1)
+                PagePause();
+            QString res;
+            const int r = c->ECGetSpuList(page, PageSize, res);
+            if (r < 0) {
+                CheckRespondAuthor(res, aErro);
+                return r;
+            }
+            if (r == 0) {
+                // No goods (any more): what was gathered is the whole list.
+                aErro = res;
+                return 1;
+            }
+            res.replace(S("\"val\":"), S("\"value\":"));
+            TWMRespondECGoodsList reply;
+            Read(res, reply);
+            pages = PageCount(reply.totalCount, PageSize);
+            for (size_t i = 0; i < reply.pageList.size(); ++i) {
+                const TECGoodsInfo &g = *reply.pageList[i];
+                try {
+                    const TDateTime now = Now();
+                    auto base = [&]() {
+                        auto it = std::make_unique<TOXAItem>();
+                        it->Fplat_id = PlatId;
+                        it->Fmrch_id = aMrchId;
+                        it->Fshop_id = aShopId;
+                        it->Fspu_id = g.goodsId;
+                        it->Fspu_name = g.title;
+                        it->Flast_down_date = now;
+                        return it;
+                    };
+                    auto spu = base();
+                    spu->Fspu_code = g.goodsId;
+                    spu->Fsku_flag = 0;
+                    spu->Fsku_id = g.goodsId;
+                    spu->Fsku_code = g.goodsId;
+                    spu->Fsku_name = g.title;
+                    spu->Fsku_stock_qty = g.avaliableStockNum;
+                    spu->Fsale_price = g.minPrice;
+                    TOXAItem &spuRow = *spu;
+                    aList.Flist.push_back(std::move(spu));
+
+                    QString det;
+                    const int dr = c->ECGetSpuDetail(g.goodsId, det);
+                    if (dr < 0) {
+                        aErro = det;
+                        return dr;
+                    }
+                    if (dr == 0) {
+                        aErro = det;
+                        break;
+                    }
+                    TWMRespondECGoodsDetail detail;
+                    Read(det, detail);
+                    if (!detail.goods)
+                        continue;
+                    const TECGoodsDetail &gd = *detail.goods;
+                    QStringList cats, groups;
+                    for (const auto &cat : gd.categoryList)
+                        cats.append(QString::number(cat->categoryId));
+                    for (const auto &cl : gd.selectedClassifyList) {
+                        groups.append(QString::number(cl->classifyId));
+                        if (!cl->childrenClassify.empty())
+                            groups.append(QString::number(cl->childrenClassify.front()->classifyId));
+                    }
+                    const QString catText = cats.join(QLatin1Char(','));
+                    const QString groupText = groups.join(QLatin1Char(','));
+                    spuRow.Fspu_code = gd.outerGoodsCode;
+                    spuRow.Fsku_code = gd.outerGoodsCode;
+                    spuRow.Fcategory_id = catText;
+                    spuRow.Fclassify_ids = groupText;
+                    for (const auto &sku : gd.skuList) {
+                        auto row = base();
+                        row->Fspu_code = gd.outerGoodsCode;
+                        row->Fsku_flag = 1;
+                        row->Fsku_id = sku->skuId;
+                        row->Fsku_code = sku->outerSkuCode;
+                        row->Fsku_name = sku->productTitle;
+                        row->Fcategory_id = catText;
+                        row->Fclassify_ids = groupText;
+                        row->Fsku_stock_qty = sku->availableStockNum;
+                        row->Fsale_price = sku->salePrice;
+                        aList.Flist.push_back(std::move(row));
+                    }
+                } catch (const std::exception &e) {
+                    aErro = S("加载第") + QString::number(i + 1) + S("个商品出错：") + TextOf(e);
+                    return 0;
+                }
+            }
+        }
+        return 1;
+    } catch (const std::exception &e) {
+        aErro = S("获取商品信息出错：") + TextOf(e);
+        return 0;
+    }
+}
+
+int TOxaWMECHelper::AddItem(const QString &aSubno, const QString &aName, const QString &aCategoryId,
+                            const QString &aClassifyId, const QString &aBarcode, const QString &aUnit,
+                            const QString &aSpec, const QString &aImgUri, double aPrice, double aInPrice,
+                            double aSalePrice, double aStockQty, const QString &aRemark, QString &aSpuId,
+                            QString &aSkuId, QString &aErro)
+{
+    Q_UNUSED(aBarcode);
+    Q_UNUSED(aUnit);
+    Q_UNUSED(aSpec);
+    TWMECHelper *c = Need(aErro);
+    if (!c)
+        return 0;
+    return c->ECAddGoods(aSubno, aName, ToInt64(aCategoryId), ToInt64(aClassifyId), aImgUri, aRemark, aPrice, aInPrice,
+                         aSalePrice, aStockQty, 0, 0, 1, aSpuId, aSkuId, aErro);
+}
+
+int TOxaWMECHelper::UpdateSkuStock(const QString &aGoodsKey, const QStringList &aSkuStockList, qint64 aStoreId,
+                                   QString &aErro)
+{
+    TWMECHelper *c = Need(aErro);
+    if (!c)
+        return 0;
+    return c->ECUpdateSkuStock(aGoodsKey, aSkuStockList, aStoreId, aErro);
+}
+
+// ---- orders ----------------------------------------------------------------------------------------------
+
+int TOxaWMECHelper::OrderPull(const QString &aMrchId, const QString &aShopId, TDateTime aUpStart, TDateTime aUpEnd,
+                              TOXAOrderList &aList, QString &aErro)
+{
+    TWMECHelper *c = Need(aErro);
+    if (!c)
+        return 0;
+    aList.Flist.clear();
+    try {
+        TPageGuard guard(PageSize);
+        for (int page = 1, pages = 1; page <= pages; ++page) {
+            if (page > 1)
+                PagePause();
+            QString res;
+            const int r = c->ECOrdGetUpdateList(aUpStart, aUpEnd, page, PageSize, res);
+            if (r != 1) {
+                CheckRespondAuthor(res, aErro);
+                return r < 0 ? r : -1;
+            }
+            TWMRespondECOrderList reply;
+            Read(res, reply);
+            pages = guard.Check(page, reply, qsizetype(reply.pageList.size()));
+            for (const auto &listed : reply.pageList) {
+                if (!guard.First(listed->orderNo)) {
+                    TBaseHelper::Log(S(" 重复订单：") + QString::number(listed->orderNo));
+                    continue;
+                }
+                // An order left out here would be lost: the next pull starts after this window.
+                QString det;
+                const int dr = c->ECOrdGetOrder(listed->orderNo, det);
+                if (dr != 1) {
+                    TBaseHelper::Log(S("查询订单详情出错：") + det);
+                    CheckRespondAuthor(det, aErro);
+                    return dr < 0 ? dr : -1;
+                }
+                TECOrder e;
+                try {
+                    Read(det, e);
+                } catch (const std::exception &ex) {
+                    aErro = S("查询订单详情后解析出错：") + TextOf(ex);
+                    TBaseHelper::Log(aErro);
+                    return 0;
+                }
+                TBaseHelper::Log(S(" 订单：") + QString::number(e.orderNo));
+                auto o = std::make_unique<TOXAOrder>();
+                MakePays(*o, e, aMrchId);
+                FillHead(o->FOrder, e, aMrchId, aShopId, Now());
+                for (const auto &line : e.itemList)
+                    o->FOrderDetail.push_back(LineOf(*line, e, aMrchId));
+                aList.Flist.push_back(std::move(o));
+            }
+        }
+        guard.CheckComplete();
+        return 1;
+    } catch (const std::exception &e) {
+        aErro = S("下载微盟智慧零售订单出错：") + TextOf(e);
+        return 0;
+    }
+}
+
+int TOxaWMECHelper::RefundOrderPull(const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
+                                    TDateTime aUpEnd, TOXARefundOrderList &aList, QString &aErro)
+{
+    TWMECHelper *c = Need(aErro);
+    if (!c)
+        return 0;
+    aList.Flist.clear();
+    try {
+        TPageGuard guard(PageSize);
+        for (int page = 1, pages = 1; page <= pages; ++page) {
+            if (page > 1)
+                PagePause();
+            QString res;
+            const int r = c->ECRightsOrderList(aUpStart, aUpEnd, page, PageSize, res);
+            if (r != 1) {
+                CheckRespondAuthor(res, aErro);
+                return r < 0 ? r : -1;
+            }
+            TWMRespondECRefundOrderList reply;
+            Read(res, reply);
+            pages = guard.Check(page, reply, qsizetype(reply.pageList.size()));
+            for (const auto &e : reply.pageList) {
+                if (!guard.First(e->id))
+                    continue;
+                auto d = std::make_unique<TOXARefundOrderDetail>();
+                d->Fsoft_id = 0;
+                d->Fplat_id = PlatId;
+                d->Fmrch_id = aMrchId;
+                d->Fshop_id = aShopId;
+                d->Fstore_id = Narrow32(e->processStoreId, S("门店编号"));
+                d->Forder_no = QString::number(e->orderNo);
+                d->Frefund_no = QString::number(e->id);
+                d->Frefund_type = QString::number(e->rightsType);
+                d->Frefund_status = e->rightsStatus == 10 ? 4 : e->rightsStatus;
+                d->Frefund_status_desc = e->rightsStatusName;
+                d->Frefund_apply_date = LocalTime(e->createTime);
+                d->Frefund_date = LocalTime(e->paymentTime);
+                d->Frefund_amt = e->refundAmount;
+                d->Frefund_reason = e->flagContent;
+                TBaseHelper::Log(S("维权订单：") + d->Forder_no);
+                aList.Flist.push_back(std::move(d));
+            }
+        }
+        guard.CheckComplete();
+        return 1;
+    } catch (const std::exception &e) {
+        aErro = S("下载微盟智慧零售维权单出错：") + TextOf(e);
+        return 0;
+    }
+}
+
+int TOxaWMECHelper::OrderDelivery(const QString &aOrderNo, bool aNeedDelivery, bool aNeedCustomDelivery,
+                                  const QString &aCarrierCode, const QString &aCarrierName, const QString &aExpressNo,
+                                  const QString &aRemark, const QString &aSender, const QString &aSenderTel,
+                                  const QString &aSenderAddress, QString &aErro)
+{
+    Q_UNUSED(aNeedCustomDelivery);
+    Q_UNUSED(aSender);
+    Q_UNUSED(aSenderTel);
+    Q_UNUSED(aSenderAddress);
+    TWMECHelper *c = Need(aErro);
+    if (!c)
+        return 0;
+    QString res;
+    if (c->ECOrdDelivery(aOrderNo, aNeedDelivery, aCarrierCode, aCarrierName, aExpressNo, aRemark, res))
+        return 1;
+    CheckRespondAuthor(res, aErro);
+    return 0;
+}
+
+int TOxaWMECHelper::OrderSelffetch(const QString &aOrderNo, const QString &aFetchNo, const QString &aShopId,
+                                   const QString &aSiteId, const QString &aSiteName, QString &aErro)
+{
+    TWMECHelper *c = NeedFresh(aErro);
+    if (!c)
+        return 0;
+    try {
+        return c->ECOrdSelfFetch(aOrderNo, aFetchNo, aShopId, aSiteId, aSiteName, aErro) ? 1 : 0;
+    } catch (const std::exception &e) {
+        aErro = S("订单提货请求出错：") + TextOf(e);
+        return 0;
+    }
+}
+
+// ---- member and coupon operations ---------------------------------------------------------------------------
+
+int TOxaWMECHelper::GetVipList(const QString &aCardNo, const QString &aMobileNo, const QString &aName, int aPageIndex,
+                               int aPageSize, TOXAVipList &aList, QString &aErro)
+{
+    Q_UNUSED(aName);
+    // The platform's member list cannot search by mobile number.
+    if (aCardNo.isEmpty() && !aMobileNo.isEmpty())
+        return 0;
+    TWMECHelper *c = NeedFresh(aErro);
+    if (!c)
+        return 0;
+    try {
+        QString res;
+        if (!c->ECVipGetMemberList(std::max(aPageIndex - 1, 0), aPageSize, res)) {
+            aErro = res;
+            return 0;
+        }
+        TWMRespondECVipList reply;
+        Read(res, reply);
+        aList.Flist.clear();
+        for (const auto &item : reply.items) {
+            if (item->rankId.isEmpty() || item->phone.isEmpty())
+                continue;
+            auto v = std::make_unique<TOXAVipInfo>();
+            FillVip(*v, *item);
+            aList.Flist.push_back(std::move(v));
+        }
+        return 1;
+    } catch (const std::exception &e) {
+        aErro = TextOf(e);
+        return 0;
+    }
+}
+
+int TOxaWMECHelper::GetVipInfo(const QString &aCardNo, const QString &aMobileNo, TOXAVipInfo *aVipInfo, QString &aErro)
+{
+    TWMECHelper *c = NeedFresh(aErro);
+    if (!c)
+        return 0;
+    if (!aVipInfo) {
+        aErro = S("待查询会员对象为空");
+        return 0;
+    }
+    try {
+        QString res;
+        if (!c->ECVipGetMemberInfo(QString(), aCardNo, QString(), res) &&
+            !c->ECVipGetMemberInfo(QString(), QString(), aMobileNo, res)) {
+            aErro = res;
+            return 0;
+        }
+        TECVipItem item;
+        Read(res, item);
+        FillVip(*aVipInfo, item);
+        const QString birthday = item.birthday.trimmed();
+        bool isNumber = false;
+        const qint64 stamp = birthday.toLongLong(&isNumber);
+        if (isNumber && birthday.size() > 6)
+            aVipInfo->Fbirthday = LocalText(stamp);
+        return 1;
+    } catch (const std::exception &e) {
+        aErro = S("请求会员信息出错：") + TextOf(e);
+        return 0;
+    }
+}
+
+int TOxaWMECHelper::VipModify(TOXAVipInfo *aVipInfo, QString &aErro)
+{
+    TWMECHelper *c = NeedFresh(aErro);
+    if (!c)
+        return 0;
+    if (!aVipInfo) {
+        aErro = S("待上传会员对象为空");
+        return 0;
+    }
+    try {
+        return c->ECVipModify(QString(), aVipInfo->Fmobile, aVipInfo->Fvip_name, SexNumber(aVipInfo->Fsex),
+                              DateArg(aVipInfo->Fbirthday, Now()), aVipInfo->Faddress, aErro)
+                   ? 1
+                   : 0;
+    } catch (const std::exception &e) {
+        aErro = S("修改会员请求出错：") + TextOf(e);
+        return 0;
+    }
+}
+
+int TOxaWMECHelper::VipFrozen(const QString &aCardNo, QString &aErro)
+{
+    TWMECHelper *c = NeedFresh(aErro);
+    if (!c)
+        return 0;
+    try {
+        return c->ECVipFrozen(aCardNo, true, aErro) ? 1 : 0;
+    } catch (const std::exception &e) {
+        aErro = S("会员冻结请求出错：") + TextOf(e);
+        return 0;
+    }
+}
+
+int TOxaWMECHelper::VipUnfrozen(const QString &aCardNo, QString &aErro)
+{
+    TWMECHelper *c = NeedFresh(aErro);
+    if (!c)
+        return 0;
+    try {
+        return c->ECVipFrozen(aCardNo, false, aErro) ? 1 : 0;
+    } catch (const std::exception &e) {
+        aErro = S("会员解冻请求出错：") + TextOf(e);
+        return 0;
+    }
+}
+
+int TOxaWMECHelper::VipRecharge(const QString &aCardNo, const QString &aFlowNo, double aAmount, const QString &aOperId,
+                                const QString &aRemark, QString &aErro)
+{
+    TWMECHelper *c = NeedFresh(aErro);
+    if (!c)
+        return 0;
+    try {
+        return c->ECVipRecharge(aCardNo, aFlowNo, aAmount, aOperId, aRemark, aErro) ? 1 : 0;
+    } catch (const std::exception &e) {
+        aErro = S("会员充值请求出错：") + TextOf(e);
+        return 0;
+    }
+}
+
+int TOxaWMECHelper::VipConsume(const QString &aCardNo, const QString &aFlowNo, double aTotalAmt, double aRealAmt,
+                               double aBalanceAmt, int aIsPoint, double aPointAmt, double aCashAmt,
+                               double aReturnCashAmt, int aDiscount, const QString &aOperId, const QString &aRemark,
+                               QString &aErro)
+{
+    Q_UNUSED(aTotalAmt);
+    Q_UNUSED(aRealAmt);
+    Q_UNUSED(aIsPoint);
+    Q_UNUSED(aPointAmt);
+    Q_UNUSED(aCashAmt);
+    Q_UNUSED(aReturnCashAmt);
+    Q_UNUSED(aDiscount);
+    TWMECHelper *c = NeedFresh(aErro);
+    if (!c)
+        return 0;
+    try {
+        return c->ECVipConsume(aCardNo, aFlowNo, aBalanceAmt, aOperId, aRemark, aErro) ? 1 : 0;
+    } catch (const std::exception &e) {
+        aErro = TextOf(e);
+        return 0;
+    }
+}
+
+int TOxaWMECHelper::VipIntegral(const QString &aCardNo, const QString &aFlowNo, int aIntegral, const QString &aOperId,
+                                const QString &aRemark, QString &aErro)
+{
+    TWMECHelper *c = NeedFresh(aErro);
+    if (!c)
+        return 0;
+    try {
+        const bool ok = aIntegral > 0 ? c->ECVipIntegralInc(aCardNo, aFlowNo, aIntegral, aOperId, aRemark, aErro)
+                                      : c->ECVipIntegralDec(aCardNo, aFlowNo, aIntegral, aOperId, aRemark, aErro);
+        return ok ? 1 : 0;
+    } catch (const std::exception &e) {
+        aErro = S("会员积分请求出错：") + TextOf(e);
+        return 0;
+    }
+}
+
+namespace {
+
+// The member flows: one record per item, and the list's page header from the total.
+template<class TReply, class TList, class F>
+int Flow(const QString &aText, int aPageSize, TList &aList, F &&aFill)
+{
+    TReply reply;
+    Read(aText, reply);
+    aList.Flist.clear();
+    for (const auto &item : reply.items) {
+        auto rec =
+            std::make_unique<typename std::remove_reference_t<decltype(aList.Flist)>::value_type::element_type>();
+        aFill(*rec, *item);
+        aList.Flist.push_back(std::move(rec));
+    }
+    aList.Fdata_count = reply.totalCount;
+    aList.Fpage_size = aPageSize;
+    aList.Fpage_count = PageCount(reply.totalCount, aPageSize);
+    return 1;
+}
+
+} // namespace
+
+int TOxaWMECHelper::VipRechargeFlow(const QString &aCardNo, const QString &aDateFrom, const QString &aDateTo,
+                                    int aPageIndex, int aPageSize, TOXAVipRechargeList &aList, QString &aErro)
+{
+    TWMECHelper *c = Need(aErro);
+    if (!c)
+        return 0;
+    try {
+        const int size = std::max(aPageSize, 1);
+        QString res;
+        if (!c->ECVipRechargeFlow(aCardNo, DateArg(aDateFrom, Now()), DateArg(aDateTo, Now()), std::max(aPageIndex, 1),
+                                  size, res)) {
+            aErro = res;
+            return 0;
+        }
+        return Flow<TWMRespondECVipMoneyList>(res, size, aList, [](TOXAVipRecharge &r, const TECVipMoneyRecord &m) {
+            r.Famount = m.changeMoney;
+            r.Fmemo = m.changeReason;
+            r.Foper_id = m.operatorName;
+            r.Foper_date = LocalText(m.changeTime);
+        });
+    } catch (const std::exception &e) {
+        aErro = S("会员充值记录请求出错：") + TextOf(e);
+        return 0;
+    }
+}
+
+int TOxaWMECHelper::VipConsumeFlow(const QString &aCardNo, const QString &aDateFrom, const QString &aDateTo,
+                                   int aPageIndex, int aPageSize, TOXAVipConsumeList &aList, QString &aErro)
+{
+    TWMECHelper *c = Need(aErro);
+    if (!c)
+        return 0;
+    try {
+        const int size = std::max(aPageSize, 1);
+        QString res;
+        if (!c->ECVipConsumeFlow(aCardNo, DateArg(aDateFrom, Now()), DateArg(aDateTo, Now()), std::max(aPageIndex, 1),
+                                 size, res)) {
+            aErro = res;
+            return 0;
+        }
+        return Flow<TWMRespondECVipMoneyList>(res, size, aList, [](TOXAVipConsume &r, const TECVipMoneyRecord &m) {
+            r.Famount = m.changeMoney;
+            r.Fmemo = m.changeReason;
+            r.Foper_id = m.operatorName;
+            r.Foper_date = LocalText(m.changeTime);
+        });
+    } catch (const std::exception &e) {
+        aErro = S("会员消费记录请求出错：") + TextOf(e);
+        return 0;
+    }
+}
+
+int TOxaWMECHelper::VipIntegralFlow(const QString &aCardNo, const QString &aDateFrom, const QString &aDateTo,
+                                    int aPageIndex, int aPageSize, TOXAVipIntegralList &aList, QString &aErro)
+{
+    TWMECHelper *c = Need(aErro);
+    if (!c)
+        return 0;
+    try {
+        const int size = std::max(aPageSize, 1);
+        QString res;
+        if (!c->ECVipIntegralFlow(aCardNo, DateArg(aDateFrom, Now()), DateArg(aDateTo, Now()), std::max(aPageIndex, 1),
+                                  size, res)) {
+            aErro = res;
+            return 0;
+        }
+        return Flow<TWMRespondECVipPointList>(res, size, aList, [](TOXAVipIntegral &r, const TECVipPointRecord &p) {
+            r.Fpoint = p.pointChange;
+            r.Fmemo = p.changeReason;
+            r.Foper_id = p.operator_;
+            r.Foper_date = LocalText(p.changeTime);
+        });
+    } catch (const std::exception &e) {
+        aErro = S("会员积分记录请求出错：") + TextOf(e);
+        return 0;
+    }
+}
+
+int TOxaWMECHelper::CouponCodeGet(const QString &aCouponNo, TOXACoupon &aCoupon, QString &aErro)
+{
+    TWMECHelper *c = NeedFresh(aErro);
+    if (!c)
+        return 0;
+    try {
+        QString res;
+        if (!c->ECCouponCodeGet(aCouponNo, res)) {
+            aErro = res;
+            return 0;
+        }
+        // "type" is a reserved word of the original reader; the member bears another name.
+        res.replace(S("\"type\""), S("\"t_type_t\""));
+        TECCouponInfo info;
+        Read(res, info);
+        aCoupon.Fcode = info.code;
+        aCoupon.Ftitle = info.name;
+        aCoupon.Fctype = info.t_type_t;
+        aCoupon.Fminamt = info.cashTicketCondition;
+        aCoupon.Fgoodsrange = info.acceptGoodsType;
+        aCoupon.Fvalue = info.cashTicketAmt;
+        aCoupon.Fdiscount = info.discount > 0.00001 ? info.discount / 10 : 0;
+        aCoupon.Fstatus = info.status == 1 ? 0 : info.status == 2 ? 1 : info.status == 7 ? 2 : 3;
+        aCoupon.Fremark = info.useRemark;
+        aCoupon.Fbegindate = LocalText(info.startDate);
+        aCoupon.Fexpirydate = LocalText(info.expDate);
+        aCoupon.Fconsumedate = LocalText(info.consumeDate);
+        return 1;
+    } catch (const std::exception &e) {
+        aErro = S("消费券查询出错：") + TextOf(e);
+        return 0;
+    }
+}
+
+int TOxaWMECHelper::CouponCodeUse(const QString &aCouponNo, const QString &aOperId, QString &aErro)
+{
+    TWMECHelper *c = NeedFresh(aErro);
+    if (!c)
+        return 0;
+    try {
+        return c->ECCouponCodeUse(aCouponNo, aOperId, aErro) ? 1 : 0;
+    } catch (const std::exception &e) {
+        aErro = S("优惠券核销出错：") + TextOf(e);
+        return 0;
+    }
+}
+
+} // namespace vantora

@@ -1,0 +1,249 @@
+#include "platform/WMKindHelperUtil.h"
+
+#include "foundation/KvLibUtil.h"
+#include "foundation/KvMaskUtil.h"
+#include "platform/WMRespondUtil.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <exception>
+
+namespace vantora {
+
+namespace {
+
+const QString KOpErr = QStringLiteral("操作异常：");
+const QString KNoData = QStringLiteral("请求无数据");
+
+} // namespace
+
+TWMKindHelper::TWMKindHelper(int aPlatId)
+{
+    FPlatId = aPlatId;
+    LoadPlatSettings();
+    FImageHost = TkvLib::IniRead(SettingsSect, QStringLiteral("ImageHost"), QString()).toString().trimmed();
+}
+
+TWMKindHelper::~TWMKindHelper() = default;
+
+// ---- small pieces -------------------------------------------------------------------------------
+
+qint64 TWMKindHelper::ToInt64(const QString &aText)
+{
+    bool ok = false;
+    const qint64 v = aText.trimmed().toLongLong(&ok);
+    return ok ? v : 0;
+}
+
+void TWMKindHelper::SplitLine(const QString &aLine, QString &aName, QString &aValue)
+{
+    const qsizetype eq = aLine.indexOf(QLatin1Char('='));
+    aName = eq < 0 ? aLine : aLine.left(eq);
+    aValue = eq < 0 ? QString() : aLine.mid(eq + 1);
+}
+
+bool TWMKindHelper::PayloadResult(int aCourse, const QString &aData, QString &pResult)
+{
+    if (aCourse != 1)
+        return false;
+    pResult = aData;
+    return true;
+}
+
+int TWMKindHelper::PayloadResult(int aCourse, const QString &aData, QString &pResult, int aEmpty)
+{
+    if (aCourse == 1)
+        pResult = aData;
+    return aCourse == 0 ? aEmpty : aCourse;
+}
+
+bool TWMKindHelper::IsLocalFile(const QString &aImage)
+{
+    if (aImage.contains(QStringLiteral(":\\")))
+        return true;
+    return !aImage.contains(QStringLiteral("://")) && QDir::isAbsolutePath(aImage);
+}
+
+QString TWMKindHelper::FileNameOf(const QString &aPath)
+{
+    const qsizetype cut = std::max(aPath.lastIndexOf(QLatin1Char('/')), aPath.lastIndexOf(QLatin1Char('\\')));
+    return aPath.mid(cut + 1);
+}
+
+bool TWMKindHelper::PictureToUpload(QString &aImageUrl) const
+{
+    if (aImageUrl.isEmpty()) {
+        const QString def = QDir::current().absoluteFilePath(DefGoodsImageFile);
+        if (QFileInfo::exists(def))
+            aImageUrl = def;
+    }
+    if (!IsLocalFile(aImageUrl))
+        return false;
+    if (FileNameOf(aImageUrl).compare(DefGoodsImageFile, Qt::CaseInsensitive) == 0) {
+        const QString stored = TkvLib::IniRead(ConfigSect, Key("goods_defimage_url"), QString()).toString().trimmed();
+        if (!stored.isEmpty()) {
+            aImageUrl = stored;
+            return false;
+        }
+    }
+    return true;
+}
+
+void TWMKindHelper::KeepUploadedPicture(const QString &aUrl) const
+{
+    TkvLib::IniWrite(ConfigSect, Key("goods_defimage_url"), aUrl);
+}
+
+// ---- the common course ------------------------------------------------------------------------
+
+int TWMKindHelper::Course(const TSend &aSend, const QString &aPrefix, QString &aReply, QString &aData, TWMCode &aCode,
+                          QString &pResult) const
+{
+    aReply.clear();
+    aData.clear();
+    aCode = TWMCode();
+    try {
+        const bool called = aSend(aReply);
+        QString erro;
+        const int r = JudgeRespond(called, aReply, aData, erro, aCode);
+        if (r == 1)
+            return 1;
+        if (r == -2) {
+            pResult = MaskSecrets(aPrefix + erro);
+            Log(pResult, true);
+            return -1;
+        }
+        pResult = erro;
+        return r;
+    } catch (const std::exception &e) {
+        pResult = MaskSecrets(aPrefix + QString::fromUtf8(e.what()));
+        Log(pResult, true);
+        return -1;
+    }
+}
+
+int TWMKindHelper::Course(const TSend &aSend, const QString &aPrefix, QString &aData, QString &pResult) const
+{
+    QString reply;
+    TWMCode code;
+    return Course(aSend, aPrefix, reply, aData, code, pResult);
+}
+
+int TWMKindHelper::OwnCourse(const TSend &aSend, const QString &aSendFail, const QString &aCodeFail, QString &aData,
+                             QString &pResult) const
+{
+    QString reply, erro;
+    TWMCode code;
+    int r = -2;
+    try {
+        const bool called = aSend(reply);
+        if (!called) {
+            pResult = MaskSecrets(aSendFail + reply);
+            return -1;
+        }
+        r = JudgeRespond(true, reply, aData, erro, code);
+    } catch (const std::exception &e) {
+        erro = QString::fromUtf8(e.what());
+    }
+    if (r == -2) {
+        // Not a reply of the platform: a failure of the request, with its cause.
+        pResult = MaskSecrets(aSendFail + erro);
+        Log(pResult, true);
+        return -1;
+    }
+    if (code.errcode != 0) {
+        pResult = MaskSecrets(aCodeFail + QStringLiteral("[errorcode:") + QString::number(code.errcode) +
+                              QStringLiteral(",errmsg:") + code.errmsg + QLatin1Char(']'));
+        return -1;
+    }
+    if (r == 0) {
+        pResult = KNoData;
+        return 0;
+    }
+    return 1;
+}
+
+// ---- smart-retail calls ---------------------------------------------------------------------------
+
+bool TWMKindHelper::ECGetShopInfo(QString &pResult)
+{
+    QString data;
+    const int r = OwnCourse([this](QString &aReply) { return FApi->GetWeimobUserInfo(aReply); },
+                            QStringLiteral("请求商户信息失败，"), QStringLiteral("获取商户信息失败！"), data, pResult);
+    if (r != 1)
+        return false;
+    TUserInfo user;
+    QString cause;
+    if (!ReadPayload(data, user, cause)) {
+        pResult = MaskSecrets(QStringLiteral("请求商户信息失败，") + cause);
+        Log(pResult, true);
+        return false;
+    }
+    if (user.pid.isEmpty()) {
+        pResult = QStringLiteral("商户Id为空：") + user.pid;
+        return false;
+    }
+    if (!FShop)
+        FShop = std::make_unique<TShop>();
+    FShop->shop_id = user.pid;
+    FShop->shop_name = user.name;
+    FShop->shop_logo = user.avatarUrl;
+    pResult = data;
+    return true;
+}
+
+int TWMKindHelper::ECGetShopStore(int aPageIndex, int aPageSize, QString &pResult)
+{
+    TWMParam_EC_Merchant_QueryStoreList p;
+    p.pageNum = aPageIndex;
+    p.pageSize = aPageSize;
+    QString data;
+    const int r = OwnCourse([&](QString &aReply) { return FApi->EC_Merchant_QueryStoreList(aReply, p); },
+                            QStringLiteral("请求商家门店失败，"), QStringLiteral("获取商家门店失败！"), data, pResult);
+    if (r == 1)
+        pResult = data;
+    return r;
+}
+
+bool TWMKindHelper::ECGetExpressInfo(QString &pResult)
+{
+    const TWMParam_EC_Logistics_QueryLogisticsCompany p;
+    QString reply, data;
+    TWMCode code;
+    if (Course([&](QString &aReply) { return FApi->EC_Logistics_QueryLogisticsCompany(aReply, p); },
+               QStringLiteral("获取快递公司操作异常："), reply, data, code, pResult) != 1)
+        return false;
+    pResult = reply;
+    return true;
+}
+
+int TWMKindHelper::ECClassifyCourse(QString &aReply, QString &aData, QString &pResult) const
+{
+    const TWMParam_EC_GoodsClassify_QueryClassifyInfoList p;
+    TWMCode code;
+    return Course([&](QString &aR) { return FApi->EC_GoodsClassify_QueryClassifyInfoList(aR, p); },
+                  QStringLiteral("获取商品分组操作异常："), aReply, aData, code, pResult);
+}
+
+int TWMKindHelper::ECGetSpuList(int aPageIndex, int aPageSize, QString &pResult)
+{
+    TWMParam_EC_Goods_QueryGoodsList p;
+    p.pageNum = aPageIndex;
+    p.pageSize = aPageSize;
+    QString data;
+    return PayloadResult(
+        Course([&](QString &aReply) { return FApi->EC_Goods_QueryGoodsList(aReply, p); }, KOpErr, data, pResult), data,
+        pResult, 0);
+}
+
+int TWMKindHelper::ECGetSpuDetail(const QString &aGoodsId, QString &pResult)
+{
+    TWMParam_EC_Goods_QueryGoodsDetail p;
+    p.goodsId = aGoodsId;
+    QString data;
+    return PayloadResult(
+        Course([&](QString &aReply) { return FApi->EC_Goods_QueryGoodsDetail(aReply, p); }, KOpErr, data, pResult),
+        data, pResult, 0);
+}
+
+} // namespace vantora

@@ -1,0 +1,244 @@
+#include "sync/DMUnit.h"
+
+#include "foundation/JSONHelperUtil.h"
+#include "foundation/KvLibDateUtil.h"
+#include "foundation/KvLibUtil.h"
+#include "foundation/KvMaskUtil.h"
+#include "os/Paths.h"
+#include "sync/OdbcConnection.h"
+#include "sync/SqliteConnection.h"
+
+#include <QFileInfo>
+
+namespace vantora {
+
+std::atomic<bool> SqlLogSwitch{false};
+
+namespace {
+
+void dmLog(const QString &aText)
+{
+    // Statements may carry values of secrets; the log never does.
+    TkvLib::Log(MaskSecrets(aText), false, 9);
+}
+
+QString tagged(QString aText, const IConnection &aConn, const QString &aTag)
+{
+    const QString prefix = aConn.ErrorPrefix();
+    if (!prefix.isEmpty())
+        aText.replace(prefix, aTag);
+    return aText;
+}
+
+} // namespace
+
+QString SqlQuoted(const QString &aText)
+{
+    return TkvLibDate::SqlStr(aText);
+}
+
+QString SqlQuotedList(const QString &aCommaText)
+{
+    QStringList quoted;
+    for (const QString &item : TkvLibDate::SplitCommaText(aCommaText)) {
+        const QString t = item.trimmed();
+        if (!t.isEmpty())
+            quoted << SqlQuoted(t);
+    }
+    return quoted.isEmpty() ? SqlQuoted(QString()) : quoted.join(QLatin1Char(','));
+}
+
+QString SqlQuotedDateTime(const TDateTime &aValue)
+{
+    const QDate d = aValue.Date();
+    const QTime t = aValue.Time();
+    return SqlQuoted(QStringLiteral("%1-%2-%3 %4:%5:%6")
+                         .arg(d.year(), 4, 10, QLatin1Char('0'))
+                         .arg(d.month(), 2, 10, QLatin1Char('0'))
+                         .arg(d.day(), 2, 10, QLatin1Char('0'))
+                         .arg(t.hour(), 2, 10, QLatin1Char('0'))
+                         .arg(t.minute(), 2, 10, QLatin1Char('0'))
+                         .arg(t.second(), 2, 10, QLatin1Char('0')));
+}
+
+TDM::TDM()
+    : TDM(std::make_unique<OdbcConnection>(), std::make_unique<SqliteConnection>())
+{}
+
+TDM::TDM(std::unique_ptr<IConnection> aMain, std::unique_ptr<IConnection> aSqlite)
+    : FMain(aMain ? std::move(aMain) : std::make_unique<OdbcConnection>())
+    , FSqlite(aSqlite ? std::move(aSqlite) : std::make_unique<SqliteConnection>())
+{}
+
+TDM::~TDM() = default;
+
+bool TDM::SQLiteConn(QString &aResult, const QString &aDBFile, IConnection *aSqlConn)
+{
+    IConnection &c = aSqlConn ? *aSqlConn : *FSqlite;
+    std::lock_guard<std::recursive_mutex> g(c.Lock());
+    try {
+        QString file = os::FromWindowsPath(aDBFile);
+        if (!file.contains(QLatin1Char('/')))
+            file = os::ProgramDir() + file;
+        if (!QFileInfo(file).isFile()) {
+            aResult = QStringLiteral("数据文件不存在") + file;
+            return false;
+        }
+        QString erro;
+        if (!c.Close(erro))
+            aResult = QStringLiteral("断开连接出错，") + erro;
+        c.ClearParams();
+        c.AddParam(QStringLiteral("DriverID"), QStringLiteral("SQLite"));
+        c.AddParam(QStringLiteral("Database"), file);
+        c.AddParam(QStringLiteral("LockingMode"), QStringLiteral("normal"));
+        erro.clear();
+        if (!c.Open(erro) && !erro.isEmpty()) {
+            aResult = QStringLiteral("连接出错，") + erro;
+            return false;
+        }
+        if (!c.Connected()) {
+            aResult = QStringLiteral("连接数据文件“") + QFileInfo(file).fileName() + QStringLiteral("”失败");
+            return false;
+        }
+        return true;
+    } catch (const std::exception &e) {
+        aResult = QStringLiteral("连接出错，") + QString::fromUtf8(e.what());
+    }
+    return false;
+}
+
+bool TDM::SQLServerConn(QString &aResult, const QString &aHost, const QString &aUser, const QString &aPwd,
+                        const QString &aDatabase, IConnection *aConn)
+{
+    IConnection &c = Conn(aConn);
+    std::lock_guard<std::recursive_mutex> g(c.Lock());
+    try {
+        c.ClearParams();
+        c.AddParam(QStringLiteral("DriverID"), QStringLiteral("MSSQL"));
+        c.AddParam(QStringLiteral("Server"), aHost);
+        c.AddParam(QStringLiteral("User_Name"), aUser);
+        c.AddParam(QStringLiteral("Password"), aPwd);
+        c.AddParam(QStringLiteral("Database"), aDatabase);
+        QString erro;
+        if (!c.Open(erro) && !erro.isEmpty()) {
+            aResult = QStringLiteral("连接数据库失败：") + MaskSecrets(erro);
+            return false;
+        }
+        if (!c.Connected()) {
+            aResult = QStringLiteral("连接数据库失败");
+            return false;
+        }
+        return true;
+    } catch (const std::exception &e) {
+        aResult = QStringLiteral("连接数据库失败：") + QString::fromUtf8(e.what());
+    }
+    return false;
+}
+
+bool TDM::CheckConn(QString &aResult, IConnection *aConn)
+{
+    IConnection &c = Conn(aConn);
+    std::lock_guard<std::recursive_mutex> g(c.Lock());
+    try {
+        if (c.Connected())
+            return true;
+    } catch (const std::exception &e) {
+        aResult = QStringLiteral("检测数据库连接失败：") + QString::fromUtf8(e.what());
+        return false;
+    }
+    aResult = QStringLiteral("数据库未连接");
+    QString erro;
+    if (!c.Open(erro) && !erro.isEmpty()) {
+        aResult = QStringLiteral("数据库重连失败：") + erro;
+        return false;
+    }
+    try {
+        return c.Connected();
+    } catch (const std::exception &e) {
+        aResult = QStringLiteral("检测数据库连接失败：") + QString::fromUtf8(e.what());
+    }
+    return false;
+}
+
+bool TDM::SqlExec(QString &aResult, const QString &aSql, IConnection *aSqlConn)
+{
+    IConnection &c = Conn(aSqlConn);
+    std::lock_guard<std::recursive_mutex> g(c.Lock());
+    if (!CheckConn(aResult, &c))
+        return false;
+    QString erro;
+    if (c.Exec(aSql, erro)) {
+        if (SqlLogSwitch)
+            dmLog(QStringLiteral("[DM]SqlExec：") + aSql);
+        return true;
+    }
+    dmLog(QStringLiteral("[DM]SqlExec ERRO：") + erro + QStringLiteral("\r\n") + aSql);
+    aResult = tagged(erro, c, QStringLiteral("[执行]"));
+    return false;
+}
+
+bool TDM::SqlOpen(QString &aResult, TKvMemTable &aQry, const QString &aSql, IConnection *aSqlConn)
+{
+    IConnection &c = Conn(aSqlConn);
+    std::lock_guard<std::recursive_mutex> g(c.Lock());
+    if (!CheckConn(aResult, &c))
+        return false;
+    QString erro;
+    if (c.Query(aSql, aQry, erro)) {
+        if (SqlLogSwitch)
+            dmLog(QStringLiteral("[DM]SqlOpen：") + aSql);
+        return true;
+    }
+    aQry.Close();
+    dmLog(QStringLiteral("[DM]SqlOpen ERRO：") + erro + QStringLiteral("\r\n") + aSql);
+    aResult = tagged(erro, c, QStringLiteral("[查询]"));
+    return false;
+}
+
+QVariant TDM::SqlValue(const QString &aSql, const QVariant &aDefValue, const QString &aField, IConnection *aSqlConn)
+{
+    TKvMemTable qry;
+    QString erro;
+    if (!SqlOpen(erro, qry, aSql, aSqlConn) || qry.RecordCount() == 0 || qry.FieldCount() == 0)
+        return aDefValue;
+    const int field = aField.isEmpty() ? 0 : qry.FieldIndex(aField);
+    if (field < 0)
+        return aDefValue;
+    const QVariant v = qry.Value(0, field);
+    return v.isNull() ? aDefValue : v;
+}
+
+int TDM::SqlCount(const QString &aSql, IConnection *aSqlConn)
+{
+    TKvMemTable qry;
+    QString erro;
+    if (!SqlOpen(erro, qry, aSql, aSqlConn))
+        return -1;
+    return qry.RecordCount();
+}
+
+bool TDM::SqlExists(const QString &aSql, QString &aErro, IConnection *aSqlConn)
+{
+    TKvMemTable qry;
+    if (!SqlOpen(aErro, qry, aSql, aSqlConn))
+        return false;
+    return qry.RecordCount() > 0;
+}
+
+bool TDM::TableExists(const QString &aTable, IConnection *aSqlConn)
+{
+    if (aTable.isEmpty())
+        return false;
+    return SqlCount(QStringLiteral("select sql from sqlite_master where name=") + SqlQuoted(aTable), aSqlConn) > 0;
+}
+
+bool TDM::FieldExists(const QString &aTable, const QString &aField, IConnection *aSqlConn)
+{
+    if (aTable.isEmpty() || aField.isEmpty())
+        return false;
+    return SqlCount(QStringLiteral("select sql from sqlite_master where name=") + SqlQuoted(aTable) +
+                        QStringLiteral(" and sql like ") + SqlQuoted(QLatin1Char('%') + aField + QStringLiteral(" %")),
+                    aSqlConn) > 0;
+}
+
+} // namespace vantora

@@ -1,0 +1,27 @@
+#include "sync/IConnection.h"
+
+namespace vantora {
+
+void IConnection::ClearParams()
+{
+    ParamsChanging();
+    FParams.clear();
+}
+
+void IConnection::AddParam(const QString &aName, const QString &aValue)
+{
+    ParamsChanging();
+    FParams << aName + QLatin1Char('=') + aValue;
+}
+
+QString IConnection::Param(const QString &aName) const
+{
+    for (const QString &p : FParams) {
+        const qsizetype eq = p.indexOf(QLatin1Char('='));
+        if (eq == aName.size() && p.left(eq).compare(aName, Qt::CaseInsensitive) == 0)
+            return p.mid(eq + 1);
+    }
+    return QString();
+}
+
+} // namespace vantora

@@ -1,0 +1,47 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+#include <mutex>
+
+namespace vantora {
+
+class TKvMemTable;
+
+// One database connection. Parameters are "Name=Value" lines as the data module sets them
+// ("DriverID=SQLite", "Database=...", "Server=host,port", "User_Name", "Password"); a closed
+// connection opens with the parameters it holds. Nothing here raises to the caller except
+// Connected, which may throw std::exception when the state cannot be tested.
+class IConnection
+{
+public:
+    virtual ~IConnection() = default;
+
+    // Changing the parameters of an open connection closes it first, so the next open uses them.
+    void ClearParams();
+    void AddParam(const QString &aName, const QString &aValue);
+    QString Param(const QString &aName) const; // case-insensitive name; empty when absent
+    const QStringList &Params() const { return FParams; }
+
+    virtual bool Connected() = 0;
+    virtual bool Open(QString &aErro) = 0;
+    virtual bool Close(QString &aErro) = 0;
+    // A batch that returns no rows; every statement of it runs.
+    virtual bool Exec(const QString &aSql, QString &aErro) = 0;
+    // All rows of the first result set, into aData (fields and records replaced).
+    virtual bool Query(const QString &aSql, TKvMemTable &aData, QString &aErro) = 0;
+    // The text the driver puts in front of the server's messages; callers replace it by a tag.
+    virtual QString ErrorPrefix() const = 0;
+
+    // Held for the whole of each primitive, so threads sharing the connection take turns.
+    std::recursive_mutex &Lock() { return FLock; }
+
+protected:
+    virtual void ParamsChanging() = 0;
+
+private:
+    QStringList FParams;
+    std::recursive_mutex FLock;
+};
+
+} // namespace vantora

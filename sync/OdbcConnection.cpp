@@ -1,0 +1,390 @@
+#include "sync/OdbcConnection.h"
+
+#include "foundation/JSONHelperUtil.h"
+#include "foundation/KvDateTime.h"
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+#include <vector>
+
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the driver manager must use UTF-16 wide characters");
+
+namespace vantora {
+namespace {
+
+using K = TKvMemTable::TFieldKind;
+
+std::vector<SQLWCHAR> wide(const QString &aText)
+{
+    std::vector<SQLWCHAR> w(size_t(aText.size()) + 1, 0);
+    for (qsizetype i = 0; i < aText.size(); ++i)
+        w[size_t(i)] = SQLWCHAR(aText[i].unicode());
+    return w;
+}
+
+QString fromWide(const SQLWCHAR *aText, qsizetype aLen)
+{
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(aText), aLen);
+}
+
+// Every diagnostic record of the handle, one a line. The driver manager's tag in front of the
+// driver's own is dropped, so the server's messages start with the driver's prefix.
+QString diagnostics(SQLSMALLINT aType, SQLHANDLE aHandle)
+{
+    QStringList lines;
+    for (SQLSMALLINT rec = 1;; ++rec) {
+        SQLWCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLWCHAR msg[2048];
+        SQLSMALLINT len = 0;
+        const SQLRETURN rc =
+            SQLGetDiagRecW(aType, aHandle, rec, state, &native, msg, SQLSMALLINT(std::size(msg)), &len);
+        if (!SQL_SUCCEEDED(rc))
+            break;
+        QString line = fromWide(msg, qMin<qsizetype>(len, qsizetype(std::size(msg)) - 1));
+        if (line.startsWith(QLatin1String("[unixODBC][FreeTDS]")))
+            line.remove(0, 10);
+        lines << line;
+    }
+    if (lines.isEmpty())
+        return QStringLiteral("[ODBC]unknown error");
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool needsBraces(const QString &aValue)
+{
+    if (aValue.isEmpty())
+        return false;
+    if (aValue.front().isSpace() || aValue.back().isSpace())
+        return true;
+    for (const QChar c : aValue)
+        if (c == QLatin1Char(';') || c == QLatin1Char('{') || c == QLatin1Char('}') || c == QLatin1Char('='))
+            return true;
+    return false;
+}
+
+QString attr(const QString &aName, const QString &aValue)
+{
+    if (!needsBraces(aValue))
+        return aName + QLatin1Char('=') + aValue + QLatin1Char(';');
+    QString v = aValue;
+    v.replace(QLatin1Char('}'), QLatin1String("}}"));
+    return aName + QLatin1String("={") + v + QLatin1String("};");
+}
+
+K kindOf(SQLSMALLINT aType)
+{
+    switch (aType) {
+    case SQL_BIT:
+        return K::Boolean;
+    case SQL_TINYINT:
+    case SQL_SMALLINT:
+    case SQL_INTEGER:
+        return K::Integer;
+    case SQL_BIGINT:
+        return K::Int64;
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+        return K::Float;
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_DATETIME:
+        return K::DateTime;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+        return K::Blob;
+    default:
+        return K::String;
+    }
+}
+
+class Stmt
+{
+public:
+    explicit Stmt(SQLHDBC aDbc) { SQLAllocHandle(SQL_HANDLE_STMT, aDbc, &FH); }
+    ~Stmt()
+    {
+        if (FH)
+            SQLFreeHandle(SQL_HANDLE_STMT, FH);
+    }
+    Stmt(const Stmt &) = delete;
+    Stmt &operator=(const Stmt &) = delete;
+    SQLHSTMT H() const { return FH; }
+    QString Erro() const { return diagnostics(SQL_HANDLE_STMT, FH); }
+
+private:
+    SQLHSTMT FH = nullptr;
+};
+
+bool ok(SQLRETURN aRc)
+{
+    return SQL_SUCCEEDED(aRc) || aRc == SQL_NO_DATA;
+}
+
+// Later statements of a batch report their errors only when their result is reached.
+bool drain(const Stmt &aStmt, QString &aErro)
+{
+    for (;;) {
+        const SQLRETURN rc = SQLMoreResults(aStmt.H());
+        if (rc == SQL_NO_DATA)
+            return true;
+        if (!SQL_SUCCEEDED(rc)) {
+            aErro = aStmt.Erro();
+            return false;
+        }
+    }
+}
+
+bool readValue(const Stmt &aStmt, SQLUSMALLINT aCol, K aKind, QVariant &aValue, QString &aErro)
+{
+    SQLLEN ind = 0;
+    SQLRETURN rc;
+    switch (aKind) {
+    case K::Boolean: {
+        unsigned char v = 0;
+        rc = SQLGetData(aStmt.H(), aCol, SQL_C_BIT, &v, 0, &ind);
+        aValue = bool(v);
+        break;
+    }
+    case K::Integer: {
+        SQLINTEGER v = 0;
+        rc = SQLGetData(aStmt.H(), aCol, SQL_C_SLONG, &v, 0, &ind);
+        aValue = int(v);
+        break;
+    }
+    case K::Int64: {
+        SQLBIGINT v = 0;
+        rc = SQLGetData(aStmt.H(), aCol, SQL_C_SBIGINT, &v, 0, &ind);
+        aValue = QVariant::fromValue<qint64>(v);
+        break;
+    }
+    case K::Float: {
+        double v = 0;
+        rc = SQLGetData(aStmt.H(), aCol, SQL_C_DOUBLE, &v, 0, &ind);
+        aValue = v;
+        break;
+    }
+    case K::DateTime: {
+        SQL_TIMESTAMP_STRUCT v{};
+        rc = SQLGetData(aStmt.H(), aCol, SQL_C_TYPE_TIMESTAMP, &v, sizeof v, &ind);
+        aValue = QVariant::fromValue(TDateTime::FromDate(QDate(v.year, v.month, v.day),
+                                                         QTime(v.hour, v.minute, v.second, int(v.fraction / 1000000))));
+        break;
+    }
+    case K::Blob: {
+        QByteArray all;
+        char buf[8192];
+        while ((rc = SQLGetData(aStmt.H(), aCol, SQL_C_BINARY, buf, sizeof buf, &ind)) != SQL_NO_DATA) {
+            if (!SQL_SUCCEEDED(rc) || ind == SQL_NULL_DATA)
+                break;
+            const SQLLEN got = (ind == SQL_NO_TOTAL || ind > SQLLEN(sizeof buf)) ? SQLLEN(sizeof buf) : ind;
+            all.append(buf, qsizetype(got));
+            if (rc == SQL_SUCCESS)
+                break;
+        }
+        if (rc == SQL_NO_DATA)
+            rc = SQL_SUCCESS;
+        aValue = all;
+        break;
+    }
+    case K::String:
+    default: {
+        QString all;
+        SQLWCHAR buf[4096];
+        while ((rc = SQLGetData(aStmt.H(), aCol, SQL_C_WCHAR, buf, sizeof buf, &ind)) != SQL_NO_DATA) {
+            if (!SQL_SUCCEEDED(rc) || ind == SQL_NULL_DATA)
+                break;
+            const qsizetype room = qsizetype(std::size(buf)) - 1; // the driver ends each piece with a zero
+            const qsizetype got = (ind == SQL_NO_TOTAL || ind / qsizetype(sizeof(SQLWCHAR)) > room)
+                                      ? room
+                                      : ind / qsizetype(sizeof(SQLWCHAR));
+            all += fromWide(buf, got);
+            if (rc == SQL_SUCCESS)
+                break;
+        }
+        if (rc == SQL_NO_DATA)
+            rc = SQL_SUCCESS;
+        aValue = all;
+        break;
+    }
+    }
+    if (!SQL_SUCCEEDED(rc)) {
+        aErro = aStmt.Erro();
+        return false;
+    }
+    if (ind == SQL_NULL_DATA)
+        aValue = QVariant();
+    return true;
+}
+
+} // namespace
+
+OdbcConnection::OdbcConnection(QString aDriver)
+    : FDriver(std::move(aDriver))
+{}
+
+OdbcConnection::~OdbcConnection()
+{
+    QString ignored;
+    Close(ignored);
+    if (FEnv)
+        SQLFreeHandle(SQL_HANDLE_ENV, FEnv);
+}
+
+void OdbcConnection::ParamsChanging()
+{
+    QString ignored;
+    Close(ignored);
+}
+
+QString OdbcConnection::ConnectionString(const IConnection &aParams, const QString &aDriver)
+{
+    QString server = aParams.Param(QStringLiteral("Server"));
+    QString port;
+    const qsizetype comma = server.indexOf(QLatin1Char(','));
+    if (comma >= 0) {
+        port = server.mid(comma + 1).trimmed();
+        server = server.left(comma).trimmed();
+    }
+    // The driver's name is always braced.
+    QString s = QStringLiteral("DRIVER={") + QString(aDriver).replace(QLatin1Char('}'), QLatin1String("}}")) +
+                QStringLiteral("};");
+    s += attr(QStringLiteral("SERVER"), server);
+    if (!port.isEmpty())
+        s += attr(QStringLiteral("PORT"), port);
+    s += attr(QStringLiteral("UID"), aParams.Param(QStringLiteral("User_Name")));
+    s += attr(QStringLiteral("PWD"), aParams.Param(QStringLiteral("Password")));
+    s += attr(QStringLiteral("DATABASE"), aParams.Param(QStringLiteral("Database")));
+    s += QStringLiteral("ClientCharset=UTF-8;");
+    return s;
+}
+
+bool OdbcConnection::Open(QString &aErro)
+{
+    if (FDbc)
+        return true;
+    if (!FEnv) {
+        SQLHENV env = nullptr;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) {
+            aErro = QStringLiteral("[ODBC]the driver manager cannot be initialised");
+            return false;
+        }
+        SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        FEnv = env;
+    }
+    SQLHDBC dbc = nullptr;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, FEnv, &dbc))) {
+        aErro = diagnostics(SQL_HANDLE_ENV, FEnv);
+        return false;
+    }
+    auto cs = wide(ConnectionString(*this, FDriver));
+    const SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, cs.data(), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(rc)) {
+        aErro = diagnostics(SQL_HANDLE_DBC, dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        return false;
+    }
+    FDbc = dbc;
+    return true;
+}
+
+bool OdbcConnection::Close(QString &aErro)
+{
+    if (!FDbc)
+        return true;
+    bool done = true;
+    if (!SQL_SUCCEEDED(SQLDisconnect(FDbc))) {
+        aErro = diagnostics(SQL_HANDLE_DBC, FDbc);
+        done = false;
+    }
+    SQLFreeHandle(SQL_HANDLE_DBC, FDbc);
+    FDbc = nullptr;
+    return done;
+}
+
+bool OdbcConnection::Exec(const QString &aSql, QString &aErro)
+{
+    if (!FDbc) {
+        aErro = QStringLiteral("[ODBC]connection is closed");
+        return false;
+    }
+    Stmt st(FDbc);
+    auto sql = wide(aSql);
+    if (!ok(SQLExecDirectW(st.H(), sql.data(), SQL_NTS))) {
+        aErro = st.Erro();
+        return false;
+    }
+    return drain(st, aErro);
+}
+
+bool OdbcConnection::Query(const QString &aSql, TKvMemTable &aData, QString &aErro)
+{
+    if (!FDbc) {
+        aErro = QStringLiteral("[ODBC]connection is closed");
+        return false;
+    }
+    Stmt st(FDbc);
+    auto sql = wide(aSql);
+    SQLRETURN rc = SQLExecDirectW(st.H(), sql.data(), SQL_NTS);
+    if (!ok(rc)) {
+        aErro = st.Erro();
+        return false;
+    }
+    // Row counts of statements before the query come first.
+    SQLSMALLINT cols = 0;
+    while (SQL_SUCCEEDED(SQLNumResultCols(st.H(), &cols)) && cols == 0) {
+        rc = SQLMoreResults(st.H());
+        if (rc == SQL_NO_DATA) {
+            aErro = QStringLiteral("[ODBC]query returned no result set");
+            return false;
+        }
+        if (!SQL_SUCCEEDED(rc)) {
+            aErro = st.Erro();
+            return false;
+        }
+    }
+    if (cols <= 0) {
+        aErro = st.Erro();
+        return false;
+    }
+    TKvMemTable data;
+    std::vector<K> kinds;
+    for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(cols); ++c) {
+        SQLWCHAR name[256];
+        SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        if (!SQL_SUCCEEDED(SQLDescribeColW(st.H(), c, name, SQLSMALLINT(std::size(name)), &nameLen, &type, &size,
+                                           &digits, &nullable))) {
+            aErro = st.Erro();
+            return false;
+        }
+        kinds.push_back(kindOf(type));
+        data.AddField(fromWide(name, qMin<qsizetype>(nameLen, qsizetype(std::size(name)) - 1)), kinds.back());
+    }
+    while ((rc = SQLFetch(st.H())) != SQL_NO_DATA) {
+        if (!SQL_SUCCEEDED(rc)) {
+            aErro = st.Erro();
+            return false;
+        }
+        const int row = data.Append();
+        for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(cols); ++c) {
+            QVariant v;
+            if (!readValue(st, c, kinds[c - 1], v, aErro))
+                return false;
+            data.SetValue(row, c - 1, v);
+        }
+    }
+    if (!drain(st, aErro))
+        return false;
+    data.Open();
+    aData = std::move(data);
+    return true;
+}
+
+} // namespace vantora

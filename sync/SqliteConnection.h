@@ -1,0 +1,37 @@
+#pragma once
+#include "sync/IConnection.h"
+
+struct sqlite3;
+
+namespace vantora {
+
+// A connection to a local SQLite file (parameter "Database"; "LockingMode" normal or exclusive).
+// Declared column types decide the field kinds: INT -> Int64, CHAR/TEXT/CLOB -> String,
+// REAL/FLOA/DOUB/DEC/NUM/MONEY -> Float, BIT/BOOL -> Boolean, DATE/TIME -> DateTime (stored as
+// "yyyy-MM-dd HH:mm:ss" text), BLOB -> Blob; columns without one take the kind of their values.
+class SqliteConnection : public IConnection
+{
+public:
+    SqliteConnection() = default;
+    ~SqliteConnection() override;
+    SqliteConnection(const SqliteConnection &) = delete;
+    SqliteConnection &operator=(const SqliteConnection &) = delete;
+
+    bool Connected() override { return FDb != nullptr; }
+    bool Open(QString &aErro) override;
+    bool Close(QString &aErro) override;
+    bool Exec(const QString &aSql, QString &aErro) override;
+    bool Query(const QString &aSql, TKvMemTable &aData, QString &aErro) override;
+    QString ErrorPrefix() const override { return QStringLiteral("[SQLite]"); }
+
+    // The open handle (null when closed), for callers that add functions of their own.
+    sqlite3 *Handle() const { return FDb; }
+
+protected:
+    void ParamsChanging() override;
+
+private:
+    sqlite3 *FDb = nullptr;
+};
+
+} // namespace vantora
