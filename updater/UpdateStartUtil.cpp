@@ -3,19 +3,16 @@
 #include "updater/KvLibUtil.h"
 #include "updater/KvSkinUtil.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 namespace relupa {
 
-TKvStartUp::TKvStartUp(QString aProgramFile, QStringList aArguments, TMakeEngine aMakeEngine)
+TKvStartUp::TKvStartUp(QString aProgramFile, QStringList aArguments)
     : FProgramFile(std::move(aProgramFile))
     , FArguments(std::move(aArguments))
-    , FMakeEngine(std::move(aMakeEngine))
 {}
 
 TKvStartUp::~TKvStartUp()
 {
+    FUpdate.reset();
     if (SyncObj == FState.get())
         SyncObj = nullptr;
 }
@@ -35,23 +32,23 @@ TKvStartUp::TStartEnd TKvStartUp::Start()
         return TStartEnd::seRunning;
     TkvLib::Log(QStringLiteral("**********************升级程序开始********************************"));
 
-    FUpdate = FMakeEngine ? FMakeEngine() : std::make_unique<TKvUpdateSettings>();
-    FUpdate->SetArguments(FArguments);
     FState = std::make_unique<TSyncObj>();
     SyncObj = FState.get();
+    FUpdate = std::make_unique<TKvUpdate>(*FState);
+    FUpdate->SetSelfPath(FProgramFile);
+    FParams.SetArguments(FArguments);
 
-    FUpdate->CheckParams();
-    if (!FUpdate->GetParams())
+    FParams.CheckParams();
+    if (!FParams.GetParams())
         return TStartEnd::seNoHost;
+    FUpdate->SetSettings(FParams.Settings());
 
-    const QString leftover = FProgramFile + QStringLiteral("_New");
-    if (QFileInfo::exists(leftover) && !QFile::remove(leftover))
-        TkvLib::Log(QStringLiteral("删除文件失败：") + leftover);
+    TKvUpdate::SelfUpdateAtStart(FProgramFile);
 
     Skin().LoadSkin(
         TkvLib::IniOptRead(QStringLiteral("SkinName"), QStringLiteral("skyblue"), QString(), true).toString());
 
-    return FUpdate->OnlyCheck() ? TStartEnd::seOnlyCheck : TStartEnd::seShowWindow;
+    return FParams.OnlyCheck() ? TStartEnd::seOnlyCheck : TStartEnd::seShowWindow;
 }
 
 bool TKvStartUp::RunOnlyCheck(const TCheck &aCheck)
@@ -60,7 +57,10 @@ bool TKvStartUp::RunOnlyCheck(const TCheck &aCheck)
     QString erro;
     bool found = false;
     try {
-        found = aCheck && aCheck(erro);
+        if (aCheck)
+            found = aCheck(erro);
+        else if (FUpdate)
+            found = FUpdate->Check(erro);
     } catch (const std::exception &e) {
         TkvLib::Log(QStringLiteral("检测升级失败：") + QString::fromLocal8Bit(e.what()));
     }
@@ -70,7 +70,7 @@ bool TKvStartUp::RunOnlyCheck(const TCheck &aCheck)
 
 QString TKvStartUp::Caption() const
 {
-    return QStringLiteral("智能更新(") + (FUpdate ? FUpdate->Host() : QString()) + QLatin1Char(')');
+    return QStringLiteral("智能更新(") + FParams.Host() + QLatin1Char(')');
 }
 
 } // namespace relupa

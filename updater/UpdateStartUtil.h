@@ -1,6 +1,7 @@
 #pragma once
 #include "updater/UpdateObjUtil.h"
-#include "updater/UpdateSettingsUtil.h"
+#include "updater/UpdateParamsUtil.h"
+#include "updater/UpdateUtil.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,7 +11,7 @@
 namespace relupa {
 
 // The program entry's steps before the window or the check take over: one instance per installed
-// copy, the engine and the shared state, the command line and settings, the leftover new copy,
+// copy, the shared state and the engine, the command line and settings, the leftover new copy,
 // the colour scheme. Holds the process-wide engine and shared state until it is destroyed.
 class TKvStartUp
 {
@@ -21,24 +22,24 @@ public:
         seOnlyCheck,
         seShowWindow,
     };
-    using TMakeEngine = std::function<std::unique_ptr<TKvUpdateSettings>()>;
     // True when files are to be updated; aErro says why a check failed.
     using TCheck = std::function<bool(QString &aErro)>;
 
-    // aProgramFile is the updater's own file; aArguments begin with it. Without aMakeEngine the
-    // engine holds the settings only.
-    TKvStartUp(QString aProgramFile, QStringList aArguments, TMakeEngine aMakeEngine = {});
+    // aProgramFile is the updater's own file; aArguments begin with it.
+    TKvStartUp(QString aProgramFile, QStringList aArguments);
     ~TKvStartUp();
     TKvStartUp(const TKvStartUp &) = delete;
     TKvStartUp &operator=(const TKvStartUp &) = delete;
 
     TStartEnd Start();
-    // Only-check mode: one check, its outcome logged; nothing is downloaded, closed or started.
-    bool RunOnlyCheck(const TCheck &aCheck);
+    // Only-check mode: one check (the engine's unless given), its outcome logged; nothing is
+    // downloaded, closed or started.
+    bool RunOnlyCheck(const TCheck &aCheck = {});
 
     // "智能更新(" + base address + ")": the application title and the window caption.
     QString Caption() const;
-    TKvUpdateSettings &Update() { return *FUpdate; }
+    TKvUpdateParams &Params() { return FParams; }
+    TKvUpdate &Update() { return *FUpdate; }
     TSyncObj &State() { return *FState; }
 
     // The single-instance name: the program path with its separators as "&&&".
@@ -47,9 +48,9 @@ public:
 private:
     QString FProgramFile;
     QStringList FArguments;
-    TMakeEngine FMakeEngine;
-    std::unique_ptr<TKvUpdateSettings> FUpdate;
+    TKvUpdateParams FParams;
     std::unique_ptr<TSyncObj> FState;
+    std::unique_ptr<TKvUpdate> FUpdate; // freed before the state it works on
 };
 
 } // namespace relupa

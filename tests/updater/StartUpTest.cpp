@@ -53,6 +53,10 @@ TEST_F(UpdaterStartUp, StartDeletesTheLeftoverCopyAndLoadsTheScheme)
     EXPECT_FALSE(QFileInfo::exists(FDir.File(QStringLiteral("Relupa_New"))));
     EXPECT_EQ(start.Caption(), QStringLiteral("智能更新(http://h/up/)"));
     EXPECT_EQ(SyncObj, &start.State());
+    EXPECT_EQ(start.Update().Host(), QStringLiteral("http://h/up/"));
+    EXPECT_EQ(start.Update().Settings().AppTitle, QStringLiteral("网店助手"));
+    EXPECT_EQ(start.Update().Settings().AppVer, QStringLiteral("2.0"));
+    EXPECT_EQ(start.Update().SelfPath(), Program());
     EXPECT_EQ(Skin().CurSkinName(), QStringLiteral("skyblue"));
     EXPECT_TRUE(FDir.ReadFile(QStringLiteral("Relupa.ini")).contains(QStringLiteral("SkinName=skyblue")));
 }

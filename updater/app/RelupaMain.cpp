@@ -2,7 +2,6 @@
 // files are newer, updates them in the window.
 #include "updater/KvLibUtil.h"
 #include "updater/UpdateStartUtil.h"
-#include "updater/UpdateXMLUtil.h"
 
 #include <QApplication>
 
@@ -18,16 +17,7 @@ int main(int argc, char *argv[])
         return 0;
     case TKvStartUp::TStartEnd::seOnlyCheck:
         QApplication::setApplicationDisplayName(start.Caption());
-        start.RunOnlyCheck([&](QString &aErro) {
-            TKvUpdateXML reader(start.State());
-            reader.SetReadTimeout(start.Update().NetDownTimeout());
-            if (!reader.GetXML(start.Update().Host(), aErro)) {
-                TkvLib::Log(QStringLiteral("检测升级失败：") + aErro);
-                return false;
-            }
-            TListGuard<TFileList> files(start.State(), &TSyncObj::FileListLock, &TSyncObj::FileListUnLock);
-            return !files.List().empty();
-        });
+        start.RunOnlyCheck();
         return 0;
     case TKvStartUp::TStartEnd::seShowWindow:
         QApplication::setApplicationDisplayName(start.Caption());

@@ -1,13 +1,13 @@
 #include "os/IniFile.h"
 #include "tests/updater/UpdaterFixture.h"
-#include "updater/UpdateSettingsUtil.h"
+#include "updater/UpdateParamsUtil.h"
 
 using namespace relupa;
 using updatertest::UpdaterFixture;
 
 namespace {
 
-class UpdaterSettings : public UpdaterFixture
+class UpdaterParams : public UpdaterFixture
 {
 protected:
     // The positions as the client writes them, each its own argument.
@@ -25,10 +25,10 @@ protected:
     }
 
     testsupport::FakeClock FClock{QDateTime(QDate(2024, 3, 1), QTime(10, 0, 0))};
-    TKvUpdateSettings FSettings;
+    TKvUpdateParams FSettings;
 };
 
-TEST_F(UpdaterSettings, BaseAddressGetsForwardSlashesAndOneFinalSlash)
+TEST_F(UpdaterParams, BaseAddressGetsForwardSlashesAndOneFinalSlash)
 {
     const std::pair<const char *, const char *> cases[] = {
         {"-http:\\\\up.example.com\\client\\v2", "http://up.example.com/client/v2/"},
@@ -41,7 +41,7 @@ TEST_F(UpdaterSettings, BaseAddressGetsForwardSlashesAndOneFinalSlash)
     }
 }
 
-TEST_F(UpdaterSettings, OnlyWebAddressesAreAccepted)
+TEST_F(UpdaterParams, OnlyWebAddressesAreAccepted)
 {
     for (const char *arg : {"", "-", "http://x/", "-file:///etc/", "-ftp://up.example.com/", "-\\\\server\\share",
                             "-up.example.com/client"}) {
@@ -51,7 +51,7 @@ TEST_F(UpdaterSettings, OnlyWebAddressesAreAccepted)
     EXPECT_FALSE(Read({}));
 }
 
-TEST_F(UpdaterSettings, SecondPositionSelectsModeOrHostWindow)
+TEST_F(UpdaterParams, SecondPositionSelectsModeOrHostWindow)
 {
     struct TCase
     {
@@ -65,7 +65,7 @@ TEST_F(UpdaterSettings, SecondPositionSelectsModeOrHostWindow)
         {"-66310", false, false, 66310}, {"-12ab", false, false, 0}, {"", false, false, 0},
     };
     for (const TCase &c : cases) {
-        TKvUpdateSettings s;
+        TKvUpdateParams s;
         s.SetArguments({QStringLiteral("Relupa"), QStringLiteral("-http://h/"), QString::fromUtf8(c.Arg),
                         QStringLiteral("-1025")});
         ASSERT_TRUE(s.GetParams()) << c.Arg;
@@ -77,7 +77,7 @@ TEST_F(UpdaterSettings, SecondPositionSelectsModeOrHostWindow)
     }
 }
 
-TEST_F(UpdaterSettings, AutoUpGradeSettingSelectsTheAutomaticModes)
+TEST_F(UpdaterParams, AutoUpGradeSettingSelectsTheAutomaticModes)
 {
     const std::tuple<const char *, bool, bool> cases[] = {
         {"AutoUpGrade=1\n", true, false},
@@ -94,7 +94,7 @@ TEST_F(UpdaterSettings, AutoUpGradeSettingSelectsTheAutomaticModes)
     }
 }
 
-TEST_F(UpdaterSettings, AutoRestartGuardTurnsAnAutomaticRunInteractive)
+TEST_F(UpdaterParams, AutoRestartGuardTurnsAnAutomaticRunInteractive)
 {
     struct TCase
     {
@@ -121,7 +121,7 @@ TEST_F(UpdaterSettings, AutoRestartGuardTurnsAnAutomaticRunInteractive)
     }
 }
 
-TEST_F(UpdaterSettings, GuardUsesItsSettingAndAppliesToTheAutoWord)
+TEST_F(UpdaterParams, GuardUsesItsSettingAndAppliesToTheAutoWord)
 {
     Options("LastUpgrade=2024-03-01 09:59:30\nLastUpgradeCheckTime=60\n");
     ASSERT_TRUE(Read({QStringLiteral("-http://h/"), QStringLiteral("-auto")}));
@@ -134,7 +134,7 @@ TEST_F(UpdaterSettings, GuardUsesItsSettingAndAppliesToTheAutoWord)
     EXPECT_TRUE(FSettings.AllAuto());
 }
 
-TEST_F(UpdaterSettings, TitleAndVersionComeFromPositionsElseSettings)
+TEST_F(UpdaterParams, TitleAndVersionComeFromPositionsElseSettings)
 {
     ASSERT_TRUE(Read({QStringLiteral("-http://h/"), QStringLiteral("-0"), QStringLiteral("-0"), QStringLiteral("-"),
                       QStringLiteral("-")}));
@@ -154,7 +154,7 @@ TEST_F(UpdaterSettings, TitleAndVersionComeFromPositionsElseSettings)
     EXPECT_EQ(FSettings.AppVer(), QStringLiteral("3.1.0.2"));
 }
 
-TEST_F(UpdaterSettings, MissingFileGetsOnlyTheWrittenBackKeys)
+TEST_F(UpdaterParams, MissingFileGetsOnlyTheWrittenBackKeys)
 {
     QFile::remove(FDir.File(QStringLiteral("Relupa.ini")));
     Options("AutoUpGrade=1\n");
@@ -170,7 +170,7 @@ TEST_F(UpdaterSettings, MissingFileGetsOnlyTheWrittenBackKeys)
     EXPECT_TRUE(FSettings.IsShowWindow());
 }
 
-TEST_F(UpdaterSettings, CheckParamsLogsTheRawCommandLineWithDebugOn)
+TEST_F(UpdaterParams, CheckParamsLogsTheRawCommandLineWithDebugOn)
 {
     const QStringList args{QStringLiteral("Relupa"), QStringLiteral("-http://h/"), QStringLiteral(" -0 ")};
     FSettings.SetArguments(args);

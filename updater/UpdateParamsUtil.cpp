@@ -1,4 +1,4 @@
-#include "updater/UpdateSettingsUtil.h"
+#include "updater/UpdateParamsUtil.h"
 
 #include "updater/KvLibUtil.h"
 
@@ -24,14 +24,14 @@ int OptInt(const char *aName, int aDefault, bool aIsWriteDef = false)
 
 } // namespace
 
-TKvUpdateSettings::TKvUpdateSettings()
+TKvUpdateParams::TKvUpdateParams()
 {
     if (QCoreApplication::instance())
         FArguments = QCoreApplication::arguments();
     ClearSettings();
 }
 
-void TKvUpdateSettings::ClearSettings()
+void TKvUpdateParams::ClearSettings()
 {
     FHost.clear();
     FOnlyCheck = false;
@@ -46,18 +46,18 @@ void TKvUpdateSettings::ClearSettings()
     FNetDownTimeout = 0;
 }
 
-QString TKvUpdateSettings::Argument(int aIndex) const
+QString TKvUpdateParams::Argument(int aIndex) const
 {
     return aIndex >= 0 && aIndex < FArguments.size() ? FArguments.at(aIndex) : QString();
 }
 
-QString TKvUpdateSettings::GetParam(int aIndex) const
+QString TKvUpdateParams::GetParam(int aIndex) const
 {
     // The writer puts "-" before every position; whatever stands there is dropped.
     return Argument(aIndex).trimmed().mid(1);
 }
 
-bool TKvUpdateSettings::GetParams()
+bool TKvUpdateParams::GetParams()
 {
     FHost = GetParam(1);
     if (FHost.isEmpty())
@@ -102,7 +102,7 @@ bool TKvUpdateSettings::GetParams()
     return true;
 }
 
-void TKvUpdateSettings::CheckAutoRestart()
+void TKvUpdateParams::CheckAutoRestart()
 {
     QDateTime last;
     if (!TkvLib::StrToDateTime(TkvLib::IniOptRead(QStringLiteral("LastUpgrade"), QStringLiteral("0")).toString(), last))
@@ -126,7 +126,24 @@ void TKvUpdateSettings::CheckAutoRestart()
     }
 }
 
-void TKvUpdateSettings::CheckParams() const
+TKvUpdateSettings TKvUpdateParams::Settings() const
+{
+    TKvUpdateSettings s;
+    s.Host = FHost;
+    s.OnlyCheck = FOnlyCheck;
+    s.AutoUpGrade = FAutoUpGrade;
+    s.AllAuto = FAllAuto;
+    s.IsShowWindow = FIsShowWindow;
+    s.AppWinHandle = FAppWinHandle;
+    s.AppRecMsgId = FAppRecMsgId;
+    s.AppTitle = FAppTitle;
+    s.AppVer = FAppVer;
+    s.LastUpgrade = FLastUpgrade;
+    s.NetDownTimeout = FNetDownTimeout;
+    return s;
+}
+
+void TKvUpdateParams::CheckParams() const
 {
     if (!TkvLib::IsDebug())
         return;

@@ -1,5 +1,6 @@
 #pragma once
 #include "os/Clock.h"
+#include "updater/UpdateUtil.h"
 
 #include <QDateTime>
 #include <QString>
@@ -9,15 +10,15 @@ namespace relupa {
 
 // The settings of one updater run: the command line the client writes ("-" + base address, then
 // "-" + host window or mode word, "-" + message number, "-" + title, "-" + version) and the
-// section "Options" of Relupa.ini. The update engine derives from it; everything here is read
-// once at start on the main thread.
-class TKvUpdateSettings
+// section "Options" of Relupa.ini, read once at start on the main thread and handed to the
+// update engine as its settings.
+class TKvUpdateParams
 {
 public:
-    TKvUpdateSettings();
-    virtual ~TKvUpdateSettings() = default;
-    TKvUpdateSettings(const TKvUpdateSettings &) = delete;
-    TKvUpdateSettings &operator=(const TKvUpdateSettings &) = delete;
+    TKvUpdateParams();
+    ~TKvUpdateParams() = default;
+    TKvUpdateParams(const TKvUpdateParams &) = delete;
+    TKvUpdateParams &operator=(const TKvUpdateParams &) = delete;
 
     // The program path first, then the positions; the process's own arguments until set.
     void SetArguments(const QStringList &aArguments) { FArguments = aArguments; }
@@ -46,10 +47,12 @@ public:
     QDateTime LastUpgrade() const { return FLastUpgrade; }
     int NetDownTimeout() const { return FNetDownTimeout; }
     void SetNetDownTimeout(int aMs) { FNetDownTimeout = aMs; }
+    // What the engine runs with.
+    TKvUpdateSettings Settings() const;
 
-protected:
-    // Clears every settings field.
+private:
     void ClearSettings();
+    QString Argument(int aIndex) const;
 
     QString FHost;
     bool FOnlyCheck = false;
@@ -62,10 +65,6 @@ protected:
     QString FAppVer;
     QDateTime FLastUpgrade; // invalid: no date
     int FNetDownTimeout = 0;
-
-private:
-    QString Argument(int aIndex) const;
-
     QStringList FArguments;
     const os::Clock *FClock = &os::Clock::System();
 };
