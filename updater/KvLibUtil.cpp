@@ -1,5 +1,6 @@
 #include "updater/KvLibUtil.h"
 
+#include "os/DesktopUser.h"
 #include "os/IniFile.h"
 #include "os/NamedMutex.h"
 #include "os/Paths.h"
@@ -33,10 +34,6 @@ QChar GTimeSeparator = QLatin1Char(':');
 TkvLib::TMsgQueryHandler GMsgQuery;
 
 const QDate KDayZero(1899, 12, 30);
-
-// Stand-ins for the desktop shell whose user the started programs run as.
-const char *const KDesktopShells[] = {"explorer",     "gnome-shell", "plasmashell", "xfce4-session",
-                                      "mate-session", "cinnamon",    "lxsession"};
 
 QString WithSlash(QString aDir)
 {
@@ -125,7 +122,8 @@ bool TkvLib::LocalPath(const QString &aBaseDir, const QString &aRelPath, QString
         return false;
     QStringList parts;
     for (const QString &p : rel.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (p == QStringLiteral(".."))
+        // A drive letter anywhere ("sub\C:\x", ".\.\C:\x") names another drive on Windows.
+        if (p == QStringLiteral("..") || drive.match(p).hasMatch())
             return false;
         if (p != QStringLiteral("."))
             parts << p;
@@ -385,9 +383,8 @@ bool TkvLib::SetFileDateTime(const QString &sFile, const QDateTime &CrDatetime, 
 
 QString TkvLib::ProcFile(quint32 ProcessID)
 {
-    const QString link = QStringLiteral("/proc/%1/exe").arg(ProcessID);
-    const QString target = QFileInfo(link).symLinkTarget();
-    return target;
+    // Also for a program whose file a replacement has renamed over (" (deleted)").
+    return os::ProcessExePath(qint64(ProcessID));
 }
 
 bool TkvLib::ProcClose(const QString &aProcFile)
@@ -412,25 +409,17 @@ bool TkvLib::ProcClose(const QString &aProcFile)
 bool TkvLib::ProcCreate(const QString &aProcFile)
 {
     try {
-        const std::vector<os::ProcessInfo> procs = os::ListProcesses();
-        const os::ProcessInfo *desktop = nullptr;
-        for (const char *shell : KDesktopShells) {
-            for (const os::ProcessInfo &p : procs) {
-                if (p.ExeName.trimmed().contains(QLatin1String(shell), Qt::CaseInsensitive)) {
-                    desktop = &p;
-                    break;
-                }
-            }
-            if (desktop)
-                break;
-        }
-        if (!desktop) {
-            Log(QStringLiteral("打开程序失败，未找到Explorer"), true);
+        // The person who started the updater, also when it runs elevated; never whoever owns
+        // some desktop process (that may be the login screen).
+        os::UserAccount user;
+        QString erro;
+        if (!os::InvokingUser(user, erro)) {
+            Log(QStringLiteral("打开程序失败，未找到桌面用户：") + erro, true);
             return false;
         }
         // The run list names program files: the whole text is the program, never a command line.
-        QString erro;
-        if (!os::StartProcessAsUser(desktop->Uid, desktop->Gid, os::FromWindowsPath(aProcFile.trimmed()), {}, erro)) {
+        const QString program = os::FromWindowsPath(aProcFile.trimmed());
+        if (!os::StartProcessForUser(user, program, {}, QFileInfo(program).absolutePath(), erro)) {
             Log(QStringLiteral("打开文件时出错：") + erro);
             return false;
         }

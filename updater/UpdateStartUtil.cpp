@@ -31,6 +31,8 @@ TKvStartUp::TStartEnd TKvStartUp::Start()
     if (TkvLib::CheckOnlyRunn(MutexKey(FProgramFile)))
         return TStartEnd::seRunning;
     TkvLib::Log(QStringLiteral("**********************升级程序开始********************************"));
+    // A pass that a kill or power cut interrupted is undone before anything reads the folder.
+    TKvUpdate::RollBackJournal();
 
     FState = std::make_unique<TSyncObj>();
     SyncObj = FState.get();

@@ -142,6 +142,12 @@ void TKvUpdate::JoinWorkers()
         FSliderThread.join();
 }
 
+void TKvUpdate::Step() const
+{
+    if (FHooks.Step)
+        FHooks.Step();
+}
+
 void TKvUpdate::WaitWorkers()
 {
     JoinWorkers();
@@ -171,9 +177,9 @@ QString TKvUpdate::BackupOf(const QString &aTargetFile) const
 
 QString TKvUpdate::ProgramOf(const QString &aName) const
 {
+    // A bare name is a file of the folder and gets the same checks as any other path: a link
+    // named so must not lead out of it.
     const QString name = aName.trimmed();
-    if (!name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char(':')))
-        return name.isEmpty() ? QString() : TkvLib::GetCurrPath() + name;
     QString path;
     return TkvLib::LocalPath(TkvLib::GetCurrPath(), name, path) ? path : QString();
 }
@@ -336,8 +342,10 @@ void TKvUpdate::CloseBeforeUpdate()
     TkvLib::Log(QStringLiteral("[升级前关闭]文件：") + names.List().join(QLatin1Char(',')));
     for (const QString &entry : names.List()) {
         const QString path = ProgramOf(entry);
-        if (path.isEmpty())
+        if (path.isEmpty()) {
+            TkvLib::Log(QStringLiteral("[升级前关闭]拒绝程序目录之外的文件：") + entry, true);
             continue;
+        }
         if (QFileInfo(path).isFile()) {
             const bool ok = FHooks.ProcClose(path);
             TkvLib::Log(QStringLiteral("[升级前关闭]文件：") + path + QStringLiteral(" -> ") + OK(ok));
@@ -505,8 +513,10 @@ void TKvUpdate::RunAfterUpdate()
     TkvLib::Log(QStringLiteral("[升级后打开]文件：") + names.List().join(QLatin1Char(',')));
     for (const QString &entry : names.List()) {
         const QString path = ProgramOf(entry);
-        if (path.isEmpty())
+        if (path.isEmpty()) {
+            TkvLib::Log(QStringLiteral("[升级后打开]拒绝程序目录之外的文件：") + entry, true);
             continue;
+        }
         if (!QFileInfo(path).isFile()) {
             TkvLib::Log(QStringLiteral("[升级后打开]文件不存在：") + path);
             continue;
@@ -527,6 +537,8 @@ namespace relupa {
 bool TKvUpdate::UpdateTmpFiles(TFileList &aFiles, const QStringList &aReadyList)
 {
     FTouched.clear();
+    FJournal = std::make_unique<TUpdateJournal>(TUpdateJournal::DefaultFile());
+    QStringList replaced; // a file the description names twice is replaced once
     if (FOnBeforeTmpFileUpdate)
         FOnBeforeTmpFileUpdate(int(aReadyList.size()));
     bool allOk = true;
@@ -550,6 +562,12 @@ bool TKvUpdate::UpdateTmpFiles(TFileList &aFiles, const QStringList &aReadyList)
             continue;
         }
         const QString tmp = TempOf(found->TargetFile);
+        const QString clean = QDir::cleanPath(aReadyList[i]);
+        if (replaced.contains(clean)) {
+            if (FOnTmpFileUpdate)
+                FOnTmpFileUpdate(tmp, aReadyList[i], i, true, QString());
+            continue;
+        }
         QString info;
         bool ok = false;
         FContentFailed = false;
@@ -564,6 +582,8 @@ bool TKvUpdate::UpdateTmpFiles(TFileList &aFiles, const QStringList &aReadyList)
         if (!ok) {
             allOk = false;
             FState.SetUpdateSucessed(false);
+        } else {
+            replaced << clean;
         }
         if (FOnTmpFileUpdate)
             FOnTmpFileUpdate(tmp, aReadyList[i], i, ok, info);
@@ -572,12 +592,20 @@ bool TKvUpdate::UpdateTmpFiles(TFileList &aFiles, const QStringList &aReadyList)
             break;
         }
     }
+    bool restored = true;
     if (rollBack) {
         allOk = false;
         FState.SetUpdateSucessed(false);
-        RollBack();
+        restored = RollBack();
     }
     FTouched.clear();
+    // A file that could not be put back keeps the journal, and the next start tries again.
+    if (restored) {
+        if (!FJournal->Remove())
+            TkvLib::Log(QStringLiteral("删除升级记录失败：") + TUpdateJournal::DefaultFile(), true);
+        Step();
+    }
+    FJournal.reset();
     if (FOnAfterTmpFileUpdate)
         FOnAfterTmpFileUpdate();
     return allOk;
@@ -592,17 +620,22 @@ bool TKvUpdate::RestoreTouched(const TTouched &aTouched)
     return FHooks.CopyFile(aTouched.Backup, aTouched.Target);
 }
 
-void TKvUpdate::RollBack()
+bool TKvUpdate::RollBack()
 {
+    bool ok = true;
     for (auto it = FTouched.rbegin(); it != FTouched.rend(); ++it) {
-        if (RestoreTouched(*it))
+        if (RestoreTouched(*it)) {
             TkvLib::Log(QStringLiteral("更新失败，已回滚文件：") + it->Target, true);
-        else
+        } else {
+            ok = false;
             TkvLib::Log(QStringLiteral("更新失败时回滚文件失败，备份文件:") + it->Backup +
                             QStringLiteral(",目标文件:") + it->Target,
                         true);
+        }
+        Step();
     }
     FTouched.clear();
+    return ok;
 }
 
 bool TKvUpdate::UpdateFile(const QString &aTmpFile, const QString &aTargetFile, QString &aInfo, const QString &aUpdate,
@@ -616,12 +649,22 @@ bool TKvUpdate::UpdateFile(const QString &aTmpFile, const QString &aTargetFile, 
     const QFileInfo target(aTargetFile);
     QString backup = BackupOf(aTargetFile);
     bool backedUp = false;
-    if (!target.exists()) {
+    // Named twice in one description: the first backup holds the old bytes and stays.
+    const TTouched *earlier = nullptr;
+    for (const TTouched &t : FTouched)
+        if (!t.Self && QDir::cleanPath(t.Target) == QDir::cleanPath(aTargetFile))
+            earlier = &t;
+    if (earlier) {
+        backedUp = !earlier->Backup.isEmpty();
+        backup = earlier->Backup.isEmpty() ? backup : earlier->Backup;
+    } else if (!target.exists()) {
         TkvLib::Log(QStringLiteral("更新文件前，检测到目标文件不存在：") + aTargetFile);
     } else {
         const QString selfName = QFileInfo(FSelfPath).fileName();
-        if (target.suffix().compare(QLatin1String("exe"), Qt::CaseInsensitive) == 0 &&
-            target.fileName().compare(selfName, Qt::CaseInsensitive) != 0) {
+        // Linux programs carry no ".exe": a file with its execute bit set may be running as well.
+        const bool program = target.suffix().compare(QLatin1String("exe"), Qt::CaseInsensitive) == 0 ||
+                             target.isExecutable();
+        if (program && target.fileName().compare(selfName, Qt::CaseInsensitive) != 0) {
             const bool closed = FHooks.ProcClose(aTargetFile);
             TkvLib::Log((closed ? QStringLiteral("关闭exe程序进程成功：") : QStringLiteral("关闭exe程序进程失败：")) +
                         aTargetFile);
@@ -638,8 +681,18 @@ bool TKvUpdate::UpdateFile(const QString &aTmpFile, const QString &aTargetFile, 
             return false;
         }
         backedUp = true;
+        Step();
     }
-    FTouched.push_back({aTargetFile, backedUp ? backup : QString(), false});
+    if (!earlier) {
+        // On disk before the target changes, so an interrupted pass can still be undone.
+        if (FJournal && !FJournal->Add({aTargetFile, backedUp ? backup : QString()})) {
+            TkvLib::Log(QStringLiteral("写升级记录失败：") + TUpdateJournal::DefaultFile(), true);
+            aInfo = QStringLiteral("写升级记录失败");
+            return false;
+        }
+        Step();
+        FTouched.push_back({aTargetFile, backedUp ? backup : QString(), false});
+    }
 
     QDir().mkpath(target.absolutePath());
 
@@ -662,6 +715,7 @@ bool TKvUpdate::UpdateFile(const QString &aTmpFile, const QString &aTargetFile, 
             TkvLib::Log(QStringLiteral("更新文件，再次拷贝：") + aTmpFile + QStringLiteral(" 到 ") + aTargetFile +
                         QStringLiteral("失败"));
     }
+    Step();
     const bool present = copied && QFileInfo(aTargetFile).isFile();
     const QString digest = present ? TkvLib::GetFileMD5(aTargetFile) : QString();
     const bool verified = present && (aMD5.isEmpty() || digest.compare(aMD5, Qt::CaseInsensitive) == 0);
@@ -685,6 +739,7 @@ bool TKvUpdate::UpdateFile(const QString &aTmpFile, const QString &aTargetFile, 
             return false;
         }
         const bool removed = QFile::remove(aTmpFile);
+        Step();
         TkvLib::Log(removed ? QStringLiteral("更新文件成功[删除临时文件OK]！")
                             : QStringLiteral("更新文件成功[删除临时文件失败]！"));
         return true;
@@ -695,8 +750,9 @@ bool TKvUpdate::UpdateFile(const QString &aTmpFile, const QString &aTargetFile, 
                 true);
     aInfo = present ? QStringLiteral("效验文件MD5失败，源值:") + aMD5 + QStringLiteral("，当前:") + digest
                     : QStringLiteral("拷贝文件失败");
-    const TTouched mine = FTouched.back();
-    FTouched.pop_back();
+    TTouched mine{aTargetFile, backedUp ? backup : QString(), false};
+    if (!earlier)
+        FTouched.pop_back();
     if (backedUp) {
         if (!RestoreTouched(mine))
             TkvLib::Log(QStringLiteral("更新失败时回滚文件失败，备份文件:") + backup + QStringLiteral(",目标文件:") +
@@ -728,7 +784,17 @@ bool TKvUpdate::UpdateSelf(const QString &aTmpFile, const QString &aTargetFile, 
     if (!FHooks.CopyFile(self, backup))
         TkvLib::Log(QStringLiteral("[更新自己]拷贝到备份目录失败：") + self + QStringLiteral(" 到 ") + backup);
     const QString next = self + QStringLiteral("_New");
-    if (!FHooks.CopyFile(aTmpFile, next)) {
+    if (FJournal && !FJournal->Contains(next)) {
+        if (!FJournal->Add({next, QString()})) {
+            TkvLib::Log(QStringLiteral("写升级记录失败：") + TUpdateJournal::DefaultFile(), true);
+            aInfo = QStringLiteral("写升级记录失败");
+            return false;
+        }
+        Step();
+    }
+    const bool copied = FHooks.CopyFile(aTmpFile, next);
+    Step();
+    if (!copied) {
         TkvLib::Log(QStringLiteral("[更新自己]拷贝临时文件到待更新失败：") + aTmpFile + QStringLiteral(" 到 ") + next);
         aInfo = QStringLiteral("拷贝文件失败");
         return false;
@@ -750,6 +816,7 @@ bool TKvUpdate::UpdateSelf(const QString &aTmpFile, const QString &aTargetFile, 
         FTouched.pop_back();
         return false;
     }
+    FSelfNewMD5 = digest;
     // The new program must stay runnable after the swap.
     QFile::setPermissions(next, QFile::permissions(self) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
     FContentFailed = false;
@@ -760,7 +827,7 @@ bool TKvUpdate::UpdateSelf(const QString &aTmpFile, const QString &aTargetFile, 
     return true;
 }
 
-bool TKvUpdate::SelfUpdateAtExit(const QString &aProgramPath, const TUpdateHooks &aHooks)
+bool TKvUpdate::SelfUpdateAtExit(const QString &aProgramPath, const TUpdateHooks &aHooks, const QString &aMD5)
 {
     TkvLib::Log(QStringLiteral("开始自我更新..."));
     const QString old = aProgramPath + QStringLiteral("_old");
@@ -769,19 +836,32 @@ bool TKvUpdate::SelfUpdateAtExit(const QString &aProgramPath, const TUpdateHooks
         TkvLib::Log(QStringLiteral("删除升级程序备份[_old]失败"), true);
     if (!QFileInfo(next).isFile())
         return true;
-    const bool renamed = QFile::rename(aProgramPath, old);
-    if (!renamed)
-        TkvLib::Log(QStringLiteral("备份升级程序[_old]失败"), true);
+    // Only the copy this run verified is swapped in.
+    if (!aMD5.isEmpty() && TkvLib::GetFileMD5(next).compare(aMD5, Qt::CaseInsensitive) != 0) {
+        TkvLib::Log(QStringLiteral("自我更新失败，待更新文件效验失败：") + next, true);
+        QFile::remove(next);
+        return false;
+    }
+    // The previous program is copied aside and the new one renamed over it, so there is no moment
+    // without a program file; without a way back the previous program stays.
     const auto copy = aHooks.CopyFile ? aHooks.CopyFile : TUpdateHooks::Default().CopyFile;
-    if (copy(next, aProgramPath))
-        return true;
-    // Without its program file the updater could never run again: put the previous one back.
-    TkvLib::Log(QStringLiteral("自我更新失败，拷贝：") + next + QStringLiteral(" 到 ") + aProgramPath +
-                    QStringLiteral("失败"),
-                true);
-    if (renamed && !QFileInfo::exists(aProgramPath) && !QFile::rename(old, aProgramPath))
-        TkvLib::Log(QStringLiteral("自我更新失败，恢复升级程序失败：") + old, true);
-    return false;
+    if (!copy(aProgramPath, old)) {
+        TkvLib::Log(QStringLiteral("备份升级程序[_old]失败"), true);
+        return false;
+    }
+    if (std::rename(QFile::encodeName(next).constData(), QFile::encodeName(aProgramPath).constData()) != 0) {
+        TkvLib::Log(QStringLiteral("自我更新失败，重命名：") + next + QStringLiteral(" 到 ") + aProgramPath +
+                        QStringLiteral("失败"),
+                    true);
+        return false;
+    }
+    return true;
+}
+
+bool TKvUpdate::RollBackJournal(const QString &aJournalFile, const TUpdateHooks &aHooks)
+{
+    const auto copy = aHooks.CopyFile ? aHooks.CopyFile : TUpdateHooks::Default().CopyFile;
+    return TUpdateJournal::RollBack(aJournalFile.isEmpty() ? TUpdateJournal::DefaultFile() : aJournalFile, copy);
 }
 
 void TKvUpdate::SelfUpdateAtStart(const QString &aProgramPath)

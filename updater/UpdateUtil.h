@@ -1,5 +1,6 @@
 #pragma once
 #include "os/TickSource.h"
+#include "updater/UpdateJournalUtil.h"
 #include "updater/UpdateObjUtil.h"
 #include "updater/UpdateXMLUtil.h"
 
@@ -56,6 +57,9 @@ struct TUpdateHooks
     std::function<bool(const QString &aFile)> ProcShellEx;
     std::function<void(int aMs)> Pause;
     const os::TickSource *Ticks = nullptr;
+    // Called between two changes of the replacement pass that reach the disk; tests end the
+    // process there to show that no interruption leaves a mix of two releases.
+    std::function<void()> Step;
 
     static TUpdateHooks Default();
 };
@@ -97,7 +101,8 @@ public:
 
     // Replaces the ready files (local paths) of aFiles, whose lock the caller holds. A file whose
     // backup, copy or digest fails ends the pass and every file replaced before it is restored;
-    // a failed time stamp keeps the verified new file. False when any file failed.
+    // a failed time stamp keeps the verified new file. False when any file failed. The pass keeps
+    // a journal on disk while it runs (see RollBackJournal).
     bool UpdateTmpFiles(TFileList &aFiles, const QStringList &aReadyList);
     bool UpdateFile(const QString &aTmpFile, const QString &aTargetFile, QString &aInfo, const QString &aUpdate,
                     const QString &aCreate, const QString &aMD5);
@@ -105,9 +110,16 @@ public:
 
     // The swap of a downloaded updater program, after the message loop; false when it failed and
     // the previous program was kept.
-    static bool SelfUpdateAtExit(const QString &aProgramPath, const TUpdateHooks &aHooks = TUpdateHooks::Default());
+    static bool SelfUpdateAtExit(const QString &aProgramPath, const TUpdateHooks &aHooks = TUpdateHooks::Default(),
+                                 const QString &aMD5 = QString());
     // At start: a leftover new copy is never swapped in by a later run.
     static void SelfUpdateAtStart(const QString &aProgramPath);
+    // At start, before anything else: a pass that was interrupted is undone from its backups, so
+    // the folder holds the previous release. False when some file could not be put back yet.
+    static bool RollBackJournal(const QString &aJournalFile = QString(),
+                                const TUpdateHooks &aHooks = TUpdateHooks::Default());
+    // The digest of the new updater copy this run verified; the exit step swaps in only that.
+    QString SelfNewMD5() const { return FSelfNewMD5; }
 
     void SetOnBeforeCheck(TOnBeforeCheck a) { FOnBeforeCheck = std::move(a); }
     void SetOnChecking(TOnChecking a) { FOnChecking = std::move(a); }
@@ -141,12 +153,13 @@ private:
     bool UpdateSelf(const QString &aTmpFile, const QString &aTargetFile, const QString &aUpdate, const QString &aCreate,
                     const QString &aMD5, QString &aInfo);
     bool RestoreTouched(const TTouched &aTouched);
-    void RollBack();
+    bool RollBack();
     QString LocalOf(const QString &aTargetFile) const;
     QString TempOf(const QString &aTargetFile) const;
     QString BackupOf(const QString &aTargetFile) const;
     QString ProgramOf(const QString &aName) const;
     void JoinWorkers();
+    void Step() const;
 
     TKvUpdateSettings FSettings;
     TSyncObj &FState;
@@ -159,6 +172,8 @@ private:
     qint64 FFilesSise = 0;
     qint64 FFilesCurrSize = 0;
     std::vector<TTouched> FTouched; // file worker only
+    std::unique_ptr<TUpdateJournal> FJournal; // while a replacement pass runs
+    QString FSelfNewMD5;
     bool FContentFailed = false;    // the last UpdateFile left the target unusable or untouched
 
     TOnBeforeCheck FOnBeforeCheck;

@@ -232,7 +232,8 @@ TEST_F(UpdaterLibFiles, LocalPathStaysInsideTheFolder)
         EXPECT_EQ(path, Dir() + QString::fromLatin1(c.second)) << c.first;
     }
     for (const char *bad : {"", ".\\", "..\\a.dll", ".\\sub\\..\\..\\a.dll", "C:\\Windows\\a.dll", "c:a.dll",
-                            "\\\\server\\share\\a.dll", "/etc/passwd", ".\\link\\a.dll", ".\\link"}) {
+                            "\\\\server\\share\\a.dll", "/etc/passwd", ".\\link\\a.dll", ".\\link",
+                            ".\\.\\C:\\x", "sub\\C:\\x", "sub/d:x"}) {
         QString path;
         EXPECT_FALSE(TkvLib::LocalPath(Dir(), QString::fromLatin1(bad), path)) << bad;
         EXPECT_TRUE(path.isEmpty());
@@ -270,6 +271,30 @@ TEST_F(UpdaterLibFiles, ProcCloseEndsOnlyThatProgramFile)
     EXPECT_EQ(::waitpid(other, &status, WNOHANG), 0);
     ::kill(other, SIGKILL);
     ::waitpid(other, &status, 0);
+}
+
+TEST_F(UpdaterLibFiles, ProcCloseFindsAProgramWhoseFileWasReplaced)
+{
+    const QString copy = Dir() + QStringLiteral("Shop");
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), copy));
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const QByteArray p = QFile::encodeName(copy);
+        ::execl(p.constData(), "Shop", "30", nullptr);
+        ::_exit(127);
+    }
+    for (int i = 0; i < 200 && TkvLib::ProcFile(quint32(child)) != copy; ++i)
+        ::usleep(10000);
+    ASSERT_EQ(TkvLib::ProcFile(quint32(child)), copy);
+    // A new release renamed over the running file: /proc shows the old one as " (deleted)".
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), copy + QStringLiteral(".new")));
+    ASSERT_EQ(::rename(QFile::encodeName(copy + QStringLiteral(".new")).constData(), QFile::encodeName(copy).constData()), 0);
+    EXPECT_EQ(TkvLib::ProcFile(quint32(child)), copy);
+    EXPECT_TRUE(TkvLib::ProcClose(copy));
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
 }
 
 TEST_F(UpdaterLibFiles, ProcFileOfNoProcessIsEmpty)

@@ -437,4 +437,61 @@ TEST_F(UpdateTest, SlideShowPicturesFromTheBaseAddressOrAnHttpAddress)
     EXPECT_EQ(imgs.List()[0]->TargetFile, Dir() + "temp/Slider/usimg1.jpg");
 }
 
+TEST_F(UpdateTest, AFileNamedTwiceKeepsItsFirstBackupAndARollBackRestoresTheOldBytes)
+{
+    Installed(QStringLiteral("a.dll"), "old a");
+    Installed(QStringLiteral("c.dll"), "old c");
+    FFailCopy = [this](const QString &aSrc, const QString &aDst) {
+        return aSrc.startsWith(Dir() + "temp/") && aDst == Dir() + "c.dll";
+    };
+    Serve({{QStringLiteral(".\\a.dll"), "new a"},
+           {QStringLiteral(".\\.\\a.dll"), "new a"},
+           {QStringLiteral(".\\c.dll"), "new c"}});
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(FUpdateOK, 0);
+    EXPECT_EQ(ReadAll(Dir() + "a.dll"), "old a");
+    EXPECT_EQ(ReadAll(Dir() + "Backup/a.dll"), "old a");
+    EXPECT_EQ(ReadAll(Dir() + "c.dll"), "old c");
+
+    // Without the fault both spellings count as one file, replaced once.
+    FFailCopy = nullptr;
+    FReplaced.clear();
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(FUpdateOK, 1);
+    EXPECT_EQ(ReadAll(Dir() + "a.dll"), "new a");
+    EXPECT_EQ(ReadAll(Dir() + "Backup/a.dll"), "old a");
+    EXPECT_EQ(FReplaced, (QStringList{"a.dll:ok", "a.dll:ok", "c.dll:ok"}));
+}
+
+TEST_F(UpdateTest, CloseAndRunEntriesThatLeadOutOfTheFolderAreRefused)
+{
+    QTemporaryDir outside;
+    WriteAll(outside.path() + "/prog", "someone else's program");
+    ASSERT_EQ(::symlink(QFile::encodeName(outside.path() + "/prog").constData(),
+                        QFile::encodeName(Dir() + "prog").constData()),
+              0);
+    Installed(QStringLiteral("a.dll"), "old a");
+    Installed(QStringLiteral("Shop"), "shop");
+    Serve({{QStringLiteral(".\\a.dll"), "new a"}},
+          "<OnBeforeUpdaaClose><F FileName=\"prog\"/><F FileName=\"sub\\C:\\x\"/><F FileName=\"Shop\"/>"
+          "</OnBeforeUpdaaClose><OnAfterUpdataRun><F FileName=\"prog\"/><F FileName=\"Shop\"/></OnAfterUpdataRun>");
+    ASSERT_TRUE(Run());
+    QString erro;
+    EXPECT_TRUE(FEngine->Finish(erro));
+    EXPECT_EQ(FClosed, QStringList{Dir() + "Shop"});
+    EXPECT_EQ(FStarted, QStringList{Dir() + "Shop"});
+}
+
+TEST_F(UpdateTest, ALinuxProgramOfTheReleaseIsClosedBeforeItsFileIsReplaced)
+{
+    Installed(QStringLiteral("Shop"), "old shop");
+    QFile::setPermissions(Dir() + "Shop", QFile::permissions(Dir() + "Shop") | QFileDevice::ExeOwner);
+    Installed(QStringLiteral("data.bin"), "old data");
+    Serve({{QStringLiteral(".\\Shop"), "new shop"}, {QStringLiteral(".\\data.bin"), "new data"}});
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(FUpdateOK, 1);
+    EXPECT_EQ(FClosed, QStringList{Dir() + "Shop"});
+    EXPECT_TRUE(QFileInfo(Dir() + "Shop").isExecutable());
+}
+
 } // namespace
