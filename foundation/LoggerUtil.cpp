@@ -16,11 +16,7 @@ TLogger::TLogger()
     SetLogFileDir(os::ProgramDir() + QStringLiteral("log/"));
 }
 
-TLogger::~TLogger()
-{
-    if (FFile >= 0)
-        ::close(FFile);
-}
+TLogger::~TLogger() = default;
 
 void TLogger::SetEnabled(bool aEnabled)
 {
@@ -37,35 +33,25 @@ bool TLogger::Enabled() const
 QString TLogger::LogFileDir() const
 {
     std::lock_guard<std::mutex> g(FCSLock);
-    return FLogFileDir;
+    return FFile.Dir();
 }
 
 void TLogger::SetLogFileDir(const QString &aDir)
 {
-    QString dir = aDir;
-    if (!dir.endsWith(QLatin1Char('/')))
-        dir += QLatin1Char('/');
-    if (!QDir().mkpath(dir))
-        throw std::runtime_error("日志路径错误，日志类对象不能被创建");
     std::lock_guard<std::mutex> g(FCSLock);
-    if (dir != FLogFileDir && FFile >= 0) {
-        ::close(FFile);
-        FFile = -1;
-        FLogName.clear();
-    }
-    FLogFileDir = dir;
+    FFile.SetDir(aDir);
 }
 
 QString TLogger::LogFilenamePer() const
 {
     std::lock_guard<std::mutex> g(FCSLock);
-    return FLogNamePer;
+    return FFile.Prefix();
 }
 
 void TLogger::SetLogFilenamePer(const QString &aPrefix)
 {
     std::lock_guard<std::mutex> g(FCSLock);
-    FLogNamePer = aPrefix;
+    FFile.SetPrefix(aPrefix);
 }
 
 void TLogger::SetClock(const os::Clock *aClock)
@@ -97,35 +83,11 @@ void TLogger::WriteLog(const QString &Log, int LogLevel)
         return;
     // One clock reading per line, so a line written at midnight lands in the file of its own date.
     const QDateTime now = FClock->Now();
-    const QString name = FLogNamePer + now.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log");
-    if (name != FLogName || FFile < 0) {
-        if (FFile >= 0)
-            ::close(FFile);
-        FFile = -1;
-        FLogName.clear();
-        const QByteArray path = QFile::encodeName(FLogFileDir + name);
-        // O_APPEND: every write lands at the end, also when another process appends to the file.
-        FFile = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        if (FFile < 0)
-            throw std::runtime_error("cannot open the day log file");
-        // Only a successful open fixes the day's name; a failed one is tried again at the next line.
-        FLogName = name;
-    }
+    FFile.Open(now);
     if (Log.isEmpty())
         return;
-    const QString line = now.toString(QStringLiteral("HH:mm:ss.zzz")) + QLatin1Char(' ') + LevelTag(LogLevel) + Log +
-                         QStringLiteral("\r\n");
-    const QByteArray bytes = line.toUtf8();
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(FFile, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw std::runtime_error("cannot write the day log file");
-        }
-        done += n;
-    }
+    const QString line = os::DayLogFile::Line(now, LevelTag(LogLevel), Log) + QStringLiteral("\r\n");
+    FFile.Append(now, line.toUtf8());
 }
 
 TLogger &Logger()

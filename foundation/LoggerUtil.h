@@ -1,5 +1,6 @@
 #pragma once
 #include "os/Clock.h"
+#include "os/DayLogFile.h"
 
 #include <QString>
 #include <mutex>
@@ -32,11 +33,8 @@ public:
 
 private:
     mutable std::mutex FCSLock;
-    int FFile = -1;
-    QString FLogName;
-    QString FLogNamePer;
+    os::DayLogFile FFile; // the updater's day log writes through the same file code
     bool FEnabled = false;
-    QString FLogFileDir;
     const os::Clock *FClock = &os::Clock::System();
 };
 

@@ -2,26 +2,16 @@
 
 #include "os/Paths.h"
 
-#include <QDir>
-#include <QFile>
-#include <cerrno>
-#include <fcntl.h>
-#include <stdexcept>
-#include <unistd.h>
-
 namespace relupa {
 
 TLogger::TLogger()
 {
+    FFileStream.SetPrefix(QStringLiteral("KvUpdate"));
     SetLogFileDir(os::ProgramDir() + QStringLiteral("log/"));
     WriteSplit();
 }
 
-TLogger::~TLogger()
-{
-    if (FFileStream >= 0)
-        ::close(FFileStream);
-}
+TLogger::~TLogger() = default;
 
 bool TLogger::Enabled() const
 {
@@ -38,35 +28,25 @@ void TLogger::SetEnabled(bool aEnabled)
 QString TLogger::LogFileDir() const
 {
     std::lock_guard<std::mutex> g(FCSLock);
-    return FLogFileDir;
+    return FFileStream.Dir();
 }
 
 void TLogger::SetLogFileDir(const QString &aDir)
 {
-    QString dir = aDir;
-    if (!dir.endsWith(QLatin1Char('/')))
-        dir += QLatin1Char('/');
-    if (!QDir().mkpath(dir))
-        throw std::runtime_error("日志路径错误，日志类对象不能被创建");
     std::lock_guard<std::mutex> g(FCSLock);
-    if (dir != FLogFileDir && FFileStream >= 0) {
-        ::close(FFileStream);
-        FFileStream = -1;
-        FLogName.clear();
-    }
-    FLogFileDir = dir;
+    FFileStream.SetDir(aDir);
 }
 
 QString TLogger::LogFilenamePer() const
 {
     std::lock_guard<std::mutex> g(FCSLock);
-    return FLogNamePer;
+    return FFileStream.Prefix();
 }
 
 void TLogger::SetLogFilenamePer(const QString &aPrefix)
 {
     std::lock_guard<std::mutex> g(FCSLock);
-    FLogNamePer = aPrefix;
+    FFileStream.SetPrefix(aPrefix);
 }
 
 void TLogger::SetClock(const os::Clock *aClock)
@@ -77,18 +57,7 @@ void TLogger::SetClock(const os::Clock *aClock)
 
 QString TLogger::LevelTag(int aLevel)
 {
-    switch (aLevel) {
-    case 0:
-        return QStringLiteral("[消息] ");
-    case 1:
-        return QStringLiteral("[提示] ");
-    case 2:
-        return QStringLiteral("[警告] ");
-    case 3:
-        return QStringLiteral("[错误] ");
-    default:
-        return QString();
-    }
+    return os::DayLogFile::LevelTag(aLevel);
 }
 
 void TLogger::WriteLog(const QString &Log, int LogLevel)
@@ -98,34 +67,11 @@ void TLogger::WriteLog(const QString &Log, int LogLevel)
         return;
     // One clock reading per line, so a line written at midnight lands in the file of its own date.
     const QDateTime now = FClock->Now();
-    const QString name = FLogNamePer + now.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log");
-    if (name != FLogName || FFileStream < 0) {
-        if (FFileStream >= 0)
-            ::close(FFileStream);
-        FFileStream = -1;
-        FLogName.clear();
-        const QByteArray path = QFile::encodeName(FLogFileDir + name);
-        // O_APPEND: every write lands at the end, also when another process appends to the file.
-        FFileStream = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        if (FFileStream < 0)
-            throw std::runtime_error("cannot open the day log file");
-        FLogName = name;
-    }
     QString line;
     if (!Log.isEmpty())
-        line = now.toString(QStringLiteral("HH:mm:ss.zzz")) + QLatin1Char(' ') + LevelTag(LogLevel) + Log;
+        line = os::DayLogFile::Line(now, LevelTag(LogLevel), Log);
     line += QStringLiteral("\r\n");
-    const QByteArray bytes = line.toUtf8();
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(FFileStream, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw std::runtime_error("cannot write the day log file");
-        }
-        done += n;
-    }
+    FFileStream.Append(now, line.toUtf8());
 }
 
 void TLogger::WriteSplit()

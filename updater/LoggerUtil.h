@@ -1,5 +1,6 @@
 #pragma once
 #include "os/Clock.h"
+#include "os/DayLogFile.h"
 
 #include <QString>
 #include <mutex>
@@ -34,11 +35,8 @@ public:
 
 private:
     mutable std::mutex FCSLock;
-    int FFileStream = -1;
-    QString FLogName;
-    QString FLogNamePer = QStringLiteral("KvUpdate");
+    os::DayLogFile FFileStream; // the client's day log writes through the same file code
     bool FEnabled = true;
-    QString FLogFileDir;
     const os::Clock *FClock = &os::Clock::System();
 };
 

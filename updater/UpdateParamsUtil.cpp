@@ -3,6 +3,7 @@
 #include "updater/KvLibUtil.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 namespace relupa {
 namespace {
@@ -147,9 +148,11 @@ void TKvUpdateParams::CheckParams() const
 {
     if (!TkvLib::IsDebug())
         return;
+    // A base address may carry a user and password ("https://user:secret@host/"): never logged.
+    static const QRegularExpression userInfo(QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://)[^/?#@\\s]*@"));
     QString text;
     for (int n = 1; n < FArguments.size(); ++n)
-        text += QStringLiteral("\r\n参数%1:").arg(n) + FArguments.at(n);
+        text += QStringLiteral("\r\n参数%1:").arg(n) + QString(FArguments.at(n)).replace(userInfo, QStringLiteral("\\1***@"));
     TkvLib::Log(text);
 }
 

@@ -182,4 +182,18 @@ TEST_F(UpdaterParams, CheckParamsLogsTheRawCommandLineWithDebugOn)
     EXPECT_TRUE(LogText().contains(QStringLiteral("\r\n参数1:-http://h/\r\n参数2: -0 ")));
 }
 
+TEST_F(UpdaterParams, CheckParamsMasksTheUserAndPasswordOfTheBaseAddress)
+{
+    FSettings.SetArguments({QStringLiteral("Relupa"), QStringLiteral("-https://shop:S3cret@h.example/upd/"),
+                            QStringLiteral("-ftp://anon@h/"), QStringLiteral("-http://h/a@b")});
+    SetDebug(true);
+    FSettings.CheckParams();
+    const QString log = LogText();
+    EXPECT_FALSE(log.contains(QStringLiteral("S3cret")));
+    EXPECT_FALSE(log.contains(QStringLiteral("shop:")));
+    EXPECT_TRUE(log.contains(QStringLiteral("参数1:-https://***@h.example/upd/")));
+    EXPECT_TRUE(log.contains(QStringLiteral("参数2:-ftp://***@h/")));
+    EXPECT_TRUE(log.contains(QStringLiteral("参数3:-http://h/a@b")));
+}
+
 } // namespace
