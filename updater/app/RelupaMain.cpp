@@ -1,16 +1,21 @@
 // The updater: checks the update description of the base address on its command line and, when
 // files are newer, updates them in the window.
+#include "os/HostChannel.h"
 #include "updater/KvLibUtil.h"
 #include "updater/UpdateStartUtil.h"
+#include "updater/window/MainUnit.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <memory>
 
 using namespace relupa;
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    TKvStartUp start(QCoreApplication::applicationFilePath(), QCoreApplication::arguments());
+    const QString program = QCoreApplication::applicationFilePath();
+    TKvStartUp start(program, QCoreApplication::arguments());
     switch (start.Start()) {
     case TKvStartUp::TStartEnd::seRunning:
     case TKvStartUp::TStartEnd::seNoHost:
@@ -20,10 +25,28 @@ int main(int argc, char *argv[])
         start.RunOnlyCheck();
         return 0;
     case TKvStartUp::TStartEnd::seShowWindow:
-        QApplication::setApplicationDisplayName(start.Caption());
         break;
     }
-    // The update window takes over here: it runs the check and shows what it found.
-    TkvLib::Log(QStringLiteral("[启动]等待更新窗口接管：") + start.Caption());
+    QApplication::setApplicationDisplayName(start.Caption());
+    // The window closes itself, also while hidden; the program ends with it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    TkvLib::SetMsgQueryHandler([](const QString &aMsg, const QString &aTitle, const QString &) {
+        return QMessageBox::question(nullptr, aTitle, aMsg) == QMessageBox::Yes;
+    });
+    {
+        auto main = std::make_unique<TMain>(start.Update(), start.State());
+        main->setWindowTitle(start.Caption());
+        // The host's window messages go over the local channel named after the program folder.
+        main->SetHostNotify([&start](int aMsgId, int aWParam) {
+            os::SendHostMessage(TkvLib::GetCurrPath(), start.Params().Settings().AppWinHandle, aMsgId, aWParam);
+        });
+        main->CheckUpdate();
+        if (!main->Closed())
+            QApplication::exec();
+        start.State().SetIsAppExit(true);
+        main.reset(); // waits for the workers
+    }
+    TkvLib::SetMsgQueryHandler({});
+    TKvUpdate::SelfUpdateAtExit(program, TUpdateHooks::Default(), start.Update().SelfNewMD5());
     return 0;
 }

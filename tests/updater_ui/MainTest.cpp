@@ -1,0 +1,282 @@
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TestSupport.h"
+#include "updater/KvLibUtil.h"
+#include "updater/KvSkinUtil.h"
+#include "updater/LoggerUtil.h"
+#include "updater/UpdateUtil.h"
+#include "updater/window/MainUnit.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace relupa;
+using testsupport::LoopbackServer;
+using testsupport::TScriptedReply;
+
+namespace {
+
+QByteArray Read(const QString &aFile)
+{
+    QFile f(aFile);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void Write(const QString &aFile, const QByteArray &aData)
+{
+    QDir().mkpath(QFileInfo(aFile).absolutePath());
+    QFile f(aFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(aData);
+}
+
+// The description of one file of the release, served with the note and the lists given.
+QByteArray Description(const QByteArray &aTarget, const QByteArray &aData, const QByteArray &aMore = QByteArray())
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><KvXML>" + aMore + "<FileList><F TargetFile=\".\\" + aTarget +
+           "\" LastWriteTime=\"2024-05-06 10:00:00\" FileName=\"" + aTarget + "\" SourceFile=\"rel/" + aTarget +
+           "\" MD5=\"" + QCryptographicHash::hash(aData, QCryptographicHash::Md5).toHex() + "\" FileSize=\"" +
+           QByteArray::number(aData.size()) + "\"/></FileList></KvXML>";
+}
+
+class MainTest : public ::testing::Test
+{
+protected:
+    MainTest()
+    {
+        FOldLogDir = Logger().LogFileDir();
+        Logger().SetLogFileDir(FLogDir.path());
+        FDir.WriteFile(QStringLiteral("Relupa.ini"), "[Options]\nIsDebug=1\n");
+        TUpdateHooks hooks = TUpdateHooks::Default();
+        hooks.Pause = [](int) {
+        };
+        hooks.ProcCreate = [this](const QString &f) {
+            FStarted << f;
+            return true;
+        };
+        FEngine = std::make_unique<TKvUpdate>(FState, hooks);
+        FEngine->SetSelfPath(FDir.File(QStringLiteral("Relupa")));
+        FSettings.Host = FServer.Url(QStringLiteral("/upd/"));
+        FSettings.AppTitle = QStringLiteral("Vantora");
+        FSettings.AppVer = QStringLiteral("1.2.3.4");
+    }
+    ~MainTest() override
+    {
+        FMain.reset();
+        FEngine.reset();
+        TkvLib::SetMsgQueryHandler({});
+        Logger().SetLogFileDir(FOldLogDir);
+    }
+    void Make()
+    {
+        FEngine->SetSettings(FSettings);
+        FMain = std::make_unique<TMain>(*FEngine, FState);
+        FMain->SetPause([](int) {
+        });
+        FMain->SetHostNotify([this](int aMsg, int aWParam) { FNotices << QStringLiteral("%1:%2").arg(aMsg).arg(aWParam); });
+    }
+    void Serve(const QByteArray &aMore = QByteArray())
+    {
+        Write(FDir.File(QStringLiteral("a.dll")), "old a");
+        const QDateTime old(QDate(2024, 1, 1), QTime(8, 0));
+        ASSERT_TRUE(TkvLib::SetFileDateTime(FDir.File(QStringLiteral("a.dll")), old, old));
+        FServer.On(QStringLiteral("/upd/Updata.xml"), TScriptedReply::Text(Description("a.dll", "new a", aMore)));
+        FServer.On(QStringLiteral("/upd/rel/a.dll"), TScriptedReply::Text("new a"));
+    }
+    // Lets the worker finish and every event it raised reach the window.
+    void Settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+            FEngine->WaitWorkers();
+        }
+        QCoreApplication::processEvents();
+    }
+    void Click(TKvLabel *aLabel)
+    {
+        ASSERT_TRUE(aLabel->isEnabled());
+        aLabel->OnClick();
+    }
+    QString Log() const
+    {
+        QString all;
+        for (const QString &f : QDir(FLogDir.path()).entryList(QDir::Files))
+            all += QString::fromUtf8(Read(FLogDir.path() + QLatin1Char('/') + f));
+        return all;
+    }
+
+    testsupport::TempProgramDir FDir;
+    QTemporaryDir FLogDir;
+    QString FOldLogDir;
+    LoopbackServer FServer;
+    TSyncObj FState;
+    TKvUpdateSettings FSettings;
+    std::unique_ptr<TKvUpdate> FEngine;
+    std::unique_ptr<TMain> FMain;
+    QStringList FStarted, FNotices;
+};
+
+TEST_F(MainTest, AFindShowsTheNoteInItsColoursAndAClickUpdatesThenFinishes)
+{
+    FSettings.AppWinHandle = 7;
+    FSettings.AppRecMsgId = 1200;
+    Serve("<Header><Note NoteInfo=\"新版本#$D#$A[color]clRed[/color]重要：请先退出收银#$D#$A[color]clNoSuch[/color]其他\"/>"
+          "</Header><OnAfterUpdataRun><F FileName=\"a.dll\"/></OnAfterUpdataRun>");
+    Make();
+    FMain->CheckUpdate();
+    EXPECT_TRUE(FMain->isVisible());
+    EXPECT_EQ(FMain->lblAppTitle->text(), QStringLiteral("Vantora"));
+    EXPECT_EQ(FMain->lblAppVer->text(), QStringLiteral("1.2.3.4"));
+    EXPECT_EQ(FMain->lblStart->text(), QStringLiteral("升级"));
+    EXPECT_EQ(FMain->lblLogoHint->text(), QStringLiteral("发现新版本,点击按钮“升级”开始更新版本..."));
+    EXPECT_EQ(FNotices, QStringList{"1200:1"});
+    ASSERT_TRUE(FMain->redtNote->isVisible());
+    EXPECT_EQ(FMain->redtNote->toPlainText(), QStringLiteral("新版本\n重要：请先退出收银\n其他"));
+    const QString html = FMain->redtNote->toHtml();
+    EXPECT_TRUE(html.contains(QStringLiteral("#ff0000"))) << html.toStdString();
+    EXPECT_FALSE(html.contains(QStringLiteral("[color]")));
+    EXPECT_TRUE(Log().contains(QStringLiteral("升级说明颜色[clNoSuch]转换失败：")));
+    EXPECT_GT(FMain->height(), 412);
+
+    Click(FMain->lblStart);
+    Settle();
+    EXPECT_EQ(FMain->TabIndex(), 2);
+    EXPECT_TRUE(FMain->pnlFinish->isVisible());
+    EXPECT_EQ(FMain->lblFinishHint->text(), QStringLiteral("恭喜，版本升级成功！"));
+    EXPECT_EQ(FMain->height(), 412);
+    EXPECT_EQ(Read(FDir.File(QStringLiteral("a.dll"))), "new a");
+    EXPECT_EQ(FMain->lblSubHint->text(), QStringLiteral("更新文件完成."));
+    EXPECT_TRUE(FStarted.isEmpty());
+    Click(FMain->lblFinish);
+    EXPECT_EQ(FStarted, QStringList{FDir.File(QStringLiteral("a.dll"))});
+    EXPECT_TRUE(FMain->Closed());
+}
+
+TEST_F(MainTest, NothingFoundKeepsTheWindowOnlyWhenAskedTo)
+{
+    FServer.On(QStringLiteral("/upd/Updata.xml"),
+               TScriptedReply::Text("<?xml version=\"1.0\"?><KvXML><FileList/></KvXML>"));
+    FSettings.IsShowWindow = true;
+    FSettings.AppWinHandle = 7;
+    FSettings.AppRecMsgId = 1200;
+    Make();
+    FMain->CheckUpdate();
+    EXPECT_TRUE(FMain->isVisible());
+    EXPECT_FALSE(FMain->Closed());
+    EXPECT_EQ(FMain->lblStart->text(), QStringLiteral("检查更新"));
+    EXPECT_EQ(FMain->lblLogoHint->text(), QStringLiteral("未发现新版本."));
+    EXPECT_TRUE(FNotices.isEmpty());
+    const int requests = int(FServer.RequestsTo(QStringLiteral("/upd/Updata.xml")).size());
+    Click(FMain->lblStart); // checks again
+    EXPECT_GT(int(FServer.RequestsTo(QStringLiteral("/upd/Updata.xml")).size()), requests);
+
+    FMain.reset();
+    FSettings.IsShowWindow = false;
+    Make();
+    FMain->CheckUpdate();
+    EXPECT_TRUE(FMain->Closed());
+    EXPECT_FALSE(FMain->isVisible());
+    EXPECT_EQ(FNotices, QStringList{"1200:0"});
+    EXPECT_TRUE(FState.IsAppExit());
+}
+
+TEST_F(MainTest, TheFullyAutomaticModeUpdatesRecordsTheTimeAndClosesByItself)
+{
+    Serve("<OnAfterUpdataRun><F FileName=\"a.dll\"/></OnAfterUpdataRun>");
+    FSettings.AllAuto = true;
+    Make();
+    FMain->CheckUpdate();
+    Settle();
+    EXPECT_TRUE(FMain->Closed());
+    EXPECT_EQ(Read(FDir.File(QStringLiteral("a.dll"))), "new a");
+    EXPECT_EQ(FStarted, QStringList{FDir.File(QStringLiteral("a.dll"))});
+    QDateTime last;
+    ASSERT_TRUE(TkvLib::StrToDateTime(
+        TkvLib::IniOptRead(QStringLiteral("LastUpgrade"), QStringLiteral("0")).toString(), last));
+    EXPECT_LE(std::abs(last.secsTo(QDateTime::currentDateTime())), 5);
+}
+
+TEST_F(MainTest, AFailedAutomaticUpdateStartsNothingAndCloses)
+{
+    Serve("<OnAfterUpdataRun><F FileName=\"a.dll\"/></OnAfterUpdataRun>");
+    FServer.On(QStringLiteral("/upd/rel/a.dll"), TScriptedReply::Text("gone", 404));
+    FSettings.AllAuto = true;
+    Make();
+    FMain->CheckUpdate();
+    Settle();
+    EXPECT_TRUE(FMain->Closed());
+    EXPECT_EQ(FMain->lblFinishHint->text(), QStringLiteral("抱歉，本次升级失败，具体原因请查看升级日志！"));
+    EXPECT_TRUE(FStarted.isEmpty());
+    EXPECT_EQ(Read(FDir.File(QStringLiteral("a.dll"))), "old a");
+}
+
+TEST_F(MainTest, ClosingDuringAnUpdateAsksFirst)
+{
+    Serve();
+    Make();
+    FMain->CheckUpdate();
+    QStringList asked;
+    bool answer = false;
+    TkvLib::SetMsgQueryHandler([&](const QString &aMsg, const QString &aTitle, const QString &) {
+        asked << aTitle + QLatin1Char(':') + aMsg;
+        return answer;
+    });
+    FState.SetDownFinished(false); // as while the worker runs
+    Click(FMain->lblClose);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("询问:版本正在升级中，是否取消并退出？")});
+    EXPECT_FALSE(FMain->Closed());
+    EXPECT_FALSE(FState.IsAppExit());
+    answer = true;
+    Click(FMain->lblClose); // the worker never ends: the wait gives up and the window closes
+    EXPECT_TRUE(FState.IsAppExit());
+    EXPECT_TRUE(FMain->Closed());
+    FState.SetDownFinished(true);
+}
+
+#ifdef RELUPA_PROGRAM
+// The program itself, offscreen, against a loopback server: it downloads the release, replaces
+// the stub program and starts the new one.
+TEST(RelupaProgram, UpdatesAndRestartsAStubProgram)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    ASSERT_TRUE(QFile::copy(QStringLiteral(RELUPA_PROGRAM), folder + QStringLiteral("Relupa")));
+    Write(folder + QStringLiteral("Shop"), "#!/bin/sh\necho old > \"$(dirname \"$0\")/ran\"\n");
+    const QByteArray next = "#!/bin/sh\necho new > \"$(dirname \"$0\")/ran\"\n";
+    const auto exe = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    QFile::setPermissions(folder + QStringLiteral("Shop"), exe);
+    const QDateTime old(QDate(2024, 1, 1), QTime(8, 0));
+    ASSERT_TRUE(TkvLib::SetFileDateTime(folder + QStringLiteral("Shop"), old, old));
+    LoopbackServer server;
+    server.On(QStringLiteral("/upd/Updata.xml"),
+              TScriptedReply::Text(Description("Shop", next, "<OnAfterUpdataRun><F FileName=\"Shop\"/></OnAfterUpdataRun>")));
+    server.On(QStringLiteral("/upd/rel/Shop"), TScriptedReply::Text(next));
+
+    QProcess relupa;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("VANTORA_RUNTIME_DIR"), folder + QStringLiteral("run"));
+    env.remove(QStringLiteral("SUDO_UID"));
+    env.remove(QStringLiteral("PKEXEC_UID"));
+    relupa.setProcessEnvironment(env);
+    relupa.start(folder + QStringLiteral("Relupa"), {QLatin1Char('-') + server.Url(QStringLiteral("/upd/")),
+                                                      QStringLiteral("-auto"), QStringLiteral("-0"),
+                                                      QStringLiteral("-Vantora"), QStringLiteral("-1.0")});
+    ASSERT_TRUE(relupa.waitForFinished(60000)) << relupa.readAllStandardError().toStdString();
+    EXPECT_EQ(relupa.exitCode(), 0);
+    EXPECT_EQ(Read(folder + QStringLiteral("Shop")), next);
+    EXPECT_EQ(Read(folder + QStringLiteral("Backup/Shop")).left(9), "#!/bin/sh");
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("Shop")).isExecutable());
+    // The new stub writes its mark on its own; wait for it without a timer.
+    for (int i = 0; i < 20000000 && !QFile::exists(folder + QStringLiteral("ran")); ++i)
+        ::sched_yield();
+    EXPECT_EQ(Read(folder + QStringLiteral("ran")), "new\n");
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("Backup/Relupa.journal")));
+}
+#endif
+
+} // namespace
