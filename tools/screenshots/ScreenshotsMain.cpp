@@ -21,6 +21,8 @@
 
 using namespace vantora;
 
+int ShootUpdaterPages(const QString &aOutDir); // UpdaterShots.cpp
+
 namespace {
 
 QString GOutDir;
@@ -217,5 +219,6 @@ int main(int argc, char *argv[])
         std::unique_ptr<QWidget> form = SampleProgressBars(bars);
         Shoot(form.get(), QStringLiteral("updater_progressbar"));
     }
+    GFailures += ShootUpdaterPages(GOutDir);
     return GFailures == 0 ? 0 : 1;
 }

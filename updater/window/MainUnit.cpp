@@ -295,8 +295,9 @@ void TMain::LoadSkin()
     p.setColor(QPalette::Window, frame);
     p.setColor(QPalette::WindowText, font);
     setPalette(p);
+    // The pages take the scheme's form colour: white, or black in the dark scheme.
     QPalette pw = pnlBack->palette();
-    pw.setColor(QPalette::Window, white);
+    pw.setColor(QPalette::Window, pageBack);
     pnlBack->setPalette(pw);
     for (QLabel *l : {lblLogoBack, lblBar, lblBarFrame, lblSubBar, lblSubBarFrame})
         SetColors(l, &back, nullptr);
@@ -420,7 +421,15 @@ void TMain::MovePage(QWidget *aPage, int aTab)
         w->show();
         w->raise();
     }
+    // The finish page has no band or picture under the title.
+    const QColor title = aTab == 2 ? Col(Skin().form_font) : QColor(Qt::white);
+    SetColors(lblTitle, nullptr, &title, true);
     FTabIndex = aTab;
+}
+
+void TMain::ShowPage(int aTab)
+{
+    MovePage(aTab == 2 ? pnlFinish : aTab == 1 ? pnlUpdate : pnlStart, aTab);
 }
 
 void TMain::NotifyHost(int aWParam)

@@ -56,6 +56,10 @@ public:
     bool Closed() const { return FClosed; }
     // One step of the slide show: shows picture aIndex when its file exists; the next index.
     int SliderStep(int aIndex);
+    // Page 0, 1 or 2 with the close button and title on it.
+    void ShowPage(int aTab);
+    // Opens (false) or closes (true) the release note of the start page.
+    void ShowNote(bool aCollapse);
 
     // The controls, named as the form has them; tests and the screenshots look at them.
     QWidget *pnlStart, *pnlUpdate, *pnlFinish, *pnlBack;
@@ -77,7 +81,6 @@ protected:
 
 private:
     void LoadSkin();
-    void ShowNote(bool aCollapse);
     void MovePage(QWidget *aPage, int aTab);
     void NotifyHost(int aWParam);
     void Hover(TKvLabel *aLabel, bool aIn);
