@@ -2,6 +2,7 @@
 
 #include "foundation/KvLibUtil.h"
 #include "foundation/LoggerUtil.h"
+#include "windows/UpdaterChannel.h"
 
 namespace vantora {
 
@@ -28,6 +29,7 @@ bool VantoraStartup()
         return false;
     }
     TkvLib::SetDateFormat();
+    ListenToUpdater();
     QString erro;
     TkvLib::CheckUpgrade(UpdaterBaseAddress(), erro);
     return true;
