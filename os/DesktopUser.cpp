@@ -1,5 +1,7 @@
 #include "os/DesktopUser.h"
 
+#include "os/Process.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -127,56 +129,17 @@ bool StartProcessForUser(const UserAccount &aUser, const QString &aProgram, cons
         groups.resize(size_t(n));
     }
 
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-        aErro = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        aErro = QString::fromLocal8Bit(std::strerror(errno));
-        ::close(fds[0]);
-        ::close(fds[1]);
-        return false;
-    }
-    if (pid == 0) {
-        ::close(fds[0]);
-        int err = 0;
-        if (switchUser) {
-            if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(aUser.Gid) != 0 ||
-                ::setuid(aUser.Uid) != 0)
-                err = errno;
-        }
-        if (!err && !dir.isEmpty() && ::chdir(dir.constData()) != 0)
-            err = errno;
-        if (!err) {
-            ::execve(argv.front(), argv.data(), envp.data());
-            err = errno;
-        }
-        [[maybe_unused]] const ssize_t w = ::write(fds[1], &err, sizeof err);
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    int err = 0;
-    ssize_t n = 0;
-    while ((n = ::read(fds[0], &err, sizeof err)) < 0 && errno == EINTR) {
-    }
-    ::close(fds[0]);
-    if (n == ssize_t(sizeof err)) {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        aErro = QString::fromLocal8Bit(std::strerror(err));
-        return false;
-    }
-    if (aPid)
-        *aPid = pid;
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-    return true;
+    return detail::ForkExec(
+        argv.data(), envp.data(),
+        [&]() -> int {
+            if (switchUser &&
+                (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(aUser.Gid) != 0 || ::setuid(aUser.Uid) != 0))
+                return errno;
+            if (!dir.isEmpty() && ::chdir(dir.constData()) != 0)
+                return errno;
+            return 0;
+        },
+        aErro, aPid);
 }
 
 } // namespace os

@@ -96,8 +96,25 @@ bool StartProcessAsUser(uid_t aUid, gid_t aGid, const QString &aProgram, const Q
         return false;
     }
     ArgVector args(QFile::encodeName(program), aArgs);
-    std::vector<char *> &argv = args.Argv;
+    return detail::ForkExec(
+        args.Argv.data(), environ,
+        [aUid, aGid]() -> int {
+            if (::getuid() == aUid && ::getgid() == aGid)
+                return 0;
+            if (::setgroups(1, &aGid) != 0 && errno != EPERM)
+                return errno;
+            if (::setgid(aGid) != 0 || ::setuid(aUid) != 0)
+                return errno;
+            return 0;
+        },
+        aErro);
+}
 
+namespace detail {
+
+bool ForkExec(char *const *aArgv, char *const *aEnvp, const std::function<int()> &aInChild, QString &aErro,
+              qint64 *aPid)
+{
     // The child reports a failed switch or exec through a pipe that closes on a good exec.
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -113,17 +130,9 @@ bool StartProcessAsUser(uid_t aUid, gid_t aGid, const QString &aProgram, const Q
     }
     if (pid == 0) {
         ::close(fds[0]);
-        int err = 0;
-        if (::getuid() != aUid || ::getgid() != aGid) {
-            if (::setgroups(1, &aGid) != 0 && errno != EPERM)
-                err = errno;
-            if (!err && ::setgid(aGid) != 0)
-                err = errno;
-            if (!err && ::setuid(aUid) != 0)
-                err = errno;
-        }
+        int err = aInChild ? aInChild() : 0;
         if (!err) {
-            ::execv(argv.front(), argv.data());
+            ::execve(aArgv[0], aArgv, aEnvp);
             err = errno;
         }
         [[maybe_unused]] const ssize_t n = ::write(fds[1], &err, sizeof err);
@@ -142,9 +151,13 @@ bool StartProcessAsUser(uid_t aUid, gid_t aGid, const QString &aProgram, const Q
         aErro = QString::fromLocal8Bit(std::strerror(err));
         return false;
     }
+    if (aPid)
+        *aPid = pid;
     ReapInBackground(pid);
     return true;
 }
+
+} // namespace detail
 
 QString ProcessExeName(qint64 aPid)
 {

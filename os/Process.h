@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <sys/types.h>
 #include <vector>
 
@@ -14,6 +15,14 @@ bool StartProcess(const QString &aProgram, const QStringList &aArgs, bool aWait,
 // Starts a program as another user (the process must be allowed to switch to it) without waiting.
 // A program name without a folder is looked up on PATH.
 bool StartProcessAsUser(uid_t aUid, gid_t aGid, const QString &aProgram, const QStringList &aArgs, QString &aErro);
+
+namespace detail {
+// Forks; the child runs aInChild (an errno ends it, 0 goes on) and then execs aArgv with aEnvp.
+// A failed step of the child comes back as false with aErro; a started child is reaped in the
+// background. aInChild runs after fork: it may only make async-signal-safe calls.
+bool ForkExec(char *const *aArgv, char *const *aEnvp, const std::function<int()> &aInChild, QString &aErro,
+              qint64 *aPid = nullptr);
+} // namespace detail
 
 struct ProcessInfo
 {
