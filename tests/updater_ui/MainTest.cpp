@@ -237,6 +237,30 @@ TEST_F(MainTest, ClosingDuringAnUpdateAsksFirst)
     FState.SetDownFinished(true);
 }
 
+TEST_F(MainTest, TheSlideShowShowsEachDownloadedPictureInTurnAndSkipsMissingOnes)
+{
+    Make();
+    FMain->show();
+    QImage red(40, 30, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString one = TkvLib::GetSliderPath() + QStringLiteral("usimg1.png");
+    ASSERT_TRUE(red.save(one));
+    {
+        TListGuard<TImgList> imgs(FState, &TSyncObj::ImgListLock, &TSyncObj::ImgListUnLock);
+        imgs.List().push_back(std::make_unique<TImgInfo>(TImgInfo{QString(), one, QString()}));
+        imgs.List().push_back(std::make_unique<TImgInfo>(
+            TImgInfo{QString(), TkvLib::GetSliderPath() + QStringLiteral("usimg2.png"), QString()}));
+    }
+    const QImage drawn = FMain->imgSlier->pixmap().toImage();
+    EXPECT_EQ(FMain->SliderStep(1), 2); // not downloaded: nothing changes
+    QCoreApplication::processEvents();
+    EXPECT_EQ(FMain->imgSlier->pixmap().toImage(), drawn);
+    EXPECT_EQ(FMain->SliderStep(2), 1); // past the end: back to the first
+    QCoreApplication::processEvents();
+    EXPECT_EQ(FMain->lblSliderHint->text(), QStringLiteral("1 / 2"));
+    EXPECT_EQ(FMain->imgSlier->pixmap().toImage().pixelColor(5, 5), QColor(Qt::red));
+}
+
 #ifdef RELUPA_PROGRAM
 // The program itself, offscreen, against a loopback server: it downloads the release, replaces
 // the stub program and starts the new one.
