@@ -9,6 +9,7 @@
 #include "os/Paths.h"
 #include "os/Process.h"
 #include "os/Services.h"
+#include "os/ShellOpen.h"
 #include "os/ShellLink.h"
 #include "os/TopWindows.h"
 
@@ -190,7 +191,7 @@ bool isWebAddress(const QString &aTarget)
     return aTarget.toLower().contains(QLatin1String("ttp://"));
 }
 
-bool saveLink(const QString &aFile, const QString &aTarget, const QString &aIcon, const QString &aDescription)
+os::ShellLink makeLink(const QString &aTarget, const QString &aIcon, const QString &aDescription)
 {
     os::ShellLink link;
     link.Target = aTarget;
@@ -198,8 +199,22 @@ bool saveLink(const QString &aFile, const QString &aTarget, const QString &aIcon
     link.Description = aDescription;
     link.IconFile = aIcon.isEmpty() ? aTarget : aIcon;
     link.IconIndex = 0;
+    return link;
+}
+
+// The stand-in link and the desktop entry that a Linux desktop shows.
+bool saveLink(const QString &aFile, os::DesktopPlace aPlace, const QString &aEntry, const QString &aTarget,
+              const QString &aIcon, const QString &aDescription)
+{
+    const os::ShellLink link = makeLink(aTarget, aIcon, aDescription);
     QString erro;
-    return os::SaveShellLink(aFile, link, erro);
+    const bool ok = os::SaveShellLink(aFile, link, erro);
+    return os::SaveDesktopEntry(aPlace, aEntry, link, erro) && ok;
+}
+
+QString menuEntryName(const QString &aFolder, const QString &aName)
+{
+    return aFolder.isEmpty() ? aName : aFolder + QLatin1Char('/') + aName;
 }
 
 QString desktopFolder()
@@ -403,12 +418,12 @@ QString TkvLib::GetCurrPath()
 
 QString TkvLib::GetSystemPath()
 {
-    return os::SystemDir();
+    return os::SystemFolder();
 }
 
 QString TkvLib::GetWindowsPath()
 {
-    return os::WindowsDir();
+    return os::WindowsFolder();
 }
 
 QString TkvLib::GetShellFolder(const QString &aName)
@@ -419,7 +434,8 @@ QString TkvLib::GetShellFolder(const QString &aName)
         v = os::Registry::ReadValue(os::RegRoot::CurrentUser, KExplorer + QStringLiteral("\\Shell Folders"), aName);
         r = v ? v->Data : QString();
     }
-    return r;
+    // The folders of the drive map need no seeding; the registry still wins.
+    return r.isEmpty() ? os::KnownShellFolder(aName) : r;
 }
 
 bool TkvLib::IsWin64()
@@ -437,9 +453,10 @@ bool TkvLib::CreateDesktopLink(const QString &aTarget, const QString &aName, con
                                const QString &aDescription)
 {
     const QString folder = desktopFolder();
-    if (folder.isEmpty() || !staysInside(aName))
+    if (folder.isEmpty() || !staysInside(aName) || !QDir().mkpath(folder))
         return false;
-    const bool ok = saveLink(withSlash(folder) + aName + QStringLiteral(".lnk"), aTarget, aIcon, aDescription);
+    const bool ok = saveLink(withSlash(folder) + aName + QStringLiteral(".lnk"), os::DesktopPlace::Desktop, aName,
+                             aTarget, aIcon, aDescription);
     os::ShellNotifyAssocChanged();
     return ok;
 }
@@ -449,7 +466,8 @@ bool TkvLib::DeleteDesktopLink(const QString &aName)
     const QString folder = desktopFolder();
     if (folder.isEmpty() || !staysInside(aName))
         return false;
-    const bool ok = DeleteFileRetry(withSlash(folder) + aName + QStringLiteral(".lnk"), 10, 100);
+    bool ok = DeleteFileRetry(withSlash(folder) + aName + QStringLiteral(".lnk"), 10, 100);
+    ok = os::RemoveDesktopEntry(os::DesktopPlace::Desktop, aName) && ok;
     os::ShellNotifyAssocChanged();
     return ok;
 }
@@ -464,7 +482,8 @@ bool TkvLib::CreateStartMenuLink(const QString &aTarget, const QString &aFolder,
         folder += QLatin1Char('/') + local(aFolder);
     if (!QDir().mkpath(folder))
         return false;
-    return saveLink(folder + QLatin1Char('/') + aName + QStringLiteral(".lnk"), aTarget, aIcon, aDescription);
+    return saveLink(folder + QLatin1Char('/') + aName + QStringLiteral(".lnk"), os::DesktopPlace::Menu,
+                    menuEntryName(aFolder, aName), aTarget, aIcon, aDescription);
 }
 
 bool TkvLib::DeleteStartMenuLink(const QString &aFolder, const QString &aName)
@@ -473,7 +492,8 @@ bool TkvLib::DeleteStartMenuLink(const QString &aFolder, const QString &aName)
     if (programs.isEmpty() || !staysInside(aName) || (!aFolder.isEmpty() && !staysInside(aFolder)))
         return false;
     const QString folder = aFolder.isEmpty() ? programs : programs + QLatin1Char('/') + local(aFolder);
-    const bool ok = DeleteFileRetry(folder + QLatin1Char('/') + aName + QStringLiteral(".lnk"), 10, 100);
+    bool ok = DeleteFileRetry(folder + QLatin1Char('/') + aName + QStringLiteral(".lnk"), 10, 100);
+    ok = os::RemoveDesktopEntry(os::DesktopPlace::Menu, menuEntryName(aFolder, aName)) && ok;
     // Only the program's own folder goes; the start menu's Programs folder stays.
     if (!aFolder.isEmpty() && QFileInfo(folder).isDir()) {
         int count = 0;
@@ -522,37 +542,15 @@ int TkvLib::RunCommandWait(const QString &aCommandLine, bool /*aShow*/)
     return child.Wait();
 }
 
-namespace {
-
-int shellStart(const QString &aFile, const QString &aParams, os::ChildProcess &aChild)
-{
-    const QString file = local(aFile);
-    const QFileInfo fi(file);
-    const QString dir = fi.absolutePath();
-    if (!QFileInfo(dir).isDir())
-        return 3;
-    if (!fi.exists())
-        return 2;
-    if (!fi.isFile() || !fi.isExecutable())
-        return 31;
-    os::StartOptions opt;
-    opt.WorkDir = dir;
-    QString erro;
-    return aChild.Start(fi.absoluteFilePath(), os::SplitCommandLine(aParams), opt, erro) ? 42 : 2;
-}
-
-} // namespace
-
 int TkvLib::ProcShellEx(const QString &aFile, const QString &aParams, bool /*aShow*/)
 {
-    os::ChildProcess child;
-    return shellStart(aFile, aParams, child);
+    return os::ShellOpen(aFile, aParams);
 }
 
 bool TkvLib::ProcShellExWait(const QString &aFile, const QString &aParams, bool /*aShow*/)
 {
     os::ChildProcess child;
-    if (shellStart(aFile, aParams, child) <= 32)
+    if (os::ShellOpen(aFile, aParams, child) <= 32)
         return false;
     int code = 0;
     while (!child.TryWait(code)) {
