@@ -59,6 +59,7 @@ slider_img1=D:\build\app\s1.png
 slider_img2=D:\build\app\s2.jpg
 [app_res]
 res_inst_back_img=D:\build\app\back.png
+res_insted_back_img=D:\build\app\done.jpg
 )";
 
 // A program folder, an installer root and an installer packed from a configuration and files.
@@ -113,6 +114,7 @@ protected:
         File(QStringLiteral("files/build/app/s1.png"), "png one");
         File(QStringLiteral("files/build/app/s2.jpg"), "jpg two");
         File(QStringLiteral("files/build/app/back.png"), "back");
+        File(QStringLiteral("files/build/app/done.jpg"), "done");
         {
             QFile f(FDir.File(QStringLiteral("files/build/Vantora/Vantora.exe")));
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
@@ -199,8 +201,11 @@ TEST_F(Engine, APackedInstallerComesOutIntoItsWorkFolder)
         EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("vantora_Agreement.txt")));
 
         FakeImage img, logo;
-        EXPECT_TRUE(app.LoadImage(&img, QStringLiteral("app_res"), QStringLiteral("res_inst_back_img"), true, false));
+        // The start page's picture is a resource of its own, the others come from the package.
+        EXPECT_TRUE(app.LoadImage(&img, QStringLiteral("app_res"), QStringLiteral("res_inst_back_img"), false, false));
         EXPECT_EQ(img.Files, QStringList{work + QStringLiteral("back.png T")});
+        EXPECT_TRUE(app.LoadImage(&img, QStringLiteral("app_res"), QStringLiteral("res_insted_back_img"), true, false));
+        EXPECT_EQ(img.Files.last(), work + QStringLiteral("done.jpg O"));
         EXPECT_FALSE(app.LoadImage(&img, QStringLiteral("app_res"), QStringLiteral("res_none"), true, false));
         app.LoadAppLogo(logo);
         ASSERT_EQ(logo.Data.size(), 1);
@@ -441,4 +446,31 @@ TEST_F(Engine, RepairModePassesOverAFileAndTimesMustBeReadable)
     app.Mode = TkvApp::mInstall;
     target.clear();
     EXPECT_FALSE(app.ExtractPackFile(erro, QStringLiteral("D:\\src\\a.txt"), true, QString(), target));
+}
+
+TEST_F(Engine, TheDeliveredInstallerIsTheClientsUninstaller)
+{
+    const QString delivered = QStringLiteral(KV_DELIVERED);
+    QByteArray data;
+    ASSERT_TRUE(os::ReadResourceFrom(delivered, QStringLiteral("soft_pack_files"), data));
+    EXPECT_EQ(data.size(), 22); // the empty archive
+    for (const char *name : {"soft_config", "soft_app_files", "soft_app_files_cfg", "APP_LOGO_DEF", "RES_UNINST_BACK_IMG"})
+        EXPECT_TRUE(os::ReadResourceFrom(delivered, QLatin1String(name), data)) << name;
+
+    os::SetResourceFileOverride(delivered);
+    TkvApp app;
+    EXPECT_EQ(app.Mode, TkvApp::mUninstall);
+    EXPECT_EQ(app.AppTitle, QStringLiteral("Kavoro网店助手"));
+    EXPECT_TRUE(app.PackZip.ZipFile.endsWith(QStringLiteral("uninst_files.zip")));
+    QStringList files;
+    app.Ini()->ReadSection(QStringLiteral("1001_files"), files);
+    EXPECT_EQ(files.size(), 16);
+    WaitSign(app);
+    QString erro;
+    ASSERT_TRUE(app.OpenAppZip(erro)) << erro.toStdString();
+    EXPECT_EQ(app.AppZip.List.size(), 1);
+    FakeImage start, finish;
+    EXPECT_TRUE(app.LoadImage(&start, QStringLiteral("app_res"), QStringLiteral("res_uninst_back_img"), false, false));
+    EXPECT_TRUE(app.LoadImage(&finish, QStringLiteral("app_res"), QStringLiteral("res_uninsted_back_img"), true, false));
+    EXPECT_EQ(finish.Files.size(), 1);
 }

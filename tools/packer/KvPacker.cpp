@@ -149,7 +149,17 @@ bool Pack(const TPackOptions &aOptions, QString &aErro)
     QByteArray config;
     if (!readFile(aOptions.Config, config, aErro))
         return false;
-    const TIniFile ini(aOptions.Config);
+    QString configFile = aOptions.Config;
+    if (aOptions.Utf8Config) {
+        config = os::AnsiEncode(QString::fromUtf8(config));
+        configFile = tmp.filePath(QStringLiteral("soft_config.ini"));
+        QFile f(configFile);
+        if (!f.open(QIODevice::WriteOnly) || f.write(config) != config.size()) {
+            aErro = QStringLiteral("cannot write ") + configFile;
+            return false;
+        }
+    }
+    const TIniFile ini(configFile);
     const bool uninstall =
         ini.ReadString(QStringLiteral("Main"), QStringLiteral("AppInstallType"), QString())
             .compare(QLatin1String("uninstall"), Qt::CaseInsensitive) == 0;
@@ -164,10 +174,17 @@ bool Pack(const TPackOptions &aOptions, QString &aErro)
             addUnique(packSources, TkvLib::GetTagStr(k, QString()));
     }
     addUnique(packSources, ini.ReadString(QStringLiteral("Main"), QStringLiteral("AppUninstExeFile"), QString()));
+    QList<QPair<QString, QString>> pictures; // the start page's, carried as resources
     for (const char *s : {"app_res", "slider_imgs", "uninst_slider_imgs"}) {
         ini.ReadSection(QLatin1String(s), keys);
-        for (const QString &k : keys)
-            addUnique(appSources, ini.ReadString(QLatin1String(s), k, QString()));
+        for (const QString &k : keys) {
+            const QString v = ini.ReadString(QLatin1String(s), k, QString());
+            if (k.compare(QLatin1String("res_inst_back_img"), Qt::CaseInsensitive) == 0 ||
+                k.compare(QLatin1String("res_uninst_back_img"), Qt::CaseInsensitive) == 0)
+                pictures << qMakePair(k, localOf(aOptions.Files, v));
+            else
+                addUnique(appSources, v);
+        }
     }
     addUnique(appSources, ini.ReadString(QStringLiteral("Main"), QStringLiteral("AppAgreementFile"), QString()));
     if (ini.ReadString(QStringLiteral("Main"), QStringLiteral("AppDotNetSetupStyle"), QString()) != QLatin1String("down"))
@@ -190,7 +207,7 @@ bool Pack(const TPackOptions &aOptions, QString &aErro)
         return false;
     res.emplace_back(QStringLiteral("soft_app_files"), zip);
     res.emplace_back(QStringLiteral("soft_app_files_cfg"), list);
-    for (const auto &r : aOptions.Resources) {
+    for (const auto &r : pictures + aOptions.Resources) {
         QByteArray data;
         if (!readFile(r.second, data, aErro))
             return false;

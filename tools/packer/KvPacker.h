@@ -6,8 +6,9 @@
 // The folder mirrors the packing machine: the configuration's source path "D:\build\Vantora.exe"
 // is the file "<folder>/build/Vantora.exe" (drive dropped, "\" as "/").
 //   install package: the head of every key of every [<group>_files] section, and AppUninstExeFile;
-//   application package: the pictures of [app_res], [slider_imgs], [uninst_slider_imgs], the
-//   AppAgreementFile and a packaged AppDotNetSetupFile.
+//   application package: the pictures of [app_res] (but the start page's, "res_inst_back_img" and
+//   "res_uninst_back_img", which become resources of their key's name), [slider_imgs],
+//   [uninst_slider_imgs], the AppAgreementFile and a packaged AppDotNetSetupFile.
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -32,6 +33,7 @@ struct TPackOptions
     QString Output;                            // the installer to write
     QList<QPair<QString, QString>> Resources;  // further resources: name and file
     bool EmptyInstallPackage = false;          // an uninstaller carries no install package
+    bool Utf8Config = false;                   // the file is UTF-8; it is packed as GBK
 };
 
 // False with a readable reason; nothing is left at Output then.

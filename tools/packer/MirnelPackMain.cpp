@@ -1,5 +1,5 @@
 // Builds an installer: MirnelPack --engine FILE --config FILE --files FOLDER --out FILE
-//                                 [--res NAME=FILE]... [--empty-install-package]
+//                                 [--res NAME=FILE]... [--empty-install-package] [--utf8-config]
 #include "tools/packer/KvPacker.h"
 
 #include <QCoreApplication>
@@ -16,6 +16,10 @@ int main(int argc, char *argv[])
         const QString next = i + 1 < args.size() ? args.at(i + 1) : QString();
         if (a == QLatin1String("--empty-install-package")) {
             o.EmptyInstallPackage = true;
+            continue;
+        }
+        if (a == QLatin1String("--utf8-config")) {
+            o.Utf8Config = true;
             continue;
         }
         if (next.isEmpty()) {
