@@ -1,6 +1,7 @@
 #include "installer/AppUtil.h"
 
 #include "installer/kvLangUtil.h"
+#include "installer/kvPathHelpers.h"
 #include "installer/kvSkinUnit.h"
 #include "os/AnsiCodePage.h"
 #include "os/Drives.h"
@@ -37,17 +38,8 @@ QString withBackslash(const QString &aPath)
     return aPath.endsWith(QLatin1Char('\\')) ? aPath : aPath + QLatin1Char('\\');
 }
 
-QString fileNameOf(const QString &aPath)
-{
-    const int i = std::max(aPath.lastIndexOf(QLatin1Char('\\')), aPath.lastIndexOf(QLatin1Char('/')));
-    return aPath.mid(i + 1);
-}
-
-QString folderOf(const QString &aPath)
-{
-    const int i = std::max(aPath.lastIndexOf(QLatin1Char('\\')), aPath.lastIndexOf(QLatin1Char('/')));
-    return i < 0 ? QString() : aPath.left(i + 1);
-}
+using detail::ExtractFileName;
+using detail::ExtractFilePath;
 
 // The extension as ExtractFileExt finds it: after the last "." of the last part, dot included.
 QString fileExt(const QString &aPath)
@@ -56,15 +48,6 @@ QString fileExt(const QString &aPath)
                               aPath.lastIndexOf(QLatin1Char(':'))});
     const int dot = aPath.lastIndexOf(QLatin1Char('.'));
     return dot > sep ? aPath.mid(dot) : QString();
-}
-
-QString programBaseName()
-{
-    QString exe = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
-                                               : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    exe = QFileInfo(exe).fileName();
-    const int dot = exe.indexOf(QLatin1Char('.'));
-    return dot < 0 ? exe : exe.left(dot);
 }
 
 QString nowText(const os::Clock &aClock)
@@ -76,19 +59,6 @@ TDateTime toDateTime(const QDateTime &aLocal)
 {
     static const QDate epoch(1899, 12, 30);
     return epoch.daysTo(aLocal.date()) + aLocal.time().msecsSinceStartOfDay() / 86400000.0;
-}
-
-// A name inside a package or from the configuration that is to become part of a local path: no
-// absolute path, no drive, no "..".
-bool isPlainRelative(const QString &aName)
-{
-    const QString p = QString(aName).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (p.isEmpty() || p.startsWith(QLatin1Char('/')) || p.contains(QLatin1Char(':')))
-        return false;
-    for (const QString &part : p.split(QLatin1Char('/')))
-        if (part == QLatin1String(".."))
-            return false;
-    return true;
 }
 
 // Makes the folder as a private one of this user: mode 0700, refused when something else (a link,
@@ -290,7 +260,7 @@ void AppLog(const QString &aText)
         return;
     const QString line = QLatin1Char('[') + nowText(clock ? *clock : os::Clock::System()) +
                          QStringLiteral("]  ") + aText;
-    TkvLib::Log(line, programBaseName(), folder);
+    TkvLib::Log(line, detail::ProgramName(), folder);
 }
 
 // --- start-up ----------------------------------------------------------------------------------
@@ -343,8 +313,8 @@ TkvApp::TkvApp(const os::Clock &aClock)
     ReadMain();
     QString skin = AppSkin;
     if (!fileExt(AppSkin).isEmpty()) {
-        if (isPlainRelative(fileNameOf(AppSkin))) {
-            skin = WorkPath + fileNameOf(AppSkin);
+        if (detail::StaysInside(ExtractFileName(AppSkin))) {
+            skin = WorkPath + ExtractFileName(AppSkin);
             if (!TkvRes::ResToFile(QStringLiteral("app_skin"), skin, erro))
                 AppLog(QStringLiteral("读取皮肤资源出错：") + erro);
             skin = os::LocalPath(skin);
@@ -384,7 +354,7 @@ TkvApp::~TkvApp()
     }
     if (AppMsyhfont == QLatin1String("1")) {
         for (const QString &name : {AppMsyhfontFile, AppMsyhfontBdFile}) {
-            if (name.isEmpty() || !isPlainRelative(name))
+            if (name.isEmpty() || !detail::StaysInside(name))
                 continue;
             const QString file = WorkPath + name;
             if (!QFileInfo::exists(os::LocalPath(file)))
@@ -600,7 +570,7 @@ void TkvApp::InstallFonts()
     try {
         const QString fonts = WinPath + QStringLiteral("Fonts\\");
         for (const QString &name : {AppMsyhfontFile, AppMsyhfontBdFile}) {
-            if (name.isEmpty() || !isPlainRelative(name))
+            if (name.isEmpty() || !detail::StaysInside(name))
                 continue;
             const QString work = WorkPath + name;
             if (TkvLib::WaitFileExists(work, 10, 100) && !TkvLib::WaitFileExists(fonts + name, 10, 100) &&
@@ -756,7 +726,7 @@ bool TkvApp::ExtractFile(TkvPackage &aPack, bool aTimes, QString &aErro, const Q
     QString value;
     const bool listed = findLine(aPack.List, aSource, value);
     const QString entry = listed ? EntryName(aPack, value) : QString();
-    const QString name = fileNameOf(entry);
+    const QString name = ExtractFileName(entry);
 
     // 3. Into memory, checked: the entry must stay inside the package's folders and carry the
     // digest of the package list.
@@ -770,7 +740,7 @@ bool TkvApp::ExtractFile(TkvPackage &aPack, bool aTimes, QString &aErro, const Q
             why = QStringLiteral("安装包清单中没有该文件：") + aSource;
             break;
         }
-        if (!isPlainRelative(entry) || name.isEmpty() || name == QLatin1String(".")) {
+        if (!detail::StaysInside(entry) || name.isEmpty() || name == QLatin1String(".")) {
             why = QStringLiteral("文件路径超出了安装包：") + entry;
             break;
         }
@@ -796,7 +766,7 @@ bool TkvApp::ExtractFile(TkvPackage &aPack, bool aTimes, QString &aErro, const Q
                     retry);
     // 4. Nothing came out.
     if (data.isEmpty())
-        return fail(aPrefix + fileText + fileNameOf(aSource) + Text(QStringLiteral("IDS_OUTPUT,IDS_FIALED")) +
+        return fail(aPrefix + fileText + ExtractFileName(aSource) + Text(QStringLiteral("IDS_OUTPUT,IDS_FIALED")) +
                     QStringLiteral("1[") + QString::number(data.size()) + QStringLiteral("],") + retry +
                     QStringLiteral("..."));
 
@@ -814,7 +784,7 @@ bool TkvApp::ExtractFile(TkvPackage &aPack, bool aTimes, QString &aErro, const Q
     if (!safe)
         return fail(aPrefix + fileText + name + Text(QStringLiteral("IDS_OUTPUT,IDS_FIALED")) + QStringLiteral("：") +
                     QStringLiteral("目标路径无效：") + aTarget + QLatin1Char(',') + retry);
-    const QString folder = folderOf(aTarget);
+    const QString folder = ExtractFilePath(aTarget);
     try {
         if (!TkvLib::WaitDirExists(folder, tries, pause) && !QDir().mkpath(QFileInfo(local).absolutePath()))
             throw std::runtime_error("cannot create the folder");
@@ -873,8 +843,8 @@ bool TkvApp::LoadImage(TkvImage *aImage, const QString &aSection, const QString 
     if (ext != QLatin1String(".jpg") && ext != QLatin1String(".png") && ext != QLatin1String(".bmp") &&
         ext != QLatin1String(".ico"))
         return false;
-    const QString name = fileNameOf(path);
-    if (!isPlainRelative(name))
+    const QString name = ExtractFileName(path);
+    if (!detail::StaysInside(name))
         return false;
     QString copy = WorkPath + name;
     const QString local = os::LocalPath(copy);
@@ -911,7 +881,7 @@ void TkvApp::LoadAppLogo(TkvImage &aLogo)
 
 void TkvApp::LoadAgreement()
 {
-    if (AppAgreementFile.isEmpty() || !isPlainRelative(AppName + QStringLiteral("_Agreement.txt")))
+    if (AppAgreementFile.isEmpty() || !detail::StaysInside(AppName + QStringLiteral("_Agreement.txt")))
         return;
     QString target = WorkPath + AppName + QStringLiteral("_Agreement.txt");
     QString erro;

@@ -1,5 +1,6 @@
 #include "installer/kvCommondUtils.h"
 
+#include "installer/kvPathHelpers.h"
 #include "installer/kvWinVersionUtils.h"
 #include "os/AnsiCodePage.h"
 #include "os/ComServer.h"
@@ -61,39 +62,10 @@ bool exists(const QString &aLocal)
     return !aLocal.isEmpty() && (fi.exists() || fi.isSymLink());
 }
 
-// A name from a configuration that must stay inside its base folder: relative, no drive, no "..".
-bool staysInside(const QString &aRelative)
-{
-    const QString p = QString(aRelative).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (p.isEmpty() || p.startsWith(QLatin1Char('/')) || (p.size() >= 2 && p.at(1) == QLatin1Char(':')))
-        return false;
-    for (const QString &part : p.split(QLatin1Char('/')))
-        if (part == QLatin1String(".."))
-            return false;
-    return true;
-}
-
-// The folder of a path as ExtractFilePath gives it: up to and including the last separator.
-QString extractFilePath(const QString &aPath)
-{
-    const int i = std::max(aPath.lastIndexOf(QLatin1Char('\\')), aPath.lastIndexOf(QLatin1Char('/')));
-    return i < 0 ? QString() : aPath.left(i + 1);
-}
-
-QString extractFileName(const QString &aPath)
-{
-    const int i = std::max(aPath.lastIndexOf(QLatin1Char('\\')), aPath.lastIndexOf(QLatin1Char('/')));
-    return aPath.mid(i + 1);
-}
-
-QString programName()
-{
-    QString exe = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
-                                               : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    exe = QFileInfo(exe).fileName();
-    const int dot = exe.indexOf(QLatin1Char('.'));
-    return dot < 0 ? exe : exe.left(dot);
-}
+using detail::ExtractFileName;
+using detail::ExtractFilePath;
+using detail::ProgramName;
+using detail::StaysInside;
 
 // Day counts since 1899-12-30 in local time.
 const QDate KEpoch(1899, 12, 30);
@@ -195,7 +167,7 @@ os::ShellLink makeLink(const QString &aTarget, const QString &aIcon, const QStri
 {
     os::ShellLink link;
     link.Target = aTarget;
-    link.WorkingDir = isWebAddress(aTarget) ? aTarget : extractFilePath(aTarget);
+    link.WorkingDir = isWebAddress(aTarget) ? aTarget : ExtractFilePath(aTarget);
     link.Description = aDescription;
     link.IconFile = aIcon.isEmpty() ? aTarget : aIcon;
     link.IconIndex = 0;
@@ -264,7 +236,7 @@ void TkvLib::Log(const QString &aText, const QString &aName, const QString &aFol
             return;
         folder = withSlash(folder);
         QDir().mkpath(folder);
-        const QString file = folder + (aName.isEmpty() ? programName() : aName) + QStringLiteral(".log");
+        const QString file = folder + (aName.isEmpty() ? ProgramName() : aName) + QStringLiteral(".log");
         std::lock_guard<std::mutex> g(gLogLock);
         QFile f(file);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
@@ -453,7 +425,7 @@ bool TkvLib::CreateDesktopLink(const QString &aTarget, const QString &aName, con
                                const QString &aDescription)
 {
     const QString folder = desktopFolder();
-    if (folder.isEmpty() || !staysInside(aName) || !QDir().mkpath(folder))
+    if (folder.isEmpty() || !StaysInside(aName) || !QDir().mkpath(folder))
         return false;
     const bool ok = saveLink(withSlash(folder) + aName + QStringLiteral(".lnk"), os::DesktopPlace::Desktop, aName,
                              aTarget, aIcon, aDescription);
@@ -464,7 +436,7 @@ bool TkvLib::CreateDesktopLink(const QString &aTarget, const QString &aName, con
 bool TkvLib::DeleteDesktopLink(const QString &aName)
 {
     const QString folder = desktopFolder();
-    if (folder.isEmpty() || !staysInside(aName))
+    if (folder.isEmpty() || !StaysInside(aName))
         return false;
     bool ok = DeleteFileRetry(withSlash(folder) + aName + QStringLiteral(".lnk"), 10, 100);
     ok = os::RemoveDesktopEntry(os::DesktopPlace::Desktop, aName) && ok;
@@ -476,7 +448,7 @@ bool TkvLib::CreateStartMenuLink(const QString &aTarget, const QString &aFolder,
                                  const QString &aDescription, const QString &aName)
 {
     QString folder = programsFolder();
-    if (folder.isEmpty() || !staysInside(aName) || (!aFolder.isEmpty() && !staysInside(aFolder)))
+    if (folder.isEmpty() || !StaysInside(aName) || (!aFolder.isEmpty() && !StaysInside(aFolder)))
         return false;
     if (!aFolder.isEmpty())
         folder += QLatin1Char('/') + local(aFolder);
@@ -489,7 +461,7 @@ bool TkvLib::CreateStartMenuLink(const QString &aTarget, const QString &aFolder,
 bool TkvLib::DeleteStartMenuLink(const QString &aFolder, const QString &aName)
 {
     const QString programs = programsFolder();
-    if (programs.isEmpty() || !staysInside(aName) || (!aFolder.isEmpty() && !staysInside(aFolder)))
+    if (programs.isEmpty() || !StaysInside(aName) || (!aFolder.isEmpty() && !StaysInside(aFolder)))
         return false;
     const QString folder = aFolder.isEmpty() ? programs : programs + QLatin1Char('/') + local(aFolder);
     bool ok = DeleteFileRetry(folder + QLatin1Char('/') + aName + QStringLiteral(".lnk"), 10, 100);
@@ -570,8 +542,8 @@ qint64 TkvLib::ProcFind(const QString &aProgram)
 {
     if (aProgram.isEmpty())
         return 0;
-    const QString name = extractFileName(aProgram);
-    const QString folder = extractFilePath(aProgram);
+    const QString name = ExtractFileName(aProgram);
+    const QString folder = ExtractFilePath(aProgram);
     const QString localFolder = folder.isEmpty() ? QString() : QDir(local(folder)).absolutePath();
     for (const os::ProcessInfo &p : os::ListProcesses()) {
         if (p.ExeName != aProgram && p.ExeName.compare(name, Qt::CaseInsensitive) != 0)
