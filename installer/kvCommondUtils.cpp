@@ -1,5 +1,6 @@
 #include "installer/kvCommondUtils.h"
 
+#include "installer/kvPathHelpers.h"
 #include "installer/kvWinVersionUtils.h"
 #include "os/AnsiCodePage.h"
 #include "os/ComServer.h"
@@ -9,6 +10,7 @@
 #include "os/Paths.h"
 #include "os/Process.h"
 #include "os/Services.h"
+#include "os/ShellOpen.h"
 #include "os/ShellLink.h"
 #include "os/TopWindows.h"
 
@@ -60,39 +62,10 @@ bool exists(const QString &aLocal)
     return !aLocal.isEmpty() && (fi.exists() || fi.isSymLink());
 }
 
-// A name from a configuration that must stay inside its base folder: relative, no drive, no "..".
-bool staysInside(const QString &aRelative)
-{
-    const QString p = QString(aRelative).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (p.isEmpty() || p.startsWith(QLatin1Char('/')) || (p.size() >= 2 && p.at(1) == QLatin1Char(':')))
-        return false;
-    for (const QString &part : p.split(QLatin1Char('/')))
-        if (part == QLatin1String(".."))
-            return false;
-    return true;
-}
-
-// The folder of a path as ExtractFilePath gives it: up to and including the last separator.
-QString extractFilePath(const QString &aPath)
-{
-    const int i = std::max(aPath.lastIndexOf(QLatin1Char('\\')), aPath.lastIndexOf(QLatin1Char('/')));
-    return i < 0 ? QString() : aPath.left(i + 1);
-}
-
-QString extractFileName(const QString &aPath)
-{
-    const int i = std::max(aPath.lastIndexOf(QLatin1Char('\\')), aPath.lastIndexOf(QLatin1Char('/')));
-    return aPath.mid(i + 1);
-}
-
-QString programName()
-{
-    QString exe = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
-                                               : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    exe = QFileInfo(exe).fileName();
-    const int dot = exe.indexOf(QLatin1Char('.'));
-    return dot < 0 ? exe : exe.left(dot);
-}
+using detail::ExtractFileName;
+using detail::ExtractFilePath;
+using detail::ProgramName;
+using detail::StaysInside;
 
 // Day counts since 1899-12-30 in local time.
 const QDate KEpoch(1899, 12, 30);
@@ -190,16 +163,30 @@ bool isWebAddress(const QString &aTarget)
     return aTarget.toLower().contains(QLatin1String("ttp://"));
 }
 
-bool saveLink(const QString &aFile, const QString &aTarget, const QString &aIcon, const QString &aDescription)
+os::ShellLink makeLink(const QString &aTarget, const QString &aIcon, const QString &aDescription)
 {
     os::ShellLink link;
     link.Target = aTarget;
-    link.WorkingDir = isWebAddress(aTarget) ? aTarget : extractFilePath(aTarget);
+    link.WorkingDir = isWebAddress(aTarget) ? aTarget : ExtractFilePath(aTarget);
     link.Description = aDescription;
     link.IconFile = aIcon.isEmpty() ? aTarget : aIcon;
     link.IconIndex = 0;
+    return link;
+}
+
+// The stand-in link and the desktop entry that a Linux desktop shows.
+bool saveLink(const QString &aFile, os::DesktopPlace aPlace, const QString &aEntry, const QString &aTarget,
+              const QString &aIcon, const QString &aDescription)
+{
+    const os::ShellLink link = makeLink(aTarget, aIcon, aDescription);
     QString erro;
-    return os::SaveShellLink(aFile, link, erro);
+    const bool ok = os::SaveShellLink(aFile, link, erro);
+    return os::SaveDesktopEntry(aPlace, aEntry, link, erro) && ok;
+}
+
+QString menuEntryName(const QString &aFolder, const QString &aName)
+{
+    return aFolder.isEmpty() ? aName : aFolder + QLatin1Char('/') + aName;
 }
 
 QString desktopFolder()
@@ -249,7 +236,7 @@ void TkvLib::Log(const QString &aText, const QString &aName, const QString &aFol
             return;
         folder = withSlash(folder);
         QDir().mkpath(folder);
-        const QString file = folder + (aName.isEmpty() ? programName() : aName) + QStringLiteral(".log");
+        const QString file = folder + (aName.isEmpty() ? ProgramName() : aName) + QStringLiteral(".log");
         std::lock_guard<std::mutex> g(gLogLock);
         QFile f(file);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
@@ -403,12 +390,12 @@ QString TkvLib::GetCurrPath()
 
 QString TkvLib::GetSystemPath()
 {
-    return os::SystemDir();
+    return os::SystemFolder();
 }
 
 QString TkvLib::GetWindowsPath()
 {
-    return os::WindowsDir();
+    return os::WindowsFolder();
 }
 
 QString TkvLib::GetShellFolder(const QString &aName)
@@ -419,7 +406,8 @@ QString TkvLib::GetShellFolder(const QString &aName)
         v = os::Registry::ReadValue(os::RegRoot::CurrentUser, KExplorer + QStringLiteral("\\Shell Folders"), aName);
         r = v ? v->Data : QString();
     }
-    return r;
+    // The folders of the drive map need no seeding; the registry still wins.
+    return r.isEmpty() ? os::KnownShellFolder(aName) : r;
 }
 
 bool TkvLib::IsWin64()
@@ -437,9 +425,10 @@ bool TkvLib::CreateDesktopLink(const QString &aTarget, const QString &aName, con
                                const QString &aDescription)
 {
     const QString folder = desktopFolder();
-    if (folder.isEmpty() || !staysInside(aName))
+    if (folder.isEmpty() || !StaysInside(aName) || !QDir().mkpath(folder))
         return false;
-    const bool ok = saveLink(withSlash(folder) + aName + QStringLiteral(".lnk"), aTarget, aIcon, aDescription);
+    const bool ok = saveLink(withSlash(folder) + aName + QStringLiteral(".lnk"), os::DesktopPlace::Desktop, aName,
+                             aTarget, aIcon, aDescription);
     os::ShellNotifyAssocChanged();
     return ok;
 }
@@ -447,9 +436,10 @@ bool TkvLib::CreateDesktopLink(const QString &aTarget, const QString &aName, con
 bool TkvLib::DeleteDesktopLink(const QString &aName)
 {
     const QString folder = desktopFolder();
-    if (folder.isEmpty() || !staysInside(aName))
+    if (folder.isEmpty() || !StaysInside(aName))
         return false;
-    const bool ok = DeleteFileRetry(withSlash(folder) + aName + QStringLiteral(".lnk"), 10, 100);
+    bool ok = DeleteFileRetry(withSlash(folder) + aName + QStringLiteral(".lnk"), 10, 100);
+    ok = os::RemoveDesktopEntry(os::DesktopPlace::Desktop, aName) && ok;
     os::ShellNotifyAssocChanged();
     return ok;
 }
@@ -458,22 +448,24 @@ bool TkvLib::CreateStartMenuLink(const QString &aTarget, const QString &aFolder,
                                  const QString &aDescription, const QString &aName)
 {
     QString folder = programsFolder();
-    if (folder.isEmpty() || !staysInside(aName) || (!aFolder.isEmpty() && !staysInside(aFolder)))
+    if (folder.isEmpty() || !StaysInside(aName) || (!aFolder.isEmpty() && !StaysInside(aFolder)))
         return false;
     if (!aFolder.isEmpty())
         folder += QLatin1Char('/') + local(aFolder);
     if (!QDir().mkpath(folder))
         return false;
-    return saveLink(folder + QLatin1Char('/') + aName + QStringLiteral(".lnk"), aTarget, aIcon, aDescription);
+    return saveLink(folder + QLatin1Char('/') + aName + QStringLiteral(".lnk"), os::DesktopPlace::Menu,
+                    menuEntryName(aFolder, aName), aTarget, aIcon, aDescription);
 }
 
 bool TkvLib::DeleteStartMenuLink(const QString &aFolder, const QString &aName)
 {
     const QString programs = programsFolder();
-    if (programs.isEmpty() || !staysInside(aName) || (!aFolder.isEmpty() && !staysInside(aFolder)))
+    if (programs.isEmpty() || !StaysInside(aName) || (!aFolder.isEmpty() && !StaysInside(aFolder)))
         return false;
     const QString folder = aFolder.isEmpty() ? programs : programs + QLatin1Char('/') + local(aFolder);
-    const bool ok = DeleteFileRetry(folder + QLatin1Char('/') + aName + QStringLiteral(".lnk"), 10, 100);
+    bool ok = DeleteFileRetry(folder + QLatin1Char('/') + aName + QStringLiteral(".lnk"), 10, 100);
+    ok = os::RemoveDesktopEntry(os::DesktopPlace::Menu, menuEntryName(aFolder, aName)) && ok;
     // Only the program's own folder goes; the start menu's Programs folder stays.
     if (!aFolder.isEmpty() && QFileInfo(folder).isDir()) {
         int count = 0;
@@ -522,37 +514,15 @@ int TkvLib::RunCommandWait(const QString &aCommandLine, bool /*aShow*/)
     return child.Wait();
 }
 
-namespace {
-
-int shellStart(const QString &aFile, const QString &aParams, os::ChildProcess &aChild)
-{
-    const QString file = local(aFile);
-    const QFileInfo fi(file);
-    const QString dir = fi.absolutePath();
-    if (!QFileInfo(dir).isDir())
-        return 3;
-    if (!fi.exists())
-        return 2;
-    if (!fi.isFile() || !fi.isExecutable())
-        return 31;
-    os::StartOptions opt;
-    opt.WorkDir = dir;
-    QString erro;
-    return aChild.Start(fi.absoluteFilePath(), os::SplitCommandLine(aParams), opt, erro) ? 42 : 2;
-}
-
-} // namespace
-
 int TkvLib::ProcShellEx(const QString &aFile, const QString &aParams, bool /*aShow*/)
 {
-    os::ChildProcess child;
-    return shellStart(aFile, aParams, child);
+    return os::ShellOpen(aFile, aParams);
 }
 
 bool TkvLib::ProcShellExWait(const QString &aFile, const QString &aParams, bool /*aShow*/)
 {
     os::ChildProcess child;
-    if (shellStart(aFile, aParams, child) <= 32)
+    if (os::ShellOpen(aFile, aParams, child) <= 32)
         return false;
     int code = 0;
     while (!child.TryWait(code)) {
@@ -572,8 +542,8 @@ qint64 TkvLib::ProcFind(const QString &aProgram)
 {
     if (aProgram.isEmpty())
         return 0;
-    const QString name = extractFileName(aProgram);
-    const QString folder = extractFilePath(aProgram);
+    const QString name = ExtractFileName(aProgram);
+    const QString folder = ExtractFilePath(aProgram);
     const QString localFolder = folder.isEmpty() ? QString() : QDir(local(folder)).absolutePath();
     for (const os::ProcessInfo &p : os::ListProcesses()) {
         if (p.ExeName != aProgram && p.ExeName.compare(name, Qt::CaseInsensitive) != 0)

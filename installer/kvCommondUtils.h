@@ -64,13 +64,17 @@ public:
 
     // Folders, system facts and shortcuts.
     static QString GetCurrPath();   // with a final separator
-    static QString GetSystemPath(); // without a final separator
+    // In Windows spelling, as data of the configuration ("C:\Windows\system32"); without a final
+    // separator.
+    static QString GetSystemPath();
     static QString GetWindowsPath();
+    // The registry's value, else the folder of the drive map (os::KnownShellFolder).
     static QString GetShellFolder(const QString &aName);
     static bool IsWin64();
     static QString GetWinVerName();
-    // False when no desktop (start menu) folder is known, a name would leave it, or the link cannot
-    // be written.
+    // Each shortcut is the stand-in link file and a desktop entry (on the user's desktop, in the
+    // applications menu); deleting it removes both. False when a name would leave its folder or
+    // the link cannot be written.
     static bool CreateDesktopLink(const QString &aTarget, const QString &aName, const QString &aIcon,
                                   const QString &aDescription);
     static bool DeleteDesktopLink(const QString &aName);
@@ -85,7 +89,8 @@ public:
     static bool RunCommand(const QString &aCommandLine, bool aShow);
     // The exit code; 0 when it could not be started.
     static int RunCommandWait(const QString &aCommandLine, bool aShow);
-    // Above 32 when started; 2 file not found, 3 folder not found, 31 not a program.
+    // The shell's open (os/ShellOpen.h): a program runs with aParams, a document goes to the
+    // desktop's opener. Above 32 when started; 2 file not found, 3 folder not found, 31 no opener.
     static int ProcShellEx(const QString &aFile, const QString &aParams, bool aShow);
     static bool ProcShellExWait(const QString &aFile, const QString &aParams, bool aShow);
     static bool CloseWindowByTitle(const QString &aTitle);

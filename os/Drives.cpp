@@ -1,19 +1,21 @@
 #include "os/Drives.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <mutex>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace os {
 namespace {
 
 std::mutex gLock;
 QMap<QChar, QString> gOverride;
+QString gRoot;
 
-QMap<QChar, QString> roots()
+QString withSlash(const QString &aDir)
 {
-    std::lock_guard<std::mutex> g(gLock);
-    if (!gOverride.isEmpty())
-        return gOverride;
-    return {{QLatin1Char('C'), QStringLiteral("/")}};
+    return aDir.endsWith(QLatin1Char('/')) ? aDir : aDir + QLatin1Char('/');
 }
 
 bool hasDrive(const QString &aPath)
@@ -22,19 +24,74 @@ bool hasDrive(const QString &aPath)
            aPath.at(0).unicode() < 128;
 }
 
+QString defaultRoot()
+{
+    const QByteArray env = qgetenv("MIRNEL_ROOT");
+    if (!env.isEmpty())
+        return withSlash(QFile::decodeName(env));
+    if (::geteuid() == 0)
+        return QStringLiteral("/var/lib/mirnel/");
+    QString data = QFile::decodeName(qgetenv("XDG_DATA_HOME"));
+    if (data.isEmpty())
+        data = withSlash(QDir::homePath()) + QStringLiteral(".local/share");
+    return withSlash(data) + QStringLiteral("mirnel/");
+}
+
+// The drive table in force: the test's, else the map under the installer root.
+bool overridden(QMap<QChar, QString> &aRoots)
+{
+    std::lock_guard<std::mutex> g(gLock);
+    aRoots = gOverride;
+    return !gOverride.isEmpty();
+}
+
+QString userName()
+{
+    if (const passwd *pw = ::getpwuid(::getuid()))
+        return QString::fromLocal8Bit(pw->pw_name);
+    return QString::number(::getuid());
+}
+
 } // namespace
+
+QString InstallerRoot()
+{
+    QString root;
+    {
+        std::lock_guard<std::mutex> g(gLock);
+        root = gRoot;
+    }
+    if (root.isEmpty())
+        root = defaultRoot();
+    QDir().mkpath(root);
+    return root;
+}
+
+void SetInstallerRoot(const QString &aRoot)
+{
+    std::lock_guard<std::mutex> g(gLock);
+    gRoot = aRoot.isEmpty() ? QString() : withSlash(aRoot);
+}
 
 QString DriveRoot(QChar aLetter)
 {
-    return roots().value(aLetter.toUpper());
+    const QChar letter = aLetter.toUpper();
+    if (letter.unicode() < 'A' || letter.unicode() > 'Z')
+        return QString();
+    QMap<QChar, QString> table;
+    if (overridden(table))
+        return table.value(letter);
+    const QString dir = InstallerRoot() + QStringLiteral("drive_") + letter.toLower() + QLatin1Char('/');
+    if (letter == QLatin1Char('C'))
+        QDir().mkpath(dir);
+    return QFileInfo(dir).isDir() ? dir : QString();
 }
 
 void SetDriveRootsOverride(const QMap<QChar, QString> &aRoots)
 {
     QMap<QChar, QString> m;
     for (auto it = aRoots.begin(); it != aRoots.end(); ++it)
-        m.insert(it.key().toUpper(),
-                 it.value().endsWith(QLatin1Char('/')) ? it.value() : it.value() + QLatin1Char('/'));
+        m.insert(it.key().toUpper(), withSlash(it.value()));
     std::lock_guard<std::mutex> g(gLock);
     gOverride = m;
 }
@@ -51,7 +108,16 @@ QString LocalPath(const QString &aPath)
     QString rest = p.mid(2);
     while (rest.startsWith(QLatin1Char('/')))
         rest.remove(0, 1);
-    return root + rest;
+    if (rest.isEmpty())
+        return root;
+    const bool slash = rest.endsWith(QLatin1Char('/'));
+    rest = QDir::cleanPath(rest);
+    // "C:\..\etc" would reach beyond the drive.
+    if (rest == QLatin1String("..") || rest.startsWith(QLatin1String("../")))
+        return QString();
+    if (rest == QLatin1String("."))
+        return root;
+    return root + rest + (slash ? QStringLiteral("/") : QString());
 }
 
 QChar PathDrive(const QString &aPath)
@@ -59,10 +125,17 @@ QChar PathDrive(const QString &aPath)
     if (hasDrive(aPath))
         return aPath.at(0).toUpper();
     const QString p = LocalPath(aPath);
+    QMap<QChar, QString> table;
+    if (!overridden(table)) {
+        for (char c = 'A'; c <= 'Z'; ++c) {
+            const QString r = DriveRoot(QLatin1Char(c));
+            if (!r.isEmpty())
+                table.insert(QLatin1Char(c), r);
+        }
+    }
     QChar best;
     int bestLen = -1;
-    const QMap<QChar, QString> r = roots();
-    for (auto it = r.begin(); it != r.end(); ++it) {
+    for (auto it = table.begin(); it != table.end(); ++it) {
         const QString root = it.value();
         const bool inside = p.startsWith(root) || p + QLatin1Char('/') == root;
         if (inside && root.size() > bestLen) {
@@ -73,17 +146,78 @@ QChar PathDrive(const QString &aPath)
     return best;
 }
 
+bool PathStaysInside(const QString &aFolder, const QString &aPath, bool aAllowSelf)
+{
+    if (aFolder.isEmpty() || aPath.isEmpty())
+        return false;
+    const QString folder = QDir::cleanPath(aFolder);
+    const QString path = QDir::cleanPath(aPath);
+    if (path == folder)
+        return aAllowSelf;
+    const QString prefix = withSlash(folder);
+    if (!path.startsWith(prefix))
+        return false;
+    // Below the folder no existing part may be a link: it could point anywhere.
+    QString walk = folder;
+    for (const QString &part : path.mid(prefix.size()).split(QLatin1Char('/'))) {
+        if (part.isEmpty() || part == QLatin1String("..") || part == QLatin1String("."))
+            return false;
+        walk += QLatin1Char('/') + part;
+        const QFileInfo fi(walk);
+        if (fi.isSymLink())
+            return false;
+        if (!fi.exists())
+            break;
+    }
+    return true;
+}
+
+QString WindowsFolder()
+{
+    return QStringLiteral("C:\\Windows");
+}
+
+QString SystemFolder()
+{
+    return WindowsFolder() + QStringLiteral("\\system32");
+}
+
 QString WindowsDir()
 {
-    QString root = DriveRoot(QLatin1Char('C'));
-    if (root.isEmpty())
-        root = QStringLiteral("/");
-    return root + QStringLiteral("Windows");
+    QString dir = LocalPath(WindowsFolder());
+    if (dir.isEmpty())
+        dir = QStringLiteral("/Windows");
+    return dir;
 }
 
 QString SystemDir()
 {
     return WindowsDir() + QStringLiteral("/system32");
+}
+
+QString KnownShellFolder(const QString &aName)
+{
+    const QString user = QStringLiteral("C:\\Users\\") + userName();
+    const QString roaming = user + QStringLiteral("\\AppData\\Roaming");
+    const QString common = QStringLiteral("C:\\ProgramData");
+    const QString startMenu = QStringLiteral("\\Microsoft\\Windows\\Start Menu");
+    static const char *const names[] = {"Desktop",  "Common Desktop", "Start Menu", "Common Start Menu",
+                                        "Programs", "Common Programs", "AppData",   "Common AppData",
+                                        "Fonts",    "Personal"};
+    const QString values[] = {user + QStringLiteral("\\Desktop"),
+                              QStringLiteral("C:\\Users\\Public\\Desktop"),
+                              roaming + startMenu,
+                              common + startMenu,
+                              roaming + startMenu + QStringLiteral("\\Programs"),
+                              common + startMenu + QStringLiteral("\\Programs"),
+                              roaming,
+                              common,
+                              WindowsFolder() + QStringLiteral("\\Fonts"),
+                              user + QStringLiteral("\\Documents")};
+    for (size_t i = 0; i < std::size(names); ++i)
+        if (aName.compare(QLatin1String(names[i]), Qt::CaseInsensitive) == 0)
+            return values[i];
+    return QString();
 }
 
 } // namespace os

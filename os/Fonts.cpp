@@ -2,9 +2,14 @@
 
 #include "os/Paths.h"
 
+#include "os/Process.h"
+
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <atomic>
 #include <mutex>
 
@@ -44,17 +49,69 @@ bool isFontFile(const QFileInfo &aInfo)
     return aInfo.isFile() && aInfo.isReadable() && aInfo.size() > 0 && ext.contains(aInfo.suffix().toLower());
 }
 
+// Each line: the added file, a tab, and the copy made for fontconfig (empty when none was made).
+QString sourceOf(const QString &aLine)
+{
+    return aLine.section(QLatin1Char('\t'), 0, 0);
+}
+
+QString copyOf(const QString &aLine)
+{
+    return aLine.section(QLatin1Char('\t'), 1);
+}
+
+QByteArray digest(const QString &aFile)
+{
+    QFile f(aFile);
+    QCryptographicHash h(QCryptographicHash::Md5);
+    return f.open(QIODevice::ReadOnly) && h.addData(&f) ? h.result() : QByteArray();
+}
+
+void refreshFontCache()
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("fc-cache"));
+    QString erro;
+    if (!tool.isEmpty())
+        StartProcess(tool, {UserFontsDir()}, false, erro);
+}
+
 } // namespace
+
+QString UserFontsDir()
+{
+    QString data = QFile::decodeName(qgetenv("XDG_DATA_HOME"));
+    if (data.isEmpty())
+        data = QDir::homePath() + QStringLiteral("/.local/share");
+    return data + QStringLiteral("/fonts/");
+}
 
 int AddFontResource(const QString &aFile)
 {
     const QFileInfo info(FromWindowsPath(aFile));
     if (!isFontFile(info))
         return 0;
+    const QString source = info.absoluteFilePath();
+    const QString fonts = UserFontsDir();
     std::lock_guard<std::mutex> g(gLock);
+    QString copy;
+    if (!source.startsWith(fonts)) {
+        copy = fonts + info.fileName();
+        const QFileInfo existing(copy);
+        if (existing.exists() && digest(copy) != digest(source)) {
+            // Another font of that name is there already; ours goes beside it.
+            copy = fonts + info.completeBaseName() + QLatin1Char('-') +
+                   QString::fromLatin1(digest(source).toHex().left(8)) + QLatin1Char('.') + info.suffix();
+        }
+        QDir().mkpath(fonts);
+        if (!QFileInfo::exists(copy) && !QFile::copy(source, copy))
+            return 0;
+    }
     QStringList list = readList();
-    list << info.absoluteFilePath();
-    return writeList(list) ? 1 : 0;
+    list << source + QLatin1Char('\t') + copy;
+    if (!writeList(list))
+        return 0;
+    refreshFontCache();
+    return 1;
 }
 
 bool RemoveFontResource(const QString &aFile)
@@ -62,17 +119,31 @@ bool RemoveFontResource(const QString &aFile)
     const QString path = QFileInfo(FromWindowsPath(aFile)).absoluteFilePath();
     std::lock_guard<std::mutex> g(gLock);
     QStringList list = readList();
-    const int i = list.indexOf(path);
-    if (i < 0)
+    int i = 0;
+    while (i < list.size() && sourceOf(list.at(i)) != path)
+        ++i;
+    if (i == list.size())
         return false;
-    list.removeAt(i);
-    return writeList(list);
+    const QString copy = copyOf(list.takeAt(i));
+    if (!writeList(list))
+        return false;
+    bool used = false;
+    for (const QString &l : list)
+        used = used || copyOf(l) == copy;
+    if (!copy.isEmpty() && !used) {
+        QFile::remove(copy);
+        refreshFontCache();
+    }
+    return true;
 }
 
 QStringList SessionFonts()
 {
     std::lock_guard<std::mutex> g(gLock);
-    return readList();
+    QStringList r;
+    for (const QString &l : readList())
+        r << sourceOf(l);
+    return r;
 }
 
 void BroadcastFontChange()

@@ -1,7 +1,8 @@
 #pragma once
-// Font resources of the session, recorded in a file of the runtime folder: adding a font file
-// makes its fonts usable until the session ends or the file is removed again; the font-change
-// broadcast to the top-level windows is counted.
+// Font resources of the session, recorded in a file of the runtime folder. Adding a font file also
+// copies it into the user's fonts folder, where fontconfig finds it, and refreshes the font cache
+// when fc-cache exists; removing it takes that copy away again. The font-change broadcast to the
+// top-level windows is counted.
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,8 @@ int AddFontResource(const QString &aFile);
 // False when the file was not added.
 bool RemoveFontResource(const QString &aFile);
 QStringList SessionFonts();
+// $XDG_DATA_HOME/fonts/, else ~/.local/share/fonts/.
+QString UserFontsDir();
 
 void BroadcastFontChange();
 int FontChangeCount();

@@ -1,5 +1,6 @@
 #include "os/Registry.h"
 
+#include "os/Drives.h"
 #include "os/IniFile.h"
 #include "os/Paths.h"
 
@@ -14,10 +15,16 @@ std::mutex gLock;
 QString gStoreDir;
 std::atomic<unsigned> gReadOnlyRoots{0};
 
-QString storeDir()
+// The machine root is shared by every user of the installer root; the others belong to the user.
+QString storeDir(RegRoot aRoot)
 {
-    std::lock_guard<std::mutex> g(gLock);
-    QString dir = gStoreDir.isEmpty() ? UserConfigDir() + QStringLiteral("registry/") : gStoreDir;
+    QString dir;
+    {
+        std::lock_guard<std::mutex> g(gLock);
+        dir = gStoreDir;
+    }
+    if (dir.isEmpty())
+        dir = (aRoot == RegRoot::LocalMachine ? InstallerRoot() : UserConfigDir()) + QStringLiteral("registry/");
     QDir().mkpath(dir);
     return dir;
 }
@@ -26,7 +33,7 @@ IniFile rootFile(RegRoot aRoot)
 {
     static const char *const names[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE", "HKEY_USERS",
                                         "HKEY_CURRENT_CONFIG"};
-    return IniFile(storeDir() + QLatin1String(names[int(aRoot)]) + QStringLiteral(".reg.ini"));
+    return IniFile(storeDir(aRoot) + QLatin1String(names[int(aRoot)]) + QStringLiteral(".reg.ini"));
 }
 
 // Normalised key path; the 32-bit view of a machine's software key is kept apart, as Windows does.

@@ -20,7 +20,8 @@ struct RegValue
 class Registry
 {
 public:
-    // Folder of the root files; defaults to the user's configuration folder + "registry/".
+    // Folder of the root files; by default HKEY_LOCAL_MACHINE lives in the installer root's
+    // "registry/" (os/Drives.h), the other roots in the user's configuration folder + "registry/".
     static void SetStoreDir(const QString &aDir);
     // Fault injection: a root that refuses write access, as a machine root does for a plain user.
     static void SetWritable(RegRoot aRoot, bool aWritable);

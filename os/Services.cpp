@@ -3,8 +3,21 @@
 #include "os/IniFile.h"
 #include "os/Paths.h"
 
+#include "os/Process.h"
+
+#include <QFile>
 #include <QFileInfo>
 #include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char **environ;
 
 namespace os {
 namespace {
@@ -16,18 +29,88 @@ IniFile store()
     return IniFile(UserConfigDir() + QStringLiteral("services.ini"));
 }
 
-// The program of a service command line: quoted, or up to the first blank.
-QString programOf(const QString &aCommand)
+// The argument vector of a service command line: a whole line naming an existing file is the
+// program alone (a path with blanks), otherwise the Windows command-line rules apply.
+QStringList commandOf(const QString &aCommand)
 {
     const QString c = aCommand.trimmed();
-    if (c.startsWith(QLatin1Char('"'))) {
-        const int end = c.indexOf(QLatin1Char('"'), 1);
-        return end < 0 ? c.mid(1) : c.mid(1, end - 1);
+    if (!c.isEmpty() && QFileInfo(FromWindowsPath(c)).isFile())
+        return {c};
+    return SplitCommandLine(c);
+}
+
+// The start time of a process in clock ticks since boot (field 22 of its stat line): with the id
+// it names one process, also after the id has been given to another one.
+QString startTicks(qint64 aPid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(aPid));
+    if (aPid <= 0 || !f.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray line = f.readAll();
+    const int close = line.lastIndexOf(')');
+    if (close < 0)
+        return QString();
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    // After the name: state is field 3, start time field 22.
+    return fields.size() > 19 ? QString::fromLatin1(fields.at(19)) : QString();
+}
+
+bool isZombie(qint64 aPid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(aPid));
+    if (!f.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = f.readAll();
+    const int close = line.lastIndexOf(')');
+    return close < 0 || line.mid(close + 2, 1) == "Z";
+}
+
+bool spawnDetached(const QString &aProgram, const QStringList &aArgs, qint64 &aPid, QString &aErro)
+{
+    std::vector<QByteArray> store{QFile::encodeName(aProgram)};
+    for (const QString &a : aArgs)
+        store.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &b : store)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    const QByteArray dir = QFile::encodeName(QFileInfo(aProgram).absolutePath());
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.constData());
+    pid_t pid = 0;
+    const int rc = ::posix_spawn(&pid, argv.front(), &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) {
+        aErro = QString::fromLocal8Bit(std::strerror(rc));
+        return false;
     }
-    if (QFileInfo::exists(FromWindowsPath(c)))
-        return c;
-    const int blank = c.indexOf(QLatin1Char(' '));
-    return blank < 0 ? c : c.left(blank);
+    // The service outlives the installer; until then no zombie is left behind.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    aPid = pid;
+    return true;
+}
+
+// The recorded process when it still runs; 0 otherwise.
+qint64 liveProcess(IniFile &aStore, const QString &aName)
+{
+    const qint64 pid = aStore.ReadString(aName, QStringLiteral("Pid"), QString()).toLongLong();
+    const QString ticks = aStore.ReadString(aName, QStringLiteral("PidStart"), QString());
+    if (pid <= 0 || ticks.isEmpty() || startTicks(pid) != ticks || isZombie(pid))
+        return 0;
+    return pid;
 }
 
 bool setState(const QString &aName, ServiceState aState)
@@ -77,10 +160,22 @@ ServiceResult ServiceManager::Start(const QString &aName)
         return ServiceResult::NotFound;
     if (state == ServiceState::Running)
         return ServiceResult::AlreadyRunning;
-    const QString program = programOf(store().ReadString(aName, QStringLiteral("BinaryPath"), QString()));
-    if (program.isEmpty() || !QFileInfo(FromWindowsPath(program)).isFile())
+    IniFile f = store();
+    QStringList args = commandOf(f.ReadString(aName, QStringLiteral("BinaryPath"), QString()));
+    if (args.isEmpty())
         return ServiceResult::Failed;
-    return setState(aName, ServiceState::Running) ? ServiceResult::Ok : ServiceResult::Failed;
+    const QString program = FromWindowsPath(args.takeFirst());
+    const QFileInfo fi(program);
+    if (!fi.isFile() || !fi.isExecutable())
+        return ServiceResult::Failed;
+    qint64 pid = 0;
+    QString erro;
+    if (!spawnDetached(fi.absoluteFilePath(), args, pid, erro))
+        return ServiceResult::Failed;
+    const bool ok = f.WriteString(aName, QStringLiteral("Pid"), QString::number(pid)) &&
+                    f.WriteString(aName, QStringLiteral("PidStart"), startTicks(pid)) &&
+                    setState(aName, ServiceState::Running);
+    return ok ? ServiceResult::Ok : ServiceResult::Failed;
 }
 
 ServiceResult ServiceManager::Stop(const QString &aName)
@@ -90,6 +185,17 @@ ServiceResult ServiceManager::Stop(const QString &aName)
         return ServiceResult::NotFound;
     if (state == ServiceState::Stopped)
         return ServiceResult::NotActive;
+    IniFile f = store();
+    if (const qint64 pid = liveProcess(f, aName)) {
+        ::kill(pid_t(pid), SIGTERM);
+        // A service gets two seconds to end on its own, then it is ended.
+        for (int i = 0; i < 40 && liveProcess(f, aName); ++i)
+            ::usleep(50 * 1000);
+        if (liveProcess(f, aName) && ::kill(pid_t(pid), SIGKILL) != 0 && errno == EPERM)
+            return ServiceResult::Failed;
+    }
+    f.DeleteKey(aName, QStringLiteral("Pid"));
+    f.DeleteKey(aName, QStringLiteral("PidStart"));
     return setState(aName, ServiceState::Stopped) ? ServiceResult::Ok : ServiceResult::Failed;
 }
 
@@ -104,9 +210,21 @@ bool ServiceManager::QueryState(const QString &aName, ServiceState &aState)
 {
     if (!Exists(aName))
         return false;
-    const int s = store().ReadString(aName, QStringLiteral("State"), QStringLiteral("1")).toInt();
+    IniFile f = store();
+    const int s = f.ReadString(aName, QStringLiteral("State"), QStringLiteral("1")).toInt();
     aState = s >= 1 && s <= 4 ? ServiceState(s) : ServiceState::Stopped;
+    // A service whose process has ended has stopped.
+    if (aState == ServiceState::Running && liveProcess(f, aName) == 0)
+        aState = ServiceState::Stopped;
     return true;
+}
+
+qint64 ServiceManager::ProcessId(const QString &aName)
+{
+    if (!Exists(aName))
+        return 0;
+    IniFile f = store();
+    return liveProcess(f, aName);
 }
 
 bool ServiceManager::QueryConfig(const QString &aName, ServiceConfig &aConfig)

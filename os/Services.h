@@ -1,7 +1,8 @@
 #pragma once
-// A file-backed stand-in for the service control manager: one INI section per service (display
-// name, binary path, start type, account, state) in the user's configuration folder. Starting a
-// service needs its program file to exist, as the manager's start does; the program is not run.
+// A stand-in for the service control manager: one INI section per service (display name, binary
+// path, start type, account, state, process) in the user's configuration folder. Start runs the
+// service's command line as a detached process in a session of its own (output discarded) and keeps
+// its process id; Stop ends that process. No system service manager is touched.
 #include <QString>
 
 namespace os {
@@ -34,6 +35,8 @@ public:
     // False when there is no such service.
     static bool QueryState(const QString &aName, ServiceState &aState);
     static bool QueryConfig(const QString &aName, ServiceConfig &aConfig);
+    // The process of a running service; 0 when it does not run.
+    static qint64 ProcessId(const QString &aName);
 };
 
 } // namespace os

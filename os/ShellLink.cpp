@@ -1,7 +1,13 @@
 #include "os/ShellLink.h"
 
+#include "os/Drives.h"
+#include "os/Process.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QStringList>
 #include <atomic>
 
@@ -17,7 +23,132 @@ QString oneLine(QString aText)
     return aText;
 }
 
+// A string value of a desktop entry: the escapes its format knows.
+QString entryText(const QString &aText)
+{
+    QString r;
+    for (const QChar c : aText) {
+        if (c == QLatin1Char('\\'))
+            r += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            r += QLatin1Char(' ');
+        else if (c == QLatin1Char('\t'))
+            r += QStringLiteral("\\t");
+        else
+            r += c;
+    }
+    return r;
+}
+
+// One argument of an Exec line, quoted by the rules of the format, before the string escapes.
+QString execArg(const QString &aArg)
+{
+    QString r = aArg;
+    r.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    bool quote = r.isEmpty();
+    for (const QChar c : r)
+        quote = quote || reserved.contains(c);
+    if (!quote)
+        return r;
+    QString q = QStringLiteral("\"");
+    for (const QChar c : r) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            q += QLatin1Char('\\');
+        q += c;
+    }
+    return q + QLatin1Char('"');
+}
+
+QString envDir(const char *aName)
+{
+    const QString v = QFile::decodeName(qgetenv(aName));
+    return v.isEmpty() ? QString() : (v.endsWith(QLatin1Char('/')) ? v : v + QLatin1Char('/'));
+}
+
+bool isWebAddress(const QString &aTarget)
+{
+    const QString t = aTarget.trimmed().toLower();
+    return t.startsWith(QLatin1String("http://")) || t.startsWith(QLatin1String("https://"));
+}
+
 } // namespace
+
+QString DesktopEntryDir(DesktopPlace aPlace)
+{
+    if (aPlace == DesktopPlace::Desktop) {
+        QString d = envDir("XDG_DESKTOP_DIR");
+        if (d.isEmpty())
+            d = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QLatin1Char('/');
+        return d;
+    }
+    QString data = envDir("XDG_DATA_HOME");
+    if (data.isEmpty())
+        data = QDir::homePath() + QStringLiteral("/.local/share/");
+    return data + QStringLiteral("applications/");
+}
+
+QString DesktopEntryFile(DesktopPlace aPlace, const QString &aName)
+{
+    QStringList parts;
+    for (const QString &p : QString(aName).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/')))
+        if (!p.isEmpty() && p != QLatin1String(".") && p != QLatin1String(".."))
+            parts << p;
+    if (parts.isEmpty())
+        return QString();
+    return DesktopEntryDir(aPlace) + QStringLiteral("mirnel-") + parts.join(QLatin1Char('-')) +
+           QStringLiteral(".desktop");
+}
+
+bool SaveDesktopEntry(DesktopPlace aPlace, const QString &aName, const ShellLink &aLink, QString &aErro)
+{
+    const QString file = DesktopEntryFile(aPlace, aName);
+    if (file.isEmpty()) {
+        aErro = QStringLiteral("empty shortcut name");
+        return false;
+    }
+    QString name = aName;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    QString text = QStringLiteral("[Desktop Entry]\nVersion=1.0\n");
+    text += QStringLiteral("Name=") + entryText(name) + QLatin1Char('\n');
+    if (!aLink.Description.isEmpty())
+        text += QStringLiteral("Comment=") + entryText(aLink.Description) + QLatin1Char('\n');
+    if (isWebAddress(aLink.Target)) {
+        text += QStringLiteral("Type=Link\nURL=") + entryText(aLink.Target.trimmed()) + QLatin1Char('\n');
+    } else {
+        QString exec = execArg(LocalPath(aLink.Target));
+        for (const QString &a : SplitCommandLine(aLink.Arguments))
+            exec += QLatin1Char(' ') + execArg(a);
+        text += QStringLiteral("Type=Application\nExec=") + entryText(exec) + QLatin1Char('\n');
+        const QString dir = LocalPath(aLink.WorkingDir);
+        if (!dir.isEmpty())
+            text += QStringLiteral("Path=") + entryText(dir) + QLatin1Char('\n');
+    }
+    const QString icon = LocalPath(aLink.IconFile);
+    if (!icon.isEmpty() && QFileInfo(icon).isFile())
+        text += QStringLiteral("Icon=") + entryText(icon) + QLatin1Char('\n');
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QSaveFile f(file);
+    if (!f.open(QIODevice::WriteOnly)) {
+        aErro = f.errorString();
+        return false;
+    }
+    f.write(text.toUtf8());
+    if (!f.commit()) {
+        aErro = f.errorString();
+        return false;
+    }
+    // Desktops run only entries on the desktop that are marked executable.
+    QFile::setPermissions(file, QFile::permissions(file) | QFile::ExeOwner | QFile::ExeUser);
+    return true;
+}
+
+bool RemoveDesktopEntry(DesktopPlace aPlace, const QString &aName)
+{
+    const QString file = DesktopEntryFile(aPlace, aName);
+    return file.isEmpty() || !QFileInfo::exists(file) || QFile::remove(file);
+}
 
 bool SaveShellLink(const QString &aFile, const ShellLink &aLink, QString &aErro)
 {

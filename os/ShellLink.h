@@ -1,6 +1,8 @@
 #pragma once
 // Shell links as plain files: a ".lnk" file holds the link's fields as "name=value" lines (UTF-8),
 // so that what an installer created can be read back. Shell change notifications are recorded.
+// So that a Linux desktop shows a shortcut, it also gets a freedesktop desktop entry: on the user's
+// desktop or in the user's applications menu.
 #include <QString>
 
 namespace os {
@@ -18,6 +20,19 @@ struct ShellLink
 // Writes the link file at once (temporary file and rename); false when it cannot be written.
 bool SaveShellLink(const QString &aFile, const ShellLink &aLink, QString &aErro);
 bool LoadShellLink(const QString &aFile, ShellLink &aLink);
+
+enum class DesktopPlace { Desktop, Menu };
+
+// The desktop ($XDG_DESKTOP_DIR, else the desktop folder of the user's folders) and the
+// applications menu ($XDG_DATA_HOME/applications, else ~/.local/share/applications), with "/".
+QString DesktopEntryDir(DesktopPlace aPlace);
+// The entry of a shortcut: "mirnel-" + aName + ".desktop" in the place's folder, where aName may
+// hold a folder ("Kavo/Vantora", joined by "-"). Target and icon may be Windows paths; a web
+// address becomes a link entry. The entry runs the target with an argument vector, no shell.
+QString DesktopEntryFile(DesktopPlace aPlace, const QString &aName);
+bool SaveDesktopEntry(DesktopPlace aPlace, const QString &aName, const ShellLink &aLink, QString &aErro);
+// True when no entry is left.
+bool RemoveDesktopEntry(DesktopPlace aPlace, const QString &aName);
 
 // The shell is told that file associations changed; tests read the count.
 void ShellNotifyAssocChanged();

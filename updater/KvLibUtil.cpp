@@ -5,6 +5,7 @@
 #include "os/NamedMutex.h"
 #include "os/Paths.h"
 #include "os/Process.h"
+#include "os/ShellOpen.h"
 #include "updater/LoggerUtil.h"
 #include "updater/MessageDigest_5.h"
 
@@ -432,8 +433,7 @@ bool TkvLib::ProcCreate(const QString &aProcFile)
 
 bool TkvLib::ProcShellEx(const QString &aProcFile)
 {
-    QString erro;
-    return os::StartProcess(QStringLiteral("xdg-open"), {os::FromWindowsPath(aProcFile.trimmed())}, false, erro);
+    return os::ShellOpen(os::FromWindowsPath(aProcFile.trimmed())) > 32;
 }
 
 QString TkvLib::IniFileName(const QString &aIniFile)

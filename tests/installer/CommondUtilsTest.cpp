@@ -5,6 +5,7 @@
 #include "os/OsVersion.h"
 #include "os/Services.h"
 #include "os/ShellLink.h"
+#include "os/ShellOpen.h"
 #include "os/TopWindows.h"
 #include "tests/support/TestSupport.h"
 
@@ -220,14 +221,36 @@ TEST_F(InstLib, DotNetFramework)
 
 TEST_F(InstLib, ShortcutsOnTheDesktopAndInTheStartMenu)
 {
-    // Without shell folders nothing is written anywhere.
-    EXPECT_FALSE(TkvLib::CreateDesktopLink(QStringLiteral("/x"), QStringLiteral("Vantora"), QString(), QString()));
+    // Without seeded shell folders the links land in the drive map, the entries on the desktop and
+    // in the applications menu; deleting a shortcut removes both.
+    const QString target0 = QStringLiteral("C:\\Program Files\\Kavo\\Vantora Client");
+    ASSERT_TRUE(TkvLib::CreateDesktopLink(target0, QStringLiteral("Vantora"), QString(), QStringLiteral("网店")));
+    ASSERT_TRUE(TkvLib::CreateStartMenuLink(target0, QStringLiteral("Kavo"), QString(), QString(),
+                                            QStringLiteral("Vantora")));
+    const QString common = FDir.File(QStringLiteral("mirnel/drive_c/"));
+    EXPECT_TRUE(QFileInfo::exists(common + QStringLiteral("Users/Public/Desktop/Vantora.lnk")));
+    EXPECT_TRUE(QFileInfo::exists(
+        common + QStringLiteral("ProgramData/Microsoft/Windows/Start Menu/Programs/Kavo/Vantora.lnk")));
+    const QString onDesk = FDir.File(QStringLiteral("Desktop/mirnel-Vantora.desktop"));
+    const QString inMenu = FDir.File(QStringLiteral("data/applications/mirnel-Kavo-Vantora.desktop"));
+    const QString entry = FDir.ReadFile(QStringLiteral("Desktop/mirnel-Vantora.desktop"));
+    EXPECT_TRUE(entry.contains(QStringLiteral("Exec=\"") + common + QStringLiteral("Program Files/Kavo/Vantora Client\"\n")))
+        << entry.toStdString();
+    EXPECT_TRUE(entry.contains(QStringLiteral("Path=") + common + QStringLiteral("Program Files/Kavo/\n")));
+    EXPECT_TRUE(entry.contains(QStringLiteral("Name=Vantora\nComment=网店\n")));
+    EXPECT_TRUE(QFileInfo(onDesk).isExecutable());
+    EXPECT_TRUE(QFileInfo::exists(inMenu));
+    EXPECT_TRUE(TkvLib::DeleteDesktopLink(QStringLiteral("Vantora")));
+    EXPECT_TRUE(TkvLib::DeleteStartMenuLink(QStringLiteral("Kavo"), QStringLiteral("Vantora")));
+    EXPECT_FALSE(QFileInfo::exists(onDesk));
+    EXPECT_FALSE(QFileInfo::exists(inMenu));
+    EXPECT_FALSE(QFileInfo::exists(common + QStringLiteral("Users/Public/Desktop/Vantora.lnk")));
 
     const QString desk = Mk(QStringLiteral("desk")), menu = Mk(QStringLiteral("menu"));
     ASSERT_TRUE(
         TkvLib::RegWrite(QStringLiteral("HKEY_CURRENT_USER"),
                          QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"), desk,
-                         QStringLiteral("Desktop")));
+                         QStringLiteral("Common Desktop")));
     ASSERT_TRUE(os::Registry::CreateKey(
         os::RegRoot::LocalMachine,
         QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders")));
@@ -252,6 +275,8 @@ TEST_F(InstLib, ShortcutsOnTheDesktopAndInTheStartMenu)
     ASSERT_TRUE(os::LoadShellLink(desk + QStringLiteral("/web.lnk"), link));
     EXPECT_EQ(link.WorkingDir, QStringLiteral("HTTP://shop.example/x"));
     EXPECT_EQ(link.IconFile, QStringLiteral("i.ico"));
+    EXPECT_TRUE(FDir.ReadFile(QStringLiteral("Desktop/mirnel-web.desktop"))
+                    .contains(QStringLiteral("Type=Link\nURL=HTTP://shop.example/x\n")));
 
     // Names from the configuration stay inside the shell folder.
     EXPECT_FALSE(TkvLib::CreateDesktopLink(target, QStringLiteral("..\\escape"), QString(), QString()));
@@ -296,8 +321,17 @@ TEST_F(InstLib, ProgramsStartWithAnArgumentVector)
     EXPECT_TRUE(TkvLib::ProcShellExWait(FDir.File(QStringLiteral("bin/job.sh")), out, false));
     EXPECT_EQ(QFileInfo(FDir.ReadFile(QStringLiteral("out.txt")).trimmed()).canonicalFilePath(),
               QFileInfo(FDir.File(QStringLiteral("bin"))).canonicalFilePath());
-    Write(QStringLiteral("readme.txt"));
-    EXPECT_EQ(TkvLib::ProcShellEx(FDir.File(QStringLiteral("readme.txt")), QString(), true), 31);
+    // A document goes to the desktop's opener, which gets the whole path as one argument.
+    Write(QStringLiteral("read me.txt"));
+    Write(QStringLiteral("bin/opener.sh"), "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/opened\"\n");
+    QFile::setPermissions(FDir.File(QStringLiteral("bin/opener.sh")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    os::SetShellOpenerOverride(FDir.File(QStringLiteral("none")));
+    EXPECT_EQ(TkvLib::ProcShellEx(FDir.File(QStringLiteral("read me.txt")), QString(), true), 31);
+    os::SetShellOpenerOverride(FDir.File(QStringLiteral("bin/opener.sh")));
+    EXPECT_TRUE(TkvLib::ProcShellExWait(FDir.File(QStringLiteral("read me.txt")), QStringLiteral("-x"), true));
+    os::SetShellOpenerOverride(QString());
+    EXPECT_EQ(FDir.ReadFile(QStringLiteral("bin/opened")), FDir.File(QStringLiteral("read me.txt")));
     EXPECT_EQ(TkvLib::ProcShellEx(FDir.File(QStringLiteral("nofile")), QString(), true), 2);
     EXPECT_EQ(TkvLib::ProcShellEx(FDir.File(QStringLiteral("nodir/x")), QString(), true), 3);
     EXPECT_FALSE(TkvLib::ProcShellExWait(FDir.File(QStringLiteral("nofile")), QString(), true));
@@ -337,29 +371,53 @@ TEST_F(InstLib, WindowsByTitle)
 
 TEST_F(InstLib, Services)
 {
-    Write(QStringLiteral("svc/KvService"));
+    // The service really runs: its program writes its folder and arguments, then waits.
+    Write(QStringLiteral("svc dir/KvService"), "#!/bin/sh\necho \"$(pwd) $1\" > started\nexec sleep 60\n");
+    QFile::setPermissions(FDir.File(QStringLiteral("svc dir/KvService")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString bin =
-        QStringLiteral("\"") + FDir.File(QStringLiteral("svc/KvService")) + QStringLiteral("\" -service");
+        QStringLiteral("\"") + FDir.File(QStringLiteral("svc dir/KvService")) + QStringLiteral("\" -service");
     EXPECT_EQ(TkvLib::GetServiceState(QStringLiteral("KvSvc")), 1);
     EXPECT_FALSE(TkvLib::StartServiceByName(QStringLiteral("KvSvc")));
     EXPECT_FALSE(TkvLib::StopService(QStringLiteral("KvSvc")));
 
     EXPECT_TRUE(TkvLib::InstallService(QStringLiteral("KvSvc"), QStringLiteral("Kavo服务"), false, bin));
     EXPECT_TRUE(TkvLib::IsServiceStopped(QStringLiteral("KvSvc")));
+    EXPECT_EQ(os::ServiceManager::ProcessId(QStringLiteral("KvSvc")), 0);
     EXPECT_TRUE(TkvLib::InstallService(QStringLiteral("KvSvc"), QStringLiteral("Kavo服务"), true, bin));
     EXPECT_TRUE(TkvLib::IsServiceRunning(QStringLiteral("kvsvc")));
+    const qint64 pid = os::ServiceManager::ProcessId(QStringLiteral("KvSvc"));
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(::getsid(pid_t(pid)), pid_t(pid)); // a session of its own, detached from the installer
+    for (int i = 0; i < 200 && FDir.ReadFile(QStringLiteral("svc dir/started")).isEmpty(); ++i)
+        usleep(10000);
+    EXPECT_EQ(FDir.ReadFile(QStringLiteral("svc dir/started")).trimmed(),
+              QFileInfo(FDir.File(QStringLiteral("svc dir"))).canonicalFilePath() + QStringLiteral(" -service"));
     EXPECT_TRUE(TkvLib::InstallService(QStringLiteral("KvSvc"), QString(), true, QString())); // running already
     os::ServiceConfig cfg;
     ASSERT_TRUE(os::ServiceManager::QueryConfig(QStringLiteral("KvSvc"), cfg));
     EXPECT_EQ(cfg.DisplayName, QStringLiteral("Kavo服务"));
     EXPECT_TRUE(cfg.AutoStart);
     EXPECT_TRUE(TkvLib::StopService(QStringLiteral("KvSvc")));
+    EXPECT_TRUE(TkvLib::IsServiceStopped(QStringLiteral("KvSvc")));
+    EXPECT_NE(::kill(pid_t(pid), 0) == 0 && os::ProcessExeName(pid) == QStringLiteral("sleep"), true);
     EXPECT_FALSE(TkvLib::StopService(QStringLiteral("KvSvc"))); // not running: the control fails
 
-    // A service whose program is missing is created but does not start.
+    // A service whose process ended by itself has stopped.
+    Write(QStringLiteral("svc/Quick"), "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(FDir.File(QStringLiteral("svc/Quick")), QFile::ReadOwner | QFile::ExeOwner);
+    ASSERT_TRUE(TkvLib::InstallService(QStringLiteral("Quick"), QString(), true, FDir.File(QStringLiteral("svc/Quick"))));
+    for (int i = 0; i < 300 && TkvLib::IsServiceRunning(QStringLiteral("Quick")); ++i)
+        usleep(10000);
+    EXPECT_TRUE(TkvLib::IsServiceStopped(QStringLiteral("Quick")));
+
+    // A service whose program is missing or not a program is created but does not start.
     EXPECT_FALSE(
         TkvLib::InstallService(QStringLiteral("Broken"), QString(), true, FDir.File(QStringLiteral("none.exe"))));
     EXPECT_TRUE(os::ServiceManager::Exists(QStringLiteral("Broken")));
+    Write(QStringLiteral("svc/plain"));
+    EXPECT_FALSE(
+        TkvLib::InstallService(QStringLiteral("Plain"), QString(), true, FDir.File(QStringLiteral("svc/plain"))));
     os::ServiceManager::SetAvailable(false);
     EXPECT_FALSE(TkvLib::InstallService(QStringLiteral("New"), QString(), false, bin));
     EXPECT_EQ(TkvLib::GetServiceState(QStringLiteral("KvSvc")), 1);
@@ -527,6 +585,11 @@ TEST_F(InstLib, FontsAndComServers)
     EXPECT_GT(os::FontChangeCount(), changes);
     EXPECT_TRUE(os::SessionFonts().contains(FDir.File(QStringLiteral("fonts/kv.ttf"))));
     EXPECT_FALSE(TkvLib::InstallFont(FDir.File(QStringLiteral("fonts/kv.txt")), QStringLiteral("Kv")));
+    // fontconfig finds the font in the user's fonts folder until it is removed again.
+    EXPECT_EQ(FDir.ReadFile(QStringLiteral("data/fonts/kv.ttf")), QStringLiteral("font"));
+    EXPECT_TRUE(os::RemoveFontResource(FDir.File(QStringLiteral("fonts/kv.ttf"))));
+    EXPECT_FALSE(QFileInfo::exists(FDir.File(QStringLiteral("data/fonts/kv.ttf"))));
+    EXPECT_TRUE(QFileInfo::exists(FDir.File(QStringLiteral("fonts/kv.ttf"))));
 
     const QString mark = FDir.File(QStringLiteral("registered"));
     ::setenv("KV_REGSERVER_MARK", QFile::encodeName(mark).constData(), 1);
@@ -560,6 +623,7 @@ TEST(InstLibSystem, BitnessAndVersionName)
     EXPECT_FALSE(TkvLib::IsWin64());
     EXPECT_EQ(TkvLib::GetWinVerName(), QStringLiteral("Win10"));
     os::SetOsVersionSourceOverride(nullptr);
-    EXPECT_TRUE(TkvLib::GetSystemPath().endsWith(QStringLiteral("Windows/system32")));
+    EXPECT_EQ(TkvLib::GetSystemPath(), QStringLiteral("C:\\Windows\\system32"));
+    EXPECT_EQ(TkvLib::GetWindowsPath(), QStringLiteral("C:\\Windows"));
     EXPECT_FALSE(TkvLib::GetCurrPath().isEmpty());
 }

@@ -16,6 +16,10 @@ TempProgramDir::TempProgramDir()
     os::Registry::SetStoreDir(Path() + QStringLiteral("registry/"));
     QDir().mkpath(Path() + QStringLiteral("config"));
     QDir().mkpath(Path() + QStringLiteral("run"));
+    // The installer root, the desktop and the user's data folder (menu entries, fonts).
+    ::setenv("MIRNEL_ROOT", QFile::encodeName(Path() + QStringLiteral("mirnel")).constData(), 1);
+    ::setenv("XDG_DATA_HOME", QFile::encodeName(Path() + QStringLiteral("data")).constData(), 1);
+    ::setenv("XDG_DESKTOP_DIR", QFile::encodeName(Path() + QStringLiteral("Desktop")).constData(), 1);
     ::setenv("VANTORA_CONFIG_DIR", QFile::encodeName(Path() + QStringLiteral("config")).constData(), 1);
     ::setenv("VANTORA_RUNTIME_DIR", QFile::encodeName(Path() + QStringLiteral("run")).constData(), 1);
 }
@@ -25,6 +29,9 @@ TempProgramDir::~TempProgramDir()
     os::SetProgramDirOverride(QString());
     os::Registry::SetStoreDir(QString());
     ::unsetenv("VANTORA_CONFIG_DIR");
+    ::unsetenv("MIRNEL_ROOT");
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("XDG_DESKTOP_DIR");
     ::unsetenv("VANTORA_RUNTIME_DIR");
 }
 

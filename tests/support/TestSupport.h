@@ -36,7 +36,7 @@ private:
 };
 
 // A temporary folder that stands in for the program folder, the registry, the user's
-// configuration and runtime folders while it lives.
+// configuration, runtime and data folders, the desktop and the installer root while it lives.
 class TempProgramDir
 {
 public:

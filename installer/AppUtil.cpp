@@ -1,0 +1,924 @@
+#include "installer/AppUtil.h"
+
+#include "installer/kvLangUtil.h"
+#include "installer/kvPathHelpers.h"
+#include "installer/kvSkinUnit.h"
+#include "os/AnsiCodePage.h"
+#include "os/Drives.h"
+#include "os/Fonts.h"
+#include "os/Resources.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QUuid>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+namespace mirnel {
+namespace {
+
+std::mutex gCacheLock;
+QString gCacheFolder; // the KvInstCache folder of the engine log (Windows spelling)
+const os::Clock *gLogClock = nullptr;
+
+// Pictures and files larger than this are no package content this engine ever carries; it bounds
+// what a damaged directory can make the engine allocate.
+constexpr zip_uint64_t KMaxEntry = zip_uint64_t(1) << 30;
+
+QString withBackslash(const QString &aPath)
+{
+    return aPath.endsWith(QLatin1Char('\\')) ? aPath : aPath + QLatin1Char('\\');
+}
+
+using detail::ExtractFileName;
+using detail::ExtractFilePath;
+
+// The extension as ExtractFileExt finds it: after the last "." of the last part, dot included.
+QString fileExt(const QString &aPath)
+{
+    const int sep = std::max({aPath.lastIndexOf(QLatin1Char('\\')), aPath.lastIndexOf(QLatin1Char('/')),
+                              aPath.lastIndexOf(QLatin1Char(':'))});
+    const int dot = aPath.lastIndexOf(QLatin1Char('.'));
+    return dot > sep ? aPath.mid(dot) : QString();
+}
+
+QString nowText(const os::Clock &aClock)
+{
+    return aClock.Now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+TDateTime toDateTime(const QDateTime &aLocal)
+{
+    static const QDate epoch(1899, 12, 30);
+    return epoch.daysTo(aLocal.date()) + aLocal.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+// Makes the folder as a private one of this user: mode 0700, refused when something else (a link,
+// another user's folder) already has the name.
+bool makePrivateDir(const QString &aLocal, bool aMayExist)
+{
+    const QByteArray path = QFile::encodeName(QDir::cleanPath(aLocal));
+    if (::mkdir(path.constData(), 0700) == 0)
+        return true;
+    if (errno != EEXIST || !aMayExist)
+        return false;
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 0022) == 0;
+}
+
+} // namespace
+
+// --- libzip behind a small reader --------------------------------------------------------------
+
+class TkvZipReader
+{
+public:
+    ~TkvZipReader()
+    {
+        if (FZip)
+            zip_discard(FZip);
+    }
+    bool Open(const QString &aLocal, QString &aErro)
+    {
+        int code = 0;
+        FZip = zip_open(QFile::encodeName(aLocal).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+        if (FZip)
+            return true;
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, code);
+        aErro = QString::fromLocal8Bit(zip_error_strerror(&ze));
+        zip_error_fini(&ze);
+        return false;
+    }
+    // The whole entry; refused when it is a link, too large or its data does not check out.
+    // The name is looked up with "/" separators first, then as written, then without letter case.
+    bool Read(const QString &aName, QByteArray &aData, QString &aErro)
+    {
+        aData.clear();
+        zip_int64_t index = -1;
+        for (const zip_flags_t flags : {zip_flags_t(0), zip_flags_t(ZIP_FL_NOCASE)})
+            for (const QString &n : {QString(aName).replace(QLatin1Char('\\'), QLatin1Char('/')), aName})
+                if (index < 0)
+                    index = zip_name_locate(FZip, n.toUtf8().constData(), flags | ZIP_FL_ENC_GUESS);
+        if (index < 0) {
+            aErro = QStringLiteral("压缩包中没有文件") + aName;
+            return false;
+        }
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attr = 0;
+        if (zip_file_get_external_attributes(FZip, zip_uint64_t(index), 0, &opsys, &attr) == 0 &&
+            opsys == ZIP_OPSYS_UNIX && ((attr >> 16) & S_IFMT) == S_IFLNK) {
+            aErro = QStringLiteral("压缩包中的链接不能释放：") + aName;
+            return false;
+        }
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(FZip, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+            st.size > KMaxEntry) {
+            aErro = QStringLiteral("压缩包中的文件大小无效：") + aName;
+            return false;
+        }
+        zip_file_t *f = zip_fopen_index(FZip, zip_uint64_t(index), 0);
+        if (!f) {
+            aErro = QString::fromLocal8Bit(zip_strerror(FZip));
+            return false;
+        }
+        aData.resize(qsizetype(st.size));
+        zip_uint64_t done = 0;
+        while (done < st.size) {
+            const zip_int64_t n = zip_fread(f, aData.data() + done, st.size - done);
+            if (n <= 0)
+                break;
+            done += zip_uint64_t(n);
+        }
+        // A short or damaged entry fails its length or checksum here.
+        char extra = 0;
+        const bool ok = done == st.size && zip_fread(f, &extra, 1) == 0;
+        if (!ok)
+            aErro = QString::fromLocal8Bit(zip_file_strerror(f));
+        zip_fclose(f);
+        if (!ok) {
+            if (aErro.isEmpty())
+                aErro = QStringLiteral("压缩包数据不完整");
+            aData.clear();
+        }
+        return ok;
+    }
+
+private:
+    zip_t *FZip = nullptr;
+};
+
+TkvPackage::TkvPackage() = default;
+TkvPackage::~TkvPackage() = default;
+
+// --- resources, sign, thread -----------------------------------------------------------------
+
+bool TkvRes::GetRes(const QString &aName, QByteArray &aData, QString &aErro)
+{
+    try {
+        if (os::ReadResource(aName, aData))
+            return true;
+        aErro = QStringLiteral("未找到资源") + aName;
+        return false;
+    } catch (const std::exception &e) {
+        aErro = QString::fromLocal8Bit(e.what());
+        return false;
+    }
+}
+
+bool TkvRes::ResToFile(const QString &aName, const QString &aFile, QString &aErro)
+{
+    QByteArray data;
+    if (!GetRes(aName, data, aErro))
+        return false;
+    const QString file = os::LocalPath(aFile);
+    if (file.isEmpty()) {
+        aErro = QStringLiteral("路径无效：") + aFile;
+        return false;
+    }
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QSaveFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
+        aErro = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+int TkvSign::GetValue() const
+{
+    std::lock_guard<std::mutex> g(FLock);
+    return FValue;
+}
+
+void TkvSign::SetValue(int aValue)
+{
+    std::lock_guard<std::mutex> g(FLock);
+    FValue = aValue;
+}
+
+TZipThread::TZipThread(const QString &aResName, const QString &aFile, TkvSign &aSign)
+    : FResName(aResName)
+    , FFile(aFile)
+    , FSign(aSign)
+{
+    FThread = std::thread([this] { Execute(); });
+}
+
+TZipThread::~TZipThread()
+{
+    if (FThread.joinable())
+        FThread.join();
+}
+
+void TZipThread::Execute()
+{
+    const QString head = QStringLiteral("提取资源包[") + FResName + QLatin1Char(']');
+    try {
+        FSign.SetValue(1);
+        AppLog(head + FFile + QStringLiteral("..."));
+        const QString tmp = FFile + QStringLiteral(".tmp");
+        QString erro;
+        const bool saved = TkvRes::ResToFile(FResName, tmp, erro);
+        AppLog(head + QStringLiteral("到临时文件：") + tmp + QLatin1Char(' ') +
+               (saved ? QStringLiteral("成功") : QStringLiteral("出错：") + erro));
+        TkvLib::Delay(100);
+        const QString localTmp = os::LocalPath(tmp), local = os::LocalPath(FFile);
+        QFile::remove(local);
+        const bool renamed = QFile::rename(localTmp, local);
+        AppLog(head + QStringLiteral("重命名临时文件") + (renamed ? QStringLiteral("成功") : QStringLiteral("失败")) +
+               QStringLiteral("：") + tmp + QStringLiteral("->") + FFile);
+        TkvLib::Delay(100);
+        FSign.SetValue(2);
+        AppLog(head + QStringLiteral("完成."));
+    } catch (const std::exception &e) {
+        FSign.SetValue(3);
+        AppLog(head + QStringLiteral("出错：") + QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void AppLog(const QString &aText)
+{
+    QString folder;
+    const os::Clock *clock = nullptr;
+    {
+        std::lock_guard<std::mutex> g(gCacheLock);
+        folder = gCacheFolder;
+        clock = gLogClock;
+    }
+    if (folder.isEmpty())
+        return;
+    const QString line = QLatin1Char('[') + nowText(clock ? *clock : os::Clock::System()) +
+                         QStringLiteral("]  ") + aText;
+    TkvLib::Log(line, detail::ProgramName(), folder);
+}
+
+// --- start-up ----------------------------------------------------------------------------------
+
+TkvApp::TkvApp(const os::Clock &aClock)
+    : FClock(aClock)
+{
+    // 1. Texts, colours, the sign, the run id.
+    KvLang = new TkvLang();
+    KvSkin = new TkvSkin();
+    FSign.SetValue(0);
+    RunId = TkvLib::GetUnixTimeStr(FClock);
+
+    // 2. Packages (not opened) and folders.
+    PackZip.ResName = QStringLiteral("soft_pack_files");
+    PackZip.CfgResName = QStringLiteral("soft_pack_files_cfg");
+    PackZip.Marker = QStringLiteral("\\inst_files\\");
+    PackZip.OtherMarker = QStringLiteral("uninst_files");
+    AppZip.ResName = QStringLiteral("soft_app_files");
+    AppZip.CfgResName = QStringLiteral("soft_app_files_cfg");
+    AppZip.Marker = QStringLiteral("\\app_inst_files\\");
+    AppZip.OtherMarker = QStringLiteral("app_uninst_files");
+    ProgramPath = TkvLib::GetCurrPath();
+    SysPath = withBackslash(TkvLib::GetSystemPath());
+    WinPath = withBackslash(TkvLib::GetWindowsPath());
+    const QString drive = WinPath.left(3); // "C:\"
+    ProgramFilesPath = drive + QStringLiteral("Program Files\\");
+    ProgramFiles64Path = drive + QStringLiteral("Program Files (x86)\\");
+    DesktopPath = TkvLib::GetShellFolder(QStringLiteral("Common Desktop"));
+    if (DesktopPath.isEmpty())
+        DesktopPath = TkvLib::GetShellFolder(QStringLiteral("Desktop"));
+    StartMenuPath = TkvLib::GetShellFolder(QStringLiteral("Common Start Menu"));
+    if (StartMenuPath.isEmpty())
+        StartMenuPath = TkvLib::GetShellFolder(QStringLiteral("Start Menu"));
+    DesktopPath = DesktopPath.isEmpty() ? QString() : withBackslash(DesktopPath);
+    StartMenuPath = StartMenuPath.isEmpty() ? QString() : withBackslash(StartMenuPath);
+
+    // 3. The work folder.
+    PrepareWorkFolder();
+
+    // 4. The configuration.
+    IniFileName = WorkPath + QStringLiteral("kvinst.ini");
+    TkvLib::DeleteFileRetry(IniFileName, 10, 100);
+    QString erro;
+    if (!TkvRes::ResToFile(QStringLiteral("soft_config"), IniFileName, erro))
+        AppLog(QStringLiteral("读取配置资源出错：") + erro);
+    FIni = std::make_unique<TIniFile>(os::LocalPath(IniFileName));
+
+    // 5. [Main] and the skin.
+    ReadMain();
+    QString skin = AppSkin;
+    if (!fileExt(AppSkin).isEmpty()) {
+        if (detail::StaysInside(ExtractFileName(AppSkin))) {
+            skin = WorkPath + ExtractFileName(AppSkin);
+            if (!TkvRes::ResToFile(QStringLiteral("app_skin"), skin, erro))
+                AppLog(QStringLiteral("读取皮肤资源出错：") + erro);
+            skin = os::LocalPath(skin);
+        } else {
+            skin.clear();
+        }
+    }
+    if (!KvSkin->LoadSkin(skin, erro))
+        AppLog(QStringLiteral("加载皮肤出错：") + erro);
+
+    // 6. The install folder.
+    InitInstallPath();
+
+    // 7. Modules, mode and package files.
+    FIni->ReadSectionValues(QStringLiteral("module"), Modules);
+    Mode = AppInstallType.compare(QLatin1String("uninstall"), Qt::CaseInsensitive) == 0 ? mUninstall : mInstall;
+    PackZip.ZipFile = WorkPath + (Mode == mUninstall ? QStringLiteral("uninst_files.zip") : QStringLiteral("inst_files.zip"));
+    AppZip.ZipFile = WorkPath + QStringLiteral("app_files.zip");
+    PackZip.CfgFile = PackZip.ZipFile + QStringLiteral(".cfg");
+    AppZip.CfgFile = AppZip.ZipFile + QStringLiteral(".cfg");
+
+    // 8. The application package comes out at once.
+    FAppThread = std::make_unique<TZipThread>(AppZip.ResName, AppZip.ZipFile, FSign);
+}
+
+TkvApp::~TkvApp()
+{
+    FAppThread.reset();
+    FPackThread.reset();
+    PackZip.Zip.reset();
+    AppZip.Zip.reset();
+    for (const TkvPackage *p : {&PackZip, &AppZip}) {
+        if (p->ZipFile.isEmpty())
+            continue;
+        TkvLib::DeleteFileRetry(p->ZipFile, 10, 100);
+        TkvLib::DeleteFileRetry(p->CfgFile, 10, 100);
+    }
+    if (AppMsyhfont == QLatin1String("1")) {
+        for (const QString &name : {AppMsyhfontFile, AppMsyhfontBdFile}) {
+            if (name.isEmpty() || !detail::StaysInside(name))
+                continue;
+            const QString file = WorkPath + name;
+            if (!QFileInfo::exists(os::LocalPath(file)))
+                continue;
+            os::RemoveFontResource(os::LocalPath(file));
+            os::BroadcastFontChange();
+            TkvLib::DeleteFileRetry(file, 10, 100);
+        }
+    }
+    delete KvLang;
+    KvLang = nullptr;
+    delete KvSkin;
+    KvSkin = nullptr;
+    FIni.reset();
+    if (!IniFileName.isEmpty())
+        TkvLib::DeleteFileRetry(IniFileName, 10, 100);
+    if (!WorkPath.isEmpty())
+        TkvLib::DeleteDirTree(WorkPath);
+}
+
+void TkvApp::PrepareWorkFolder()
+{
+    qint64 ownSize = QFileInfo(QStringLiteral("/proc/self/exe")).size();
+    if (ownSize <= 0)
+        ownSize = 1;
+    for (const QString &start : {QStringLiteral("C:\\ProgramData\\"), QStringLiteral("D:\\")}) {
+        QString base = start;
+        TkvLib::CheckInstallDrive(base, ownSize);
+        const QString cache = withBackslash(base) + QStringLiteral("KvInstCache\\");
+        const QString localCache = os::LocalPath(cache);
+        if (localCache.isEmpty() || !QDir().mkpath(QFileInfo(QDir::cleanPath(localCache)).absolutePath()) ||
+            !makePrivateDir(localCache, true))
+            continue;
+        // The run id alone could be guessed and its folder made by someone else beforehand.
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            const QString id = RunId + QLatin1Char('_') +
+                               QString::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, u'0');
+            if (makePrivateDir(os::LocalPath(cache + id), false)) {
+                WorkId = id;
+                WorkPath = cache + id + QLatin1Char('\\');
+                std::lock_guard<std::mutex> g(gCacheLock);
+                gCacheFolder = cache;
+                gLogClock = &FClock;
+                return;
+            }
+        }
+    }
+}
+
+void TkvApp::ReadMain()
+{
+    const QString m = QStringLiteral("Main");
+    const auto rd = [&](const char *aKey, const QString &aDefault) {
+        return FIni->ReadString(m, QLatin1String(aKey), aDefault);
+    };
+    const auto num = [&](const char *aKey, int aDefault) {
+        int v = 0;
+        return StrToIntValue(rd(aKey, QString::number(aDefault)).trimmed(), v) ? v : aDefault;
+    };
+    AppInstallType = rd("AppInstallType", QString());
+    AppId = rd("AppId", QStringLiteral("1001"));
+    QString guid = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    if (guid.isEmpty() || guid == QStringLiteral("{00000000-0000-0000-0000-000000000000}"))
+        guid = QStringLiteral("{6367967D-89C7-468D-98CE-AC2509D8F2DF}");
+    AppGuid = rd("AppGuid", guid);
+    AppTitle = rd("AppTitle", QStringLiteral("Kavoro软件"));
+    AppName = rd("AppName", QStringLiteral("rizuz"));
+    AppVersion = rd("AppVersion", QStringLiteral("1.0"));
+    AppCompany = rd("AppCompany", QString());
+    AppHomepage = rd("AppHomepage", QString());
+    AppSkin = rd("AppSkin", QStringLiteral("Skyblue"));
+    AppSoftType = rd("AppSoftType", QStringLiteral("0"));
+    AppSysRequire = rd("AppSysRequire", QString());
+    AppDefPath = rd("AppDefPath", QString());
+    AppUpdataModel = rd("AppUpdataModel", QString());
+    AppUpdataPath = rd("AppUpdataPath", QString());
+    AppMainSvrFileName = rd("AppMainSvrFileName", QString());
+    AppUpgradeServiceName = rd("AppUpgradeServiceName", QString());
+    AppDotNetVer = rd("AppDotNetVer", QString());
+    AppDotNetSetupStyle = rd("AppDotNetSetupStyle", QString());
+    AppDotNetSetupFile = rd("AppDotNetSetupFile", QString());
+    AppMsyhfont = rd("AppMsyhfont", QString());
+    AppMsyhfontFile = rd("AppMsyhfontFile", QString());
+    AppMsyhfontBdFile = rd("AppMsyhfontBdFile", QString());
+    AppInstWord = rd("AppInstWord", QString());
+    AppUnInstWord = rd("AppUnInstWord", QString());
+    AppInstalSliderImgtime = std::max(300, num("AppInstalSliderImgtime", 2000));
+    AppInstalFileSleeptime = num("AppInstalFileSleeptime", 1);
+    AppInstalUnshowAppTitle = rd("AppInstalUnshowAppTitle", QStringLiteral("0"));
+    AppInstalSliderUnshowAppTitle = rd("AppInstalSliderUnshowAppTitle", QStringLiteral("0"));
+    AppOptionExpanded = rd("AppOptionExpanded", QStringLiteral("0"));
+    AppUninstExeFile = rd("AppUninstExeFile", QString());
+    AppAgreementFile = rd("AppAgreementFile", QString());
+}
+
+void TkvApp::InitInstallPath()
+{
+    if (AppDefPath.size() > 3 && AppDefPath.mid(1, 2) == QLatin1String(":\\")) {
+        QString root = AppDefPath.left(3);
+        TkvLib::CheckInstallDrive(root, 0);
+        InstallPath = withBackslash(withBackslash(root) + AppDefPath.mid(3));
+    } else {
+        QString root = QStringLiteral("D:\\");
+        TkvLib::CheckInstallDrive(root, 0);
+        InstallPath = withBackslash(root) + Text(QStringLiteral("IDS_SETUPPATH_GROUP")) + QLatin1Char('\\') +
+                      QString(AppTitle).remove(QLatin1Char(' ')) + QLatin1Char('\\');
+    }
+    ExtractPath = InstallPath + QStringLiteral("temp\\");
+}
+
+QString TkvApp::Text(const QString &aKeys) const
+{
+    return KvLang ? KvLang->GetText(aKeys) : QString();
+}
+
+// --- small operations --------------------------------------------------------------------------
+
+void TkvApp::ShowStatus(const QString &aText, int aPause)
+{
+    if (!OnStatus)
+        return;
+    OnStatus(aText);
+    TkvLib::Delay(1);
+    if (aPause > 0)
+        TkvLib::Delay(aPause);
+}
+
+QString TkvApp::ExpandAppMacros(const QString &aText) const
+{
+    QString s = aText;
+    s.replace(QStringLiteral("<app_guid>"), AppGuid);
+    s.replace(QStringLiteral("<app_name>"), AppName);
+    s.replace(QStringLiteral("<app_title>"), AppTitle);
+    s.replace(QStringLiteral("<app_version>"), AppVersion);
+    s.replace(QStringLiteral("<app_company>"), AppCompany);
+    s.replace(QStringLiteral("<app_homepage>"), AppHomepage);
+    return s;
+}
+
+QString TkvApp::ExpandPathMacros(const QString &aText) const
+{
+    if (!aText.contains(QLatin1String("_path>")))
+        return aText;
+    QString s = aText;
+    const QString driveRoot = WinPath.left(3);
+    const std::pair<const char *, QString> macros[] = {
+        {"<updata_path>", AppUpdataPath},
+        {"<app_path>", InstallPath},
+        {"<sys_path>", SysPath},
+        {"<win_path>", WinPath},
+        {"<program_path>", driveRoot + QStringLiteral("Program Files\\")},
+        {"<program64_path>", driveRoot + QStringLiteral("Program Files (x86)\\")},
+        {"<desktop_path>", DesktopPath},
+        {"<start_menu_path>", StartMenuPath},
+    };
+    for (const auto &m : macros)
+        s.replace(QLatin1String(m.first), m.second, Qt::CaseInsensitive);
+    if (fileExt(s).isEmpty() && !s.endsWith(QLatin1Char('\\')))
+        s += QLatin1Char('\\');
+    return TkvLib::ReplaceAll(s, QStringLiteral("\\\\"), QStringLiteral("\\"));
+}
+
+bool TkvApp::PreparePath(const QString &aFolder) const
+{
+    QString folder = withBackslash(aFolder);
+    if (folder.size() < 3 || folder.mid(1, 2) != QLatin1String(":\\"))
+        return false;
+    const QString root = os::DriveRoot(folder.at(0));
+    if (root.isEmpty() || !QFileInfo(root).isDir())
+        return false;
+    const QString tail = AppTitle + QLatin1Char('\\');
+    if (folder.size() > tail.size() + 3 && folder.endsWith(tail, Qt::CaseInsensitive) &&
+        folder.at(folder.size() - tail.size() - 1) == QLatin1Char('\\'))
+        folder.chop(tail.size());
+    const QString local = os::LocalPath(folder);
+    return !local.isEmpty() && QDir().mkpath(local);
+}
+
+void TkvApp::SetInstallPath(const QString &aFolder)
+{
+    QString folder = withBackslash(aFolder);
+    const QString group = QStringLiteral("Kavo软件\\");
+    if (folder.endsWith(QLatin1String(":\\")) || folder.endsWith(QLatin1String("Program Files\\")) ||
+        folder.endsWith(QLatin1String("Program Files (x86)\\")) || folder.endsWith(group))
+        folder += AppTitle + QLatin1Char('\\');
+    InstallPath = folder;
+    ExtractPath = InstallPath + QStringLiteral("temp\\");
+}
+
+QString TkvApp::ShortPath(const QString &aPath) const
+{
+    return InstallPath.isEmpty() ? aPath : QString(aPath).remove(InstallPath);
+}
+
+void TkvApp::WriteLog(const QString &aPrefix, const QString &aText) const
+{
+    const QString line = QLatin1Char('[') + nowText(FClock) + QStringLiteral("][") + aPrefix + QStringLiteral("]  ") + aText;
+    TkvLib::Log(line, QStringLiteral("kvinstall"), InstallPath);
+}
+
+int TkvApp::CountSelectableModules() const
+{
+    int n = 0;
+    for (const QString &line : Modules)
+        if (TkvLib::GetTagStr(line.mid(line.indexOf(QLatin1Char('=')) + 1), QStringLiteral("can_select:")) ==
+            QLatin1String("1"))
+            ++n;
+    return n;
+}
+
+void TkvApp::InstallFonts()
+{
+    try {
+        const QString fonts = WinPath + QStringLiteral("Fonts\\");
+        for (const QString &name : {AppMsyhfontFile, AppMsyhfontBdFile}) {
+            if (name.isEmpty() || !detail::StaysInside(name))
+                continue;
+            const QString work = WorkPath + name;
+            if (TkvLib::WaitFileExists(work, 10, 100) && !TkvLib::WaitFileExists(fonts + name, 10, 100) &&
+                !QFileInfo::exists(os::LocalPath(InstallPath + name)))
+                TkvLib::MoveFileRetry(work, fonts + name);
+        }
+    } catch (...) {
+    }
+}
+
+// --- packages ----------------------------------------------------------------------------------
+
+void TkvApp::StartPackExtraction()
+{
+    // The sign is shared: the application package is out before a run starts (the wizard's buttons
+    // wait for it), and an earlier run's thread has finished its file.
+    FAppThread.reset();
+    FPackThread.reset();
+    FSign.SetValue(-1);
+    FPackThread = std::make_unique<TZipThread>(PackZip.ResName, PackZip.ZipFile, FSign);
+}
+
+bool TkvApp::OpenPackZip(QString &aErro)
+{
+    return OpenZip(PackZip, aErro);
+}
+
+bool TkvApp::OpenAppZip(QString &aErro)
+{
+    return OpenZip(AppZip, aErro);
+}
+
+bool TkvApp::OpenZip(TkvPackage &aPack, QString &aErro)
+{
+    try {
+        if (!TkvLib::WaitFileExists(aPack.ZipFile, 60, 100)) {
+            aErro = Text(QStringLiteral("IDS_OUTPUT,IDS_INSTALL,IDS_PACKAGE,IDS_FIALED")) + QLatin1Char(',') +
+                    Text(QStringLiteral("IDS_PLEASERETRY")) + QStringLiteral("...");
+            ShowStatus(aErro, 1500);
+            return false;
+        }
+        ShowStatus(Text(QStringLiteral("IDS_READ,IDS_INSTALL,IDS_PACKAGE")) + QLatin1Char(',') +
+                       Text(QStringLiteral("IDS_PLEASEWAITING")) + QStringLiteral("..."),
+                   300);
+        QString zipErro;
+        aPack.Opened = false;
+        for (int attempt = 0; attempt < 11 && !aPack.Opened; ++attempt) {
+            TkvLib::Delay(300);
+            auto zip = std::make_unique<TkvZipReader>();
+            if (zip->Open(os::LocalPath(aPack.ZipFile), zipErro)) {
+                aPack.Zip = std::move(zip);
+                aPack.Opened = true;
+            }
+        }
+        // A package whose directory cannot be read is no package: said now, not at every file.
+        if (!aPack.Opened) {
+            aErro = zipErro;
+            AppLog(QStringLiteral("读取压缩包出错：") + aPack.ZipFile + QStringLiteral("：") + zipErro);
+            return false;
+        }
+        QString erro;
+        if (!TkvRes::ResToFile(aPack.CfgResName, aPack.CfgFile, erro))
+            AppLog((&aPack == &PackZip ? QStringLiteral("读取压缩包配置GetRCData(soft_pack_files_cfg)出错:")
+                                       : QStringLiteral("读取安装资源包GetRCData(soft_app_files_cfg)出错：")) +
+                   erro);
+        aPack.List.clear();
+        if (TkvLib::WaitFileExists(aPack.CfgFile, 3, 1)) {
+            QFile f(os::LocalPath(aPack.CfgFile));
+            if (f.open(QIODevice::ReadOnly))
+                for (QString line : os::AnsiDecode(f.readAll()).split(QLatin1Char('\n'))) {
+                    line.remove(QLatin1Char('\r'));
+                    if (line.contains(QLatin1Char('=')))
+                        aPack.List << line;
+                }
+        }
+        return true;
+    } catch (const std::exception &e) {
+        aErro = QString::fromLocal8Bit(e.what());
+        return false;
+    }
+}
+
+QString TkvApp::EntryName(const TkvPackage &aPack, const QString &aValue) const
+{
+    const QString zipfile = TkvLib::GetTagStr(aValue, QStringLiteral("zipfile:"));
+    if (!aValue.contains(QLatin1String("zipfile:")))
+        return QString();
+    int p = zipfile.indexOf(aPack.Marker);
+    if (p >= 0)
+        return zipfile.mid(p + 1);
+    p = zipfile.indexOf(aPack.OtherMarker);
+    return p >= 0 ? zipfile.mid(p) : zipfile;
+}
+
+namespace {
+
+// The value of a package list line by its source path; the names compare without letter case.
+bool findLine(const QStringList &aList, const QString &aSource, QString &aValue)
+{
+    for (const QString &line : aList) {
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (line.left(eq).compare(aSource, Qt::CaseInsensitive) == 0) {
+            aValue = line.mid(eq + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+QString field(const QString &aValue, const char *aName)
+{
+    const QString name = QLatin1String(aName);
+    return aValue.contains(name) ? TkvLib::GetTagStr(aValue, name) : QString();
+}
+
+} // namespace
+
+bool TkvApp::ExtractPackFile(QString &aErro, const QString &aSource, bool aFast, const QString &aPrefix,
+                             QString &aTarget)
+{
+    return ExtractFile(PackZip, true, aErro, aSource, aFast, aPrefix, aTarget);
+}
+
+bool TkvApp::ExtractAppFile(QString &aErro, const QString &aSource, bool aFast, const QString &aPrefix,
+                            QString &aTarget)
+{
+    return ExtractFile(AppZip, false, aErro, aSource, aFast, aPrefix, aTarget);
+}
+
+bool TkvApp::ExtractFile(TkvPackage &aPack, bool aTimes, QString &aErro, const QString &aSource, bool aFast,
+                         const QString &aPrefix, QString &aTarget)
+{
+    const int tries = aFast ? 1 : 3;
+    const int pause = aFast ? 1 : 300;
+    const bool repair = Mode == mRepair;
+    const QString retry = Text(QStringLiteral("IDS_PLEASERETRY"));
+    const QString fileText = Text(QStringLiteral("IDS_FILE"));
+    // Steps whose failure a repair run passes over with the text set.
+    const auto fail = [&](const QString &aText) {
+        aErro = aText;
+        return repair;
+    };
+
+    // 1. The package.
+    if (!aPack.Opened) {
+        QString erro;
+        if (!OpenZip(aPack, erro)) {
+            aErro = Text(QStringLiteral("IDS_READ,IDS_INSTALL,IDS_PACKAGE,IDS_FIALED")) + QStringLiteral("：") + erro;
+            return false;
+        }
+    }
+    // 2. The entry of the source path.
+    QString value;
+    const bool listed = findLine(aPack.List, aSource, value);
+    const QString entry = listed ? EntryName(aPack, value) : QString();
+    const QString name = ExtractFileName(entry);
+
+    // 3. Into memory, checked: the entry must stay inside the package's folders and carry the
+    // digest of the package list.
+    QByteArray data;
+    QString why;
+    bool ok = false;
+    for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
+        if (attempt > 0)
+            TkvLib::Delay(pause);
+        if (!listed || entry.isEmpty()) {
+            why = QStringLiteral("安装包清单中没有该文件：") + aSource;
+            break;
+        }
+        if (!detail::StaysInside(entry) || name.isEmpty() || name == QLatin1String(".")) {
+            why = QStringLiteral("文件路径超出了安装包：") + entry;
+            break;
+        }
+        const QString md5 = field(value, "filemd5:").trimmed();
+        if (md5.size() != 32) {
+            why = QStringLiteral("安装包清单中没有文件的MD5：") + aSource;
+            break;
+        }
+        if (!aPack.Zip->Read(entry, data, why))
+            continue;
+        const QString actual = QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
+        if (actual.compare(md5, Qt::CaseInsensitive) != 0) {
+            why = QStringLiteral("文件MD5校验失败：") + entry + QStringLiteral("（") + actual + QStringLiteral("≠") + md5 +
+                  QStringLiteral("）");
+            data.clear();
+            break;
+        }
+        ok = true;
+    }
+    if (!ok)
+        return fail(aPrefix + fileText + (entry.isEmpty() ? aSource : entry) +
+                    Text(QStringLiteral("IDS_OUTPUT,IDS_FIALED")) + QStringLiteral("：") + why + QLatin1Char(',') +
+                    retry);
+    // 4. Nothing came out.
+    if (data.isEmpty())
+        return fail(aPrefix + fileText + ExtractFileName(aSource) + Text(QStringLiteral("IDS_OUTPUT,IDS_FIALED")) +
+                    QStringLiteral("1[") + QString::number(data.size()) + QStringLiteral("],") + retry +
+                    QStringLiteral("..."));
+
+    // 5. The target and its folder: it may not leave the extraction folder, name a drive the map
+    // does not hold, climb with ".." or be a link.
+    if (aTarget.isEmpty())
+        aTarget = ExtractPath + name;
+    const QString local = os::LocalPath(aTarget);
+    const QString localBase = os::LocalPath(ExtractPath);
+    const bool inExtract = !localBase.isEmpty() && local.startsWith(QDir::cleanPath(localBase) + QLatin1Char('/'));
+    bool safe = !local.isEmpty() && !QString(aTarget).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/')).contains(QStringLiteral("..")) &&
+                !QFileInfo(local).isSymLink();
+    if (safe && inExtract)
+        safe = os::PathStaysInside(localBase, local);
+    if (!safe)
+        return fail(aPrefix + fileText + name + Text(QStringLiteral("IDS_OUTPUT,IDS_FIALED")) + QStringLiteral("：") +
+                    QStringLiteral("目标路径无效：") + aTarget + QLatin1Char(',') + retry);
+    const QString folder = ExtractFilePath(aTarget);
+    try {
+        if (!TkvLib::WaitDirExists(folder, tries, pause) && !QDir().mkpath(QFileInfo(local).absolutePath()))
+            throw std::runtime_error("cannot create the folder");
+    } catch (const std::exception &e) {
+        return fail(aPrefix + fileText + name + Text(QStringLiteral("IDS_CREATE,IDS_FOLDER,IDS_FIALED")) +
+                    QStringLiteral("：") + folder + QString::fromLocal8Bit(e.what()) + QLatin1Char(',') + retry +
+                    QStringLiteral("..."));
+    }
+    // 6. Written whole or not at all.
+    {
+        QSaveFile f(local);
+        if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
+            return fail(aPrefix + fileText + name + Text(QStringLiteral("IDS_OUTPUT,IDS_SAVE,IDS_FIALED")) +
+                        QStringLiteral("1：") + f.errorString() + QLatin1Char(',') + retry);
+    }
+    // 7. The file is there.
+    if (!TkvLib::WaitFileExists(aTarget, tries, pause))
+        return fail(aPrefix + fileText + name + Text(QStringLiteral("IDS_OUTPUT,IDS_SAVE,IDS_FIALED")) +
+                    QStringLiteral("2,") + retry + QStringLiteral("..."));
+    if (!aTimes)
+        return true;
+
+    // 8. The file time of the package list, by the process formats.
+    const QString timeText = field(value, "lastwritetime:");
+    const QString format = FormatSettings().ShortDateFormat + QLatin1Char(' ') + FormatSettings().LongTimeFormat;
+    const QDateTime time = QDateTime::fromString(timeText.trimmed(), format);
+    if (!time.isValid()) {
+        AppLog(QStringLiteral("提取安装文件时，提取文件时间失败：") + timeText + QStringLiteral("，文件：") + aSource);
+        aErro = aPrefix + fileText + name + Text(QStringLiteral("IDS_OUTPUT,IDS_SAVE,IDS_FIALED")) + QStringLiteral("3,") +
+                retry + QStringLiteral("...");
+        return false;
+    }
+    // 9. Set it.
+    const TDateTime t = toDateTime(time);
+    if (t > 0) {
+        bool set = false;
+        for (int attempt = 0; attempt < 4 && !set; ++attempt)
+            set = TkvLib::SetFileDateTime(aTarget, t, toDateTime(FClock.Now().toLocalTime()));
+        if (!set)
+            AppLog(QStringLiteral("提取安装文件时，修改文件时间出错：") + QStringLiteral("SetFileDateTime") +
+                   QStringLiteral("，文件：") + aTarget + QStringLiteral("，时间：") + timeText);
+    } else {
+        AppLog(QStringLiteral("提取安装文件时，未能修改文件时间，时间数据有误，文件：") + aTarget + QStringLiteral("，时间：") +
+               timeText);
+    }
+    return true;
+}
+
+// --- pictures and texts ------------------------------------------------------------------------
+
+bool TkvApp::LoadImage(TkvImage *aImage, const QString &aSection, const QString &aKey, bool aFromPackage,
+                       bool aReplace)
+{
+    const QString path = FIni->ReadString(aSection, aKey, QString());
+    const QString ext = fileExt(path).toLower();
+    if (ext != QLatin1String(".jpg") && ext != QLatin1String(".png") && ext != QLatin1String(".bmp") &&
+        ext != QLatin1String(".ico"))
+        return false;
+    const QString name = ExtractFileName(path);
+    if (!detail::StaysInside(name))
+        return false;
+    QString copy = WorkPath + name;
+    const QString local = os::LocalPath(copy);
+    if (aReplace)
+        TkvLib::DeleteFileRetry(copy, 10, 100);
+    if (!QFileInfo::exists(local)) {
+        QString erro;
+        const bool ok = aFromPackage ? ExtractAppFile(erro, path, true, QString(), copy)
+                                     : TkvRes::ResToFile(aKey, copy, erro);
+        if (!ok)
+            AppLog(QStringLiteral("加载图片出错：") + path + QStringLiteral("：") + erro);
+    }
+    if (!QFileInfo(local).isFile())
+        return false;
+    if (aImage)
+        aImage->LoadFile(local, ext == QLatin1String(".png") || ext == QLatin1String(".ico"));
+    return true;
+}
+
+void TkvApp::LoadAppLogo(TkvImage &aLogo)
+{
+    QByteArray data;
+    QString erro;
+    if (!TkvRes::GetRes(QStringLiteral("res_logo"), data, erro)) {
+        AppLog(QStringLiteral("LoadAppLogo-GetRCData(res_logo) ERRO：") + erro);
+        if (!TkvRes::GetRes(QStringLiteral("APP_LOGO_DEF"), data, erro)) {
+            AppLog(QStringLiteral("LoadAppLogo-GetRCData(APP_LOGO_DEF) ERRO：") + erro);
+            return;
+        }
+    }
+    if (!aLogo.LoadData(data, "PNG"))
+        aLogo.LoadData(data, "ICO");
+}
+
+void TkvApp::LoadAgreement()
+{
+    if (AppAgreementFile.isEmpty() || !detail::StaysInside(AppName + QStringLiteral("_Agreement.txt")))
+        return;
+    QString target = WorkPath + AppName + QStringLiteral("_Agreement.txt");
+    QString erro;
+    if (!ExtractAppFile(erro, AppAgreementFile, false, QString(), target)) {
+        AppLog(QStringLiteral("读取协议出错：") + erro);
+        return;
+    }
+    QFile f(os::LocalPath(target));
+    if (f.open(QIODevice::ReadOnly))
+        Agreement = os::AnsiDecode(f.readAll());
+    f.close();
+    TkvLib::DeleteFileRetry(target, 10, 100);
+}
+
+QString TkvApp::SlideSection() const
+{
+    const QString uninst = QStringLiteral("uninst_slider_imgs"), inst = QStringLiteral("slider_imgs");
+    const QString first = Mode == mUninstall ? uninst : inst;
+    QStringList keys;
+    FIni->ReadSection(first, keys);
+    return keys.isEmpty() ? (first == uninst ? inst : uninst) : first;
+}
+
+QString TkvApp::SlideKey(int aIndex) const
+{
+    return (SlideSection() == QLatin1String("uninst_slider_imgs") ? QStringLiteral("uninst_slider_img")
+                                                                  : QStringLiteral("slider_img")) +
+           QString::number(aIndex);
+}
+
+void TkvApp::PreloadSlideImages()
+{
+    const QString section = SlideSection();
+    QStringList keys;
+    FIni->ReadSection(section, keys);
+    for (const QString &key : keys)
+        LoadImage(nullptr, section, key, true, true);
+}
+
+} // namespace mirnel

@@ -1,0 +1,89 @@
+#include "os/Drives.h"
+#include "os/Registry.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The installer root of the test (MIRNEL_ROOT), with its default drive map.
+class DriveMap : public ::testing::Test
+{
+protected:
+    testsupport::TempProgramDir FDir;
+    QString Root() const { return FDir.File(QStringLiteral("mirnel/")); }
+};
+
+} // namespace
+
+TEST_F(DriveMap, LettersAreFoldersUnderTheInstallerRoot)
+{
+    EXPECT_EQ(os::InstallerRoot(), Root());
+    EXPECT_EQ(os::DriveRoot(QLatin1Char('c')), Root() + QStringLiteral("drive_c/"));
+    EXPECT_TRUE(QFileInfo(Root() + QStringLiteral("drive_c")).isDir());
+    // Any other letter exists only while its folder does.
+    EXPECT_TRUE(os::DriveRoot(QLatin1Char('D')).isEmpty());
+    EXPECT_TRUE(os::LocalPath(QStringLiteral("D:\\Apps\\x")).isEmpty());
+    QDir().mkpath(Root() + QStringLiteral("drive_d"));
+    EXPECT_EQ(os::LocalPath(QStringLiteral("d:\\Apps\\x")), Root() + QStringLiteral("drive_d/Apps/x"));
+    EXPECT_EQ(os::PathDrive(Root() + QStringLiteral("drive_d/Apps")), QLatin1Char('D'));
+
+    EXPECT_EQ(os::LocalPath(QStringLiteral("C:\\Program Files\\Kavo\\")),
+              Root() + QStringLiteral("drive_c/Program Files/Kavo/"));
+    EXPECT_EQ(os::WindowsDir(), Root() + QStringLiteral("drive_c/Windows"));
+    EXPECT_EQ(os::SystemFolder(), QStringLiteral("C:\\Windows\\system32"));
+    // ".." never climbs above a drive's root; a local path stays as it is.
+    EXPECT_TRUE(os::LocalPath(QStringLiteral("C:\\Windows\\..\\..\\etc\\passwd")).isEmpty());
+    EXPECT_EQ(os::LocalPath(QStringLiteral("C:\\a\\..\\b")), Root() + QStringLiteral("drive_c/b"));
+    EXPECT_EQ(os::LocalPath(QStringLiteral("/usr/share")), QStringLiteral("/usr/share"));
+
+    // A root from the program's settings wins over the environment.
+    os::SetInstallerRoot(FDir.File(QStringLiteral("other")));
+    EXPECT_EQ(os::DriveRoot(QLatin1Char('C')), FDir.File(QStringLiteral("other/drive_c/")));
+    os::SetInstallerRoot(QString());
+    EXPECT_EQ(os::InstallerRoot(), Root());
+}
+
+TEST_F(DriveMap, ShellFoldersAreKnownWithoutSeeding)
+{
+    EXPECT_EQ(os::KnownShellFolder(QStringLiteral("common desktop")), QStringLiteral("C:\\Users\\Public\\Desktop"));
+    EXPECT_EQ(os::KnownShellFolder(QStringLiteral("Common Start Menu")),
+              QStringLiteral("C:\\ProgramData\\Microsoft\\Windows\\Start Menu"));
+    EXPECT_TRUE(os::KnownShellFolder(QStringLiteral("Desktop")).startsWith(QStringLiteral("C:\\Users\\")));
+    EXPECT_EQ(os::KnownShellFolder(QStringLiteral("Fonts")), QStringLiteral("C:\\Windows\\Fonts"));
+    EXPECT_TRUE(os::KnownShellFolder(QStringLiteral("Nothing")).isEmpty());
+}
+
+TEST_F(DriveMap, TheMachineRegistryLivesUnderTheInstallerRoot)
+{
+    os::Registry::SetStoreDir(QString()); // the layout itself, not the test's one folder
+    ASSERT_TRUE(os::Registry::CreateKey(os::RegRoot::LocalMachine, QStringLiteral("SOFTWARE\\Kavo")));
+    ASSERT_TRUE(os::Registry::CreateKey(os::RegRoot::CurrentUser, QStringLiteral("SOFTWARE\\Kavo")));
+    EXPECT_TRUE(QFileInfo::exists(Root() + QStringLiteral("registry/HKEY_LOCAL_MACHINE.reg.ini")));
+    EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("registry/HKEY_CURRENT_USER.reg.ini")));
+    EXPECT_TRUE(QFileInfo::exists(FDir.File(QStringLiteral("config/registry/HKEY_CURRENT_USER.reg.ini"))));
+}
+
+TEST_F(DriveMap, PathsThatLeaveTheirFolderAreRefused)
+{
+    const QString base = FDir.File(QStringLiteral("base"));
+    QDir().mkpath(base + QStringLiteral("/sub"));
+    QFile::link(FDir.Path(), base + QStringLiteral("/out"));
+    struct Case
+    {
+        const char *Path;
+        bool Inside;
+    } cases[] = {
+        {"sub/a.txt", true}, {"new/deep/a.txt", true}, {"../x", false},     {"sub/../../x", false},
+        {"out/x", false},    {"out", false},           {"", false},        {"sub/./a", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(os::PathStaysInside(base, base + QLatin1Char('/') + QString::fromUtf8(c.Path)), c.Inside) << c.Path;
+    EXPECT_FALSE(os::PathStaysInside(base, QStringLiteral("/etc/passwd")));
+    EXPECT_FALSE(os::PathStaysInside(base, base + QStringLiteral("x/a"))); // a sibling with the same start
+    EXPECT_FALSE(os::PathStaysInside(base, base));
+    EXPECT_TRUE(os::PathStaysInside(base, base, true));
+}

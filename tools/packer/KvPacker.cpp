@@ -1,0 +1,233 @@
+#include "tools/packer/KvPacker.h"
+
+#include "installer/kvCommondUtils.h"
+#include "installer/kvInifiles.h"
+#include "os/AnsiCodePage.h"
+#include "os/Resources.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <zip.h>
+
+namespace mirnel::packer {
+namespace {
+
+// Where the packages were laid out on the packing machine; only the text after the marker counts.
+const QString KPackRoot = QStringLiteral("C:\\KvPack\\");
+
+QString localOf(const QString &aFolder, const QString &aSource)
+{
+    QString rel = aSource;
+    if (rel.size() >= 2 && rel.at(1) == QLatin1Char(':'))
+        rel = rel.mid(2);
+    rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (rel.startsWith(QLatin1Char('/')))
+        rel.remove(0, 1);
+    return QDir(aFolder).filePath(rel);
+}
+
+bool readFile(const QString &aFile, QByteArray &aData, QString &aErro)
+{
+    QFile f(aFile);
+    if (!f.open(QIODevice::ReadOnly)) {
+        aErro = QStringLiteral("cannot read ") + aFile + QStringLiteral(": ") + f.errorString();
+        return false;
+    }
+    aData = f.readAll();
+    return true;
+}
+
+void addUnique(QStringList &aList, const QString &aValue)
+{
+    if (!aValue.trimmed().isEmpty() && !aList.contains(aValue.trimmed(), Qt::CaseInsensitive))
+        aList << aValue.trimmed();
+}
+
+// Builds one package and its list from the source paths.
+bool buildPackage(const QString &aMarker, const QStringList &aSources, const QString &aFolder, const QString &aZip,
+                  QByteArray &aList, QString &aErro)
+{
+    QList<TPackEntry> entries;
+    QString list;
+    for (const QString &source : aSources) {
+        const QString file = localOf(aFolder, source);
+        TPackEntry e;
+        if (!readFile(file, e.Data, aErro))
+            return false;
+        if (e.Data.isEmpty()) {
+            aErro = QStringLiteral("empty file (the engine refuses it): ") + file;
+            return false;
+        }
+        e.Name = EntryOf(aMarker, source);
+        e.Time = QFileInfo(file).lastModified();
+        list += PackageListLine(source, ZipFileOf(e.Name), e.Data, e.Time) + QStringLiteral("\r\n");
+        entries << e;
+    }
+    aList = os::AnsiEncode(list);
+    return WriteZip(aZip, entries, aErro);
+}
+
+} // namespace
+
+QString EntryOf(const QString &aMarker, const QString &aSource)
+{
+    QString rel = aSource;
+    if (rel.size() >= 2 && rel.at(1) == QLatin1Char(':'))
+        rel = rel.mid(2);
+    while (rel.startsWith(QLatin1Char('\\')) || rel.startsWith(QLatin1Char('/')))
+        rel.remove(0, 1);
+    rel.replace(QLatin1Char('\\'), QLatin1Char('_')).replace(QLatin1Char('/'), QLatin1Char('_'));
+    return aMarker + QLatin1Char('/') + rel;
+}
+
+QString ZipFileOf(const QString &aEntry)
+{
+    return KPackRoot + QString(aEntry).replace(QLatin1Char('/'), QLatin1Char('\\'));
+}
+
+QString PackageListLine(const QString &aSource, const QString &aZipFile, const QByteArray &aData,
+                        const QDateTime &aTime)
+{
+    return aSource + QStringLiteral("=zipfile:") + aZipFile + QStringLiteral(";filemd5:") +
+           QString::fromLatin1(QCryptographicHash::hash(aData, QCryptographicHash::Md5).toHex()) +
+           QStringLiteral(";lastwritetime:") + aTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+           QLatin1Char(';');
+}
+
+bool WriteZip(const QString &aZip, const QList<TPackEntry> &aEntries, QString &aErro)
+{
+    QFile::remove(aZip);
+    if (aEntries.isEmpty()) {
+        // libzip removes an archive without entries; the engine expects the empty archive itself.
+        QSaveFile f(aZip);
+        const QByteArray eocd = QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
+        if (!f.open(QIODevice::WriteOnly) || f.write(eocd) != eocd.size() || !f.commit()) {
+            aErro = f.errorString();
+            return false;
+        }
+        return true;
+    }
+    int code = 0;
+    zip_t *z = zip_open(QFile::encodeName(aZip).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!z) {
+        aErro = QStringLiteral("cannot create ") + aZip;
+        return false;
+    }
+    for (const TPackEntry &e : aEntries) {
+        // The source reads from the list's own bytes until the archive is closed.
+        zip_source_t *src = zip_source_buffer(z, e.Data.constData(), zip_uint64_t(e.Data.size()), 0);
+        const QByteArray name = e.Name.toUtf8();
+        const zip_int64_t i = src ? zip_file_add(z, name.constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) : -1;
+        if (i < 0) {
+            aErro = QString::fromLocal8Bit(zip_strerror(z));
+            zip_source_free(src);
+            zip_discard(z);
+            return false;
+        }
+        if (e.Time.isValid())
+            zip_file_set_mtime(z, zip_uint64_t(i), time_t(e.Time.toSecsSinceEpoch()), 0);
+    }
+    if (zip_close(z) != 0) {
+        aErro = QString::fromLocal8Bit(zip_strerror(z));
+        zip_discard(z);
+        return false;
+    }
+    return true;
+}
+
+bool Pack(const TPackOptions &aOptions, QString &aErro)
+{
+    QTemporaryDir tmp;
+    if (!tmp.isValid()) {
+        aErro = QStringLiteral("no temporary folder");
+        return false;
+    }
+    QByteArray config;
+    if (!readFile(aOptions.Config, config, aErro))
+        return false;
+    QString configFile = aOptions.Config;
+    if (aOptions.Utf8Config) {
+        config = os::AnsiEncode(QString::fromUtf8(config));
+        configFile = tmp.filePath(QStringLiteral("soft_config.ini"));
+        QFile f(configFile);
+        if (!f.open(QIODevice::WriteOnly) || f.write(config) != config.size()) {
+            aErro = QStringLiteral("cannot write ") + configFile;
+            return false;
+        }
+    }
+    const TIniFile ini(configFile);
+    const bool uninstall =
+        ini.ReadString(QStringLiteral("Main"), QStringLiteral("AppInstallType"), QString())
+            .compare(QLatin1String("uninstall"), Qt::CaseInsensitive) == 0;
+
+    QStringList packSources, appSources, sections, keys;
+    ini.ReadSections(sections);
+    for (const QString &s : sections) {
+        if (!s.endsWith(QLatin1String("_files"), Qt::CaseInsensitive))
+            continue;
+        ini.ReadSection(s, keys);
+        for (const QString &k : keys)
+            addUnique(packSources, TkvLib::GetTagStr(k, QString()));
+    }
+    addUnique(packSources, ini.ReadString(QStringLiteral("Main"), QStringLiteral("AppUninstExeFile"), QString()));
+    QList<QPair<QString, QString>> pictures; // the start page's, carried as resources
+    for (const char *s : {"app_res", "slider_imgs", "uninst_slider_imgs"}) {
+        ini.ReadSection(QLatin1String(s), keys);
+        for (const QString &k : keys) {
+            const QString v = ini.ReadString(QLatin1String(s), k, QString());
+            if (k.compare(QLatin1String("res_inst_back_img"), Qt::CaseInsensitive) == 0 ||
+                k.compare(QLatin1String("res_uninst_back_img"), Qt::CaseInsensitive) == 0)
+                pictures << qMakePair(k, localOf(aOptions.Files, v));
+            else
+                addUnique(appSources, v);
+        }
+    }
+    addUnique(appSources, ini.ReadString(QStringLiteral("Main"), QStringLiteral("AppAgreementFile"), QString()));
+    if (ini.ReadString(QStringLiteral("Main"), QStringLiteral("AppDotNetSetupStyle"), QString()) != QLatin1String("down"))
+        addUnique(appSources, ini.ReadString(QStringLiteral("Main"), QStringLiteral("AppDotNetSetupFile"), QString()));
+
+    os::ResourceList res;
+    res.emplace_back(QStringLiteral("soft_config"), config);
+    QByteArray list, zip;
+    const QString packZip = tmp.filePath(QStringLiteral("pack.zip")), appZip = tmp.filePath(QStringLiteral("app.zip"));
+    if (!buildPackage(uninstall ? QStringLiteral("uninst_files") : QStringLiteral("inst_files"),
+                      aOptions.EmptyInstallPackage ? QStringList() : packSources, aOptions.Files, packZip, list,
+                      aErro) ||
+        !readFile(packZip, zip, aErro))
+        return false;
+    res.emplace_back(QStringLiteral("soft_pack_files"), zip);
+    res.emplace_back(QStringLiteral("soft_pack_files_cfg"), list);
+    if (!buildPackage(uninstall ? QStringLiteral("app_uninst_files") : QStringLiteral("app_inst_files"), appSources,
+                      aOptions.Files, appZip, list, aErro) ||
+        !readFile(appZip, zip, aErro))
+        return false;
+    res.emplace_back(QStringLiteral("soft_app_files"), zip);
+    res.emplace_back(QStringLiteral("soft_app_files_cfg"), list);
+    for (const auto &r : pictures + aOptions.Resources) {
+        QByteArray data;
+        if (!readFile(r.second, data, aErro))
+            return false;
+        res.emplace_back(r.first, data);
+    }
+
+    const QString out = tmp.filePath(QStringLiteral("installer"));
+    if (!QFile::copy(aOptions.Engine, out)) {
+        aErro = QStringLiteral("cannot copy the engine ") + aOptions.Engine;
+        return false;
+    }
+    QFile::setPermissions(out, QFile::permissions(out) | QFile::WriteOwner);
+    if (!os::AppendResources(out, res, aErro))
+        return false;
+    QFile::remove(aOptions.Output);
+    if (!QFile::copy(out, aOptions.Output)) {
+        aErro = QStringLiteral("cannot write ") + aOptions.Output;
+        return false;
+    }
+    return true;
+}
+
+} // namespace mirnel::packer
