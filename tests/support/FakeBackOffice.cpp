@@ -869,13 +869,18 @@ void FakeBackOffice::AddProcedure(const QString &aName, int aArgs, TProcedure aP
 void FakeBackOffice::AddProcedure(const QString &aName, int aArgs, const QString &aSqliteBody)
 {
     AddProcedure(aName, aArgs, [aSqliteBody](const QVariantList &aValues, const TSqliteRun &aRun, QString &aErro) {
-        QStringList lits;
-        for (const QVariant &v : aValues)
-            lits << (v.isNull()                               ? QStringLiteral("null")
-                     : v.metaType().id() == QMetaType::QString ? fakebo::sqliteQuoted(v.toString())
-                                                               : v.toString());
-        return aRun(fakebo::fillTemplate(aSqliteBody, lits), nullptr, aErro);
+        return aRun(FillArgs(aSqliteBody, aValues), nullptr, aErro);
     });
+}
+
+QString FakeBackOffice::FillArgs(const QString &aSqliteTemplate, const QVariantList &aArgs)
+{
+    QStringList lits;
+    for (const QVariant &v : aArgs)
+        lits << (v.isNull()                               ? QStringLiteral("null")
+                 : v.metaType().id() == QMetaType::QString ? fakebo::sqliteQuoted(v.toString())
+                                                           : v.toString());
+    return fakebo::fillTemplate(aSqliteTemplate, lits);
 }
 
 void FakeBackOffice::SetDown(bool aDown)

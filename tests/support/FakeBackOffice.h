@@ -57,6 +57,8 @@ public:
     void AddProcedure(const QString &aName, int aArgs, TProcedure aProcedure);
     // The same with SQLite statements as the body, ?1 ... ?n replaced by the arguments.
     void AddProcedure(const QString &aName, int aArgs, const QString &aSqliteBody);
+    // ?1 ... ?n of aSqliteTemplate replaced by the values as SQLite literals.
+    static QString FillArgs(const QString &aSqliteTemplate, const QVariantList &aArgs);
     void SetDown(bool aDown);            // the server cannot be reached: every open fails
     void DropConnections();              // every open connection finds itself closed
     void SetStateCheckFails(bool aFail); // testing a connection's state raises
