@@ -59,7 +59,8 @@ QString TAppDM::SetSysParamSql(const QString &aSysId, const QVariant &aValue, co
            q(aSysId) + QStringLiteral(")") + QStringLiteral("    update ecp_t_system set sys_value=") + value +
            QStringLiteral(",last_update=getdate()") + QStringLiteral("    where soft_id=") + n +
            QStringLiteral(" and sys_id=") + q(aSysId) + QStringLiteral(" else ") +
-           QStringLiteral("    insert into ecp_t_system(soft_id,sys_id,sys_name,sys_value,sys_memo,sys_flag,last_update)") +
+           QStringLiteral(
+               "    insert into ecp_t_system(soft_id,sys_id,sys_name,sys_value,sys_memo,sys_flag,last_update)") +
            QStringLiteral("    values(") + n + QStringLiteral(",") + q(aSysId) + QStringLiteral(",") + q(aSysName) +
            QStringLiteral(",") + value + QStringLiteral(",'',0") + QStringLiteral(",getdate())");
 }
@@ -96,8 +97,8 @@ TDateTime TAppDM::GetTransDate(QString &aResult, int aPlatId, const QString &aMr
     return v.isNull() ? TDateTime() : v.value<TDateTime>();
 }
 
-QString TAppDM::SetTransDateSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
-                                const QString &aTransFlag, TDateTime aLastDate) const
+QString TAppDM::SetTransDateSql(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aTransFlag,
+                                TDateTime aLastDate) const
 {
     const QString n = SoftIdText();
     const QString p = num(aPlatId);
@@ -108,15 +109,16 @@ QString TAppDM::SetTransDateSql(int aPlatId, const QString &aMrchId, const QStri
     return QStringLiteral("if exists(select 1 from ecp_t_trans_record where soft_id=") + n +
            QStringLiteral(" and plat_id=") + p + QStringLiteral(" and mrch_id=") + m + QStringLiteral(" and shop_id=") +
            s + QStringLiteral(" and trans_flag=") + f + QStringLiteral(") ") + QStringLiteral(" begin") +
-           QStringLiteral("   update ecp_t_trans_record set last_trans_date=") + d + QStringLiteral("   where soft_id=") +
-           n + QStringLiteral("      and plat_id=") + p + QStringLiteral(" and mrch_id=") + m +
-           QStringLiteral("      and shop_id=") + s + QStringLiteral(" and trans_flag=") + f +
-           QStringLiteral(" end else begin") +
-           QStringLiteral("   insert into ecp_t_trans_record(soft_id,plat_id,mrch_id,shop_id,trans_flag,first_trans_date,"
-                          "last_trans_date,last_trans_change)") +
-           QStringLiteral("   values(") + n + QStringLiteral(",") + p + QStringLiteral(",") + m + QStringLiteral(",") + s +
-           QStringLiteral(",") + f + QStringLiteral("     ,") + d + QStringLiteral(",") + d + QStringLiteral(",0)") +
-           QStringLiteral(" end");
+           QStringLiteral("   update ecp_t_trans_record set last_trans_date=") + d +
+           QStringLiteral("   where soft_id=") + n + QStringLiteral("      and plat_id=") + p +
+           QStringLiteral(" and mrch_id=") + m + QStringLiteral("      and shop_id=") + s +
+           QStringLiteral(" and trans_flag=") + f + QStringLiteral(" end else begin") +
+           QStringLiteral(
+               "   insert into ecp_t_trans_record(soft_id,plat_id,mrch_id,shop_id,trans_flag,first_trans_date,"
+               "last_trans_date,last_trans_change)") +
+           QStringLiteral("   values(") + n + QStringLiteral(",") + p + QStringLiteral(",") + m + QStringLiteral(",") +
+           s + QStringLiteral(",") + f + QStringLiteral("     ,") + d + QStringLiteral(",") + d +
+           QStringLiteral(",0)") + QStringLiteral(" end");
 }
 
 bool TAppDM::SetTransDate(QString &aResult, int aPlatId, const QString &aMrchId, const QString &aShopId,
@@ -147,8 +149,7 @@ int TAppDM::GetStoreList(QString &aErro, int aPlatId, const QString &aMrchId, co
     return -1;
 }
 
-QString TAppDM::GetStoreOffLineSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
-                                   qint64 aStoreId) const
+QString TAppDM::GetStoreOffLineSql(int aPlatId, const QString &aMrchId, const QString &aShopId, qint64 aStoreId) const
 {
     // Four zeros in front, so that "0" and "000" count as the head branch as "00" and "0000" do.
     const QString id = num(aStoreId);
@@ -289,11 +290,12 @@ bool TAppDM::GetCategoryList(QString &aErro, int aPlatId, const QString &aMrchId
 QString TAppDM::GetClassifyListSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
                                    const QString &aParentId, const QString &aClassfyId) const
 {
-    QString sql = QStringLiteral("select a.*,b.classify_name as classify_pname from ecp_t_item_classify a  left join "
-                                 "ecp_t_item_classify b on a.classify_pid=b.classify_id   and a.soft_id=b.soft_id and "
-                                 "a.plat_id=b.plat_id and a.mrch_id=b.mrch_id and a.shop_id=b.shop_id where a.soft_id=") +
-                  SoftIdText() + QStringLiteral("   and a.plat_id=") + num(aPlatId) +
-                  QStringLiteral("   and a.mrch_id=") + q(aMrchId) + QStringLiteral("   and a.shop_id=") + q(aShopId);
+    QString sql =
+        QStringLiteral("select a.*,b.classify_name as classify_pname from ecp_t_item_classify a  left join "
+                       "ecp_t_item_classify b on a.classify_pid=b.classify_id   and a.soft_id=b.soft_id and "
+                       "a.plat_id=b.plat_id and a.mrch_id=b.mrch_id and a.shop_id=b.shop_id where a.soft_id=") +
+        SoftIdText() + QStringLiteral("   and a.plat_id=") + num(aPlatId) + QStringLiteral("   and a.mrch_id=") +
+        q(aMrchId) + QStringLiteral("   and a.shop_id=") + q(aShopId);
     if (aParentId != QLatin1String("*"))
         sql += QStringLiteral("and a.classify_pid=") + q(aParentId);
     if (!aClassfyId.isEmpty())
@@ -315,9 +317,10 @@ QString TAppDM::GetUploadItemClsListSql(int aPlatId, const QString &aMrchId, con
                           "category_name, isnull(b.classify_id,'') as classify_id, isnull(b.classify_name,'') as "
                           "classify_name from dbo.fn_ecp_get_item_cls(") +
            n + QStringLiteral(",") + q(QString()) + QStringLiteral(") a ") +
-           QStringLiteral(" left join ecp_t_item_cls_map b on a.cls_no=b.cls_no ") + QStringLiteral("   and b.soft_id=") +
-           n + QStringLiteral("   and b.plat_id=") + num(aPlatId) + QStringLiteral("   and b.mrch_id=") + q(aMrchId) +
-           QStringLiteral("   and b.shop_id=") + q(aShopId) + QStringLiteral(" where a.cls_no<>'' ");
+           QStringLiteral(" left join ecp_t_item_cls_map b on a.cls_no=b.cls_no ") +
+           QStringLiteral("   and b.soft_id=") + n + QStringLiteral("   and b.plat_id=") + num(aPlatId) +
+           QStringLiteral("   and b.mrch_id=") + q(aMrchId) + QStringLiteral("   and b.shop_id=") + q(aShopId) +
+           QStringLiteral(" where a.cls_no<>'' ");
 }
 
 bool TAppDM::GetUploadItemClsList(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
@@ -326,16 +329,17 @@ bool TAppDM::GetUploadItemClsList(QString &aErro, int aPlatId, const QString &aM
     return SqlOpen(aErro, aData, GetUploadItemClsListSql(aPlatId, aMrchId, aShopId), aSqlConn);
 }
 
-QString TAppDM::GetUploadItemListSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
-                                     const QString &aClsNo, const QString &aStoreNo, bool aDefSelect) const
+QString TAppDM::GetUploadItemListSql(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aClsNo,
+                                     const QString &aStoreNo, bool aDefSelect) const
 {
     const QString n = SoftIdText();
     return QStringLiteral("select ") + (aDefSelect ? QStringLiteral("1") : QStringLiteral("0")) +
            QStringLiteral(" as select_tag,* from dbo.fn_ecp_get_item_stock(") + n + QStringLiteral(",") + q(aStoreNo) +
            QStringLiteral(",'',") + q(aClsNo) + QStringLiteral(",'') a ") +
-           QStringLiteral(" left join ecp_t_item_info b on a.item_no=b.item_no ") + QStringLiteral("   and b.soft_id=") +
-           n + QStringLiteral("   and b.plat_id=") + num(aPlatId) + QStringLiteral("   and b.mrch_id=") + q(aMrchId) +
-           QStringLiteral("   and b.shop_id=") + q(aShopId) + QStringLiteral(" where isnull(b.item_no,'')='' ");
+           QStringLiteral(" left join ecp_t_item_info b on a.item_no=b.item_no ") +
+           QStringLiteral("   and b.soft_id=") + n + QStringLiteral("   and b.plat_id=") + num(aPlatId) +
+           QStringLiteral("   and b.mrch_id=") + q(aMrchId) + QStringLiteral("   and b.shop_id=") + q(aShopId) +
+           QStringLiteral(" where isnull(b.item_no,'')='' ");
 }
 
 bool TAppDM::GetUploadItemList(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
@@ -394,10 +398,10 @@ bool TAppDM::SetItemClsMap(QString &aErro, int aPlatId, const QString &aMrchId, 
                            const QString &aClsNo, const QString &aCategoryId, const QString &aCategoryName,
                            const QString &aClassifyId, const QString &aClassifyName, IConnection *aSqlConn)
 {
-    return SqlExec(aErro,
-                   SetItemClsMapSql(aPlatId, aMrchId, aShopId, aClsNo, aCategoryId, aCategoryName, aClassifyId,
-                                    aClassifyName),
-                   aSqlConn);
+    return SqlExec(
+        aErro,
+        SetItemClsMapSql(aPlatId, aMrchId, aShopId, aClsNo, aCategoryId, aCategoryName, aClassifyId, aClassifyName),
+        aSqlConn);
 }
 
 QString TAppDM::SetItemClsCategorySql(int aPlatId, const QString &aMrchId, const QString &aShopId,
@@ -455,9 +459,9 @@ QString TAppDM::CheckOrderSkusApplyedSql(int aPlatId, const QString &aMrchId, co
                           "\t\t\t\tor (b.prop_type='2' and isnull(b.cm_no,'')<>'') \t\t\t\tor (b.prop_type='3' and "
                           "isnull(b.color_no,'')<>'' and isnull(b.cm_no,'')<>'') \t\t\t\tor (b.prop_type='4' and "
                           "isnull(b.batch_no,'')<>'') \t\t\t\t)    where a.soft_id= ") +
-           SoftIdText() + QStringLiteral("      and a.plat_id= ") + num(aPlatId) + QStringLiteral("      and a.mrch_id= ") +
-           q(aMrchId) + QStringLiteral("      and a.order_no= ") + q(aOrderNo) +
-           QStringLiteral("      and isnull(b.item_no,'')='' ");
+           SoftIdText() + QStringLiteral("      and a.plat_id= ") + num(aPlatId) +
+           QStringLiteral("      and a.mrch_id= ") + q(aMrchId) + QStringLiteral("      and a.order_no= ") +
+           q(aOrderNo) + QStringLiteral("      and isnull(b.item_no,'')='' ");
 }
 
 bool TAppDM::CheckOrderSkusApplyed(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
@@ -501,14 +505,16 @@ int TAppDM::SoftGetBranchList(QString &aResult, TKvMemTable &aData)
 
 QString TAppDM::SoftGetStoreListSql(const QString &aBranchNo, bool aIsFirstAll) const
 {
-    return (aIsFirstAll ? QStringLiteral(" select 'ALL' as store_no, '所有仓库' as store_name union all ") : QString()) +
+    return (aIsFirstAll ? QStringLiteral(" select 'ALL' as store_no, '所有仓库' as store_name union all ")
+                        : QString()) +
            QStringLiteral("select store_no,store_name from dbo.fn_ecp_get_store_list(") + SoftIdText() +
            QStringLiteral(",") + q(aBranchNo) + QStringLiteral(") ");
 }
 
 int TAppDM::SoftGetStoreList(QString &aResult, const QString &aBranchNo, TKvMemTable &aData, bool aIsFirstAll)
 {
-    return SoftList(aResult, SoftGetStoreListSql(aBranchNo, aIsFirstAll), aData, QStringLiteral("查询门店对应表失败："));
+    return SoftList(aResult, SoftGetStoreListSql(aBranchNo, aIsFirstAll), aData,
+                    QStringLiteral("查询门店对应表失败："));
 }
 
 QString TAppDM::SoftGetPosListSql(const QString &aBranchNo) const
@@ -583,8 +589,8 @@ int TAppDM::SoftGetItemColorList(QString &aResult, const QString &aItemNo, TKvMe
 
 QString TAppDM::SoftGetItemSizeListSql(const QString &aItemNo) const
 {
-    return QStringLiteral("select * from dbo.fn_ecp_get_item_size(") + SoftIdText() + QStringLiteral(",") +
-           q(aItemNo) + QStringLiteral(") ");
+    return QStringLiteral("select * from dbo.fn_ecp_get_item_size(") + SoftIdText() + QStringLiteral(",") + q(aItemNo) +
+           QStringLiteral(") ");
 }
 
 int TAppDM::SoftGetItemSizeList(QString &aResult, const QString &aItemNo, TKvMemTable &aItemSize)
@@ -604,8 +610,8 @@ int TAppDM::SoftGetVIPTypeList(QString &aResult, TKvMemTable &aData)
 
 QString TAppDM::SoftGetVIPListSql(const QString &aTypeNo, const QString &aLikeCode) const
 {
-    return QStringLiteral("select * from dbo.fn_ecp_get_vip_list(") + SoftIdText() + QStringLiteral(",") +
-           q(aTypeNo) + QStringLiteral(",") + q(aLikeCode) + QStringLiteral(") ");
+    return QStringLiteral("select * from dbo.fn_ecp_get_vip_list(") + SoftIdText() + QStringLiteral(",") + q(aTypeNo) +
+           QStringLiteral(",") + q(aLikeCode) + QStringLiteral(") ");
 }
 
 int TAppDM::SoftGetVIPList(QString &aResult, const QString &aTypeNo, const QString &aLikeCode, TKvMemTable &aData)
@@ -649,8 +655,8 @@ QString TAppDM::SoftImportItemSql(int aPlatId, const QString &aMrchId, const QSt
 }
 
 int TAppDM::SoftImportItem(QString &aResult, int aPlatId, const QString &aMrchId, const QString &aShopId,
-                           const QString &aSpuId, const QString &aSkuId, const QString &aClsNo,
-                           const QString &aBrandNo, const QString &aSupNo)
+                           const QString &aSpuId, const QString &aSkuId, const QString &aClsNo, const QString &aBrandNo,
+                           const QString &aSupNo)
 {
     const QString sql = SoftImportItemSql(aPlatId, aMrchId, aShopId, aSpuId, aSkuId, aClsNo, aBrandNo, aSupNo);
     QString erro;

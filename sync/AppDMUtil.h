@@ -49,10 +49,9 @@ public:
     // Store id 0 is the head branch: the store bound to branch "0", "00", "000" or "0000".
     QString GetStoreOffLineSql(int aPlatId, const QString &aMrchId, const QString &aShopId, qint64 aStoreId) const;
     // The binding of the first row (empty texts when there is none); false when the query fails.
-    bool GetStoreOffLine(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
-                         qint64 aStoreId, QString &aBranchNo, QString &aStoreNo, QString &aJhNo, QString &aOperId);
-    QString GetStoreIdSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
-                          const QString &aBranchNo) const;
+    bool GetStoreOffLine(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId, qint64 aStoreId,
+                         QString &aBranchNo, QString &aStoreNo, QString &aJhNo, QString &aOperId);
+    QString GetStoreIdSql(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aBranchNo) const;
     bool GetStoreId(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
                     const QString &aBranchNo, qint64 &aStoreId);
 
@@ -104,8 +103,7 @@ public:
                             const QString &aClsNo, const QString &aClassifyId, const QString &aClassifyName,
                             IConnection *aSqlConn = nullptr);
 
-    QString GetOrderInfoSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
-                            const QString &aOrderNo) const;
+    QString GetOrderInfoSql(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo) const;
     bool GetOrderInfo(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
                       const QString &aOrderNo, TKvMemTable &aData);
     QString CheckOrderSkusApplyedSql(int aPlatId, const QString &aMrchId, const QString &aOrderNo) const;
@@ -160,8 +158,7 @@ public:
                                 const QString &aStoreNo) const;
     int SoftSynItemStock(QString &aResult, const QString &aMrchId, const QString &aShopId, qint64 aSoftId,
                          const QString &aStoreNo);
-    QString SoftOrderNewSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
-                            const QString &aOrderNo) const;
+    QString SoftOrderNewSql(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo) const;
     int SoftOrderNew(QString &aResult, int aPlatId, const QString &aMrchId, const QString &aShopId,
                      const QString &aOrderNo);
     QString SoftOrderCloseSql(int aPlatId, const QString &aMrchId, const QString &aShopId,

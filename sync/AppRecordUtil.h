@@ -439,8 +439,7 @@ public:
     QString pay_thirdno;
     double pay_amt = 0;
     TDateTime pay_date;
-    KV_PROPS(KV_FIELDS(soft_id, plat_id, mrch_id, order_no, pay_id, pay_code, pay_name, pay_thirdno, pay_amt,
-                       pay_date))
+    KV_PROPS(KV_FIELDS(soft_id, plat_id, mrch_id, order_no, pay_id, pay_code, pay_name, pay_thirdno, pay_amt, pay_date))
 };
 
 class TOxaUnLineStore : public TKvObject
@@ -469,34 +468,49 @@ using POxaOrderPay = TOxaOrderPay *;
 using POxaUnLineStore = TOxaUnLineStore *;
 
 class TOxaitemHelper : public TRecordHelper<TOxaitem>
-{};
+{
+};
 class TOxaItemSkuHelper : public TRecordHelper<TOxaItemSku>
-{};
+{
+};
 class TOxaUnLineItemClsHelper : public TRecordHelper<TOxaUnLineItemCls>
-{};
+{
+};
 class TOxaUnLineItemHelper : public TRecordHelper<TOxaUnLineItem>
-{};
+{
+};
 class TOxaUnLineItemColorHelper : public TRecordHelper<TOxaUnLineItemColor>
-{};
+{
+};
 class TOxaUnLineItemCMHelper : public TRecordHelper<TOxaUnLineItemCM>
-{};
+{
+};
 class TOxaUnLineItemClsMapHelper : public TRecordHelper<TOxaUnLineItemClsMap>
-{};
+{
+};
 class TOxaStoreHelper : public TRecordHelper<TOxaStore>
-{};
+{
+};
 class TOxaPicksiteHelper : public TRecordHelper<TOxaPicksite>
-{};
+{
+};
 class TOxaUnLineVIPTypeHelper : public TRecordHelper<TOxaUnLineVIPType>
-{};
+{
+};
 class TOxaUnLineVIPHelper : public TRecordHelper<TOxaUnLineVIP>
-{};
+{
+};
 class TOxaOrderHelper : public TRecordHelper<TOxaOrder>
-{};
+{
+};
 class TOxaOrderDetailHelper : public TRecordHelper<TOxaOrderDetail>
-{};
+{
+};
 class TOxaOrderPayHelper : public TRecordHelper<TOxaOrderPay>
-{};
+{
+};
 class TOxaUnLineStoreHelper : public TRecordHelper<TOxaUnLineStore>
-{};
+{
+};
 
 } // namespace vantora

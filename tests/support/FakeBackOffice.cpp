@@ -49,17 +49,16 @@ bool knownFunction(const QString &w)
 // Words of T-SQL that the substitute has no translation for inside a statement.
 bool unknownWord(const QString &w)
 {
-    static const QStringList u = {"top",    "nolock", "with",  "declare", "exec",     "execute",
-                                  "output", "merge",  "tran",  "transaction", "go",   "print",
-                                  "raiserror", "begin"};
+    static const QStringList u = {"top",   "nolock", "with",        "declare", "exec",  "execute",   "output",
+                                  "merge", "tran",   "transaction", "go",      "print", "raiserror", "begin"};
     return u.contains(w) || w.startsWith(QLatin1Char('@')) || w.startsWith(QLatin1Char('#'));
 }
 
 // Words that begin the next statement of a batch.
 bool statementWord(const QString &w)
 {
-    static const QStringList s = {"if",   "else",    "insert", "update", "delete", "begin", "end",
-                                  "exec", "execute", "create", "alter",  "drop"};
+    static const QStringList s = {"if",  "else", "insert",  "update", "delete", "begin",
+                                  "end", "exec", "execute", "create", "alter",  "drop"};
     return s.contains(w);
 }
 
@@ -247,8 +246,8 @@ TStepPtr parseCreateTable(TParser &p)
         }
         static const QStringList texts = {"char", "varchar", "nchar", "nvarchar", "text", "ntext"};
         static const QStringList dates = {"datetime", "smalldatetime", "date"};
-        static const QStringList others = {"int", "bigint", "smallint", "tinyint", "bit",
-                                           "decimal", "numeric", "money", "float", "real"};
+        static const QStringList others = {"int",     "bigint",  "smallint", "tinyint", "bit",
+                                           "decimal", "numeric", "money",    "float",   "real"};
         if (texts.contains(type))
             decl += QStringLiteral(" collate tsql");
         else if (dates.contains(type))
@@ -260,16 +259,16 @@ TStepPtr parseCreateTable(TParser &p)
         QStringList rest;
         for (; i < d.size(); ++i) {
             const QString w = d[i].Low();
-            if (d[i].K == Tok::Word && !(w == QLatin1String("not") || w == QLatin1String("null") ||
-                                         w == QLatin1String("default") || w == QLatin1String("primary") ||
-                                         w == QLatin1String("key")))
+            if (d[i].K == Tok::Word &&
+                !(w == QLatin1String("not") || w == QLatin1String("null") || w == QLatin1String("default") ||
+                  w == QLatin1String("primary") || w == QLatin1String("key")))
                 unknown(QStringLiteral("column option ") + d[i].T);
             rest << d[i].T;
         }
         cols << (col + QLatin1Char(' ') + decl + (rest.isEmpty() ? QString() : QLatin1Char(' ') + rest.join(' ')));
     }
-    const QString sql = QStringLiteral("create table ") + name.T + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) +
-                        QStringLiteral(")");
+    const QString sql = QStringLiteral("create table ") + name.T + QStringLiteral(" (") +
+                        cols.join(QStringLiteral(", ")) + QStringLiteral(")");
     return sqlStep(sql, false);
 }
 
@@ -302,7 +301,9 @@ TStepPtr parseExec(TParser &p)
         values << literalValue(l);
     return MakeStep([proc, values](TRunContext &c, vantora::TKvMemTable *, bool &, QString &aErro) {
         const FakeBackOffice::TSqliteRun run = [&c](const QString &aSql, vantora::TKvMemTable *aData,
-                                                    QString &aRunErro) { return c.Sqlite(aSql, aData, aRunErro); };
+                                                    QString &aRunErro) {
+            return c.Sqlite(aSql, aData, aRunErro);
+        };
         if (proc(values, run, aErro))
             return true;
         if (!aErro.startsWith(kPrefix))
@@ -334,7 +335,9 @@ void AddCoreShapes(TShapeTable &aTable)
         {"create table", [](const TParser &p) { return p.At("create") && p.At("table", 1); }, parseCreateTable});
     aTable.push_back({"exec", [](const TParser &p) { return headIs(p, {"exec", "execute"}); }, parseExec});
     aTable.push_back({"select/insert/update/delete",
-                      [](const TParser &p) { return headIs(p, {"select", "insert", "update", "delete"}); },
+                      [](const TParser &p) {
+                          return headIs(p, {"select", "insert", "update", "delete"});
+                      },
                       [](TParser &p) {
                           const bool select = p.At("select");
                           return sqlStep(p.Translate(p.TakeSimpleStatement()), select);
@@ -877,7 +880,7 @@ QString FakeBackOffice::FillArgs(const QString &aSqliteTemplate, const QVariantL
 {
     QStringList lits;
     for (const QVariant &v : aArgs)
-        lits << (v.isNull()                               ? QStringLiteral("null")
+        lits << (v.isNull()                                ? QStringLiteral("null")
                  : v.metaType().id() == QMetaType::QString ? fakebo::sqliteQuoted(v.toString())
                                                            : v.toString());
     return fakebo::fillTemplate(aSqliteTemplate, lits);

@@ -167,7 +167,8 @@ void LoadBackOfficeData(FakeBackOffice &aBackOffice)
     const auto storedOrderFirst = [key](const QString &aBody) {
         return [key, aBody](const QVariantList &aArgs, const FakeBackOffice::TSqliteRun &aRun, QString &aErro) {
             vantora::TKvMemTable t;
-            if (!aRun(FakeBackOffice::FillArgs(QStringLiteral("select 1 from ecp_t_order where ") + key, aArgs), &t, aErro))
+            if (!aRun(FakeBackOffice::FillArgs(QStringLiteral("select 1 from ecp_t_order where ") + key, aArgs), &t,
+                      aErro))
                 return false;
             if (t.RecordCount() == 0) {
                 aErro = QStringLiteral("订单不存在：") + aArgs[3].toString();

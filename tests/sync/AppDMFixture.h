@@ -21,8 +21,8 @@ protected:
         testsupport::CreateClientTables(bo);
         testsupport::LoadBackOfficeData(bo);
         QString res;
-        EXPECT_TRUE(dm.SQLServerConn(res, QStringLiteral("h"), QStringLiteral("u"), QStringLiteral("p"),
-                                     QStringLiteral("d")));
+        EXPECT_TRUE(
+            dm.SQLServerConn(res, QStringLiteral("h"), QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("d")));
     }
     ~AppDMFixture() override { vantora::AppVar = nullptr; }
 

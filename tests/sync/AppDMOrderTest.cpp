@@ -27,8 +27,7 @@ protected:
         Run(QStringLiteral("insert into ecp_t_item_info(soft_id,plat_id,mrch_id,shop_id,spu_id,sku_flag,sku_id,item_no,"
                            "prop_type,color_no,cm_no,batch_no) values(7,16,'M001','S01','P1',%1,'K1',%2,%3,%4,%5,%6)")
                 .arg(aSkuFlag)
-                .arg(SqlQuoted(aItemNo), SqlQuoted(aPropType), SqlQuoted(aColor), SqlQuoted(aSize),
-                     SqlQuoted(aBatch)));
+                .arg(SqlQuoted(aItemNo), SqlQuoted(aPropType), SqlQuoted(aColor), SqlQuoted(aSize), SqlQuoted(aBatch)));
     }
 };
 
@@ -42,12 +41,12 @@ TEST_F(AppDMOrderTest, ALineIsBoundOnlyWithTheAttributesItsPropertyKindNeeds)
         int SkuFlag;
         bool Unbound;
     } cases[] = {
-        {"I0004", "0", "", "", "", 1, false},   {"I0004", "", "", "", "", 1, false},
-        {"I0003", "1", "03", "", "", 1, false}, {"I0003", "1", "", "", "", 1, true},
-        {"I0002", "2", "", "30", "", 1, false}, {"I0002", "2", "", "", "", 1, true},
+        {"I0004", "0", "", "", "", 1, false},    {"I0004", "", "", "", "", 1, false},
+        {"I0003", "1", "03", "", "", 1, false},  {"I0003", "1", "", "", "", 1, true},
+        {"I0002", "2", "", "30", "", 1, false},  {"I0002", "2", "", "", "", 1, true},
         {"I0001", "3", "01", "M", "", 1, false}, {"I0001", "3", "01", "", "", 1, true}, // colour, no size
-        {"I0005", "4", "", "", "B1", 1, false}, {"I0005", "4", "", "", "", 1, true},
-        {"", "0", "", "", "", 1, true},         {"I0004", "0", "", "", "", 0, true}, // a goods row is no SKU
+        {"I0005", "4", "", "", "B1", 1, false},  {"I0005", "4", "", "", "", 1, true},
+        {"", "0", "", "", "", 1, true},          {"I0004", "0", "", "", "", 0, true}, // a goods row is no SKU
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.Item) + "/" + c.Prop + "/" + c.Color + "/" + c.Size + "/" + c.Batch);

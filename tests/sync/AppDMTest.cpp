@@ -30,7 +30,8 @@ TEST_F(AppDMFixture, TransferTimeIsZeroUntilWrittenThenInsertedOnceAndUpdated)
     QString res;
     EXPECT_EQ(dm.GetTransDate(res, 16, M, S, kOrder), TDateTime());
     ASSERT_TRUE(dm.SetTransDate(res, 16, M, S, kOrder, at(1, 8))) << res.toStdString();
-    auto t = Rows(QStringLiteral("select first_trans_date, last_trans_date, last_trans_change from ecp_t_trans_record"));
+    auto t =
+        Rows(QStringLiteral("select first_trans_date, last_trans_date, last_trans_change from ecp_t_trans_record"));
     ASSERT_EQ(t.RecordCount(), 1);
     EXPECT_EQ(t.Value(0, 0).value<TDateTime>(), at(1, 8));
     EXPECT_EQ(t.Value(0, 1).value<TDateTime>(), at(1, 8));
@@ -71,9 +72,8 @@ TEST_F(AppDMFixture, StoreOffLineOfStoreZeroIsTheHeadBranchHoweverItIsPadded)
         EXPECT_EQ(store, QStringLiteral("0001"));
         // A 64-bit store id finds its own row.
         ASSERT_TRUE(dm.GetStoreOffLine(res, 16, M, S, 9007199254740993LL, branch, store, jh, oper));
-        EXPECT_EQ((QStringList{branch, store, jh, oper}),
-                  (QStringList{QStringLiteral("01"), QStringLiteral("0101"), QStringLiteral("101"),
-                               QStringLiteral("1101")}));
+        EXPECT_EQ((QStringList{branch, store, jh, oper}), (QStringList{QStringLiteral("01"), QStringLiteral("0101"),
+                                                                       QStringLiteral("101"), QStringLiteral("1101")}));
     }
     QString res, branch = QStringLiteral("x"), store, jh, oper;
     ASSERT_TRUE(dm.GetStoreOffLine(res, 16, M, S, 404, branch, store, jh, oper));
@@ -91,11 +91,12 @@ TEST_F(AppDMFixture, StoreOffLineOfStoreZeroIsTheHeadBranchHoweverItIsPadded)
 
 TEST_F(AppDMFixture, SkuStockListJoinsTheWarehouseStockAndAppliesTheFormula)
 {
-    Run(QStringLiteral("insert into ecp_t_item_info(soft_id,plat_id,mrch_id,shop_id,spu_id,sku_flag,sku_id,sku_name,"
-                       "sku_stock_qty,item_no,item_name) values(7,16,'M001','S01','P1',1,'K1','白色 M',99,'I0001','线上名'),"
-                       "(7,16,'M001','S01','P1',1,'K2','裤 30',99,'I0002','线上名'),"
-                       "(7,16,'M001','S01','P1',1,'K3','未对应',99,'',''),"
-                       "(7,16,'M001','S01','P1',0,'','T恤',99,'I0001','')"));
+    Run(QStringLiteral(
+        "insert into ecp_t_item_info(soft_id,plat_id,mrch_id,shop_id,spu_id,sku_flag,sku_id,sku_name,"
+        "sku_stock_qty,item_no,item_name) values(7,16,'M001','S01','P1',1,'K1','白色 M',99,'I0001','线上名'),"
+        "(7,16,'M001','S01','P1',1,'K2','裤 30',99,'I0002','线上名'),"
+        "(7,16,'M001','S01','P1',1,'K3','未对应',99,'',''),"
+        "(7,16,'M001','S01','P1',0,'','T恤',99,'I0001','')"));
     const struct
     {
         int Style;
@@ -133,7 +134,7 @@ TEST_F(AppDMFixture, CategoriesListWithTheirParentsName)
     for (int r = 0; r < 2; ++r)
         EXPECT_EQ(q.Value(r, QStringLiteral("category_pname")).toString(),
                   q.Value(r, QStringLiteral("category_id")).toString() == QLatin1String("C11") ? QStringLiteral("服装")
-                                                                                                : QString());
+                                                                                               : QString());
     ASSERT_TRUE(dm.GetCategoryList(res, 16, M, QString(), QString(), q));
     EXPECT_EQ(q.RecordCount(), 1); // the top level only
     ASSERT_TRUE(dm.GetCategoryList(res, 16, M, QStringLiteral("*"), QStringLiteral("C11"), q));
@@ -148,10 +149,10 @@ TEST_F(AppDMFixture, CategoriesListWithTheirParentsName)
 TEST_F(AppDMFixture, ClassMapsAreWrittenPairByPairAndListedWithTheClasses)
 {
     QString res;
-    ASSERT_TRUE(dm.SetItemClsCategory(res, 16, M, S, QStringLiteral("0101"), QStringLiteral("C1"),
-                                      QStringLiteral("服装")));
-    ASSERT_TRUE(dm.SetItemClsClassify(res, 16, M, S, QStringLiteral("0101"), QStringLiteral("G1"),
-                                      QStringLiteral("新品")));
+    ASSERT_TRUE(
+        dm.SetItemClsCategory(res, 16, M, S, QStringLiteral("0101"), QStringLiteral("C1"), QStringLiteral("服装")));
+    ASSERT_TRUE(
+        dm.SetItemClsClassify(res, 16, M, S, QStringLiteral("0101"), QStringLiteral("G1"), QStringLiteral("新品")));
     ASSERT_TRUE(dm.SetItemClsMap(res, 16, M, S, QStringLiteral("02"), QStringLiteral("C2"), QStringLiteral("鞋"),
                                  QStringLiteral("G2"), QStringLiteral("鞋袜")));
     ASSERT_TRUE(dm.SetItemClsMap(res, 16, M, S, QStringLiteral("02"), QStringLiteral("C3"), QStringLiteral("鞋靴"),
@@ -231,8 +232,8 @@ TEST_F(AppDMFixture, BackOfficeListsComeFromItsFunctions)
     EXPECT_EQ(dm.SoftGetDistributed(res), 0);
     QString no, subno, name, barcode;
     double stock = -1;
-    EXPECT_EQ(dm.SoftGetItemStock(res, QStringLiteral("T1001"), QStringLiteral("0001"), no, subno, name, barcode, stock),
-              1);
+    EXPECT_EQ(
+        dm.SoftGetItemStock(res, QStringLiteral("T1001"), QStringLiteral("0001"), no, subno, name, barcode, stock), 1);
     EXPECT_EQ(no, QStringLiteral("I0001"));
     EXPECT_DOUBLE_EQ(stock, 120);
 }
@@ -246,9 +247,9 @@ TEST_F(AppDMFixture, BackOfficeFailuresReachTheCallerAndTheLog)
     EXPECT_EQ(dm.SoftGetBranchList(res, q), -1);
     EXPECT_FALSE(res.isEmpty());
     EXPECT_EQ(dm.GetStoreList(res, 16, M, S, q), -1);
-    EXPECT_EQ(dm.SoftImportItem(res, 16, M, S, QStringLiteral("P"), QStringLiteral("K"), QString(), QString(),
-                                QString()),
-              -1);
+    EXPECT_EQ(
+        dm.SoftImportItem(res, 16, M, S, QStringLiteral("P"), QStringLiteral("K"), QString(), QString(), QString()),
+        -1);
     EXPECT_TRUE(res.startsWith(QStringLiteral("导入商品失败，"))) << res.toStdString();
     EXPECT_TRUE(res.endsWith(QStringLiteral(" SQL[exec pr_ecp_soft_item_import 16,'M001','S01',7,'P','K','','','']")));
 }

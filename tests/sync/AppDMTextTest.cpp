@@ -24,7 +24,9 @@ const TextCase kCases[] = {
     {"GetSysParam", [](TAppDM &d) { return d.GetSysParamSql(QStringLiteral("DBLastUpdateVer")); },
      "select sys_value from ecp_t_system  where soft_id=7 and sys_id='DBLastUpdateVer'"},
     {"SetSysParam",
-     [](TAppDM &d) { return d.SetSysParamSql(QStringLiteral("DBLastUpdateVer"), 20240101, QStringLiteral("数据库升级版本")); },
+     [](TAppDM &d) {
+         return d.SetSysParamSql(QStringLiteral("DBLastUpdateVer"), 20240101, QStringLiteral("数据库升级版本"));
+     },
      "if exists(select 1 from ecp_t_system where soft_id=7 and sys_id='DBLastUpdateVer')    update ecp_t_system set "
      "sys_value='20240101',last_update=getdate()    where soft_id=7 and sys_id='DBLastUpdateVer' else     insert into "
      "ecp_t_system(soft_id,sys_id,sys_name,sys_value,sys_memo,sys_flag,last_update)    "
@@ -75,8 +77,7 @@ const TextCase kCases[] = {
      "select a.*,b.category_name as category_pname from ecp_t_item_category a  left join ecp_t_item_category b on "
      "a.category_pid=b.category_id   and a.soft_id=b.soft_id and a.plat_id=b.plat_id and a.mrch_id=b.mrch_id  where "
      "a.soft_id=7   and a.plat_id=16   and a.mrch_id='M001'and a.category_pid=''and a.category_id='C1'"},
-    {"GetClassifyList",
-     [](TAppDM &d) { return d.GetClassifyListSql(16, M, S, QStringLiteral("G0"), QString()); },
+    {"GetClassifyList", [](TAppDM &d) { return d.GetClassifyListSql(16, M, S, QStringLiteral("G0"), QString()); },
      "select a.*,b.classify_name as classify_pname from ecp_t_item_classify a  left join ecp_t_item_classify b on "
      "a.classify_pid=b.classify_id   and a.soft_id=b.soft_id and a.plat_id=b.plat_id and a.mrch_id=b.mrch_id and "
      "a.shop_id=b.shop_id where a.soft_id=7   and a.plat_id=16   and a.mrch_id='M001'   and "
@@ -154,7 +155,8 @@ const TextCase kCases[] = {
                                     QStringLiteral("B01"), QStringLiteral("S01"));
      },
      "exec pr_ecp_soft_item_import 16,'M001','S01',7,'SPU1','SKU1','0101','B01','S01'"},
-    {"SoftSetVIPTypeNetType", [](TAppDM &d) { return d.SoftSetVIPTypeNetTypeSql(QStringLiteral("02"), QStringLiteral("LV2")); },
+    {"SoftSetVIPTypeNetType",
+     [](TAppDM &d) { return d.SoftSetVIPTypeNetTypeSql(QStringLiteral("02"), QStringLiteral("LV2")); },
      "exec pr_ecp_soft_bind_viptype '02','LV2'"},
     {"SoftSynItemStock", [](TAppDM &d) { return d.SoftSynItemStockSql(M, S, 9000000000LL, QStringLiteral("0001")); },
      "exec pr_ecp_syn_item_stock 'M001','S01',9000000000,'0001'"},
@@ -164,7 +166,8 @@ const TextCase kCases[] = {
      "exec pr_ecp_soft_order_close 16,'M001','S01','O1'"},
     {"SoftGetDistributed", [](TAppDM &d) { return d.SoftGetDistributedSql(); },
      "select dbo.fn_ecp_soft_get_distributed(7) as is_distributed "},
-    {"SoftGetItemStock", [](TAppDM &d) { return d.SoftGetItemStockSql(QStringLiteral("T1001"), QStringLiteral("0001")); },
+    {"SoftGetItemStock",
+     [](TAppDM &d) { return d.SoftGetItemStockSql(QStringLiteral("T1001"), QStringLiteral("0001")); },
      "select * from dbo.fn_ecp_get_item_stock(7,'0001','T1001','','') "},
 };
 
@@ -203,8 +206,14 @@ TEST(StockFormula, AppliesTheStyleWithFourDecimalsAndNeverDividesByZero)
         double Value;
         const char *Formula;
     } cases[] = {
-        {1, 2, " + 2.0000"},   {2, 1.5, " - 1.5000"},  {3, 0.12345, " * 0.1235"}, {4, 3, " / 3.0000"},
-        {0, 5, ""},            {5, 5, ""},             {2, 0, ""},                 {2, 0.000001, ""},
+        {1, 2, " + 2.0000"},
+        {2, 1.5, " - 1.5000"},
+        {3, 0.12345, " * 0.1235"},
+        {4, 3, " / 3.0000"},
+        {0, 5, ""},
+        {5, 5, ""},
+        {2, 0, ""},
+        {2, 0.000001, ""},
         {4, 0.00004, ""}, // above the threshold, but 0.0000 once rounded
         {4, 0.00005, " / 0.0001"},
     };

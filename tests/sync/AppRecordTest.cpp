@@ -23,8 +23,9 @@ TEST_F(AppRecordTest, ColumnsMatchRegardlessOfCaseAndTheFirstOfTwoNamesWins)
 {
     Run(QStringLiteral("insert into ecp_t_order_detail(soft_id,plat_id,mrch_id,order_no,spu_id,sku_id,sku_name,"
                        "sub_qty,return_type) values(7,16,'M001','O1','P1','K1','白色 M',2,1)"));
-    Run(QStringLiteral("insert into ecp_t_item_info(soft_id,plat_id,mrch_id,shop_id,spu_id,sku_flag,sku_id,sku_name,"
-                       "item_no,color_name,item_stock_qty) values(8,16,'M001','S01','P1',1,'K1','线上名','I0001','白色',12)"));
+    Run(QStringLiteral(
+        "insert into ecp_t_item_info(soft_id,plat_id,mrch_id,shop_id,spu_id,sku_flag,sku_id,sku_name,"
+        "item_no,color_name,item_stock_qty) values(8,16,'M001','S01','P1',1,'K1','线上名','I0001','白色',12)"));
     // The orders page's query: both tables have soft_id, sku_name, img_uri ...; the line's win.
     const auto q = Open(QStringLiteral("select a.*,b.* from ecp_t_order_detail a left join ecp_t_item_info b  on "
                                        "a.plat_id=b.plat_id and a.mrch_id=b.mrch_id and a.spu_id=b.spu_id and "

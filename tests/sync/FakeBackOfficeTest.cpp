@@ -1,6 +1,6 @@
 #include "tests/support/FakeBackOffice.h"
-#include "tests/support/FakeBackOfficeData.h"
 #include "sync/DMUnit.h"
+#include "tests/support/FakeBackOfficeData.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest-spi.h>
@@ -143,8 +143,9 @@ TEST_F(ClientTablesFixture, TextsCompareRegardlessOfCaseAndTrailingBlanks)
 TEST_F(ClientTablesFixture, DateColumnsTakeTheClientsLiteralFormOnly)
 {
     const QString ins = QStringLiteral("insert into ecp_t_system(soft_id,sys_id,last_update) values(1,'%1',%2)");
-    EXPECT_EQ(Exec(ins.arg(QStringLiteral("a"), SqlQuotedDateTime(TDateTime::FromDate(QDate(2024, 2, 3), QTime(4, 5, 6))))),
-              QStringLiteral("ok"));
+    EXPECT_EQ(
+        Exec(ins.arg(QStringLiteral("a"), SqlQuotedDateTime(TDateTime::FromDate(QDate(2024, 2, 3), QTime(4, 5, 6))))),
+        QStringLiteral("ok"));
     EXPECT_EQ(Exec(ins.arg(QStringLiteral("b"), QStringLiteral("getdate()"))), QStringLiteral("ok"));
     EXPECT_EQ(Exec(ins.arg(QStringLiteral("c"), QStringLiteral("null"))), QStringLiteral("ok"));
     EXPECT_NE(Exec(ins.arg(QStringLiteral("d"), QStringLiteral("'03.02.2024'"))), QStringLiteral("ok"));
@@ -157,7 +158,8 @@ TEST_F(ClientTablesFixture, DateColumnsTakeTheClientsLiteralFormOnly)
 
 TEST_F(BackOfficeFixture, BlocksProceduresAndTableFunctionsRunTheirStandIns)
 {
-    bo.AddTableFunction(QStringLiteral("fn_stock_of"), 1, QStringLiteral("select item_id, qty from t_stock where item_id=?1"));
+    bo.AddTableFunction(QStringLiteral("fn_stock_of"), 1,
+                        QStringLiteral("select item_id, qty from t_stock where item_id=?1"));
     bo.AddProcedure(QStringLiteral("pr_add_stock"), 2,
                     QStringLiteral("insert into t_stock(item_id,qty) values(?1,?2)"));
     QVariantList seen;
