@@ -810,7 +810,9 @@ int TOxaWMWPHelper::OrderPull(const QString &aMrchId, const QString &aShopId, TD
                 TBaseHelper::Log(S("[1]获取到订单，共[") + QString::number(reply.row_count) + S("条]"));
             const TDateTime now = Now();
             for (const auto &order : reply.page_data) {
-                const TOrder &o = OrEmpty(order);
+                if (!order)
+                    throw TFail(S("第") + QString::number(page) + S("页有空订单"));
+                const TOrder &o = *order;
                 if (!guard.First(o.order_no)) {
                     TBaseHelper::Log(S(" 重复的订单：") + o.order_no);
                     continue;

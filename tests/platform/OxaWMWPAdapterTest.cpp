@@ -480,6 +480,8 @@ TEST_F(WPAdapterTest, APullNeverEndsAsCompleteWithoutEveryPage)
         {"later page is not JSON", orders, {{2, FakePlatform::NotJson()}}, -1, ""},
         {"later page is short", orders, {{2, FakePlatform::WPPage(25, 2, orders.mid(20, 4))}}, -1,
          "下载微盟旺铺订单出错：第2页只返回4条，应为5条"},
+        {"a row is null", orders, {{2, FakePlatform::WPPage(25, 2, QList<QByteArray>{"null"} + orders.mid(21, 4))}},
+         -1, "下载微盟旺铺订单出错："},
         {"total changes", orders, {{2, FakePlatform::WPPage(26, 2, orders.mid(20, 6))}}, -1,
          "下载微盟旺铺订单出错：分页期间记录总数由25变为26，请重新拉取"},
         {"a row repeated in place of another", repeated, {}, -1,
