@@ -496,8 +496,9 @@ TEST_F(WPAdapterTest, APullNeverEndsAsCompleteWithoutEveryPage)
         QString erro;
         EXPECT_EQ(Pull(list, erro), c.result) << c.name;
         EXPECT_TRUE(erro.startsWith(QString::fromUtf8(c.text))) << c.name << ": " << erro.toStdString();
-        if (c.result == 1)
+        if (c.result == 1) {
             EXPECT_TRUE(list.Flist.empty()) << c.name;
+        }
     }
 }
 
