@@ -2,6 +2,8 @@
 
 #include "foundation/KvLibUtil.h"
 #include "foundation/KvMaskUtil.h"
+#include "platform/OxaHelperWMECUtil.h"
+#include "platform/OxaHelperWMWPUtil.h"
 
 #include <exception>
 #include <mutex>
@@ -106,6 +108,18 @@ int TOxaHelper::Business(int aPlatId, QString &aErro, F &&aCall)
     } catch (const std::exception &e) {
         return Failed(e, 0, aErro);
     }
+}
+
+void TOxaHelper::RegisterAdapters()
+{
+    auto keep = [](int aPlatId, auto aMake) {
+        TKind *k = KindOf(aPlatId);
+        std::lock_guard<std::recursive_mutex> g(k->Lock);
+        if (!k->Adapter)
+            k->Adapter = aMake();
+    };
+    keep(PlatWP, [] { return std::make_unique<TOxaWMWPHelper>(); });
+    keep(PlatEC, [] { return std::make_unique<TOxaWMECHelper>(); });
 }
 
 bool TOxaHelper::SetAdapter(int aPlatId, std::unique_ptr<IOxaAdapter> aAdapter)

@@ -33,6 +33,8 @@ public:
 
     // The adapter of a kind, set at program start; false for another id. The facade owns it.
     static bool SetAdapter(int aPlatId, std::unique_ptr<IOxaAdapter> aAdapter);
+    // The adapters of both kinds, called once at program start; a kind that has one keeps it.
+    static void RegisterAdapters();
     static void SetAuthorRunner(TOxaAuthorRunner aRunner);
 
     // ---- set-up and authorisation ----

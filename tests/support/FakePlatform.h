@@ -7,6 +7,7 @@
 #include "tests/support/LoopbackServer.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <mutex>
@@ -50,6 +51,24 @@ public:
     static TScriptedReply NotJson();
     static TScriptedReply Status500();
     static TScriptedReply Cut() { return TScriptedReply::CutConnection(); }
+
+    // ---- the shop kind's paged data ----
+    // A shop-kind page: row_count, page_no, page_size, page_count and page_data of aRows (JSON objects).
+    static TScriptedReply WPPage(int aRowCount, int aPageNo, const QList<QByteArray> &aRows, int aPageSize = 20);
+    // aRows served at an API path in pages of the page_size asked, by the page_no of the request; a
+    // page in aOverride answers its reply instead (a failing page, a rejected token).
+    void ServeWPPages(const QString &aPath, const QList<QByteArray> &aRows,
+                      const QMap<int, TScriptedReply> &aOverride = {});
+    // Stores with the ids 1001 onwards, the first one 64-bit ("5000000001").
+    static QList<QByteArray> WPStores(int aCount);
+    // Two goods whose spec values carry the platform's key "val": "G1" with two SKUs of two values
+    // each, "G2" with one SKU without values.
+    static QList<QByteArray> WPGoods();
+    // 25 orders "WP1".."WP25" (two pages of 20). WP1 holds its coupon as JSON, WP2 as plain text;
+    // WP3 is paid "none" with card balance 12.5, WP4 "NONE" without balance; WP5 has no payment
+    // id; WP6 is unpaid; WP7 has no region and no lines; WP8 belongs to store 5000000001. Every
+    // other order is paid online in store 1001 with two lines.
+    static QList<QByteArray> WPOrders();
 
     QList<TRecordedRequest> Requests() const { return FServer.Requests(); }
     QList<TRecordedRequest> TokenRequests() const { return FServer.RequestsTo(QString::fromLatin1(TokenPath)); }
