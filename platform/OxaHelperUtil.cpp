@@ -2,6 +2,7 @@
 
 #include "foundation/KvLibUtil.h"
 #include "foundation/KvMaskUtil.h"
+#include "platform/OxaHelperWMECUtil.h"
 
 #include <exception>
 #include <mutex>
@@ -119,6 +120,12 @@ bool TOxaHelper::SetAdapter(int aPlatId, std::unique_ptr<IOxaAdapter> aAdapter)
         old = std::exchange(k->Adapter, std::move(aAdapter));
     }
     return true;
+}
+
+// registered adapters
+void TOxaHelper::RegisterAdapters()
+{
+    SetAdapter(PlatEC, std::make_unique<TOxaWMECHelper>());
 }
 
 void TOxaHelper::SetAuthorRunner(TOxaAuthorRunner aRunner)

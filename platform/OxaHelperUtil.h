@@ -35,6 +35,10 @@ public:
     static bool SetAdapter(int aPlatId, std::unique_ptr<IOxaAdapter> aAdapter);
     static void SetAuthorRunner(TOxaAuthorRunner aRunner);
 
+    // registered adapters
+    // The adapters of the client's platform kinds, set at program start.
+    static void RegisterAdapters();
+
     // ---- set-up and authorisation ----
     static int PlatInit(int aPlatId, qint64 aBusinessId, const QString &aAccessToken, const QString &aRefreshToken,
                         QString &aErro);

@@ -5,6 +5,8 @@
 
 namespace vantora {
 
+TAppDM *AppDM = nullptr;
+
 bool TAppDM::CheckAndConn(QString &aResult, const TDBConnSettings &aSettings, IConnection *aConn)
 {
     IConnection &c = Conn(aConn);

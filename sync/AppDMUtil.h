@@ -26,6 +26,9 @@ public:
     bool CheckAndConn(QString &aResult, IConnection *aConn = nullptr);
 };
 
+// The one data module, created and freed by the application service; nullptr outside its life.
+extern TAppDM *AppDM;
+
 // The connection values of AppVar, read under its lock; empty while there is no AppVar.
 TDBConnSettings AppVarConnSettings();
 
