@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QSaveFile>
 #include <QThread>
+#include <QUrl>
 
 #include <cmath>
 #include <cstdio>
@@ -56,7 +57,7 @@ int PlatId()
 QString LogoExtension(const QString &aUrl)
 {
     static const QStringList allowed = {S("jpg"), S("jpeg"), S("png"), S("gif"), S("bmp")};
-    const QString suffix = QFileInfo(TkvLib::GetUrlStrFileName(aUrl)).suffix().toLower();
+    const QString suffix = QFileInfo(QUrl(aUrl).fileName()).suffix().toLower();
     return allowed.contains(suffix) ? suffix : S("jpg");
 }
 
