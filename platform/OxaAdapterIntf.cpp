@@ -1,10 +1,15 @@
 #include "platform/OxaAdapterIntf.h"
 
+#include "foundation/JSONHelperUtil.h"
 #include "foundation/KvHelperUtil.h"
+#include "foundation/KvLibUtil.h"
 #include "foundation/KvMaskUtil.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <exception>
+#include <limits>
+#include <thread>
 
 namespace vantora {
 
@@ -23,6 +28,24 @@ void TOxaAdapterBase::SetTickSource(const os::TickSource *aTicks)
     FTicks = aTicks ? aTicks : &os::TickSource::System();
     if (FClient)
         FClient->SetTickSource(FTicks);
+}
+
+void TOxaAdapterBase::SetPagePause(TPagePause aPause)
+{
+    FPagePause = std::move(aPause);
+}
+
+void TOxaAdapterBase::PagePause() const
+{
+    if (FPagePause)
+        FPagePause(PagePauseMs);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(PagePauseMs));
+}
+
+TDateTime TOxaAdapterBase::Now() const
+{
+    return TDateTime::FromQDateTime(FClock->Now());
 }
 
 int TOxaAdapterBase::PlatInit(qint64 aBusinessId, const QString &aAccessToken, const QString &aRefreshToken,
@@ -212,5 +235,94 @@ bool TOxaAdapterBase::CheckRespondAuthor(const QString &aData, QString &aErro)
         FClient->FLastRefreshTokenTime = TDateTime();
     return false;
 }
+
+// ---- tools of the adapters ------------------------------------------------------------------------
+
+namespace oxa {
+
+#define S(x) QStringLiteral(x)
+
+QString TextOf(const std::exception &e)
+{
+    return MaskSecrets(QString::fromUtf8(e.what()));
+}
+
+void Read(const QString &aText, TKvObject &aObj)
+{
+    QString cause;
+    const TJSONValue v = TJSONValue::Parse(aText, &cause);
+    if (!v.IsObject())
+        throw TFail(cause.isEmpty() ? S("返回数据不是JSON对象") : cause);
+    if (!TJSONHelper::JSON2Obj(v, aObj, cause))
+        throw TFail(cause);
+}
+
+int PageCount(int aTotal, int aSize)
+{
+    if (aTotal <= 0 || aSize <= 0)
+        return 0;
+    return int((qint64(aTotal) + aSize - 1) / aSize);
+}
+
+TDateTime LocalTime(qint64 aTimestamp)
+{
+    return aTimestamp > 0 ? TkvLib::GetMillDatetime(aTimestamp) : TDateTime();
+}
+
+QString LocalText(qint64 aTimestamp)
+{
+    return aTimestamp > 0 ? TkvLib::GetFormat(LocalTime(aTimestamp), S("yyyy-MM-dd HH:mm:ss")) : QString();
+}
+
+int SexNumber(const QString &aSex)
+{
+    if (aSex == S("男"))
+        return 1;
+    if (aSex == S("女"))
+        return 2;
+    return 0;
+}
+
+TDateTime DateArg(const QString &aText, TDateTime aDefault)
+{
+    TDateTime v;
+    return TDateTime::TryParse(aText.trimmed(), v) ? v : aDefault;
+}
+
+int Narrow32(qint64 aValue, const QString &aWhat)
+{
+    if (aValue < std::numeric_limits<int>::min() || aValue > std::numeric_limits<int>::max())
+        throw TFail(aWhat + S("超出范围：") + QString::number(aValue));
+    return int(aValue);
+}
+
+int TPageGuard::Check(int aPage, int aPageNum, int aTotal, int aPageSize, qsizetype aRows)
+{
+    if (aPageNum > 0 && aPageNum != aPage)
+        throw TFail(S("请求第") + QString::number(aPage) + S("页，返回第") + QString::number(aPageNum) + S("页"));
+    if (aPage == 1)
+        FTotal = aTotal;
+    else if (aTotal != FTotal)
+        throw TFail(S("分页期间记录总数由") + QString::number(FTotal) + S("变为") + QString::number(aTotal) +
+                    S("，请重新拉取"));
+    // A reply without its page size is taken to hold the size asked.
+    const int size = aPageSize > 0 ? aPageSize : FAskedSize;
+    const qint64 expected = std::min<qint64>(size, qint64(FTotal) - qint64(aPage - 1) * size);
+    if (aRows < expected)
+        throw TFail(S("第") + QString::number(aPage) + S("页只返回") + QString::number(aRows) + S("条，应为") +
+                    QString::number(expected) + S("条"));
+    return PageCount(FTotal, size);
+}
+
+void TPageGuard::CheckComplete() const
+{
+    if (FSeen.size() < FTotal)
+        throw TFail(S("共") + QString::number(FTotal) + S("条，只收到") + QString::number(FSeen.size()) +
+                    S("条不同记录，请重新拉取"));
+}
+
+#undef S
+
+} // namespace oxa
 
 } // namespace vantora

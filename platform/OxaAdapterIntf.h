@@ -13,9 +13,12 @@
 #include "platform/OxaClassesUtil.h"
 #include "platform/WMHelperUtil.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 
 namespace vantora {
 
@@ -106,6 +109,8 @@ public:
     static constexpr int PageSize = 20;       // rows a page of the paged pulls
     static constexpr int PagePauseMs = 30;    // pause before each further page
     static constexpr int ShopIntroMax = 1900; // characters of the shop introduction kept
+    // Waits aMs milliseconds between two page requests.
+    using TPagePause = std::function<void(int aMs)>;
 
     TOxaAdapterBase();
     ~TOxaAdapterBase() override;
@@ -131,6 +136,8 @@ public:
     // Time sources of the client (and of the refresh rule); the system's when null.
     void SetClock(const os::Clock *aClock);
     void SetTickSource(const os::TickSource *aTicks);
+    // The pause between pages; a real sleep when empty.
+    void SetPagePause(TPagePause aPause);
 
     static inline const QString NoClientText = QStringLiteral("逻辑接口未初始化");
 
@@ -142,12 +149,93 @@ protected:
     // the platform refused the access token, and the next PlatAuthorRefresh then asks the platform
     // for new tokens; otherwise true with aErro = the reply's text.
     bool CheckRespondAuthor(const QString &aData, QString &aErro);
+    void PagePause() const;
+    TDateTime Now() const;
 
     std::unique_ptr<TWMHelper> FClient;
     TOXAToken FToken;
     TOXAShop FShop;
     const os::Clock *FClock = &os::Clock::System();
     const os::TickSource *FTicks = &os::TickSource::System();
+    TPagePause FPagePause;
 };
+
+// Small tools both adapters turn replies with.
+namespace oxa {
+
+// A failure inside an operation; its text follows the operation's message.
+class TFail : public std::runtime_error
+{
+public:
+    explicit TFail(const QString &aText)
+        : std::runtime_error(aText.toStdString())
+    {}
+};
+
+// The text of a failure, secrets masked.
+QString TextOf(const std::exception &e);
+// aText read into aObj; throws with the cause when it is no JSON object or does not fit.
+void Read(const QString &aText, TKvObject &aObj);
+// Pages needed for aTotal rows of aSize, the last one taken up.
+int PageCount(int aTotal, int aSize);
+// The platform's millisecond timestamp as local time; 0 stays no date.
+TDateTime LocalTime(qint64 aTimestamp);
+// The same as "yyyy-MM-dd HH:mm:ss"; empty for no date.
+QString LocalText(qint64 aTimestamp);
+// 1 for "男", 2 for "女", 0 otherwise.
+int SexNumber(const QString &aSex);
+// A date argument read with the process-wide formats; aDefault when it does not read.
+TDateTime DateArg(const QString &aText, TDateTime aDefault);
+// A platform id in a 32-bit parameter: refused, never wrapped.
+int Narrow32(qint64 aValue, const QString &aWhat);
+
+// The object aPart points at, or an empty one of its class: a missing part reads as zeros.
+template<class T>
+const T &OrEmpty(const std::unique_ptr<T> &aPart)
+{
+    static const T empty;
+    return aPart ? *aPart : empty;
+}
+
+// aText read as aReply, and one record of aList per entry of its items, made by aFill.
+template<class TReply, class TList, class F>
+void ReadItems(const QString &aText, TReply &aReply, TList &aList, F &&aFill)
+{
+    using TRec = typename std::remove_reference_t<decltype(aList.Flist)>::value_type::element_type;
+    Read(aText, aReply);
+    aList.Flist.clear();
+    for (const auto &item : aReply.items) {
+        auto rec = std::make_unique<TRec>();
+        aFill(*rec, OrEmpty(item));
+        aList.Flist.push_back(std::move(rec));
+    }
+}
+
+// The consistency of the pages of one order or refund pull: every page must continue the paging of
+// the first one, or rows of the window would be skipped.
+class TPageGuard
+{
+public:
+    explicit TPageGuard(int aAskedSize)
+        : FAskedSize(aAskedSize)
+    {}
+
+    // The page count after page aPage of aRows rows, the reply saying page aPageNum (0: not said)
+    // of aTotal rows in pages of aPageSize (0: not said); throws when the page does not fit.
+    int Check(int aPage, int aPageNum, int aTotal, int aPageSize, qsizetype aRows);
+
+    // False when aKey was met before in this pull.
+    bool First(const QString &aKey) { return !FSeen.contains(aKey) && (FSeen.insert(aKey), true); }
+
+    // After the last page: a row repeated in place of another means that one was skipped.
+    void CheckComplete() const;
+
+private:
+    int FAskedSize;
+    int FTotal = 0;
+    QSet<QString> FSeen;
+};
+
+} // namespace oxa
 
 } // namespace vantora

@@ -429,8 +429,8 @@ public:
     KV_PROPS(KV_PROP(list))
 };
 
-// An order head; stored in ecp_t_order. store_id is 32-bit like its column: a wider platform
-// value must be refused by the code that fills it, never wrapped.
+// An order head; stored in ecp_t_order. store_id is 64-bit like the store's own key: a narrower
+// value would turn a large platform id into another store.
 class TOXAOrderInfo : public TKvObject
 {
     KV_OBJECT(TOXAOrderInfo, TKvObject)
@@ -439,7 +439,7 @@ public:
     int Fplat_id = 0;
     QString Fmrch_id;
     QString Fshop_id;
-    int Fstore_id = 0;
+    qint64 Fstore_id = 0;
     QString Forder_no;
     QString Forder_type;
     QString Forder_source;
@@ -597,7 +597,7 @@ public:
     int Fplat_id = 0;
     QString Fmrch_id;
     QString Fshop_id;
-    int Fstore_id = 0;
+    qint64 Fstore_id = 0;
     QString Forder_no;
     QString Frefund_no;
     QString Frefund_type;

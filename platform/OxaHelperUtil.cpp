@@ -3,6 +3,7 @@
 #include "foundation/KvLibUtil.h"
 #include "foundation/KvMaskUtil.h"
 #include "platform/OxaHelperWMECUtil.h"
+#include "platform/OxaHelperWMWPUtil.h"
 
 #include <exception>
 #include <mutex>
@@ -109,6 +110,18 @@ int TOxaHelper::Business(int aPlatId, QString &aErro, F &&aCall)
     }
 }
 
+void TOxaHelper::RegisterAdapters()
+{
+    auto keep = [](int aPlatId, auto aMake) {
+        TKind *k = KindOf(aPlatId);
+        std::lock_guard<std::recursive_mutex> g(k->Lock);
+        if (!k->Adapter)
+            k->Adapter = aMake();
+    };
+    keep(PlatWP, [] { return std::make_unique<TOxaWMWPHelper>(); });
+    keep(PlatEC, [] { return std::make_unique<TOxaWMECHelper>(); });
+}
+
 bool TOxaHelper::SetAdapter(int aPlatId, std::unique_ptr<IOxaAdapter> aAdapter)
 {
     TKind *k = KindOf(aPlatId);
@@ -120,12 +133,6 @@ bool TOxaHelper::SetAdapter(int aPlatId, std::unique_ptr<IOxaAdapter> aAdapter)
         old = std::exchange(k->Adapter, std::move(aAdapter));
     }
     return true;
-}
-
-// registered adapters
-void TOxaHelper::RegisterAdapters()
-{
-    SetAdapter(PlatEC, std::make_unique<TOxaWMECHelper>());
 }
 
 void TOxaHelper::SetAuthorRunner(TOxaAuthorRunner aRunner)

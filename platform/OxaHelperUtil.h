@@ -33,11 +33,9 @@ public:
 
     // The adapter of a kind, set at program start; false for another id. The facade owns it.
     static bool SetAdapter(int aPlatId, std::unique_ptr<IOxaAdapter> aAdapter);
-    static void SetAuthorRunner(TOxaAuthorRunner aRunner);
-
-    // registered adapters
-    // The adapters of the client's platform kinds, set at program start.
+    // The adapters of both kinds, called once at program start; a kind that has one keeps it.
     static void RegisterAdapters();
+    static void SetAuthorRunner(TOxaAuthorRunner aRunner);
 
     // ---- set-up and authorisation ----
     static int PlatInit(int aPlatId, qint64 aBusinessId, const QString &aAccessToken, const QString &aRefreshToken,

@@ -15,61 +15,11 @@
 
 namespace vantora {
 
+using namespace oxa;
+
 namespace {
 
 #define S(x) QStringLiteral(x)
-
-// A failure inside an operation; its text follows the operation's message.
-class TFail : public std::runtime_error
-{
-public:
-    explicit TFail(const QString &aText)
-        : std::runtime_error(aText.toStdString())
-    {}
-};
-
-QString TextOf(const std::exception &e)
-{
-    return MaskSecrets(QString::fromUtf8(e.what()));
-}
-
-// aText read into aObj; throws with the cause when it is no JSON object or does not fit.
-void Read(const QString &aText, TKvObject &aObj)
-{
-    QString cause;
-    const TJSONValue v = TJSONValue::Parse(aText, &cause);
-    if (!v.IsObject())
-        throw TFail(cause.isEmpty() ? S("返回数据不是JSON对象") : cause);
-    if (!TJSONHelper::JSON2Obj(v, aObj, cause))
-        throw TFail(cause);
-}
-
-// Pages needed for aTotal rows of aSize, the last one taken up.
-int PageCount(int aTotal, int aSize)
-{
-    if (aTotal <= 0 || aSize <= 0)
-        return 0;
-    return int((qint64(aTotal) + aSize - 1) / aSize);
-}
-
-// The platform's timestamp as local time; 0 stays no date.
-TDateTime LocalTime(qint64 aTimestamp)
-{
-    return aTimestamp > 0 ? TkvLib::GetMillDatetime(aTimestamp) : TDateTime();
-}
-
-QString LocalText(qint64 aTimestamp)
-{
-    return aTimestamp > 0 ? TkvLib::GetFormat(LocalTime(aTimestamp), S("yyyy-MM-dd HH:mm:ss")) : QString();
-}
-
-// A platform id in a 32-bit column: refused, never wrapped.
-int Narrow32(qint64 aValue, const QString &aWhat)
-{
-    if (aValue < std::numeric_limits<int>::min() || aValue > std::numeric_limits<int>::max())
-        throw TFail(aWhat + S("超出范围：") + QString::number(aValue));
-    return int(aValue);
-}
 
 qint64 ToInt64(const QString &aText)
 {
@@ -77,61 +27,6 @@ qint64 ToInt64(const QString &aText)
     const qint64 v = aText.trimmed().toLongLong(&ok);
     return ok ? v : 0;
 }
-
-int SexNumber(const QString &aSex)
-{
-    if (aSex == S("男"))
-        return 1;
-    if (aSex == S("女"))
-        return 2;
-    return 0;
-}
-
-// The consistency of the pages of one order or refund pull: every page must continue the paging of
-// the first one, or rows of the window would be skipped.
-class TPageGuard
-{
-public:
-    explicit TPageGuard(int aAskedSize)
-        : FAskedSize(aAskedSize)
-    {}
-
-    // The page count after page aPage of aRows rows; throws when the page does not fit.
-    int Check(int aPage, const TWMRespondPage2 &aReply, qsizetype aRows)
-    {
-        if (aReply.pageNum > 0 && aReply.pageNum != aPage)
-            throw TFail(S("请求第") + QString::number(aPage) + S("页，返回第") + QString::number(aReply.pageNum) +
-                        S("页"));
-        if (aPage == 1)
-            FTotal = aReply.totalCount;
-        else if (aReply.totalCount != FTotal)
-            throw TFail(S("分页期间记录总数由") + QString::number(FTotal) + S("变为") +
-                        QString::number(aReply.totalCount) + S("，请重新拉取"));
-        // A reply without its page size is taken to hold the size asked.
-        const int size = aReply.pageSize > 0 ? aReply.pageSize : FAskedSize;
-        const qint64 expected = std::min<qint64>(size, qint64(FTotal) - qint64(aPage - 1) * size);
-        if (aRows < expected)
-            throw TFail(S("第") + QString::number(aPage) + S("页只返回") + QString::number(aRows) + S("条，应为") +
-                        QString::number(expected) + S("条"));
-        return PageCount(FTotal, size);
-    }
-
-    // False when aKey was met before in this pull.
-    bool First(qint64 aKey) { return !FSeen.contains(aKey) && (FSeen.insert(aKey), true); }
-
-    // After the last page: a row repeated in place of another means that one was skipped.
-    void CheckComplete() const
-    {
-        if (FSeen.size() < FTotal)
-            throw TFail(S("共") + QString::number(FTotal) + S("条，只收到") + QString::number(FSeen.size()) +
-                        S("条不同记录，请重新拉取"));
-    }
-
-private:
-    int FAskedSize;
-    int FTotal = 0;
-    QSet<qint64> FSeen;
-};
 
 // ---- mapping ----
 
@@ -177,13 +72,6 @@ void FillVip(TOXAVipInfo &v, const TECVipItem &aItem)
     v.Fbirthday = aItem.birthday;
     v.Fbanlance = aItem.currentAmount / 100;
     v.Fpoints = aItem.currentPoint;
-}
-
-// A date argument read with the process-wide formats; now when it does not read.
-TDateTime DateArg(const QString &aText, TDateTime aNow)
-{
-    TDateTime v;
-    return TDateTime::TryParse(aText.trimmed(), v) ? v : aNow;
 }
 
 int OrderStatus(int aStatus)
@@ -251,7 +139,7 @@ void FillHead(TOXAOrderInfo &h, const TECOrder &e, const QString &aMrchId, const
     h.Fplat_id = TOxaWMECHelper::PlatId;
     h.Fmrch_id = aMrchId;
     h.Fshop_id = aShopId;
-    h.Fstore_id = Narrow32(e.processStoreId, S("门店编号"));
+    h.Fstore_id = e.processStoreId;
     h.Forder_no = QString::number(e.orderNo);
     h.Forder_type = e.bizInfo ? QString::number(e.bizInfo->bizType) : S("1");
     h.Forder_source = e.channelTypeName;
@@ -326,24 +214,6 @@ TOxaWMECHelper::~TOxaWMECHelper() = default;
 std::unique_ptr<TWMHelper> TOxaWMECHelper::NewClient()
 {
     return std::make_unique<TWMECHelper>();
-}
-
-void TOxaWMECHelper::SetPagePause(TPagePause aPause)
-{
-    FPagePause = std::move(aPause);
-}
-
-void TOxaWMECHelper::PagePause() const
-{
-    if (FPagePause)
-        FPagePause(PagePauseMs);
-    else
-        std::this_thread::sleep_for(std::chrono::milliseconds(PagePauseMs));
-}
-
-TDateTime TOxaWMECHelper::Now() const
-{
-    return TDateTime::FromQDateTime(FClock->Now());
 }
 
 TWMECHelper *TOxaWMECHelper::Need(QString &aErro) const
@@ -799,9 +669,9 @@ int TOxaWMECHelper::OrderPull(const QString &aMrchId, const QString &aShopId, TD
             }
             TWMRespondECOrderList reply;
             Read(res, reply);
-            pages = guard.Check(page, reply, qsizetype(reply.pageList.size()));
+            pages = guard.Check(page, reply.pageNum, reply.totalCount, reply.pageSize, qsizetype(reply.pageList.size()));
             for (const auto &listed : reply.pageList) {
-                if (!guard.First(listed->orderNo)) {
+                if (!guard.First(QString::number(listed->orderNo))) {
                     TBaseHelper::Log(S(" 重复订单：") + QString::number(listed->orderNo));
                     continue;
                 }
@@ -858,16 +728,16 @@ int TOxaWMECHelper::RefundOrderPull(const QString &aMrchId, const QString &aShop
             }
             TWMRespondECRefundOrderList reply;
             Read(res, reply);
-            pages = guard.Check(page, reply, qsizetype(reply.pageList.size()));
+            pages = guard.Check(page, reply.pageNum, reply.totalCount, reply.pageSize, qsizetype(reply.pageList.size()));
             for (const auto &e : reply.pageList) {
-                if (!guard.First(e->id))
+                if (!guard.First(QString::number(e->id)))
                     continue;
                 auto d = std::make_unique<TOXARefundOrderDetail>();
                 d->Fsoft_id = 0;
                 d->Fplat_id = PlatId;
                 d->Fmrch_id = aMrchId;
                 d->Fshop_id = aShopId;
-                d->Fstore_id = Narrow32(e->processStoreId, S("门店编号"));
+                d->Fstore_id = e->processStoreId;
                 d->Forder_no = QString::number(e->orderNo);
                 d->Frefund_no = QString::number(e->id);
                 d->Frefund_type = QString::number(e->rightsType);
@@ -1089,23 +959,44 @@ int TOxaWMECHelper::VipIntegral(const QString &aCardNo, const QString &aFlowNo, 
 
 namespace {
 
-// The member flows: one record per item, and the list's page header from the total.
+using TECFlowCall = bool (TWMECHelper::*)(const QString &, TDateTime, TDateTime, int, int, QString &);
+
+// The member flows differ only in the call, the reply and the record: one record per item, and the
+// list's page header from the total.
 template<class TReply, class TList, class F>
-int Flow(const QString &aText, int aPageSize, TList &aList, F &&aFill)
+int Flow(TWMECHelper *c, TECFlowCall aCall, const QString &aFailText, const QString &aCardNo, const QString &aDateFrom,
+         const QString &aDateTo, int aPageIndex, int aPageSize, TDateTime aNow, TList &aList, QString &aErro, F &&aFill)
 {
-    TReply reply;
-    Read(aText, reply);
-    aList.Flist.clear();
-    for (const auto &item : reply.items) {
-        auto rec =
-            std::make_unique<typename std::remove_reference_t<decltype(aList.Flist)>::value_type::element_type>();
-        aFill(*rec, *item);
-        aList.Flist.push_back(std::move(rec));
+    if (!c)
+        return 0;
+    try {
+        const int size = std::max(aPageSize, 1);
+        QString res;
+        if (!(c->*aCall)(aCardNo, DateArg(aDateFrom, aNow), DateArg(aDateTo, aNow), std::max(aPageIndex, 1), size,
+                         res)) {
+            aErro = res;
+            return 0;
+        }
+        TReply reply;
+        ReadItems(res, reply, aList, aFill);
+        aList.Fdata_count = reply.totalCount;
+        aList.Fpage_size = size;
+        aList.Fpage_count = PageCount(reply.totalCount, size);
+        return 1;
+    } catch (const std::exception &e) {
+        aErro = aFailText + TextOf(e);
+        return 0;
     }
-    aList.Fdata_count = reply.totalCount;
-    aList.Fpage_size = aPageSize;
-    aList.Fpage_count = PageCount(reply.totalCount, aPageSize);
-    return 1;
+}
+
+// A balance record, recharge or consumption alike.
+template<class T>
+void FillMoney(T &r, const TECVipMoneyRecord &m)
+{
+    r.Famount = m.changeMoney;
+    r.Fmemo = m.changeReason;
+    r.Foper_id = m.operatorName;
+    r.Foper_date = LocalText(m.changeTime);
 }
 
 } // namespace
@@ -1113,79 +1004,30 @@ int Flow(const QString &aText, int aPageSize, TList &aList, F &&aFill)
 int TOxaWMECHelper::VipRechargeFlow(const QString &aCardNo, const QString &aDateFrom, const QString &aDateTo,
                                     int aPageIndex, int aPageSize, TOXAVipRechargeList &aList, QString &aErro)
 {
-    TWMECHelper *c = Need(aErro);
-    if (!c)
-        return 0;
-    try {
-        const int size = std::max(aPageSize, 1);
-        QString res;
-        if (!c->ECVipRechargeFlow(aCardNo, DateArg(aDateFrom, Now()), DateArg(aDateTo, Now()), std::max(aPageIndex, 1),
-                                  size, res)) {
-            aErro = res;
-            return 0;
-        }
-        return Flow<TWMRespondECVipMoneyList>(res, size, aList, [](TOXAVipRecharge &r, const TECVipMoneyRecord &m) {
-            r.Famount = m.changeMoney;
-            r.Fmemo = m.changeReason;
-            r.Foper_id = m.operatorName;
-            r.Foper_date = LocalText(m.changeTime);
-        });
-    } catch (const std::exception &e) {
-        aErro = S("会员充值记录请求出错：") + TextOf(e);
-        return 0;
-    }
+    return Flow<TWMRespondECVipMoneyList>(Need(aErro), &TWMECHelper::ECVipRechargeFlow, S("会员充值记录请求出错："),
+                                          aCardNo, aDateFrom, aDateTo, aPageIndex, aPageSize, Now(), aList, aErro,
+                                          FillMoney<TOXAVipRecharge>);
 }
 
 int TOxaWMECHelper::VipConsumeFlow(const QString &aCardNo, const QString &aDateFrom, const QString &aDateTo,
                                    int aPageIndex, int aPageSize, TOXAVipConsumeList &aList, QString &aErro)
 {
-    TWMECHelper *c = Need(aErro);
-    if (!c)
-        return 0;
-    try {
-        const int size = std::max(aPageSize, 1);
-        QString res;
-        if (!c->ECVipConsumeFlow(aCardNo, DateArg(aDateFrom, Now()), DateArg(aDateTo, Now()), std::max(aPageIndex, 1),
-                                 size, res)) {
-            aErro = res;
-            return 0;
-        }
-        return Flow<TWMRespondECVipMoneyList>(res, size, aList, [](TOXAVipConsume &r, const TECVipMoneyRecord &m) {
-            r.Famount = m.changeMoney;
-            r.Fmemo = m.changeReason;
-            r.Foper_id = m.operatorName;
-            r.Foper_date = LocalText(m.changeTime);
-        });
-    } catch (const std::exception &e) {
-        aErro = S("会员消费记录请求出错：") + TextOf(e);
-        return 0;
-    }
+    return Flow<TWMRespondECVipMoneyList>(Need(aErro), &TWMECHelper::ECVipConsumeFlow, S("会员消费记录请求出错："),
+                                          aCardNo, aDateFrom, aDateTo, aPageIndex, aPageSize, Now(), aList, aErro,
+                                          FillMoney<TOXAVipConsume>);
 }
 
 int TOxaWMECHelper::VipIntegralFlow(const QString &aCardNo, const QString &aDateFrom, const QString &aDateTo,
                                     int aPageIndex, int aPageSize, TOXAVipIntegralList &aList, QString &aErro)
 {
-    TWMECHelper *c = Need(aErro);
-    if (!c)
-        return 0;
-    try {
-        const int size = std::max(aPageSize, 1);
-        QString res;
-        if (!c->ECVipIntegralFlow(aCardNo, DateArg(aDateFrom, Now()), DateArg(aDateTo, Now()), std::max(aPageIndex, 1),
-                                  size, res)) {
-            aErro = res;
-            return 0;
-        }
-        return Flow<TWMRespondECVipPointList>(res, size, aList, [](TOXAVipIntegral &r, const TECVipPointRecord &p) {
-            r.Fpoint = p.pointChange;
-            r.Fmemo = p.changeReason;
-            r.Foper_id = p.operator_;
-            r.Foper_date = LocalText(p.changeTime);
-        });
-    } catch (const std::exception &e) {
-        aErro = S("会员积分记录请求出错：") + TextOf(e);
-        return 0;
-    }
+    return Flow<TWMRespondECVipPointList>(Need(aErro), &TWMECHelper::ECVipIntegralFlow, S("会员积分记录请求出错："),
+                                          aCardNo, aDateFrom, aDateTo, aPageIndex, aPageSize, Now(), aList, aErro,
+                                          [](TOXAVipIntegral &r, const TECVipPointRecord &p) {
+                                              r.Fpoint = p.pointChange;
+                                              r.Fmemo = p.changeReason;
+                                              r.Foper_id = p.operator_;
+                                              r.Foper_date = LocalText(p.changeTime);
+                                          });
 }
 
 int TOxaWMECHelper::CouponCodeGet(const QString &aCouponNo, TOXACoupon &aCoupon, QString &aErro)

@@ -18,14 +18,10 @@ class TOxaWMECHelper : public TOxaAdapterBase
 {
 public:
     static constexpr int PlatId = 17;
-    // Waits aMs milliseconds between two page requests.
-    using TPagePause = std::function<void(int aMs)>;
 
     TOxaWMECHelper();
     ~TOxaWMECHelper() override;
 
-    // The pause between pages; a real sleep when empty.
-    void SetPagePause(TPagePause aPause);
     // The client of the kind; nullptr before PlatInit and after Platfree.
     TWMECHelper *EC() const { return static_cast<TWMECHelper *>(FClient.get()); }
 
@@ -90,10 +86,6 @@ private:
     TWMECHelper *Need(QString &aErro) const;
     // The client after its own token check; nullptr with the text when either fails.
     TWMECHelper *NeedFresh(QString &aErro) const;
-    void PagePause() const;
-    TDateTime Now() const;
-
-    TPagePause FPagePause;
 };
 
 } // namespace vantora

@@ -437,19 +437,19 @@ TEST_F(ECAdapterTest, AReplyWithoutPageSizeStillPagesAndKeepsItsRows)
     EXPECT_EQ(list.Flist.size(), 25u);
 }
 
-TEST_F(ECAdapterTest, AStoreIdBeyond32BitsIsRefusedNotWrapped)
+TEST_F(ECAdapterTest, AStoreIdBeyond32BitsIsKeptWhole)
 {
     details[5] = "{\"orderNo\":5,\"processStoreId\":4294967297}";
     On(KOrderList, Page(1, 1, {Listed(5)}));
     TOXAOrderList list;
     QString erro;
-    EXPECT_EQ(Pull(list, erro), 0);
-    EXPECT_EQ(erro, S("下载微盟智慧零售订单出错：门店编号超出范围：4294967297"));
+    ASSERT_EQ(Pull(list, erro), 1) << erro.toStdString();
+    EXPECT_EQ(list.Flist.at(0)->FOrder.Fstore_id, 4294967297LL);
 
     On(KRights, Page(1, 1, {"{\"id\":1,\"orderNo\":5,\"processStoreId\":-4294967297}"}));
     TOXARefundOrderList refunds;
-    EXPECT_EQ(PullRefunds(refunds, erro), 0);
-    EXPECT_EQ(erro, S("下载微盟智慧零售维权单出错：门店编号超出范围：-4294967297"));
+    ASSERT_EQ(PullRefunds(refunds, erro), 1) << erro.toStdString();
+    EXPECT_EQ(refunds.Flist.at(0)->Fstore_id, -4294967297LL);
 }
 
 TEST_F(ECAdapterTest, ARejectedTokenAsksForANewOneAtTheNextRefresh)

@@ -1,0 +1,89 @@
+#pragma once
+// The adapter of the shop kind (plat id 16): the shared adapter contract over a TWMWPHelper, and
+// the platform's replies turned into the neutral objects.
+//
+// Paged pulls ask 20 rows a page and pause 30 ms before each further page. The order and refund
+// pulls never report success with part of their window: a failed or unreadable page, and a page
+// that does not fit the paging of the first one (another total, another page number, fewer rows
+// than the page must hold), fail the pull with -1, so the caller pulls the same window again. A row
+// met twice in one pull is kept once. Store ids stay 64-bit: a store without a usable id is refused,
+// since 0 is the key of the head store.
+#include "platform/OxaAdapterIntf.h"
+#include "platform/WMWPHelperUtil.h"
+
+namespace vantora {
+
+class TOxaWMWPHelper : public TOxaAdapterBase
+{
+public:
+    static constexpr int PlatId = 16;
+    // The transaction mode of points posted by the client, and the use type of a coupon it uses.
+    static constexpr int IntegralTransMode = 15;
+    static constexpr int CouponUseType = 5;
+
+    TOxaWMWPHelper();
+    ~TOxaWMWPHelper() override;
+
+    // The client of the kind; nullptr before PlatInit and after Platfree.
+    TWMWPHelper *WP() const { return static_cast<TWMWPHelper *>(FClient.get()); }
+
+    int GetExpressList(TOXAExpressList &aList, QString &aErro) override;
+    int GetShopInfo(const QString &aMrchId, QString &aErro) override;
+    int GetShopStore(const QString &aMrchId, const QString &aShopId, TOXAStoreList &aList, QString &aErro) override;
+    int GetPickupSiteList(const QString &aMrchId, const QString &aShopId, TOXAPickupSiteList &aList,
+                          QString &aErro) override;
+    int GetVipTypeList(TOXAVipTypeList &aList, QString &aErro) override;
+    int VipAdd(TOXAVipInfo *aVipInfo, QString &aErro) override;
+    int GetItemCategoryList(const QString &aMrchId, TOXAItemCategoryList &aList, QString &aErro) override;
+    int GetItemClassifyList(const QString &aMrchId, const QString &aShopId, TOXAItemClassifyList &aList,
+                            QString &aErro) override;
+    int GetItemList(const QString &aMrchId, const QString &aShopId, TOXAItemList &aList, QString &aErro) override;
+    int AddItem(const QString &aSubno, const QString &aName, const QString &aCategoryId, const QString &aClassifyId,
+                const QString &aBarcode, const QString &aUnit, const QString &aSpec, const QString &aImgUri,
+                double aPrice, double aInPrice, double aSalePrice, double aStockQty, const QString &aRemark,
+                QString &aSpuId, QString &aSkuId, QString &aErro) override;
+    // aGoodsKey: the SPU code.
+    int UpdateSkuStock(const QString &aGoodsKey, const QStringList &aSkuStockList, qint64 aStoreId,
+                       QString &aErro) override;
+    int OrderPull(const QString &aMrchId, const QString &aShopId, TDateTime aUpStart, TDateTime aUpEnd,
+                  TOXAOrderList &aList, QString &aErro) override;
+    int OrderDelivery(const QString &aOrderNo, bool aNeedDelivery, bool aNeedCustomDelivery,
+                      const QString &aCarrierCode, const QString &aCarrierName, const QString &aExpressNo,
+                      const QString &aRemark, const QString &aSender, const QString &aSenderTel,
+                      const QString &aSenderAddress, QString &aErro) override;
+    int OrderSelffetch(const QString &aOrderNo, const QString &aFetchNo, const QString &aShopId, const QString &aSiteId,
+                       const QString &aSiteName, QString &aErro) override;
+    int RefundOrderPull(const QString &aMrchId, const QString &aShopId, TDateTime aUpStart, TDateTime aUpEnd,
+                        TOXARefundOrderList &aList, QString &aErro) override;
+
+    int GetVipList(const QString &aCardNo, const QString &aMobileNo, const QString &aName, int aPageIndex,
+                   int aPageSize, TOXAVipList &aList, QString &aErro) override;
+    int GetVipInfo(const QString &aCardNo, const QString &aMobileNo, TOXAVipInfo *aVipInfo, QString &aErro) override;
+    int VipModify(TOXAVipInfo *aVipInfo, QString &aErro) override;
+    int VipFrozen(const QString &aCardNo, QString &aErro) override;
+    int VipUnfrozen(const QString &aCardNo, QString &aErro) override;
+    int VipRecharge(const QString &aCardNo, const QString &aFlowNo, double aAmount, const QString &aOperId,
+                    const QString &aRemark, QString &aErro) override;
+    int VipConsume(const QString &aCardNo, const QString &aFlowNo, double aTotalAmt, double aRealAmt,
+                   double aBalanceAmt, int aIsPoint, double aPointAmt, double aCashAmt, double aReturnCashAmt,
+                   int aDiscount, const QString &aOperId, const QString &aRemark, QString &aErro) override;
+    int VipIntegral(const QString &aCardNo, const QString &aFlowNo, int aIntegral, const QString &aOperId,
+                    const QString &aRemark, QString &aErro) override;
+    int VipRechargeFlow(const QString &aCardNo, const QString &aDateFrom, const QString &aDateTo, int aPageIndex,
+                        int aPageSize, TOXAVipRechargeList &aList, QString &aErro) override;
+    int VipConsumeFlow(const QString &aCardNo, const QString &aDateFrom, const QString &aDateTo, int aPageIndex,
+                       int aPageSize, TOXAVipConsumeList &aList, QString &aErro) override;
+    int VipIntegralFlow(const QString &aCardNo, const QString &aDateFrom, const QString &aDateTo, int aPageIndex,
+                        int aPageSize, TOXAVipIntegralList &aList, QString &aErro) override;
+    int CouponCodeGet(const QString &aCouponNo, TOXACoupon &aCoupon, QString &aErro) override;
+    int CouponCodeUse(const QString &aCouponNo, const QString &aOperId, QString &aErro) override;
+
+protected:
+    std::unique_ptr<TWMHelper> NewClient() override;
+
+private:
+    // The client, or nullptr with the no-client text.
+    TWMWPHelper *Need(QString &aErro) const;
+};
+
+} // namespace vantora
