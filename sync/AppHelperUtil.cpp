@@ -413,6 +413,26 @@ int TAppHelper::ECPVipTypeList(int aPlatId, TOXAVipTypeList &aVipTypeList, QStri
     return r;
 }
 
+bool TAppHelper::ECPVipUpload(int aPlatId, const TOxaUnLineVIP *aVip, QString &aErro)
+{
+    if (!aVip) {
+        aErro = S("没有要上传的会员");
+        return false;
+    }
+    TOXAVipInfo vip;
+    vip.Fcard_no = aVip->vip_no;
+    vip.Ftype_no = aVip->type_no;
+    vip.Flv_code = aVip->lv_code;
+    vip.Fvip_name = aVip->vip_name;
+    vip.Fmobile = aVip->mobile;
+    vip.Fsex = aVip->sex;
+    vip.Fbirthday = TkvLib::GetFormat(aVip->birthday1, S("yyyy-MM-dd HH:mm:ss"));
+    vip.Fbanlance = aVip->balance;
+    vip.Fpoints = int(RoundHalfEven(aVip->points));
+    vip.Faddress = aVip->addr;
+    return TOxaHelper::VipAdd(aPlatId, &vip, aErro) == 1;
+}
+
 // ---- writers ------------------------------------------------------------------------------------------------
 
 bool TAppHelper::PooledExec(const QString &aSql, QString &aErro, bool &aRan)

@@ -19,6 +19,7 @@
 #include "platform/OxaClassesUtil.h"
 #include "sync/AppDMUtil.h"
 #include "sync/AppHelperCfgUtil.h"
+#include "sync/AppRecordUtil.h"
 #include "sync/AppVariableUtil.h"
 #include "sync/AppWorkerUtil.h"
 #include "sync/DMPooler.h"
@@ -110,6 +111,8 @@ public:
                         const QString &aSenderAddress, QString &aErro);
     // The caller creates, owns and frees the list.
     int ECPVipTypeList(int aPlatId, TOXAVipTypeList &aVipTypeList, QString &aErro);
+    // Adds one back-office member on the platform.
+    bool ECPVipUpload(int aPlatId, const TOxaUnLineVIP *aVip, QString &aErro);
 
     // ---- downloads into the ecp_t_* tables; the first failure ends one ----
     bool ECPExpressInfo(int aPlatId, const QString &aMrchId, QString &aErro);

@@ -1,7 +1,6 @@
 // The platform downloads: after each one the rows of its table are what the platform said, a
 // repeated download changes nothing it should keep, and the first failure ends it.
 #include "os/Paths.h"
-#include "tests/platform/OxaFakeAdapter.h"
 #include "tests/sync/AppHelperFixture.h"
 
 #include <QDir>
@@ -280,20 +279,11 @@ TEST_F(ShopInfoTest, AFailedLogoFetchNeverFailsTheShopInfo)
 
 namespace {
 
-struct ShopKindDownloadTest : AppHelperFixture
+struct ShopKindDownloadTest : AppHelperFixture, ScriptedShopKind
 {
-    platformtest::TKindAdapter *wp = nullptr;
-    testsupport::FakeTicks ticks;
-
     ShopKindDownloadTest()
-    {
-        auto a = std::make_unique<platformtest::TKindAdapter>(16, &clock, &ticks);
-        wp = a.get();
-        TOxaHelper::SetAdapter(16, std::move(a));
-        QString erro;
-        EXPECT_EQ(TOxaHelper::PlatInit(16, 0, QString(), QString(), erro), 1) << erro.toStdString();
-        EXPECT_EQ(TOxaHelper::GetAuthor(16, fake.IssueCode(), erro), 1) << erro.toStdString();
-    }
+        : ScriptedShopKind(fake, clock)
+    {}
     static std::unique_ptr<TOXAItem> Item(const char *aSpu, const char *aSku, int aFlag)
     {
         auto it = std::make_unique<TOXAItem>();

@@ -5,10 +5,14 @@
 #include "foundation/KvLibUtil.h"
 #include "foundation/KvNetUtil.h"
 #include "platform/OxaHelperUtil.h"
+#include "platform/OxaHelperWMWPUtil.h"
 #include "platform/WMHelperUtil.h"
 #include "sync/AppHelperUtil.h"
 #include "tests/support/FakeBackOffice.h"
+#include "tests/support/FakeBackOfficeData.h"
+#include "tests/platform/OxaFakeAdapter.h"
 #include "tests/support/FakePlatform.h"
+#include "tests/support/FakeTicks.h"
 #include "tests/support/TestCA.h"
 #include "tests/support/TestSupport.h"
 
@@ -51,6 +55,19 @@ public:
         std::unique_lock<std::mutex> g(FLock);
         FCond.wait(g, [this] { return !FPauses.isEmpty(); });
     }
+    // Lets aCount more pauses end without waiting for the worker.
+    void Release(int aCount)
+    {
+        std::lock_guard<std::mutex> g(FLock);
+        FAllowed += aCount;
+        FCond.notify_all();
+    }
+    // Waits until the worker has been asked to end.
+    void WaitWoken()
+    {
+        std::unique_lock<std::mutex> g(FLock);
+        FCond.wait(g, [this] { return FWoken; });
+    }
     // Lets the worker run until it sits in the pause at the end of its next pass.
     void Pass()
     {
@@ -75,32 +92,6 @@ private:
     int FAllowed = 0;
     bool FWoken = false;
 };
-
-// A table of the substitute with one column per published property of T, as the upgrade
-// scripts make it.
-template<class T>
-void CreateTableOf(testsupport::FakeBackOffice &aBo, const QString &aTable)
-{
-    using vantora::TKvPropType;
-    QStringList cols;
-    for (const vantora::TKvProp &p : vantora::PropsOf<T>().Items()) {
-        switch (p.Type) {
-        case TKvPropType::Integer:
-        case TKvPropType::Int64:
-        case TKvPropType::Cardinal:
-        case TKvPropType::Boolean:
-            cols.append(p.Name + QStringLiteral(" integer"));
-            break;
-        case TKvPropType::Double:
-            cols.append(p.Name + QStringLiteral(" numeric"));
-            break;
-        default:
-            cols.append(p.Name + QStringLiteral(" text"));
-        }
-    }
-    aBo.Seed(QStringLiteral("create table ") + aTable + QStringLiteral(" (") + cols.join(QLatin1Char(',')) +
-             QStringLiteral(")"));
-}
 
 inline const QString KClientId = QStringLiteral("0A1B2C3D4E5F60718293A4B5C6D7E8F9");
 inline const QString KClientSecret = QStringLiteral("SECRETF00DCAFE0123456789ABCDEF01");
@@ -150,24 +141,12 @@ struct AppHelperFixture : ::testing::Test
             AppVar->DBPwd = QStringLiteral("pw");
             AppVar->DBName = QStringLiteral("kv_retail");
         }
-        CreateClientTables();
+        testsupport::CreateClientTables(bo);
     }
     ~AppHelperFixture() override
     {
         app.reset();
         vantora::TKvNet::SetCAFile(QString());
-    }
-
-    void CreateClientTables()
-    {
-        using namespace vantora;
-        CreateTableOf<TOXAShop>(bo, QStringLiteral("ecp_t_shop"));
-        CreateTableOf<TOXAStore>(bo, QStringLiteral("ecp_t_store"));
-        CreateTableOf<TOXAPickupSite>(bo, QStringLiteral("ecp_t_pickup_site"));
-        CreateTableOf<TOXAItemCategory>(bo, QStringLiteral("ecp_t_item_category"));
-        CreateTableOf<TOXAItemClassify>(bo, QStringLiteral("ecp_t_item_classify"));
-        CreateTableOf<TOXAItem>(bo, QStringLiteral("ecp_t_item_info"));
-        CreateTableOf<TOXAExpressInfo>(bo, QStringLiteral("ecp_t_express_info"));
     }
 
     // The smart-retail kind signed in at the fake platform.
@@ -190,6 +169,26 @@ struct AppHelperFixture : ::testing::Test
         }
         return rows;
     }
+};
+
+// The shop kind over an adapter whose business operations the test scripts, signed in at the
+// fake platform; the real adapter comes back afterwards.
+struct ScriptedShopKind
+{
+    testsupport::FakeTicks ticks;
+    platformtest::TKindAdapter *wp = nullptr;
+
+    ScriptedShopKind(testsupport::FakePlatform &aFake, const os::Clock &aClock)
+    {
+        using vantora::TOxaHelper;
+        auto a = std::make_unique<platformtest::TKindAdapter>(16, &aClock, &ticks);
+        wp = a.get();
+        TOxaHelper::SetAdapter(16, std::move(a));
+        QString erro;
+        EXPECT_EQ(TOxaHelper::PlatInit(16, 0, QString(), QString(), erro), 1) << erro.toStdString();
+        EXPECT_EQ(TOxaHelper::GetAuthor(16, aFake.IssueCode(), erro), 1) << erro.toStdString();
+    }
+    ~ScriptedShopKind() { vantora::TOxaHelper::SetAdapter(16, std::make_unique<vantora::TOxaWMWPHelper>()); }
 };
 
 } // namespace synctest

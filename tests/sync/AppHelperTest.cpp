@@ -1,10 +1,11 @@
 // The application service: hints, the worker switch with its refusals and the worker's state
 // moves, the shop authorisation and the item add with its local rows.
-#include "tests/platform/OxaFakeAdapter.h"
 #include "tests/sync/AppHelperFixture.h"
 
 #include <QCoreApplication>
 #include <QThread>
+#include <atomic>
+#include <future>
 #include <thread>
 
 using namespace vantora;
@@ -111,7 +112,7 @@ TEST_F(AppHelperTest, StartRefusesWithoutADatabaseOrWhileAStoreLacksItsBinding)
         bo.SetDown(false);
         AppVar->DBHost = S("10.0.0.5,1433");
         bo.Seed(S("drop table if exists ecp_t_store"));
-        CreateTableOf<TOXAStore>(bo, S("ecp_t_store"));
+        bo.Seed(testsupport::ClientTableSql(S("ecp_t_store")));
     }
 }
 
@@ -186,6 +187,39 @@ TEST_F(AppHelperTest, AJobRunsOnTheFirstPassAndThenEveryIntervalPlusOnePasses)
     EXPECT_EQ(orderPasses.last(), 100);
 }
 
+TEST_F(AppHelperTest, AtExitTheRunningJobFinishesBeforeTheDataModuleGoes)
+{
+    AuthoriseEC();
+    std::promise<void> entered, release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> jobs{0};
+    std::atomic<bool> dmAfterJob{false};
+    app->AutoWorker().SetJobProbe([&](TAutoWorker::TJob) {
+        if (++jobs == 1)
+            entered.set_value();
+        released.wait();
+        dmAfterJob = AppDM != nullptr;
+    });
+    AppVar->PushItemStockFlag.SetValue(1);
+    QString result;
+    ASSERT_TRUE(app->Start(result)) << result.toStdString();
+    pause.Release(2); // past the idle pause and the opening pause, into the stock job
+    entered.get_future().wait();
+
+    bool dmWhileEnding = false;
+    std::thread releaser([&] {
+        pause.WaitWoken(); // the service is ending the worker
+        dmWhileEnding = AppDM != nullptr;
+        release.set_value();
+    });
+    app.reset();
+    releaser.join();
+    EXPECT_TRUE(dmWhileEnding);
+    EXPECT_TRUE(dmAfterJob);
+    EXPECT_EQ(AppDM, nullptr);
+    EXPECT_EQ(jobs, 1) << "no job starts once the worker is asked to end";
+}
+
 // ---- shop authorisation ---------------------------------------------------------------------------------------
 
 TEST_F(AppHelperTest, ARefreshThatSucceedsWritesNothingToTheConfiguration)
@@ -216,20 +250,11 @@ TEST_F(AppHelperTest, AnInteractiveAuthorisationOfTheOtherKindSwitchesThePlatfor
 
 namespace {
 
-struct ItemAddTest : AppHelperTest
+struct ItemAddTest : AppHelperTest, ScriptedShopKind
 {
-    platformtest::TKindAdapter *wp = nullptr;
-    testsupport::FakeTicks ticks;
-
     ItemAddTest()
-    {
-        auto a = std::make_unique<platformtest::TKindAdapter>(16, &clock, &ticks);
-        wp = a.get();
-        TOxaHelper::SetAdapter(16, std::move(a));
-        QString erro;
-        EXPECT_EQ(TOxaHelper::PlatInit(16, 0, QString(), QString(), erro), 1) << erro.toStdString();
-        EXPECT_EQ(TOxaHelper::GetAuthor(16, fake.IssueCode(), erro), 1) << erro.toStdString();
-    }
+        : ScriptedShopKind(fake, clock)
+    {}
     void Created(const char *aSpuId, const char *aSkuId)
     {
         EXPECT_CALL(*wp, AddItemOf(S("6901"), _, _, _))
@@ -245,7 +270,7 @@ struct ItemAddTest : AppHelperTest
     QStringList ItemRows()
     {
         return Rows(S("select sku_flag,spu_id,sku_id,spu_code,item_no,item_barcode,prop_type,sku_stock_qty,"
-                      "last_down_date from ecp_t_item_info order by sku_flag"));
+                      "last_down_date||'' from ecp_t_item_info order by sku_flag"));
     }
 };
 
@@ -302,6 +327,28 @@ TEST_F(ItemAddTest, StockOfOneSkuIsRoundedHalfToEven)
     EXPECT_TRUE(app->ECPItemUpdateStock(16, S("M1"), S("S1"), QString(), S("G1"), S("K1"), 2.5, 7, erro));
     EXPECT_TRUE(app->ECPItemUpdateStock(16, S("M1"), S("S1"), QString(), S("G1"), S("K1"), 3.5, 7, erro));
     EXPECT_EQ(sent, (QStringList{S("K1=2"), S("K1=4")}));
+}
+
+TEST_F(ItemAddTest, MembersGoUpWithTheirPointsRoundedHalfToEven)
+{
+    QList<int> points;
+    EXPECT_CALL(*wp, VipAdd(_, _)).Times(2).WillRepeatedly([&](TOXAVipInfo *aVip, QString &) {
+        points.append(aVip->Fpoints);
+        EXPECT_EQ(aVip->Fcard_no, S("V01"));
+        EXPECT_EQ(aVip->Fbirthday, S("1990-05-04 00:00:00"));
+        EXPECT_DOUBLE_EQ(aVip->Fbanlance, 12.5);
+        return 1;
+    });
+    TOxaUnLineVIP vip;
+    vip.vip_no = S("V01");
+    vip.birthday1 = TDateTime::FromDate(QDate(1990, 5, 4));
+    vip.balance = 12.5;
+    QString erro;
+    for (double p : {2.5, 3.5}) {
+        vip.points = p;
+        EXPECT_TRUE(app->ECPVipUpload(16, &vip, erro)) << erro.toStdString();
+    }
+    EXPECT_EQ(points, (QList<int>{2, 4}));
 }
 
 TEST_F(ItemAddTest, AFailedMemberTypeListShowsTheReasonInItsLastHint)
