@@ -6,6 +6,8 @@
 
 namespace vantora {
 
+TAppDM *AppDM = nullptr;
+
 namespace {
 
 QString q(const QString &aText)

@@ -187,6 +187,9 @@ private:
     int SoftExec(QString &aResult, const QString &aSql, const QString &aMessage);
 };
 
+// The one data module, created and freed by the application service; nullptr outside its life.
+extern TAppDM *AppDM;
+
 // The connection values of AppVar, read under its lock; empty while there is no AppVar.
 TDBConnSettings AppVarConnSettings();
 

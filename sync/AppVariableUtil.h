@@ -11,9 +11,13 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <mutex>
 
 namespace vantora {
+
+// The receiver of the client's hints (progress lines); every hint is raised with type 0.
+using TOnAppHint = std::function<void(int aType, const QString &aHint)>;
 
 // One back-office product the client serves.
 struct RSoftVerInfo

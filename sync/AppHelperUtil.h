@@ -1,0 +1,172 @@
+#pragma once
+// TAppHelper: the application service, one instance for the program's life (AppHelper). The
+// windows and the worker reach the data module, the settings and the platform through it; every
+// platform operation goes through the facade TOxaHelper and stores what comes back in the
+// client's ecp_t_* tables.
+//
+//     AppHelper = new TAppHelper();   // on the UI thread: AppVar, AppDM, the idle worker
+//     AppHelper->Init();              // configuration and the platform client, no request
+//     AppHelper->SetOnAppHint(...);   // the one receiver; cleared before it is destroyed
+//     ...
+//     delete AppHelper;               // worker stopped and joined, platform client and AppDM freed
+//
+// Threads: the object belongs to the thread that made it (the UI thread). The downloads, the stock
+// push and GetDMPoolObj may also run on the worker and on page threads. Hints raised off the UI
+// thread are queued to it in order and never waited for; the receiver is always called on the UI
+// thread, and one that was cleared meanwhile is not called.
+//
+// Failures come back as the result and the out text; nothing raises to the caller.
+#include "platform/OxaClassesUtil.h"
+#include "sync/AppDMUtil.h"
+#include "sync/AppHelperCfgUtil.h"
+#include "sync/AppRecordUtil.h"
+#include "sync/AppVariableUtil.h"
+#include "sync/AppWorkerUtil.h"
+#include "sync/DMPooler.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QObject;
+
+namespace os {
+class Clock;
+}
+
+namespace vantora {
+
+using TOnAppTips = TOnAppHint;
+
+// What a test puts in place of the real parts; every member may stay empty.
+struct TAppHelperEnv
+{
+    std::unique_ptr<TAppDM> DM;               // null: the data module over SQL Server
+    TModulePooler *Pooler = nullptr;          // null: ModulePooler()
+    TModulePooler::TModuleClass ModuleClass;  // empty: TDMObj
+    TWorkerPause *WorkerPause = nullptr;      // null: the real pause
+    const os::Clock *Clock = nullptr;         // null: the system clock
+};
+
+class TAppHelper : public TAppHelperCfg
+{
+public:
+    TAppHelper();
+    explicit TAppHelper(TAppHelperEnv aEnv);
+    ~TAppHelper() override;
+
+    // The platform layer's objects of Plat.id; borrowed, never freed.
+    TOXAShop *CurrShop() const;
+    TOXAToken *CurrToken() const;
+
+    // Set and read on the UI thread.
+    TOnAppHint OnAppHint() const { return FOnAppHint; }
+    void SetOnAppHint(TOnAppHint aOnAppHint) { FOnAppHint = std::move(aOnAppHint); }
+    TOnAppTips OnAppTips() const { return FOnAppTips; }
+    void SetOnAppTips(TOnAppTips aOnAppTips) { FOnAppTips = std::move(aOnAppTips); }
+
+    // "[APP] " + the text at level 9; an empty text is passed on unchanged.
+    static void Log(const QString &aLog, bool aIsLog = false);
+    // From any thread.
+    void DoAppHint(int aType, const QString &aHint);
+    void ShowAppHint(const QString &aHint); // type 0, the text and one blank
+    void DoAppTips(int aType, const QString &aHint);
+    void ShowAppTips(const QString &aHint);
+
+    // A module of the pool; give it back with FreeDMPoolObj (or a TPooledModuleGuard on DMPooler()).
+    bool GetDMPoolObj(TDMObj *&aDMObj, QString &aErro);
+    void FreeDMPoolObj(TDMObj *aDMObj);
+    TModulePooler &DMPooler() const { return *FPooler; }
+
+    // ---- worker switch ----
+    // Refused while the database is not configured or cannot be opened, and while a store of the
+    // current shop lacks its offline branch, warehouse, POS number or cashier (also when that
+    // cannot be checked).
+    bool Start(QString &aResult);
+    bool Stop(QString &aResult); // always true; the worker acknowledges at its next pass
+    void Check();                // wakes the worker's pause
+    TAutoWorker &AutoWorker() { return *FAutoWorker; }
+
+    // ---- platform set-up ----
+    int ECPPlatInit(int aPlatId, qint64 aBusinessId, const QString &aAccessToken, const QString &aRefreshToken,
+                    QString &aErro) override;
+    bool ECPShopAuthor(int aPlatId, bool aRefreshToken, QString &aErro);
+    bool ECPPlatSave(int aPlatId, QString &aErro);
+
+    // ---- sending to the platform ----
+    int ECPItemAdd(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aItemNo,
+                   const QString &aSubno, const QString &aName, const QString &aCategoryId, const QString &aClassifyId,
+                   const QString &aBarcode, const QString &aUnit, const QString &aSpec, const QString &aImgUri,
+                   double aPrice, double aInPrice, double aSalePrice, double aStockQty, const QString &aRemark,
+                   QString &aSpuId, QString &aSkuId, QString &aErro);
+    // aSkusStock: lines of a SKU key, "=" and a whole quantity.
+    bool ECPSkusUpdateStock(int aPlatId, const QString &aSpuId, const QString &aSpuCode, const QStringList &aSkusStock,
+                            qint64 aStoreId, QString &aErro);
+    bool ECPItemUpdateStock(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aSpuId,
+                            const QString &aSpuCode, const QString &aSkuCode, double aStockQty, qint64 aStoreId,
+                            QString &aErro);
+    bool ECPOrdDelivery(int aPlatId, const QString &aOrderNo, bool aNeedDelivery, bool aNeedCustomDelivery,
+                        const QString &aCarrierCode, const QString &aCarrierName, const QString &aExpressNo,
+                        const QString &aRemark, const QString &aSender, const QString &aSenderTel,
+                        const QString &aSenderAddress, QString &aErro);
+    // The caller creates, owns and frees the list.
+    int ECPVipTypeList(int aPlatId, TOXAVipTypeList &aVipTypeList, QString &aErro);
+    // Adds one back-office member on the platform.
+    bool ECPVipUpload(int aPlatId, const TOxaUnLineVIP *aVip, QString &aErro);
+
+    // ---- downloads into the ecp_t_* tables; the first failure ends one ----
+    bool ECPExpressInfo(int aPlatId, const QString &aMrchId, QString &aErro);
+    // Also fetches the shop logo into the program folder (ShopLogoFile); a failed fetch is only logged.
+    bool ECPShopInfo(int aPlatId, const QString &aMrchId, QString &aErro);
+    // A store already bound keeps its binding.
+    bool ECPShopStore(int aPlatId, const QString &aMrchId, const QString &aShopId, QString &aErro);
+    bool ECPPickupSiteDownload(int aPlatId, const QString &aMrchId, const QString &aShopId, QString &aErro);
+    bool ECPItemCategoryDownload(int aPlatId, const QString &aMrchId, QString &aErro);
+    bool ECPItemClassifyDownload(int aPlatId, const QString &aMrchId, const QString &aShopId, QString &aErro);
+    // Also removes the SKU rows that the platform no longer lists for a listed SPU.
+    bool ECPItemDownload(int aPlatId, const QString &aMrchId, const QString &aShopId, QString &aErro);
+
+    // The base name of the downloaded shop logo in the program folder.
+    static inline const QString ShopLogoBaseName = QStringLiteral("WMLogo");
+
+protected:
+    bool GetSqlLogSwitch() const override;
+    void SetSqlLogSwitch(bool aOn) override;
+
+private:
+    QString PlatTitle(int aPlatId) const;
+    TDateTime Now() const;
+    void SaveShopLogo(const QString &aUrl);
+
+    // Writers: one object, one statement; the text says why it was not stored.
+    bool SaveExpressInfo(const TOXAExpressInfo &aObj, QString &aErro);
+    bool SaveShopStore(const TOXAStore &aObj, QString &aErro);
+    bool SavePickupSite(const TOXAPickupSite &aObj, QString &aErro);
+    bool SaveItemCategory(const TOXAItemCategory &aObj, QString &aErro);
+    bool SaveItemClassify(const TOXAItemClassify &aObj, QString &aErro);
+    bool SaveItemInfo(const TOXAItem &aObj, QString &aErro);
+    bool DeleteStaleSkus(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aSpuId,
+                         const QString &aSkuIds, QString &aErro);
+    // Runs a statement on a module of the pool; aRan false: no module or no connection (aErro says why).
+    bool PooledExec(const QString &aSql, QString &aErro, bool &aRan);
+    struct TWriterTexts;
+    bool Write(const TKvObject &aObj, const QString &aTable, const QString &aKeys, const QString &aFields, int aFlag,
+               bool aPooled, const TWriterTexts &aTexts, QString &aErro);
+    // The shared steps of the list downloads: fetch, hints, soft_id, one write per row.
+    template<class TList, class TFetch, class TWriteRow>
+    bool Download(int aPlatId, const QString &aWord, bool aCounted, TList &aList, QString &aErro, TFetch &&aFetch,
+                  TWriteRow &&aWriteRow);
+    void DownloadDone(int aPlatId, const QString &aWord, bool aResult, const QString &aErro);
+
+    TModulePooler *FPooler;
+    const os::Clock *FClock;
+    QObject *FHintContext = nullptr; // lives on the UI thread; queued hints go through it
+    TOnAppHint FOnAppHint;
+    TOnAppTips FOnAppTips;
+    std::unique_ptr<TAutoWorker> FAutoWorker;
+};
+
+// The one application service, created and freed by the program entry; nullptr outside its life.
+extern TAppHelper *AppHelper;
+
+} // namespace vantora

@@ -1,0 +1,194 @@
+#pragma once
+// The application service over the substitute back office and the fake platform: the main
+// connection and the pool reach one substitute database, the smart-retail kind talks to the fake
+// platform with an authorised token, and the worker's passes are handed over one at a time.
+#include "foundation/KvLibUtil.h"
+#include "foundation/KvNetUtil.h"
+#include "platform/OxaHelperUtil.h"
+#include "platform/OxaHelperWMWPUtil.h"
+#include "platform/WMHelperUtil.h"
+#include "sync/AppHelperUtil.h"
+#include "tests/support/FakeBackOffice.h"
+#include "tests/support/FakeBackOfficeData.h"
+#include "tests/platform/OxaFakeAdapter.h"
+#include "tests/support/FakePlatform.h"
+#include "tests/support/FakeTicks.h"
+#include "tests/support/TestCA.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <ostream>
+#include <mutex>
+
+// Readable texts in the test output.
+inline void PrintTo(const QString &aText, std::ostream *aOut)
+{
+    *aOut << '"' << aText.toStdString() << '"';
+}
+
+namespace synctest {
+
+// Each pause of the worker waits until the test lets one more pass run.
+class TStepPause : public vantora::TWorkerPause
+{
+public:
+    void Pause(int aMs) override
+    {
+        std::unique_lock<std::mutex> g(FLock);
+        FPauses.append(aMs);
+        FCond.notify_all();
+        FCond.wait(g, [this] { return FWoken || FAllowed > 0; });
+        if (!FWoken)
+            --FAllowed;
+    }
+    void Wake() override
+    {
+        std::lock_guard<std::mutex> g(FLock);
+        FWoken = true;
+        FCond.notify_all();
+    }
+    // Waits until the worker sits in its first pause.
+    void WaitIdle()
+    {
+        std::unique_lock<std::mutex> g(FLock);
+        FCond.wait(g, [this] { return !FPauses.isEmpty(); });
+    }
+    // Lets aCount more pauses end without waiting for the worker.
+    void Release(int aCount)
+    {
+        std::lock_guard<std::mutex> g(FLock);
+        FAllowed += aCount;
+        FCond.notify_all();
+    }
+    // Waits until the worker has been asked to end.
+    void WaitWoken()
+    {
+        std::unique_lock<std::mutex> g(FLock);
+        FCond.wait(g, [this] { return FWoken; });
+    }
+    // Lets the worker run until it sits in the pause at the end of its next pass.
+    void Pass()
+    {
+        std::unique_lock<std::mutex> g(FLock);
+        do {
+            const qsizetype reached = FPauses.size() + 1;
+            ++FAllowed;
+            FCond.notify_all();
+            FCond.wait(g, [&] { return FPauses.size() >= reached; });
+        } while (FPauses.last() != vantora::TAutoWorker::PassPauseMs);
+    }
+    QList<int> Pauses() const
+    {
+        std::lock_guard<std::mutex> g(FLock);
+        return FPauses;
+    }
+
+private:
+    mutable std::mutex FLock;
+    std::condition_variable FCond;
+    QList<int> FPauses;
+    int FAllowed = 0;
+    bool FWoken = false;
+};
+
+inline const QString KClientId = QStringLiteral("0A1B2C3D4E5F60718293A4B5C6D7E8F9");
+inline const QString KClientSecret = QStringLiteral("SECRETF00DCAFE0123456789ABCDEF01");
+
+struct AppHelperFixture : ::testing::Test
+{
+    static constexpr int KSoftId = 1001;
+
+    testsupport::TempProgramDir dir;
+    testsupport::FakeClock clock{QDateTime(QDate(2024, 3, 1), QTime(9, 30))};
+    testsupport::FakePlatform fake;
+    testsupport::FakeBackOffice bo{&clock};
+    vantora::TModulePooler pooler;
+    TStepPause pause;
+    std::unique_ptr<vantora::TAppHelper> app;
+    QStringList hints;
+
+    AppHelperFixture()
+    {
+        using namespace vantora;
+        TKvNet::SetCAFile(testsupport::TestCA::Shared().CAFile());
+        fake.SetClient(KClientId, KClientSecret);
+        const QString s = TWMHelper::SettingsSect;
+        TkvLib::IniWrite(s, QStringLiteral("ApiHost"), fake.Host());
+        TkvLib::IniWrite(s, QStringLiteral("CallbackUrl"), QStringLiteral("http://127.0.0.1:8080/wm/cb"));
+        for (const char *kind : {"16", "17"}) {
+            TkvLib::IniWrite(s, QStringLiteral("ClientId") + QLatin1String(kind), KClientId);
+            TkvLib::IniWrite(s, QStringLiteral("ClientSecret") + QLatin1String(kind), KClientSecret);
+        }
+
+        TAppHelperEnv env;
+        env.DM = std::make_unique<TAppDM>(bo.NewConnection(), nullptr);
+        env.Pooler = &pooler;
+        env.ModuleClass = [this] { return std::make_unique<TDMObj>(bo.NewConnection()); };
+        env.WorkerPause = &pause;
+        env.Clock = &clock;
+        app = std::make_unique<TAppHelper>(std::move(env));
+        AppHelper = app.get();
+        app->Init();
+        pause.WaitIdle();
+        app->SetOnAppHint([this](int, const QString &aHint) { hints.append(aHint); });
+        AppVar->SoftId.SetValue(KSoftId);
+        {
+            const auto g = AppVar->Lock();
+            AppVar->DBHost = QStringLiteral("10.0.0.5,1433");
+            AppVar->DBUser = QStringLiteral("sa");
+            AppVar->DBPwd = QStringLiteral("pw");
+            AppVar->DBName = QStringLiteral("kv_retail");
+        }
+        testsupport::CreateClientTables(bo);
+    }
+    ~AppHelperFixture() override
+    {
+        app.reset();
+        vantora::TKvNet::SetCAFile(QString());
+    }
+
+    // The smart-retail kind signed in at the fake platform.
+    void AuthoriseEC()
+    {
+        QString erro;
+        ASSERT_EQ(vantora::TOxaHelper::GetAuthor(17, fake.IssueCode(), erro), 1) << erro.toStdString();
+    }
+
+    // Rows of the substitute as "a|b|c" lines.
+    QStringList Rows(const QString &aSqliteSql)
+    {
+        const vantora::TKvMemTable t = bo.Rows(aSqliteSql);
+        QStringList rows;
+        for (int r = 0; r < t.RecordCount(); ++r) {
+            QStringList cells;
+            for (int f = 0; f < t.FieldCount(); ++f)
+                cells.append(t.Value(r, f).toString());
+            rows.append(cells.join(QLatin1Char('|')));
+        }
+        return rows;
+    }
+};
+
+// The shop kind over an adapter whose business operations the test scripts, signed in at the
+// fake platform; the real adapter comes back afterwards.
+struct ScriptedShopKind
+{
+    testsupport::FakeTicks ticks;
+    platformtest::TKindAdapter *wp = nullptr;
+
+    ScriptedShopKind(testsupport::FakePlatform &aFake, const os::Clock &aClock)
+    {
+        using vantora::TOxaHelper;
+        auto a = std::make_unique<platformtest::TKindAdapter>(16, &aClock, &ticks);
+        wp = a.get();
+        TOxaHelper::SetAdapter(16, std::move(a));
+        QString erro;
+        EXPECT_EQ(TOxaHelper::PlatInit(16, 0, QString(), QString(), erro), 1) << erro.toStdString();
+        EXPECT_EQ(TOxaHelper::GetAuthor(16, aFake.IssueCode(), erro), 1) << erro.toStdString();
+    }
+    ~ScriptedShopKind() { vantora::TOxaHelper::SetAdapter(16, std::make_unique<vantora::TOxaWMWPHelper>()); }
+};
+
+} // namespace synctest
