@@ -144,8 +144,16 @@ private:
     bool SaveItemInfo(const TOXAItem &aObj, QString &aErro);
     bool DeleteStaleSkus(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aSpuId,
                          const QString &aSkuIds, QString &aErro);
-    // Runs a statement on a module of the pool.
-    bool PooledExec(const QString &aSql, QString &aErro);
+    // Runs a statement on a module of the pool; aRan false: no module or no connection (aErro says why).
+    bool PooledExec(const QString &aSql, QString &aErro, bool &aRan);
+    struct TWriterTexts;
+    bool Write(const TKvObject &aObj, const QString &aTable, const QString &aKeys, const QString &aFields, int aFlag,
+               bool aPooled, const TWriterTexts &aTexts, QString &aErro);
+    // The shared steps of the list downloads: fetch, hints, soft_id, one write per row.
+    template<class TList, class TFetch, class TWriteRow>
+    bool Download(int aPlatId, const QString &aWord, bool aCounted, TList &aList, QString &aErro, TFetch &&aFetch,
+                  TWriteRow &&aWriteRow);
+    void DownloadDone(int aPlatId, const QString &aWord, bool aResult, const QString &aErro);
 
     TModulePooler *FPooler;
     const os::Clock *FClock;
