@@ -128,7 +128,7 @@ TAppConfig::TAppConfig(IAppWindowsService &aService, QWidget *aParent)
         WireLabelButton(b);
     }
 
-    lblTab2 = tab(QStringLiteral("其他设置"), "lblTab2", 44 + 34 + 4 * KRow + 8, lblTab2Line);
+    lblTab2 = tab(QStringLiteral("其他设置"), "lblTab2", 44 + 34 + 4 * KRow + 14, lblTab2Line);
     chkDetailLog = new QCheckBox(QStringLiteral("显示详细日志"), pnlView);
     chkDetailLog->setObjectName(QStringLiteral("chkDetailLog"));
     chkDetailLog->setGeometry(40, lblTab2->y() + 38, 200, 28);

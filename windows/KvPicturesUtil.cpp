@@ -24,7 +24,7 @@ void Gradient(QPainter &p, const QRect &r, const QColor &aFrom, const QColor &aT
 }
 
 // Soft circles that suggest connected shops.
-void Bubbles(QPainter &p, const QSize &s)
+void Bubbles(QPainter &p, const QSize &s, bool aKeepTopRight = false)
 {
     p.setPen(Qt::NoPen);
     const struct
@@ -33,6 +33,8 @@ void Bubbles(QPainter &p, const QSize &s)
         int alpha;
     } dots[] = {{0.85, 0.25, 0.22, 40}, {0.72, 0.8, 0.14, 30}, {0.1, 0.9, 0.18, 25}, {0.95, 0.9, 0.08, 50}};
     for (const auto &d : dots) {
+        if (aKeepTopRight && d.y < 0.5 && d.x > 0.5)
+            continue;
         p.setBrush(QColor(255, 255, 255, d.alpha));
         const double r = d.r * s.height() * 1.6;
         p.drawEllipse(QPointF(d.x * s.width(), d.y * s.height()), r, r);
@@ -70,7 +72,7 @@ QPixmap MainHeadPicture(const QSize &aSize)
     p.setRenderHint(QPainter::Antialiasing);
     const QColor base = KvColor(13929531);
     Gradient(p, pm.rect(), base.lighter(112), base.darker(118));
-    Bubbles(p, aSize);
+    Bubbles(p, aSize, true); // the help link and the title buttons stay on a calm ground
     return pm;
 }
 

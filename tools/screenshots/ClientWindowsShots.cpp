@@ -156,6 +156,8 @@ void ShootClientWindows(const std::function<void(QWidget *, const QString &)> &a
     // The sign-in window reads and writes its account in a configuration file of its own here.
     QTemporaryDir dir;
     os::SetProgramDirOverride(dir.path() + QLatin1Char('/'));
+    const QString savedVersion = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion(QStringLiteral(VANTORA_VERSION));
     TkvLib::IniWrite(QStringLiteral("Login"), QStringLiteral("SoftId"), QStringLiteral("800123"));
     TkvLib::IniWrite(QStringLiteral("Login"), QStringLiteral("SavePassword"), 0);
 
@@ -175,6 +177,7 @@ void ShootClientWindows(const std::function<void(QWidget *, const QString &)> &a
         login.lblAuthor->setEnabled(false);
         login.ShowLoginHint(QStringLiteral("正在加载店铺门店..."));
         aShoot(&login, QStringLiteral("login_running"));
+        login.show();
         login.ShowLoginHint(QStringLiteral("数据库帐套连接失败：[Microsoft][ODBC Driver]用户 'kvuser' 登录失败。"));
         login.lblOK->setEnabled(true);
         login.lblConfig->setEnabled(true);
@@ -186,8 +189,14 @@ void ShootClientWindows(const std::function<void(QWidget *, const QString &)> &a
         aShoot(&config, QStringLiteral("config_account_server"));
         AppVar->SoftVer = QStringLiteral("30101");
         aShoot(&config, QStringLiteral("config_hosted"));
-        AppVar->SoftVer.clear();
+    }
+    {
+        // A first start: nothing configured yet.
+        TAppVar fresh;
+        AppVar = &fresh;
+        TAppConfig config(service);
         aShoot(&config, QStringLiteral("config_first_start"));
+        AppVar = var.get();
         SetSampleAppVar(*var);
     }
     {
@@ -271,4 +280,5 @@ void ShootClientWindows(const std::function<void(QWidget *, const QString &)> &a
     }
     AppVar = savedVar;
     os::SetProgramDirOverride(QString());
+    QCoreApplication::setApplicationVersion(savedVersion);
 }
