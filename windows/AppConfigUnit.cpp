@@ -3,6 +3,7 @@
 #include "foundation/KvLibUtil.h"
 #include "sync/AppHelperCfgUtil.h"
 #include "sync/AppVariableUtil.h"
+#include "windows/KvColorUtil.h"
 
 namespace vantora {
 
@@ -194,9 +195,7 @@ void TAppConfig::LoadSkin()
     }
     lblNO->SetColor(s.button_exit_defback);
     lblNO->SetFontColor(s.button_exit_deffont);
-    QPalette hp = lblSvrHint->palette();
-    hp.setColor(QPalette::WindowText, KvColor(s.form_hint_font));
-    lblSvrHint->setPalette(hp);
+    SetTextColor(lblSvrHint, s.form_hint_font);
     lblSvrHint->setAutoFillBackground(false);
 }
 

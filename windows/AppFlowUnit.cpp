@@ -1,6 +1,7 @@
 #include "windows/AppFlowUnit.h"
 
 #include "sync/AppVariableUtil.h"
+#include "windows/KvColorUtil.h"
 
 #include <QDesktopServices>
 #include <QFrame>
@@ -112,11 +113,8 @@ void TAppFlow::LoadSkin()
         l->SetFontColor(s.form_spec_font);
     for (TKvLabel *l : lblStepN)
         l->SetFontColor(s.form_spec_font);
-    for (QFrame *f : FShapes) {
-        QPalette p = f->palette();
-        p.setColor(QPalette::Window, KvColor(s.form_gray ? s.form_gray : 0x00C0C0C0));
-        f->setPalette(p);
-    }
+    for (QFrame *f : FShapes)
+        SetBackColor(f, s.form_gray ? s.form_gray : 0x00C0C0C0);
     for (TKvLabel *l : {lblSoftHint, lblAppHint, lblShopHint}) {
         l->SetTransparent(true);
         l->SetFontColor(s.form_dark ? s.form_dark : 0x00808080);

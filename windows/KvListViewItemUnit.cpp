@@ -1,4 +1,5 @@
 #include "windows/KvListViewItemUnit.h"
+#include "windows/KvColorUtil.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -20,10 +21,7 @@ TKvListViewItem::TKvListViewItem(QWidget *aParent)
     pnlListViewItem->setAutoFillBackground(true);
     lblSelectTag = new QLabel(pnlListViewItem);
     lblSelectTag->setObjectName(QStringLiteral("lblSelectTag"));
-    lblSelectTag->setAutoFillBackground(true);
-    QPalette p = lblSelectTag->palette();
-    p.setColor(QPalette::Window, KvColor(KSelectTagColor));
-    lblSelectTag->setPalette(p);
+    SetBackColor(lblSelectTag, KSelectTagColor);
     lblSelectTag->hide();
     setAutoFillBackground(true);
     SetRowColor(KWhite);
@@ -79,9 +77,7 @@ void TKvListViewItem::Init(int aIndex)
     }
     const TKvSkin &s = Skin();
     SetRowColor(s.form_back);
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, KvColor(s.form_font));
-    setPalette(p);
+    SetTextColor(this, s.form_font);
     SetSelected(false);
     ShowData(nullptr);
 }
@@ -118,11 +114,8 @@ void TKvListViewItem::SetChecked(bool aChecked)
 void TKvListViewItem::SetRowColor(TColor aColor)
 {
     FRowColor = aColor;
-    for (QWidget *w : {static_cast<QWidget *>(this), pnlListViewItem}) {
-        QPalette p = w->palette();
-        p.setColor(QPalette::Window, KvColor(aColor));
-        w->setPalette(p);
-    }
+    SetBackColor(this, aColor);
+    SetBackColor(pnlListViewItem, aColor);
 }
 
 void TKvListViewItem::FrameClick()

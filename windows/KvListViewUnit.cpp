@@ -1,4 +1,5 @@
 #include "windows/KvListViewUnit.h"
+#include "windows/KvColorUtil.h"
 
 #include <QApplication>
 #include <exception>
@@ -9,20 +10,13 @@ namespace {
 constexpr TColor KViewColor = 15789805;
 constexpr int KFootHeight = 32;
 
-void PaintBack(QWidget *aWidget, TColor aColor)
-{
-    aWidget->setAutoFillBackground(true);
-    QPalette p = aWidget->palette();
-    p.setColor(QPalette::Window, KvColor(aColor));
-    aWidget->setPalette(p);
-}
 } // namespace
 
 TKvListView::TKvListView(QWidget *aParent)
     : QFrame(aParent)
 {
     resize(462, 295);
-    PaintBack(this, KViewColor);
+    SetBackColor(this, KViewColor);
     QFont f(QStringLiteral("微软雅黑"));
     f.setPointSize(11);
     setFont(f);
@@ -31,11 +25,11 @@ TKvListView::TKvListView(QWidget *aParent)
     pnlView->setObjectName(QStringLiteral("pnlView"));
     pnlView->setAlignment(Qt::AlignCenter);
     pnlView->setText(QStringLiteral("正在加载..."));
-    PaintBack(pnlView, KViewColor);
+    SetBackColor(pnlView, KViewColor);
 
     pnFoot = new QWidget(this);
     pnFoot->setObjectName(QStringLiteral("pnFoot"));
-    PaintBack(pnFoot, 0x00FFFFFF);
+    SetBackColor(pnFoot, 0x00FFFFFF);
 
     const auto link = [this](const char *aName, const QString &aText) {
         auto *l = new TKvLabel(aText, pnFoot);

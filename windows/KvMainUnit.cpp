@@ -4,6 +4,7 @@
 #include "sync/AppVariableUtil.h"
 #include "windows/AppFlowUnit.h"
 #include "windows/KvPicturesUtil.h"
+#include "windows/KvColorUtil.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -31,13 +32,6 @@ QMap<int, TKvMain::TPageFactory> &Factories()
     return f;
 }
 
-void Paint(QWidget *aWidget, TColor aColor)
-{
-    aWidget->setAutoFillBackground(true);
-    QPalette p = aWidget->palette();
-    p.setColor(QPalette::Window, KvColor(aColor));
-    aWidget->setPalette(p);
-}
 
 } // namespace
 
@@ -71,14 +65,14 @@ TKvMain::TKvMain(IAppWindowsService &aService, QWidget *aParent)
     setObjectName(QStringLiteral("KvMain"));
     setWindowTitle(QStringLiteral("Kavoro网店管家"));
     resize(KWidth, KHeight);
-    Paint(this, 0);
+    SetBackColor(this, 0);
     QFont f(QStringLiteral("微软雅黑"));
     f.setPointSize(11);
     setFont(f);
 
     pnlHead = new QWidget(this);
     pnlHead->setObjectName(QStringLiteral("pnlHead"));
-    Paint(pnlHead, KHeadColor);
+    SetBackColor(pnlHead, KHeadColor);
     imgHead = new QLabel(pnlHead);
     imgHead->setObjectName(QStringLiteral("imgHead"));
     imgHead->setScaledContents(true);
@@ -190,10 +184,10 @@ TKvMain::TKvMain(IAppWindowsService &aService, QWidget *aParent)
 
     pnlWork = new QWidget(this);
     pnlWork->setObjectName(QStringLiteral("pnlWork"));
-    Paint(pnlWork, KWhite);
+    SetBackColor(pnlWork, KWhite);
     pnlFoot = new QWidget(this);
     pnlFoot->setObjectName(QStringLiteral("pnlFoot"));
-    Paint(pnlFoot, KHeadColor);
+    SetBackColor(pnlFoot, KHeadColor);
     imgFoot = new QLabel(pnlFoot);
     imgFoot->setObjectName(QStringLiteral("imgFoot"));
     imgFoot->setScaledContents(true);

@@ -1,4 +1,5 @@
 #include "windows/KvSwichBoxUnit.h"
+#include "windows/KvColorUtil.h"
 
 #include <cmath>
 
@@ -43,9 +44,7 @@ TKvSwichBox::TKvSwichBox(QWidget *aParent)
 void TKvSwichBox::SetFrameColor(TColor aColor)
 {
     FFrameColor = aColor;
-    QPalette p = palette();
-    p.setColor(QPalette::Window, KvColor(aColor));
-    setPalette(p);
+    SetBackColor(this, aColor);
 }
 
 void TKvSwichBox::Init(bool aAutosize)

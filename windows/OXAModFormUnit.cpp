@@ -1,4 +1,5 @@
 #include "windows/OXAModFormUnit.h"
+#include "windows/KvColorUtil.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -24,10 +25,7 @@ TOXAModForm::TOXAModForm(QWidget *aParent)
     pnlHint = new QFrame(pnlBack);
     pnlHint->setObjectName(QStringLiteral("pnlHint"));
     pnlHint->setFrameShape(QFrame::Box);
-    pnlHint->setAutoFillBackground(true);
-    QPalette p = pnlHint->palette();
-    p.setColor(QPalette::Window, KvColor(KInfoTip));
-    pnlHint->setPalette(p);
+    SetBackColor(pnlHint, KInfoTip);
     pnlHint->hide();
     lblHint = new QLabel(QStringLiteral("消息提示"), pnlHint);
     lblHint->setObjectName(QStringLiteral("lblHint"));
@@ -42,9 +40,7 @@ TOXAModForm::TOXAModForm(QWidget *aParent)
     QFont small = lblHintDetail->font();
     small.setPointSize(9);
     lblHintDetail->setFont(small);
-    QPalette dp = lblHintDetail->palette();
-    dp.setColor(QPalette::WindowText, KvColor(KGrey));
-    lblHintDetail->setPalette(dp);
+    SetTextColor(lblHintDetail, KGrey);
     ActivityIndicator = new QProgressBar(pnlHint);
     ActivityIndicator->setObjectName(QStringLiteral("ActivityIndicator"));
     ActivityIndicator->setTextVisible(false);
