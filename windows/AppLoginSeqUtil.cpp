@@ -2,6 +2,7 @@
 
 #include "foundation/KvLibUtil.h"
 #include "os/DataProtect.h"
+#include "os/IniFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -195,10 +196,14 @@ void TLoginAccount::Save(const QString &aSoftId, bool aSavePwd, const QString &a
 {
     TkvLib::IniWrite(Section, QStringLiteral("SoftId"), aSoftId.trimmed());
     QString stored;
-    // Not remembered, or not protectable: nothing of the password stays in the file.
-    if (aSavePwd && !ProtectPwd(aPwd, stored))
-        TkvLib::Log(QStringLiteral("[TAppLogin]登录密码无法加密保存"), true, 9);
-    TkvLib::IniWrite(Section, QStringLiteral("OperPwd"), stored);
+    if (aSavePwd && ProtectPwd(aPwd, stored)) {
+        TkvLib::IniWrite(Section, QStringLiteral("OperPwd"), stored);
+    } else {
+        // Not remembered, or not protectable: nothing of the password stays in the file.
+        if (aSavePwd)
+            TkvLib::Log(QStringLiteral("[TAppLogin]登录密码无法加密保存"), true, 9);
+        os::IniFile(TkvLib::IniFileName()).DeleteKey(Section, QStringLiteral("OperPwd"));
+    }
     TkvLib::IniWrite(Section, QStringLiteral("SavePassword"), aSavePwd ? 1 : 0);
 }
 

@@ -31,7 +31,7 @@ TEST_F(LoginAccount, ThePasswordIsStoredProtectedAndRemovedWhenNotRemembered)
 
     TLoginAccount::Save(QStringLiteral("800123"), false, QStringLiteral("Kv#2026密码"));
     EXPECT_EQ(Stored(QStringLiteral("Login"), QStringLiteral("SavePassword")), QStringLiteral("0"));
-    EXPECT_TRUE(Stored(QStringLiteral("Login"), QStringLiteral("OperPwd")).isEmpty());
+    EXPECT_FALSE(Config().contains(QStringLiteral("OperPwd")));
     TLoginAccount::Load(softId, save, pwd);
     EXPECT_FALSE(save);
     EXPECT_TRUE(pwd.isEmpty());
