@@ -2,6 +2,10 @@
 
 #include "foundation/KvLibUtil.h"
 #include "foundation/LoggerUtil.h"
+#include "sync/AppVariableUtil.h"
+#include "windows/AppConfigUnit.h"
+#include "windows/AppLoginUnit.h"
+#include "windows/KvMainUnit.h"
 #include "windows/UpdaterChannel.h"
 
 namespace vantora {
@@ -33,6 +37,34 @@ bool VantoraStartup()
     QString erro;
     TkvLib::CheckUpgrade(UpdaterBaseAddress(), erro);
     return true;
+}
+
+TEntryWindows DefaultEntryWindows()
+{
+    TEntryWindows w;
+    w.Config = [](IAppWindowsService &aService) {
+        TAppConfig config(aService);
+        return config.ShowModal();
+    };
+    w.Login = [](IAppWindowsService &aService) {
+        TAppLogin login(aService);
+        return login.ShowModal();
+    };
+    return w;
+}
+
+std::unique_ptr<TKvMain> VantoraOpenWindows(IAppWindowsService &aService, const TEntryWindows &aWindows)
+{
+    if (AppVar->SoftVer.isEmpty())
+        aWindows.Config(aService);
+    if (AppVar->SoftVer.isEmpty())
+        return nullptr;
+    AppVar->IsLogined = false;
+    if (aWindows.Login(aService) == 1)
+        AppVar->IsLogined = true;
+    if (!AppVar->IsLogined)
+        return nullptr;
+    return std::make_unique<TKvMain>(aService);
 }
 
 } // namespace vantora

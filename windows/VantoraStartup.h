@@ -1,7 +1,13 @@
 #pragma once
+#include "windows/AppServiceUtil.h"
+
 #include <QString>
+#include <functional>
+#include <memory>
 
 namespace vantora {
+
+class TKvMain;
 
 // The start-up steps of the client before its windows: configuration file and section, the day
 // log, the single-instance test and the updater launch. False when another instance runs.
@@ -9,5 +15,18 @@ bool VantoraStartup();
 
 // The folder on the download server that holds the client's update description.
 QString UpdaterBaseAddress();
+
+// How the entry shows its two modal windows; tests replace them. Each returns the window's result.
+struct TEntryWindows
+{
+    std::function<int(IAppWindowsService &)> Config;
+    std::function<int(IAppWindowsService &)> Login;
+};
+TEntryWindows DefaultEntryWindows();
+
+// The settings window while no product is configured, then the sign-in window; the main window
+// is made only after a successful sign-in. Null when the program is to end.
+std::unique_ptr<TKvMain> VantoraOpenWindows(IAppWindowsService &aService,
+                                            const TEntryWindows &aWindows = DefaultEntryWindows());
 
 } // namespace vantora

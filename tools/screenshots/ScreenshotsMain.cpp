@@ -4,6 +4,7 @@
 #include "foundation/ui/KvUiUtil.h"
 #include "foundation/ui/MsgBoxUnit.h"
 #include "installer/kvLangUtil.h"
+#include "tools/screenshots/ClientWindowsShots.h"
 #include "installer/kvSkinUnit.h"
 #include "installer/ui/kvMessageBoxUnit.h"
 #include "platform/ui/OxaAuthorUnit.h"
@@ -212,6 +213,7 @@ int main(int argc, char *argv[])
         author.edtCode->setText(QStringLiteral("0a1b2c3d"));
         Shoot(&author, QStringLiteral("author_manual_code"));
     }
+    ShootClientWindows([](QWidget *aWindow, const QString &aName) { Shoot(aWindow, aName); });
     ShootInstaller(skin);
     {
         relupa::Skin().LoadSkin(skin);

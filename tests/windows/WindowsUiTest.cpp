@@ -1,0 +1,388 @@
+#include "tests/windows/FakeWindowsService.h"
+#include "tests/windows/WindowsFixture.h"
+#include "windows/AppConfigUnit.h"
+#include "windows/AppFlowUnit.h"
+#include "windows/AppLoginUnit.h"
+#include "windows/KvMainUnit.h"
+#include "windows/OXADailogUnit.h"
+#include "windows/OXAModFormUnit.h"
+#include "windows/VantoraStartup.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+
+using namespace vantora;
+using windowstest::FakeWindowsService;
+
+namespace {
+
+struct WindowsUi : windowstest::WindowsTest
+{
+    FakeWindowsService service;
+    WindowsUi()
+    {
+        Var->SoftVer = QStringLiteral("20101");
+        Var->SoftVerName = QStringLiteral("连锁经营管理系统");
+        Var->Plat = {16, QStringLiteral("WMWP"), QStringLiteral("微盟旺铺"), QStringLiteral("https://www.weimob.com")};
+        Var->DBHost = QStringLiteral("10.8.0.12,1433");
+        Var->DBName = QStringLiteral("kv_chain");
+    }
+    static QStringList TabChain(QWidget *aFirst, int aCount)
+    {
+        QStringList names;
+        for (QWidget *w = aFirst; names.size() < aCount; w = w->nextInFocusChain())
+            if (w->focusPolicy() & Qt::TabFocus)
+                names << w->objectName();
+        return names;
+    }
+};
+
+class TDialogProbe : public TOXADailog
+{
+public:
+    int OkRuns = 0;
+    void lblOKClick() override { ++OkRuns; }
+};
+
+} // namespace
+
+TEST_F(WindowsUi, SignInWindowCaptionSizeAndTabOrder)
+{
+    TAppLogin login(service);
+    login.show();
+    EXPECT_EQ(login.windowTitle(), QStringLiteral("登录"));
+    EXPECT_EQ(login.size(), QSize(502, 486));
+    EXPECT_EQ(login.imgLogo->size(), QSize(502, 220));
+    EXPECT_TRUE(login.lblTitle->text().startsWith(QStringLiteral("登录 - Kavoro网店助手(微盟旺铺) ")));
+    EXPECT_EQ(login.lblSoftVer->text(), QStringLiteral("连锁经营管理系统 "));
+    EXPECT_EQ(login.lblHint->text(), QStringLiteral("请输入Kavoro网店助手帐号和密码登录..."));
+    EXPECT_EQ(login.lblShopHome->text(), QStringLiteral("微盟旺铺"));
+    EXPECT_EQ(login.lblOK->text(), QStringLiteral("登录"));
+    EXPECT_EQ(login.lblConfig->text(), QStringLiteral("设置账套"));
+    EXPECT_EQ(login.lblAuthor->text(), QStringLiteral("网店授权"));
+    EXPECT_EQ(login.chkSavePwd->text(), QStringLiteral("记住帐号密码"));
+    EXPECT_EQ(login.chkAutoStart->text(), QStringLiteral("随系统自动启动"));
+    EXPECT_TRUE(login.chkSavePwd->isChecked()); // remembered by default
+    const QStringList chain = TabChain(login.edtSoftId, 4);
+    EXPECT_EQ(chain, (QStringList{"edtSoftId", "edtPwd", "chkSavePwd", "chkAutoStart"}));
+}
+
+TEST_F(WindowsUi, SignInKeysFilterDigitsMoveOnAndSignIn)
+{
+    TAppLogin login(service);
+    login.show();
+    login.activateWindow();
+    login.edtSoftId->setFocus();
+    QTest::keyClicks(login.edtSoftId, QStringLiteral("8a0-0 1x23"));
+    EXPECT_EQ(login.edtSoftId->text(), QStringLiteral("800123"));
+    QTest::keyClick(login.edtSoftId, Qt::Key_Return);
+    EXPECT_EQ(login.focusWidget(), login.edtPwd);
+    QTest::keyClicks(login.edtPwd, QStringLiteral("pw"));
+    QTest::keyClick(login.edtPwd, Qt::Key_Return);
+    EXPECT_EQ(login.FiResult, 1);
+    EXPECT_FALSE(login.isVisible());
+    EXPECT_EQ(login.lblHint->text(), QStringLiteral("平台帐号登录成功，正在进入系统..."));
+    EXPECT_EQ(service.FSoftId, 800123);
+    EXPECT_EQ(Stored(QStringLiteral("Login"), QStringLiteral("SoftId")), QStringLiteral("800123"));
+}
+
+TEST_F(WindowsUi, AFailedSignInKeepsTheWindowAndItsButtons)
+{
+    service.Fail[QStringLiteral("DBUpgrader")] = QStringLiteral("升级脚本[20101.dat]执行出错");
+    TAppLogin login(service);
+    login.show();
+    login.edtSoftId->setText(QStringLiteral("800123"));
+    login.lblOKClick();
+    EXPECT_TRUE(login.isVisible());
+    EXPECT_EQ(login.FiResult, -1);
+    EXPECT_EQ(login.lblHint->text(), QStringLiteral("升级脚本[20101.dat]执行出错"));
+    EXPECT_EQ(login.lblHint->toolTip(), login.lblHint->text());
+    EXPECT_TRUE(login.lblOK->isEnabled() && login.lblConfig->isEnabled() && login.lblAuthor->isEnabled());
+}
+
+TEST_F(WindowsUi, TheHintReceiverLivesAsLongAsItsWindow)
+{
+    {
+        TAppLogin login(service);
+        EXPECT_EQ(service.HintOwner, &login);
+        service.Hint(QStringLiteral("正在加载店铺门店..."));
+        EXPECT_EQ(login.lblHint->text(), QStringLiteral("正在加载店铺门店..."));
+        TKvMain main(service);
+        EXPECT_EQ(service.HintOwner, &main);
+        service.Hint(QStringLiteral("同步微盟旺铺商品SKU库存成功."));
+        EXPECT_EQ(main.lblHint->text(), QStringLiteral("同步微盟旺铺商品SKU库存成功."));
+    } // the main window clears it; the sign-in window no longer holds it
+    EXPECT_EQ(service.HintOwner, nullptr);
+    EXPECT_FALSE(service.Receiver);
+}
+
+TEST_F(WindowsUi, SettingsWindowListsTheProductsAndShowsOnePanel)
+{
+    Var->SoftVer.clear();
+    TAppConfig config(service);
+    config.show();
+    EXPECT_EQ(config.windowTitle(), QStringLiteral("软件设置"));
+    EXPECT_EQ(config.lblTitle->text(), QStringLiteral("设置"));
+    EXPECT_EQ(config.size(), QSize(621, 402));
+    EXPECT_EQ(config.FSoftVerList,
+              (QStringList{"20101=连锁经营管理系统", "30101=云托管连锁系统", "20102=专卖店管理系统"}));
+    EXPECT_TRUE(config.pnlDBConfig->isVisible());
+    EXPECT_EQ(config.edtSvrHost->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(config.edtSvrPort->value(), 9011);
+
+    config.cbbSoftVer->setCurrentIndex(1);
+    config.cbbSoftVerChange();
+    EXPECT_TRUE(config.pnlAuthConfig->isVisible());
+    EXPECT_FALSE(config.pnlDBConfig->isVisible() || config.pnlSvrConfig->isVisible());
+    EXPECT_EQ(service.DBLoads, QStringList{QStringLiteral("30101")});
+    EXPECT_EQ(config.pnlAuthConfig->geometry().left(), config.lblTab1->x());
+    EXPECT_EQ(config.pnlAuthConfig->width(), config.lblTab1Line->width());
+
+    config.cbbSoftVer->setCurrentIndex(0);
+    config.cbbSoftVerChange();
+    config.lblSvrTestClick();
+    EXPECT_EQ(config.cbbSvrDB->count(), 1);
+    EXPECT_EQ(config.cbbSvrDB->currentText(), QStringLiteral("总部帐套(kv_chain)"));
+    EXPECT_EQ(Boxes, QStringList{QStringLiteral("消息:连接服务器[127.0.0.1,9011]成功！")});
+
+    config.lblOKClick();
+    EXPECT_EQ(config.FiResult, 1);
+    EXPECT_EQ(service.CfgSaves, 1);
+    EXPECT_EQ(Var->SoftVer, QStringLiteral("20101"));
+}
+
+TEST_F(WindowsUi, TheDetailLogBoxIsWrittenAtOnceAndEscCancels)
+{
+    TAppConfig config(service);
+    config.show();
+    config.chkDetailLog->click();
+    EXPECT_EQ(Stored(QStringLiteral("ECPClient"), QStringLiteral("IsDetailLog")), QStringLiteral("True"));
+    EXPECT_TRUE(DetailLogSwitch);
+    config.lblNOClick();
+    EXPECT_EQ(config.FiResult, 0);
+    EXPECT_EQ(service.CfgSaves, 0);
+}
+
+TEST_F(WindowsUi, MainWindowTabsInTheirOrder)
+{
+    TKvMain main(service);
+    main.show();
+    EXPECT_EQ(main.windowTitle(), QStringLiteral("Kavoro网店管家"));
+    EXPECT_EQ(main.size(), QSize(900, 706));
+    EXPECT_EQ(main.lblTitle->text(), QStringLiteral("Kavoro网店助手(微盟旺铺)"));
+    EXPECT_EQ(main.lblShopInfo->text(), QStringLiteral("Kavoro旗舰店[132508962]"));
+    EXPECT_EQ(main.lblDBInfo->text(), QStringLiteral("账套服务器：10.8.0.12,1433，账套：kv_chain"));
+    QList<TKvLabel *> tabs{main.tab1, main.tab2, main.tab3, main.tab4, main.tab5};
+    std::sort(tabs.begin(), tabs.end(), [](TKvLabel *a, TKvLabel *b) { return a->x() < b->x(); });
+    QStringList captions;
+    QList<int> tags;
+    for (TKvLabel *t : tabs) {
+        captions << t->text();
+        tags << t->Tag;
+        EXPECT_EQ(t->size(), QSize(100, 36));
+    }
+    EXPECT_EQ(captions, (QStringList{"我的店铺", "商品库存", "线上订单", "会员管理", "系统设置"}));
+    EXPECT_EQ(tags, (QList<int>{1, 4, 2, 3, 5}));
+    EXPECT_EQ(main.TabIndex(), 1);
+    EXPECT_EQ(main.lblLine->geometry(), QRect(main.tab1->x(), main.tab1->y() + 36, 100, 1));
+}
+
+TEST_F(WindowsUi, OnlyTheOverviewIsRefreshedWhenItsTabIsChosenAgain)
+{
+    struct TCountingPage : TOXAModForm
+    {
+        using TOXAModForm::TOXAModForm;
+        int Refreshes = 0;
+        void RefreshData() override { ++Refreshes; }
+    };
+    QMap<int, TCountingPage *> made;
+    for (int tag : {1, 4})
+        TKvMain::SetPageFactory(tag, [&made](int aTag, QWidget *aOwner) {
+            auto *p = new TCountingPage(aOwner);
+            made[aTag] = p;
+            return p;
+        });
+    {
+        TKvMain main(service);
+        main.show();
+        ASSERT_TRUE(made.contains(1));
+        EXPECT_EQ(made[1]->Refreshes, 1); // at docking; the delayed one follows
+        main.tab1Click(main.tab1);        // the current tab: nothing
+        EXPECT_EQ(made[1]->Refreshes, 1);
+        main.tab1Click(main.tab4);
+        main.tab1Click(main.tab1);
+        EXPECT_EQ(made[1]->Refreshes, 2);
+        main.tab1Click(main.tab4);
+        EXPECT_EQ(made[4]->Refreshes, 0);
+        EXPECT_EQ(main.CurrTabForm(), made[4]);
+        EXPECT_EQ(main.CurrTabForm()->parentWidget(), main.pnlWork);
+        EXPECT_EQ(main.CurrTabForm()->geometry(), main.pnlWork->rect());
+    }
+    TKvMain::SetPageFactory(1, nullptr);
+    TKvMain::SetPageFactory(4, nullptr);
+}
+
+TEST_F(WindowsUi, TheExitQuestionAndTheHeaderDoubleClicks)
+{
+    TKvMain main(service);
+    main.show();
+    QueryAnswer = false;
+    main.close();
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_EQ(Boxes, QStringList{QStringLiteral("询问?确定退出Kavoro网店助手吗？")});
+
+    DetailLogSwitch = false;
+    main.imgHeadDblClick(true);
+    EXPECT_TRUE(DetailLogSwitch);
+    EXPECT_TRUE(main.lblVer->text().endsWith(QStringLiteral(" [debug]")));
+    main.imgHeadDblClick(true);
+    EXPECT_FALSE(DetailLogSwitch);
+    EXPECT_FALSE(main.lblVer->text().contains(QLatin1Char('[')));
+    main.imgHeadDblClick(false);
+    EXPECT_TRUE(main.IsMaxForm());
+    main.imgHeadDblClick(false);
+    EXPECT_FALSE(main.IsMaxForm());
+
+    QueryAnswer = true;
+    main.close();
+    EXPECT_FALSE(main.isVisible());
+}
+
+TEST_F(WindowsUi, UsageFlowLinksOnlyWhenWired)
+{
+    {
+        TAppFlow flow;
+        flow.show();
+        EXPECT_EQ(flow.windowTitle(), QStringLiteral("使用流程"));
+        EXPECT_EQ(flow.size(), QSize(820, 620));
+        EXPECT_EQ(flow.lblAppN[2]->Color(), Skin().button_moveback);
+        flow.lblApp3Click();
+        EXPECT_TRUE(flow.isVisible());
+        flow.tmrStartTimer();
+        EXPECT_EQ(flow.lblSoftHint->text(), QStringLiteral("连锁经营管理系统"));
+        EXPECT_EQ(flow.lblShopHint->text(), QStringLiteral("微盟旺铺"));
+        QStringList opened;
+        flow.OpenUrl = [&](const QString &u) { opened << u; };
+        flow.lblShop1Click();
+        EXPECT_EQ(opened, QStringList{QStringLiteral("https://www.weimob.com")});
+    }
+    TKvMain main(service);
+    main.show();
+    const struct
+    {
+        int link; // 3 store, 4/5 items, 6/7/8 orders
+        int tab;
+    } cases[] = {{3, 1}, {4, 4}, {5, 4}, {6, 2}, {7, 2}, {8, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.link);
+        main.tab1Click(main.tab5);
+        TAppFlow flow;
+        flow.OnStoreLink = [&](QObject *) { main.GoStoreTab(); };
+        flow.OnItemLink = [&](QObject *) { main.GoItemsTab(); };
+        flow.OnOrderLink = [&](QObject *) { main.GoOrdersTab(); };
+        flow.show();
+        EXPECT_EQ(flow.lblAppN[c.link - 1]->Color(), Skin().button_defback);
+        QTest::mouseClick(flow.lblAppN[c.link - 1], Qt::LeftButton);
+        EXPECT_EQ(main.TabIndex(), c.tab);
+        EXPECT_FALSE(flow.isVisible());
+    }
+}
+
+TEST_F(WindowsUi, DialogKeysRunOkAndCancel)
+{
+    TDialogProbe dialog;
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("对话框"));
+    EXPECT_EQ(dialog.size(), QSize(520, 320));
+    EXPECT_EQ(dialog.lblOK->size(), QSize(115, 38));
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    EXPECT_EQ(dialog.OkRuns, 1);
+    dialog.lblOK->setEnabled(false);
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    EXPECT_EQ(dialog.OkRuns, 1);
+    dialog.lblClose->hide(); // Esc is then Cancel's
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_EQ(dialog.FiResult, 0);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(WindowsUi, DialogProgressLogIsTimeStamped)
+{
+    testsupport::FakeClock clock(QDateTime(QDate(2026, 12, 16), QTime(9, 5, 7)));
+    TDialogProbe dialog;
+    dialog.FClock = &clock;
+    dialog.show();
+    dialog.ShowLoad(QStringLiteral("正在上传第 1 / 3 个商品..."));
+    dialog.ShowLoadLog(QStringLiteral("上传商品[6901234567890]成功"));
+    dialog.ShowLoadLog(QString());
+    EXPECT_EQ(dialog.mmoLoadLog->toPlainText(), QStringLiteral("[09:05:07] 上传商品[6901234567890]成功\n"));
+    EXPECT_EQ(dialog.pnlLoading->geometry(), QRect(104, 51, 312, 192));
+}
+
+TEST_F(WindowsUi, HintPanelIsCentredAndHidesByItsTimer)
+{
+    TOXAModForm page;
+    page.show();
+    page.ShowHintPanel(QStringLiteral("正在下载订单..."), 3500);
+    EXPECT_EQ(page.pnlHint->geometry(), QRect((898 - 325) / 2, (484 - 110) / 2, 325, 110));
+    EXPECT_TRUE(page.pnlHint->isVisible());
+    EXPECT_EQ(page.tmrHint->interval(), 3500);
+    EXPECT_TRUE(page.tmrHint->isActive());
+    page.HideHintPanel(false);
+    EXPECT_FALSE(page.pnlHint->isVisible());
+    page.ShowHintPanel(QStringLiteral("再次"), 0);
+    EXPECT_TRUE(page.pnlHint->isVisible());
+    EXPECT_TRUE(page.lblHintDetail->text().isEmpty());
+}
+
+TEST_F(WindowsUi, EntryOpensSettingsFirstAndTheMainWindowOnlyAfterSignIn)
+{
+    QStringList opened;
+    TEntryWindows w;
+    int loginResult = -1;
+    QString saveProduct;
+    w.Config = [&](IAppWindowsService &) {
+        opened << QStringLiteral("config");
+        Var->SoftVer = saveProduct;
+        return saveProduct.isEmpty() ? 0 : 1;
+    };
+    w.Login = [&](IAppWindowsService &) {
+        opened << QStringLiteral("login");
+        return loginResult;
+    };
+    Var->SoftVer.clear();
+    EXPECT_EQ(VantoraOpenWindows(service, w), nullptr);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("config")});
+
+    opened.clear();
+    saveProduct = QStringLiteral("20101");
+    EXPECT_EQ(VantoraOpenWindows(service, w), nullptr);
+    EXPECT_EQ(opened, (QStringList{"config", "login"}));
+    EXPECT_FALSE(Var->IsLogined);
+
+    opened.clear();
+    loginResult = 1;
+    auto main = VantoraOpenWindows(service, w);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("login")});
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(Var->IsLogined);
+}
+
+// The real sign-in window, driven like an operator inside its modal loop.
+TEST_F(WindowsUi, SignInLeadsToTheMainWindow)
+{
+    QTimer::singleShot(0, [] {
+        auto *login = qobject_cast<TAppLogin *>(QApplication::activeModalWidget());
+        ASSERT_NE(login, nullptr);
+        login->edtSoftId->setText(QStringLiteral("800123"));
+        login->edtPwd->setText(QStringLiteral("pw"));
+        QTest::mouseClick(login->lblOK, Qt::LeftButton);
+    });
+    auto main = VantoraOpenWindows(service);
+    ASSERT_NE(main, nullptr);
+    main->show();
+    EXPECT_EQ(main->TabIndex(), 1);
+    EXPECT_EQ(service.HintOwner, main.get());
+}

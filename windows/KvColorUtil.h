@@ -1,0 +1,25 @@
+#pragma once
+// Colours of plain widgets from the skin's Windows colour values.
+#include "foundation/ui/KvLabelUtil.h"
+
+#include <QWidget>
+
+namespace vantora {
+
+// An opaque background of aColor.
+inline void SetBackColor(QWidget *aWidget, TColor aColor)
+{
+    aWidget->setAutoFillBackground(true);
+    QPalette p = aWidget->palette();
+    p.setColor(QPalette::Window, KvColor(aColor));
+    aWidget->setPalette(p);
+}
+
+inline void SetTextColor(QWidget *aWidget, TColor aColor)
+{
+    QPalette p = aWidget->palette();
+    p.setColor(QPalette::WindowText, KvColor(aColor));
+    aWidget->setPalette(p);
+}
+
+} // namespace vantora

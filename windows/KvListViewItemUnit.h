@@ -1,0 +1,75 @@
+#pragma once
+// The row frame of a list view; every list supplies a descendant that shows one record.
+#include "foundation/ui/KvLabelUtil.h"
+
+#include <QFrame>
+#include <QTimer>
+#include <functional>
+
+namespace vantora {
+
+using TOnKvListViewItemClick = std::function<void(QObject *KvListViewItem, void *pData)>;
+using TOnKvListViewItemButtonClick = std::function<void(QObject *KvListViewItem, void *pData, int aButtonIdx)>;
+using TOnKvListViewItemSelected = std::function<void(QObject *KvListViewItem, void *pData, bool aSelected)>;
+
+class TKvListViewItem : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit TKvListViewItem(QWidget *aParent = nullptr);
+
+    QWidget *pnlListViewItem = nullptr;
+    QLabel *lblSelectTag = nullptr;
+    void *Data = nullptr; // the record shown; it belongs to the window
+
+    // Row classes give their own sizes as static GetWidth / GetHeight; the view reads GetHeight.
+    static int GetWidth() { return 25; }
+    static int GetHeight() { return 25; }
+
+    virtual void CheckedChanged(bool aChecked);
+    virtual void Init(int aIndex);
+    virtual void SetSkin();
+    virtual void ShowData(void *pData);
+
+    int idx() const { return FIndex; }
+    int LayoutStyle() const { return FLayoutStyle; }
+    void SetLayoutStyle(int aStyle);
+    bool ShowSelectTag() const { return FShowSelectTag; }
+    void SetShowSelectTag(bool aShow) { FShowSelectTag = aShow; }
+    bool Selected() const { return FSelected; }
+    void SetSelected(bool aSelected);
+    bool Checked() const { return FChecked; }
+    void SetChecked(bool aChecked);
+
+    TOnKvListViewItemClick OnClick;
+    TOnKvListViewItemButtonClick OnButtonClick;
+    TOnKvListViewItemSelected OnSelected;
+
+    // The row's body colour (Windows colour value).
+    void SetRowColor(TColor aColor);
+    TColor RowColor() const { return FRowColor; }
+    QTimer *TmrUnActive() const { return FTmrUnActive; }
+
+    void FrameClick();
+    void FrameMouseEnter();
+    void FrameMouseLeave();
+    void OnTmrUnActiveTimer();
+
+protected:
+    // For buttons inside row classes.
+    void DoButtonClick(int aIndex);
+    // Routes click and hover of a child control to the row.
+    void WireRowEvents(QWidget *aControl);
+    bool eventFilter(QObject *aWatched, QEvent *aEvent) override;
+
+private:
+    int FIndex = 0;
+    int FLayoutStyle = 0;
+    QTimer *FTmrUnActive = nullptr;
+    bool FShowSelectTag = false;
+    bool FSelected = false;
+    bool FChecked = false;
+    TColor FRowColor = 0x00FFFFFF;
+};
+
+} // namespace vantora

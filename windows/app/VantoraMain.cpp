@@ -1,0 +1,44 @@
+#include "foundation/ui/KvUiUtil.h"
+#include "platform/ui/OxaAuthorUnit.h"
+#include "sync/AppHelperUtil.h"
+#include "windows/AppHelperServiceUtil.h"
+#include "windows/KvMainUnit.h"
+#include "windows/VantoraStartup.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+using namespace vantora;
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv); // " -auto" from the autostart entry is accepted and ignored
+    QApplication::setApplicationName(QStringLiteral("Vantora"));
+    QApplication::setApplicationVersion(QStringLiteral(VANTORA_VERSION));
+    InstallFoundationUi();
+    InstallPlatformUi();
+    try {
+        if (!VantoraStartup())
+            return 0;
+        AppHelper = new TAppHelper();
+        AppHelper->Init();
+        int result = 0;
+        {
+            TAppHelperService service(*AppHelper);
+            std::unique_ptr<TKvMain> main = VantoraOpenWindows(service);
+            if (main) {
+                main->show();
+                result = app.exec();
+            }
+        }
+        // Stops and joins the worker, frees the platform client, the data module and the settings.
+        delete AppHelper;
+        AppHelper = nullptr;
+        return result;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}
