@@ -1,11 +1,13 @@
 #include "tests/support/FakeBackOffice.h"
 
 #include "sync/SqliteConnection.h"
+#include "tests/support/FakeUpgradeShapes.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <map>
+#include <thread>
 #include <stdexcept>
 
 namespace testsupport {
@@ -18,6 +20,7 @@ struct FakeBackOffice::TState
     bool Down = false;
     bool StateCheckFails = false;
     int Generation = 0;
+    std::thread::id DroppedOn; // the thread of the last DropConnections
     QStringList Batches;
     QString LastLogin;
     std::map<QString, std::pair<int, TFunction>> Functions; // lower-case name
@@ -438,6 +441,24 @@ private:
             aErro = kPrefix + QStringLiteral("connection is closed");
             return false;
         }
+        bool ok = false;
+        if (!FakeUpgradeShapes::Run(
+                FInner.Handle(), aSql,
+                [this](const QString &s, vantora::TKvMemTable *d, QString &e) { return Shapes(s, d, e); }, ok, aErro))
+            ok = Shapes(aSql, aData, aErro);
+        // Dropped while the batch ran: the server's session is gone, and so is its answer.
+        std::lock_guard<std::mutex> g(FState->Lock);
+        if (FGeneration != FState->Generation && FState->DroppedOn == std::this_thread::get_id()) {
+            QString ignored;
+            FInner.Close(ignored);
+            aErro = kPrefix + QStringLiteral("Communication link failure");
+            return false;
+        }
+        return ok;
+    }
+
+    bool Shapes(const QString &aSql, vantora::TKvMemTable *aData, QString &aErro)
+    {
         try {
             const auto nodes = Parser(lex(aSql), *FState).Batch();
             bool taken = false;
@@ -540,6 +561,7 @@ void FakeBackOffice::DropConnections()
 {
     std::lock_guard<std::mutex> g(FState->Lock);
     ++FState->Generation;
+    FState->DroppedOn = std::this_thread::get_id();
 }
 
 void FakeBackOffice::SetStateCheckFails(bool aFail)

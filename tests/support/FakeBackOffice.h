@@ -21,6 +21,9 @@ namespace testsupport {
 //   dbo.<function>(...) for the scalar functions added with AddFunction.
 // Anything else (other functions, T-SQL variables, top, hints, N'' literals, "+" joining texts,
 // bracketed names, comments, exec) fails loudly: the batch fails and the running test fails.
+// The schema upgrade's shapes are in FakeUpgradeShapes.h. A batch under which DropConnections is
+// called (from a function of the back office the batch calls) fails with "Communication link
+// failure", as a dropped session does on a server.
 // Server messages carry the driver's prefix "[FreeTDS][SQL Server]".
 class FakeBackOffice
 {
