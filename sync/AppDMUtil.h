@@ -14,16 +14,180 @@ struct TDBConnSettings
 };
 
 // The client's data module: every SQL text of the client lives here, over the primitives of TDM.
+//
+// Each statement has a builder (the method's name + "Sql") that returns its exact text, and the
+// method that runs it and reports as its callers expect. Texts enter only through SqlQuoted and
+// SqlQuotedList, numbers as decimal text; n in the texts is the account number SoftId of AppVar.
+// A null connection argument means the main connection. Lists open into the caller's table.
 class TAppDM : public TDM
 {
 public:
     using TDM::TDM;
+
+    // ---- the client's own tables --------------------------------------------------------------
+
+    QString GetSysParamSql(const QString &aSysId) const;
+    // aDefValue when there is no row, the value is null or the query fails.
+    QVariant GetSysParam(const QString &aSysId, const QVariant &aDefValue);
+    QString SetSysParamSql(const QString &aSysId, const QVariant &aValue, const QString &aSysName) const;
+    bool SetSysParam(QString &aErro, const QString &aSysId, const QVariant &aValue, const QString &aSysName);
+
+    // The merchant id is trimmed on both sides, so a time written is the time read back.
+    QString GetTransDateSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                            const QString &aTransFlag) const;
+    // The zero date when nothing was transferred yet, the value is null or the query fails.
+    TDateTime GetTransDate(QString &aResult, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                           const QString &aTransFlag);
+    QString SetTransDateSql(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aTransFlag,
+                            TDateTime aLastDate) const;
+    bool SetTransDate(QString &aResult, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                      const QString &aTransFlag, TDateTime aLastDate);
+
+    QString GetStoreListSql(int aPlatId, const QString &aMrchId, const QString &aShopId) const;
+    int GetStoreList(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                     TKvMemTable &aData); // row count, -1 on failure
+    // Store id 0 is the head branch: the store bound to branch "0", "00", "000" or "0000".
+    QString GetStoreOffLineSql(int aPlatId, const QString &aMrchId, const QString &aShopId, qint64 aStoreId) const;
+    // The binding of the first row (empty texts when there is none); false when the query fails.
+    bool GetStoreOffLine(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                         qint64 aStoreId, QString &aBranchNo, QString &aStoreNo, QString &aJhNo, QString &aOperId);
+    QString GetStoreIdSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                          const QString &aBranchNo) const;
+    bool GetStoreId(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                    const QString &aBranchNo, qint64 &aStoreId);
+
+    QString SPUDeleteSql(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aSpuId) const;
+    bool SPUDelete(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aSpuId);
+
+    // The formula of the stock push settings: " + 1.5000" and the like, or empty.
+    static QString StockFormula(int aExpStyle, double aExpValue);
+    QString GetSkuStockListSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                               const QString &aBranchStoreNo, const QString &aItemClsNo, bool aDefSelect) const;
+    int GetSkuStockList(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                        const QString &aBranchStoreNo, const QString &aItemClsNo, bool aDefSelect, TKvMemTable &aData,
+                        IConnection *aSqlConn = nullptr);
+
+    // aParentId "*" means any parent, an empty one the top level; an empty id does not filter.
+    QString GetCategoryListSql(int aPlatId, const QString &aMrchId, const QString &aParentId,
+                               const QString &aCategoryId) const;
+    bool GetCategoryList(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aParentId,
+                         const QString &aCategoryId, TKvMemTable &aData, IConnection *aSqlConn = nullptr);
+    QString GetClassifyListSql(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aParentId,
+                               const QString &aClassfyId) const;
+    bool GetClassifyList(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                         const QString &aParentId, const QString &aClassfyId, TKvMemTable &aData,
+                         IConnection *aSqlConn = nullptr);
+
+    QString GetUploadItemClsListSql(int aPlatId, const QString &aMrchId, const QString &aShopId) const;
+    bool GetUploadItemClsList(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                              TKvMemTable &aData, IConnection *aSqlConn = nullptr);
+    QString GetUploadItemListSql(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aClsNo,
+                                 const QString &aStoreNo, bool aDefSelect) const;
+    bool GetUploadItemList(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                           const QString &aClsNo, const QString &aStoreNo, bool aDefSelect, TKvMemTable &aData,
+                           IConnection *aSqlConn = nullptr);
+
+    QString SetItemClsMapSql(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aClsNo,
+                             const QString &aCategoryId, const QString &aCategoryName, const QString &aClassifyId,
+                             const QString &aClassifyName) const;
+    bool SetItemClsMap(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                       const QString &aClsNo, const QString &aCategoryId, const QString &aCategoryName,
+                       const QString &aClassifyId, const QString &aClassifyName, IConnection *aSqlConn = nullptr);
+    QString SetItemClsCategorySql(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aClsNo,
+                                  const QString &aCategoryId, const QString &aCategoryName) const;
+    bool SetItemClsCategory(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                            const QString &aClsNo, const QString &aCategoryId, const QString &aCategoryName,
+                            IConnection *aSqlConn = nullptr);
+    QString SetItemClsClassifySql(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aClsNo,
+                                  const QString &aClassifyId, const QString &aClassifyName) const;
+    bool SetItemClsClassify(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                            const QString &aClsNo, const QString &aClassifyId, const QString &aClassifyName,
+                            IConnection *aSqlConn = nullptr);
+
+    QString GetOrderInfoSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                            const QString &aOrderNo) const;
+    bool GetOrderInfo(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                      const QString &aOrderNo, TKvMemTable &aData);
+    QString CheckOrderSkusApplyedSql(int aPlatId, const QString &aMrchId, const QString &aOrderNo) const;
+    // True when a line of the order lacks its back-office item, and when that cannot be told
+    // (the query failed; aErro has the cause): an order is handed over only when all are bound.
+    bool CheckOrderSkusApplyed(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                               const QString &aOrderNo);
+
+    void DataClear() {}
+
+    // ---- the back office's functions and procedures --------------------------------------------
+    // Lists: row count, or -1 with the failure in aResult.
+
+    QString SoftGetBranchListSql() const;
+    int SoftGetBranchList(QString &aResult, TKvMemTable &aData);
+    QString SoftGetStoreListSql(const QString &aBranchNo, bool aIsFirstAll) const;
+    int SoftGetStoreList(QString &aResult, const QString &aBranchNo, TKvMemTable &aData, bool aIsFirstAll);
+    QString SoftGetPosListSql(const QString &aBranchNo) const;
+    int SoftGetPosList(QString &aResult, const QString &aBranchNo, TKvMemTable &aData);
+    QString SoftGetOperListSql(const QString &aBranchNo) const;
+    int SoftGetOperList(QString &aResult, const QString &aBranchNo, TKvMemTable &aData);
+    QString SoftGetItemClsListSql() const;
+    int SoftGetItemClsList(QString &aResult, TKvMemTable &aItemCls);
+    QString SoftGetItemSupListSql() const;
+    int SoftGetItemSupList(QString &aResult, TKvMemTable &aItemSup);
+    QString SoftGetItemStockListSql(const QString &aStoreNo, const QString &aItemClsNo, const QString &aItemCode) const;
+    int SoftGetItemStockList(QString &aResult, const QString &aStoreNo, const QString &aItemClsNo,
+                             const QString &aItemCode, TKvMemTable &aItems);
+    QString SoftGetItemColorListSql(const QString &aItemNo) const;
+    int SoftGetItemColorList(QString &aResult, const QString &aItemNo, TKvMemTable &aItemColor);
+    QString SoftGetItemSizeListSql(const QString &aItemNo) const;
+    int SoftGetItemSizeList(QString &aResult, const QString &aItemNo, TKvMemTable &aItemSize);
+    QString SoftGetVIPTypeListSql() const;
+    int SoftGetVIPTypeList(QString &aResult, TKvMemTable &aData);
+    QString SoftGetVIPListSql(const QString &aTypeNo, const QString &aLikeCode) const;
+    int SoftGetVIPList(QString &aResult, const QString &aTypeNo, const QString &aLikeCode, TKvMemTable &aData);
+
+    // Procedures: 1 done, -1 not done (aResult says why).
+    QString SoftOrderAdapterSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                                const QString &aOrderNo) const;
+    int SoftOrderAdapter(QString &aResult, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                         const QString &aOrderNo);
+    QString SoftImportItemSql(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aSpuId,
+                              const QString &aSkuId, const QString &aClsNo, const QString &aBrandNo,
+                              const QString &aSupNo) const;
+    int SoftImportItem(QString &aResult, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                       const QString &aSpuId, const QString &aSkuId, const QString &aClsNo, const QString &aBrandNo,
+                       const QString &aSupNo);
+    QString SoftSetVIPTypeNetTypeSql(const QString &aTypeNo, const QString &aNetTypeNo) const;
+    int SoftSetVIPTypeNetType(QString &aResult, const QString &aTypeNo, const QString &aNetTypeNo);
+    QString SoftSynItemStockSql(const QString &aMrchId, const QString &aShopId, qint64 aSoftId,
+                                const QString &aStoreNo) const;
+    int SoftSynItemStock(QString &aResult, const QString &aMrchId, const QString &aShopId, qint64 aSoftId,
+                         const QString &aStoreNo);
+    QString SoftOrderNewSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                            const QString &aOrderNo) const;
+    int SoftOrderNew(QString &aResult, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                     const QString &aOrderNo);
+    QString SoftOrderCloseSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                              const QString &aOrderNo) const;
+    int SoftOrderClose(QString &aResult, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                       const QString &aOrderNo);
+
+    QString SoftGetDistributedSql() const;
+    int SoftGetDistributed(QString &aResult); // the value of is_distributed; -1 on failure
+    QString SoftGetItemStockSql(const QString &aSkuCode, const QString &aStoreNo) const;
+    // 1 with the first row's values; 0 when there is none, -1 on failure ("未取到对应的商品信息").
+    int SoftGetItemStock(QString &aResult, const QString &aSkuCode, const QString &aStoreNo, QString &aItemNo,
+                         QString &aItemSubNo, QString &aItemName, QString &aItemBarcode, double &aItemStock);
 
     // Makes sure the connection (the main one or a pooled one) is open, opening it with aSettings
     // when it is not.
     bool CheckAndConn(QString &aResult, const TDBConnSettings &aSettings, IConnection *aConn = nullptr);
     // The same with the connection values of AppVar.
     bool CheckAndConn(QString &aResult, IConnection *aConn = nullptr);
+
+private:
+    QString SoftIdText() const;
+    // The list methods of the back office's functions: row count or -1, logging aMessage.
+    int SoftList(QString &aResult, const QString &aSql, TKvMemTable &aData, const QString &aMessage);
+    // The procedure methods: 1 or -1 with the driver's text, logging aMessage when it is set.
+    int SoftExec(QString &aResult, const QString &aSql, const QString &aMessage);
 };
 
 // The connection values of AppVar, read under its lock; empty while there is no AppVar.

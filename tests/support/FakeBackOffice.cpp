@@ -2,6 +2,7 @@
 
 #include "sync/SqliteConnection.h"
 #include "tests/support/FakeUpgradeShapes.h"
+#include "tests/support/FakeBackOfficeShapes.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -12,42 +13,18 @@
 
 namespace testsupport {
 
-struct FakeBackOffice::TState
-{
-    mutable std::mutex Lock;
-    QString File;
-    const os::Clock *Clock = nullptr;
-    bool Down = false;
-    bool StateCheckFails = false;
-    int Generation = 0;
-    std::thread::id DroppedOn; // the thread of the last DropConnections
-    QStringList Batches;
-    QString LastLogin;
-    std::map<QString, std::pair<int, TFunction>> Functions; // lower-case name
-};
+namespace fakebo {
 
 namespace {
-
 const QString kPrefix = QStringLiteral("[FreeTDS][SQL Server]");
+} // namespace
 
-// A shape the substitute does not know: the batch fails and so does the running test.
-struct UnknownShape : std::runtime_error
-{
-    using std::runtime_error::runtime_error;
-};
-
-[[noreturn]] void unknown(const QString &aWhat)
+void unknown(const QString &aWhat)
 {
     throw UnknownShape(aWhat.toStdString());
 }
 
-struct Tok
-{
-    enum Kind { Word, Str, Num, Punct } K;
-    QString T;
-    QString Low() const { return T.toLower(); }
-    bool Is(const char *aText) const { return K != Str && T.compare(QLatin1String(aText), Qt::CaseInsensitive) == 0; }
-};
+namespace {
 
 bool wordChar(QChar c)
 {
@@ -55,9 +32,332 @@ bool wordChar(QChar c)
            c == QLatin1Char('$');
 }
 
-std::vector<Tok> lex(const QString &s)
+// Words that may stand before "(" without being a function call.
+bool keywordBeforeParen(const QString &w)
 {
-    std::vector<Tok> out;
+    static const QStringList k = {"and", "or",   "not",     "in",   "exists", "values", "where",
+                                  "on",  "from", "select",  "as",   "when",   "then",   "else",
+                                  "is",  "like", "between", "join", "union",  "all",    "set"};
+    return k.contains(w);
+}
+
+bool knownFunction(const QString &w)
+{
+    static const QStringList f = {"count",    "sum", "min",   "max",   "avg",   "ifnull",
+                                  "coalesce", "abs", "upper", "lower", "right", "getdate"};
+    return f.contains(w);
+}
+
+// Words of T-SQL that the substitute has no translation for inside a statement.
+bool unknownWord(const QString &w)
+{
+    static const QStringList u = {"top",    "nolock", "with",  "declare", "exec",     "execute",
+                                  "output", "merge",  "tran",  "transaction", "go",   "print",
+                                  "raiserror", "begin"};
+    return u.contains(w) || w.startsWith(QLatin1Char('@')) || w.startsWith(QLatin1Char('#'));
+}
+
+// Words that begin the next statement of a batch.
+bool statementWord(const QString &w)
+{
+    static const QStringList s = {"if",   "else",    "insert", "update", "delete", "begin", "end",
+                                  "exec", "execute", "create", "alter",  "drop"};
+    return s.contains(w);
+}
+
+// The literals of a call's argument list, as SQLite text (texts stay quoted).
+QStringList literalArgs(const Toks &aToks, const QString &aWhat)
+{
+    QStringList out;
+    size_t i = 0;
+    while (i < aToks.size()) {
+        QString lit;
+        if (aToks[i].Is("-") && i + 1 < aToks.size() && aToks[i + 1].K == Tok::Num) {
+            lit = QLatin1Char('-') + aToks[i + 1].T;
+            i += 2;
+        } else if (aToks[i].K == Tok::Str || aToks[i].K == Tok::Num || aToks[i].Is("null")) {
+            lit = aToks[i].T;
+            ++i;
+        } else {
+            unknown(aWhat + QStringLiteral(" with an argument that is not a literal: ") + aToks[i].T);
+        }
+        out << lit;
+        if (i < aToks.size()) {
+            if (!aToks[i].Is(","))
+                unknown(aWhat + QStringLiteral(" with an argument that is not a literal: ") + aToks[i].T);
+            ++i;
+            if (i == aToks.size())
+                unknown(aWhat + QStringLiteral(" with an empty argument"));
+        }
+    }
+    return out;
+}
+
+QString sqliteQuoted(QString aText)
+{
+    return QLatin1Char('\'') + aText.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
+
+QVariant literalValue(const QString &aLit)
+{
+    if (aLit.startsWith(QLatin1Char('\'')))
+        return aLit.mid(1, aLit.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+    if (aLit.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0)
+        return QVariant();
+    if (aLit.contains(QLatin1Char('.')))
+        return aLit.toDouble();
+    return QVariant::fromValue<qint64>(aLit.toLongLong());
+}
+
+// ?1 ... ?n of a template replaced by the literals (from the highest, so ?1 leaves ?10 alone).
+QString fillTemplate(QString aTemplate, const QStringList &aLits)
+{
+    for (qsizetype n = aLits.size(); n >= 1; --n)
+        aTemplate.replace(QLatin1Char('?') + QString::number(n), aLits[n - 1]);
+    return aTemplate;
+}
+
+class TFnStep : public TStep
+{
+public:
+    explicit TFnStep(std::function<bool(TRunContext &, vantora::TKvMemTable *, bool &, QString &)> aRun)
+        : FRun(std::move(aRun))
+    {}
+    bool Run(TRunContext &aCtx, vantora::TKvMemTable *aData, bool &aTaken, QString &aErro) override
+    {
+        return FRun(aCtx, aData, aTaken, aErro);
+    }
+
+private:
+    std::function<bool(TRunContext &, vantora::TKvMemTable *, bool &, QString &)> FRun;
+};
+
+TStepPtr sqlStep(const QString &aSql, bool aIsSelect)
+{
+    return MakeStep([aSql, aIsSelect](TRunContext &c, vantora::TKvMemTable *aData, bool &aTaken, QString &aErro) {
+        if (aIsSelect && aData && !aTaken) {
+            aTaken = true;
+            return c.Sqlite(aSql, aData, aErro);
+        }
+        return c.Sqlite(aSql, nullptr, aErro);
+    });
+}
+
+TStepPtr parseIf(TParser &p)
+{
+    p.Expect("if");
+    const bool negate = p.At("not");
+    if (negate)
+        p.Take();
+    if (!(p.At("exists") && p.At("(", 1)))
+        unknown(QStringLiteral("if without exists(...)"));
+    p.Take();
+    p.Take();
+    const Toks sub = p.TakeParenthesised();
+    if (sub.empty() || !sub.front().Is("select"))
+        unknown(QStringLiteral("exists without select"));
+    const QString cond = QStringLiteral("select exists(") + p.Translate(sub) + QStringLiteral(")");
+    std::shared_ptr<TStep> then = p.Statement();
+    std::shared_ptr<TStep> otherwise;
+    if (p.At("else")) {
+        p.Take();
+        otherwise = p.Statement();
+    }
+    return MakeStep([=](TRunContext &c, vantora::TKvMemTable *aData, bool &aTaken, QString &aErro) {
+        vantora::TKvMemTable r;
+        if (!c.Sqlite(cond, &r, aErro))
+            return false;
+        const bool hit = r.Value(0, 0).toLongLong() != 0;
+        TStep *branch = hit != negate ? then.get() : otherwise.get();
+        return !branch || branch->Run(c, aData, aTaken, aErro);
+    });
+}
+
+TStepPtr parseBlock(TParser &p)
+{
+    p.Expect("begin");
+    auto steps = std::make_shared<std::vector<TStepPtr>>();
+    while (!p.At("end")) {
+        if (p.AtEnd())
+            unknown(QStringLiteral("begin without end"));
+        if (p.At(";")) {
+            p.Take();
+            continue;
+        }
+        steps->push_back(p.Statement());
+    }
+    p.Take();
+    return MakeStep([steps](TRunContext &c, vantora::TKvMemTable *aData, bool &aTaken, QString &aErro) {
+        for (const auto &s : *steps)
+            if (!s->Run(c, aData, aTaken, aErro))
+                return false;
+        return true;
+    });
+}
+
+// create table with T-SQL column types. Texts get the server's comparison rule, dates its
+// literal form and range.
+TStepPtr parseCreateTable(TParser &p)
+{
+    p.Expect("create");
+    p.Expect("table");
+    if (p.At("dbo") && p.At(".", 1)) {
+        p.Take();
+        p.Take();
+    }
+    const Tok name = p.Take();
+    if (name.K != Tok::Word)
+        unknown(QStringLiteral("create table without a name"));
+    p.Expect("(");
+    const Toks inner = p.TakeParenthesised();
+    std::vector<Toks> defs(1);
+    int depth = 0;
+    for (const Tok &t : inner) {
+        if (t.Is("("))
+            ++depth;
+        else if (t.Is(")"))
+            --depth;
+        if (depth == 0 && t.Is(",")) {
+            defs.emplace_back();
+            continue;
+        }
+        defs.back().push_back(t);
+    }
+    QStringList cols;
+    for (const Toks &d : defs) {
+        if (d.empty())
+            unknown(QStringLiteral("create table with an empty column"));
+        if (d[0].Is("primary") || d[0].Is("unique") || d[0].Is("constraint")) {
+            QStringList parts;
+            for (const Tok &t : d)
+                parts << t.T;
+            cols << parts.join(QLatin1Char(' '));
+            continue;
+        }
+        if (d.size() < 2 || d[0].K != Tok::Word || d[1].K != Tok::Word)
+            unknown(QStringLiteral("create table column without a type"));
+        const QString col = d[0].T;
+        const QString type = d[1].Low();
+        size_t i = 2;
+        QString decl = type;
+        if (i < d.size() && d[i].Is("(")) {
+            while (i < d.size()) {
+                decl += d[i].T;
+                if (d[i++].Is(")"))
+                    break;
+            }
+        }
+        static const QStringList texts = {"char", "varchar", "nchar", "nvarchar", "text", "ntext"};
+        static const QStringList dates = {"datetime", "smalldatetime", "date"};
+        static const QStringList others = {"int", "bigint", "smallint", "tinyint", "bit",
+                                           "decimal", "numeric", "money", "float", "real"};
+        if (texts.contains(type))
+            decl += QStringLiteral(" collate tsql");
+        else if (dates.contains(type))
+            decl += QStringLiteral(" check(%1 is null or (%1>='1753-01-01' and %1 glob "
+                                   "'[12][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9]*'))")
+                        .arg(col);
+        else if (!others.contains(type))
+            unknown(QStringLiteral("column type ") + d[1].T);
+        QStringList rest;
+        for (; i < d.size(); ++i) {
+            const QString w = d[i].Low();
+            if (d[i].K == Tok::Word && !(w == QLatin1String("not") || w == QLatin1String("null") ||
+                                         w == QLatin1String("default") || w == QLatin1String("primary") ||
+                                         w == QLatin1String("key")))
+                unknown(QStringLiteral("column option ") + d[i].T);
+            rest << d[i].T;
+        }
+        cols << (col + QLatin1Char(' ') + decl + (rest.isEmpty() ? QString() : QLatin1Char(' ') + rest.join(' ')));
+    }
+    const QString sql = QStringLiteral("create table ") + name.T + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) +
+                        QStringLiteral(")");
+    return sqlStep(sql, false);
+}
+
+TStepPtr parseExec(TParser &p)
+{
+    p.Take(); // exec or execute
+    if (p.At("dbo") && p.At(".", 1)) {
+        p.Take();
+        p.Take();
+    }
+    const Tok name = p.Take();
+    if (name.K != Tok::Word)
+        unknown(QStringLiteral("exec without a procedure"));
+    Toks args;
+    while (!p.AtEnd() && !p.At(";") && !(p.Peek().K == Tok::Word && statementWord(p.Peek().Low())))
+        args.push_back(p.Take());
+    const QStringList lits = literalArgs(args, QStringLiteral("exec ") + name.T);
+    FakeBackOffice::TProcedure proc;
+    {
+        std::lock_guard<std::mutex> g(p.State().Lock);
+        const auto it = p.State().Procedures.find(name.Low());
+        if (it == p.State().Procedures.end())
+            unknown(QStringLiteral("procedure ") + name.T);
+        if (it->second.first != lits.size())
+            unknown(QStringLiteral("procedure %1 with %2 arguments").arg(name.T).arg(lits.size()));
+        proc = it->second.second;
+    }
+    QVariantList values;
+    for (const QString &l : lits)
+        values << literalValue(l);
+    return MakeStep([proc, values](TRunContext &c, vantora::TKvMemTable *, bool &, QString &aErro) {
+        const FakeBackOffice::TSqliteRun run = [&c](const QString &aSql, vantora::TKvMemTable *aData,
+                                                    QString &aRunErro) { return c.Sqlite(aSql, aData, aRunErro); };
+        if (proc(values, run, aErro))
+            return true;
+        if (!aErro.startsWith(kPrefix))
+            aErro.prepend(kPrefix);
+        return false;
+    });
+}
+
+bool headIs(const TParser &p, std::initializer_list<const char *> aWords)
+{
+    for (const char *w : aWords)
+        if (p.At(w))
+            return true;
+    return false;
+}
+
+} // namespace
+
+TStepPtr MakeStep(std::function<bool(TRunContext &, vantora::TKvMemTable *, bool &, QString &)> aRun)
+{
+    return std::make_unique<TFnStep>(std::move(aRun));
+}
+
+void AddCoreShapes(TShapeTable &aTable)
+{
+    aTable.push_back({"if exists", [](const TParser &p) { return p.At("if"); }, parseIf});
+    aTable.push_back({"begin ... end", [](const TParser &p) { return p.At("begin"); }, parseBlock});
+    aTable.push_back(
+        {"create table", [](const TParser &p) { return p.At("create") && p.At("table", 1); }, parseCreateTable});
+    aTable.push_back({"exec", [](const TParser &p) { return headIs(p, {"exec", "execute"}); }, parseExec});
+    aTable.push_back({"select/insert/update/delete",
+                      [](const TParser &p) { return headIs(p, {"select", "insert", "update", "delete"}); },
+                      [](TParser &p) {
+                          const bool select = p.At("select");
+                          return sqlStep(p.Translate(p.TakeSimpleStatement()), select);
+                      }});
+}
+
+// Every shape set of the substitute, asked in this order.
+const TShapeTable &Shapes()
+{
+    static const TShapeTable table = [] {
+        TShapeTable t;
+        for (void (*set)(TShapeTable &) : {AddCoreShapes})
+            set(t);
+        return t;
+    }();
+    return table;
+}
+
+Toks lex(const QString &s)
+{
+    Toks out;
     const qsizetype n = s.size();
     qsizetype i = 0;
     while (i < n) {
@@ -113,185 +413,196 @@ std::vector<Tok> lex(const QString &s)
     return out;
 }
 
-// Words that may stand before "(" without being a function call.
-bool keywordBeforeParen(const QString &w)
+TParser::TParser(Toks aToks, const FakeBackOffice::TState &aState)
+    : FT(std::move(aToks))
+    , FState(aState)
+{}
+
+std::vector<TStepPtr> TParser::Batch()
 {
-    static const QStringList k = {"and", "or",   "not",     "in",   "exists", "values", "where",
-                                  "on",  "from", "select",  "as",   "when",   "then",   "else",
-                                  "is",  "like", "between", "join", "union",  "all",    "set"};
-    return k.contains(w);
-}
-
-bool knownFunction(const QString &w)
-{
-    static const QStringList f = {"count",    "sum", "min",   "max",   "avg",   "ifnull",
-                                  "coalesce", "abs", "upper", "lower", "right", "getdate"};
-    return f.contains(w);
-}
-
-// Words of T-SQL that the substitute has no translation for.
-bool unknownWord(const QString &w)
-{
-    static const QStringList u = {"top",    "nolock", "with", "declare",     "begin", "end",   "exec",     "execute",
-                                  "output", "merge",  "tran", "transaction", "go",    "print", "raiserror"};
-    return u.contains(w) || w.startsWith(QLatin1Char('@')) || w.startsWith(QLatin1Char('#'));
-}
-
-struct Node
-{
-    bool IsIf = false;
-    bool Negate = false;
-    QString Sql; // a simple statement, or the condition's subquery
-    bool IsSelect = false;
-    std::unique_ptr<Node> Then, Else; // if: the branches
-};
-
-class Parser
-{
-public:
-    Parser(std::vector<Tok> aToks, const FakeBackOffice::TState &aState)
-        : FT(std::move(aToks))
-        , FState(aState)
-    {}
-
-    std::vector<std::unique_ptr<Node>> Batch()
-    {
-        std::vector<std::unique_ptr<Node>> out;
-        while (FP < FT.size()) {
-            if (FT[FP].Is(";")) {
-                ++FP;
-                continue;
-            }
-            out.push_back(Statement());
-        }
-        return out;
-    }
-
-private:
-    std::unique_ptr<Node> Statement()
-    {
-        if (FP >= FT.size())
-            unknown(QStringLiteral("a statement is missing at the end"));
-        auto node = std::make_unique<Node>();
-        const QString head = FT[FP].Low();
-        if (head == QLatin1String("if")) {
+    std::vector<TStepPtr> out;
+    while (!AtEnd()) {
+        if (At(";")) {
             ++FP;
-            node->IsIf = true;
-            if (FP < FT.size() && FT[FP].Is("not")) {
-                node->Negate = true;
-                ++FP;
-            }
-            if (!(FP + 1 < FT.size() && FT[FP].Is("exists") && FT[FP + 1].Is("(")))
-                unknown(QStringLiteral("if without exists(...)"));
-            FP += 2;
-            const size_t start = FP;
-            int depth = 1;
-            while (FP < FT.size() && depth > 0) {
-                if (FT[FP].Is("("))
-                    ++depth;
-                else if (FT[FP].Is(")"))
-                    --depth;
-                ++FP;
-            }
-            if (depth != 0)
-                unknown(QStringLiteral("unbalanced parentheses"));
-            std::vector<Tok> sub(FT.begin() + long(start), FT.begin() + long(FP - 1));
-            if (sub.empty() || !sub.front().Is("select"))
-                unknown(QStringLiteral("exists without select"));
-            node->Sql = Translate(sub);
-            node->Then = Statement();
-            if (FP < FT.size() && FT[FP].Is("else")) {
-                ++FP;
-                node->Else = Statement();
-            }
-            return node;
+            continue;
         }
-        if (head != QLatin1String("select") && head != QLatin1String("insert") && head != QLatin1String("update") &&
-            head != QLatin1String("delete"))
-            unknown(QStringLiteral("statement ") + FT[FP].T);
-        const size_t start = FP++;
-        int depth = 0;
-        bool selectTaken = head == QLatin1String("select");
-        while (FP < FT.size()) {
-            const Tok &t = FT[FP];
-            if (t.Is("("))
-                ++depth;
-            else if (t.Is(")"))
-                --depth;
-            else if (depth == 0 && t.K == Tok::Word) {
-                const QString w = t.Low();
-                if (w == QLatin1String("if") || w == QLatin1String("else") || w == QLatin1String("insert") ||
-                    w == QLatin1String("update") || w == QLatin1String("delete"))
-                    break;
-                if (w == QLatin1String("select")) {
-                    const bool afterUnion = FT[FP - 1].Is("union") || FT[FP - 1].Is("all");
-                    if (!afterUnion && (selectTaken || head != QLatin1String("insert")))
-                        break;
-                    selectTaken = true;
-                }
-            } else if (depth == 0 && t.Is(";"))
+        out.push_back(Statement());
+    }
+    return out;
+}
+
+TStepPtr TParser::Statement()
+{
+    if (AtEnd())
+        unknown(QStringLiteral("a statement is missing at the end"));
+    for (const TShape &shape : Shapes())
+        if (shape.Matches(*this))
+            return shape.Parse(*this);
+    unknown(QStringLiteral("statement ") + FT[FP].T);
+}
+
+bool TParser::At(const char *aWord, size_t aAhead) const
+{
+    return FP + aAhead < FT.size() && FT[FP + aAhead].Is(aWord);
+}
+
+const Tok &TParser::Peek(size_t aAhead) const
+{
+    if (FP + aAhead >= FT.size())
+        unknown(QStringLiteral("the batch ends too early"));
+    return FT[FP + aAhead];
+}
+
+Tok TParser::Take()
+{
+    Tok t = Peek();
+    ++FP;
+    return t;
+}
+
+void TParser::Expect(const char *aWord)
+{
+    if (!At(aWord))
+        unknown(QStringLiteral("\"%1\" expected at \"%2\"").arg(QLatin1String(aWord), AtEnd() ? QString() : FT[FP].T));
+    ++FP;
+}
+
+Toks TParser::TakeParenthesised()
+{
+    const size_t start = FP;
+    int depth = 1;
+    while (FP < FT.size() && depth > 0) {
+        if (FT[FP].Is("("))
+            ++depth;
+        else if (FT[FP].Is(")"))
+            --depth;
+        ++FP;
+    }
+    if (depth != 0)
+        unknown(QStringLiteral("unbalanced parentheses"));
+    return Toks(FT.begin() + long(start), FT.begin() + long(FP - 1));
+}
+
+Toks TParser::TakeSimpleStatement()
+{
+    const QString head = FT[FP].Low();
+    const size_t start = FP++;
+    int depth = 0;
+    int cases = 0;
+    bool selectTaken = head == QLatin1String("select");
+    while (FP < FT.size()) {
+        const Tok &t = FT[FP];
+        if (t.Is("("))
+            ++depth;
+        else if (t.Is(")"))
+            --depth;
+        else if (t.Is("case"))
+            ++cases;
+        else if (t.Is("end") && cases > 0)
+            --cases;
+        else if (depth == 0 && t.K == Tok::Word) {
+            const QString w = t.Low();
+            if (statementWord(w) && !(w == QLatin1String("else") && cases > 0))
                 break;
-            ++FP;
-        }
-        std::vector<Tok> toks(FT.begin() + long(start), FT.begin() + long(FP));
-        node->IsSelect = head == QLatin1String("select");
-        node->Sql = Translate(toks);
-        return node;
+            if (w == QLatin1String("select")) {
+                const bool afterUnion = FT[FP - 1].Is("union") || FT[FP - 1].Is("all");
+                if (!afterUnion && (selectTaken || head != QLatin1String("insert")))
+                    break;
+                selectTaken = true;
+            }
+        } else if (depth == 0 && t.Is(";"))
+            break;
+        ++FP;
     }
+    return Toks(FT.begin() + long(start), FT.begin() + long(FP));
+}
 
-    QString Translate(const std::vector<Tok> &t) const
-    {
-        QStringList out;
-        for (size_t i = 0; i < t.size(); ++i) {
-            const Tok &k = t[i];
-            const bool paren = i + 1 < t.size() && t[i + 1].Is("(");
-            if (k.K == Tok::Punct && k.T == QLatin1String("+") &&
-                ((i > 0 && t[i - 1].K == Tok::Str) || (i + 1 < t.size() && t[i + 1].K == Tok::Str)))
-                unknown(QStringLiteral("\"+\" joining texts"));
-            if (k.K != Tok::Word) {
-                out << k.T;
-                continue;
-            }
-            const QString w = k.Low();
-            if (unknownWord(w))
-                unknown(QStringLiteral("T-SQL word ") + k.T);
-            if (w == QLatin1String("dbo") && i + 2 < t.size() && t[i + 1].Is(".") && t[i + 2].K == Tok::Word) {
-                const QString name = t[i + 2].Low();
-                i += 2;
-                if (i + 1 < t.size() && t[i + 1].Is("(")) {
-                    std::lock_guard<std::mutex> g(FState.Lock);
-                    if (!FState.Functions.count(name))
-                        unknown(QStringLiteral("function dbo.") + t[i].T);
-                    out << QStringLiteral("dbo_") + name;
-                } else {
-                    out << t[i].T; // a table of the dbo schema
-                }
-                continue;
-            }
-            if (paren) {
-                const QString prev = i > 0 ? t[i - 1].Low() : QString();
-                if (w == QLatin1String("isnull")) {
-                    out << QStringLiteral("ifnull");
-                    continue;
-                }
-                if (w == QLatin1String("right")) { // a join keyword of SQLite
-                    out << QStringLiteral("tsql_right");
-                    continue;
-                }
-                const bool tableName = prev == QLatin1String("into") || prev == QLatin1String("from") ||
-                                       prev == QLatin1String("update") || prev == QLatin1String("join");
-                if (!tableName && !keywordBeforeParen(w) && !knownFunction(w))
-                    unknown(QStringLiteral("function ") + k.T);
-            }
+QString TParser::Translate(const Toks &t) const
+{
+    QStringList out;
+    size_t concatAt = 0; // the "+" of right('00'+x,n)
+    for (size_t i = 0; i < t.size(); ++i) {
+        const Tok &k = t[i];
+        const bool paren = i + 1 < t.size() && t[i + 1].Is("(");
+        if (k.K == Tok::Punct && k.T == QLatin1String("+") && i == concatAt && i > 0) {
+            out << QStringLiteral("||");
+            continue;
+        }
+        if (k.K == Tok::Punct && k.T == QLatin1String("+") &&
+            ((i > 0 && t[i - 1].K == Tok::Str) || (i + 1 < t.size() && t[i + 1].K == Tok::Str)))
+            unknown(QStringLiteral("\"+\" joining texts"));
+        if (k.K == Tok::Str) {
+            out << k.T + QStringLiteral(" collate tsql"); // the server's comparison rule
+            continue;
+        }
+        if (k.K != Tok::Word) {
             out << k.T;
+            continue;
         }
-        return out.join(QLatin1Char(' '));
+        const QString w = k.Low();
+        if (unknownWord(w))
+            unknown(QStringLiteral("T-SQL word ") + k.T);
+        if (w == QLatin1String("dbo") && i + 2 < t.size() && t[i + 1].Is(".") && t[i + 2].K == Tok::Word) {
+            const QString name = t[i + 2].Low();
+            i += 2;
+            if (i + 1 < t.size() && t[i + 1].Is("(")) {
+                std::lock_guard<std::mutex> g(FState.Lock);
+                const auto tf = FState.TableFunctions.find(name);
+                if (tf != FState.TableFunctions.end()) {
+                    size_t j = i + 2;
+                    int depth = 1;
+                    Toks args;
+                    for (; j < t.size(); ++j) {
+                        if (t[j].Is("("))
+                            ++depth;
+                        else if (t[j].Is(")") && --depth == 0)
+                            break;
+                        args.push_back(t[j]);
+                    }
+                    if (j >= t.size())
+                        unknown(QStringLiteral("unbalanced parentheses"));
+                    const QStringList lits = literalArgs(args, QStringLiteral("function dbo.") + t[i].T);
+                    if (lits.size() != tf->second.first)
+                        unknown(QStringLiteral("function dbo.%1 with %2 arguments").arg(t[i].T).arg(lits.size()));
+                    out << QStringLiteral("(") + fillTemplate(tf->second.second, lits) + QStringLiteral(")");
+                    i = j;
+                    continue;
+                }
+                if (!FState.Functions.count(name))
+                    unknown(QStringLiteral("function dbo.") + t[i].T);
+                out << QStringLiteral("dbo_") + name;
+            } else {
+                out << t[i].T; // a table of the dbo schema
+            }
+            continue;
+        }
+        if (paren) {
+            const QString prev = i > 0 ? t[i - 1].Low() : QString();
+            if (w == QLatin1String("isnull")) {
+                out << QStringLiteral("ifnull");
+                continue;
+            }
+            if (w == QLatin1String("right")) { // a join keyword of SQLite
+                if (i + 3 < t.size() && t[i + 2].K == Tok::Str && t[i + 3].Is("+"))
+                    concatAt = i + 3;
+                out << QStringLiteral("tsql_right");
+                continue;
+            }
+            const bool tableName = prev == QLatin1String("into") || prev == QLatin1String("from") ||
+                                   prev == QLatin1String("update") || prev == QLatin1String("join");
+            if (!tableName && !keywordBeforeParen(w) && !knownFunction(w))
+                unknown(QStringLiteral("function ") + k.T);
+        }
+        out << k.T;
     }
+    return out.join(QLatin1Char(' '));
+}
 
-    std::vector<Tok> FT;
-    const FakeBackOffice::TState &FState;
-    size_t FP = 0;
-};
+} // namespace fakebo
+
+namespace {
+
+using namespace fakebo;
 
 QVariant fromValue(sqlite3_value *v)
 {
@@ -362,7 +673,37 @@ void getdateFunction(sqlite3_context *ctx, int, sqlite3_value **)
     setResult(ctx, clock->Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
 }
 
-class FakeConnection : public vantora::IConnection
+// SQL Server's default rule: texts equal regardless of case and of trailing blanks.
+int tsqlCollation(void *, int aLen1, const void *a1, int aLen2, const void *a2)
+{
+    auto text = [](int aLen, const void *a) {
+        QString t = QString::fromUtf8(static_cast<const char *>(a), aLen);
+        qsizetype n = t.size();
+        while (n > 0 && t[n - 1] == QLatin1Char(' '))
+            --n;
+        t.truncate(n);
+        return t;
+    };
+    return text(aLen1, a1).compare(text(aLen2, a2), Qt::CaseInsensitive);
+}
+
+// What every connection to the database needs, also the plain ones of Seed and Rows.
+void prepareHandle(sqlite3 *aDb)
+{
+    sqlite3_create_collation_v2(aDb, "tsql", SQLITE_UTF8, nullptr, tsqlCollation, nullptr);
+    sqlite3_create_function_v2(aDb, "tsql_right", 2, SQLITE_UTF8, nullptr, rightFunction, nullptr, nullptr, nullptr);
+}
+
+bool openPlain(vantora::SqliteConnection &c, const QString &aFile, QString &aErro)
+{
+    c.AddParam(QStringLiteral("Database"), aFile);
+    if (!c.Open(aErro))
+        return false;
+    prepareHandle(c.Handle());
+    return true;
+}
+
+class FakeConnection : public vantora::IConnection, private TRunContext
 {
 public:
     explicit FakeConnection(std::shared_ptr<FakeBackOffice::TState> aState)
@@ -401,7 +742,7 @@ public:
         sqlite3 *db = FInner.Handle();
         sqlite3_exec(db, "pragma synchronous=off", nullptr, nullptr,
                      nullptr); // a test database need not survive a crash
-        sqlite3_create_function_v2(db, "tsql_right", 2, SQLITE_UTF8, nullptr, rightFunction, nullptr, nullptr, nullptr);
+        prepareHandle(db);
         sqlite3_create_function_v2(db, "getdate", 0, SQLITE_UTF8,
                                    const_cast<os::Clock *>(FState->Clock ? FState->Clock : &os::Clock::System()),
                                    getdateFunction, nullptr, nullptr, nullptr);
@@ -460,10 +801,10 @@ private:
     bool Shapes(const QString &aSql, vantora::TKvMemTable *aData, QString &aErro)
     {
         try {
-            const auto nodes = Parser(lex(aSql), *FState).Batch();
+            const auto steps = TParser(lex(aSql), *FState).Batch();
             bool taken = false;
-            for (const auto &n : nodes)
-                if (!RunNode(*n, aData, taken, aErro))
+            for (const auto &s : steps)
+                if (!s->Run(*this, aData, taken, aErro))
                     return false;
             if (aData && !taken) {
                 aErro = kPrefix + QStringLiteral("the batch returned no result set");
@@ -478,30 +819,14 @@ private:
         }
     }
 
-    bool RunNode(const Node &aNode, vantora::TKvMemTable *aData, bool &aTaken, QString &aErro)
-    {
-        if (aNode.IsIf) {
-            vantora::TKvMemTable r;
-            if (!Sqlite(QStringLiteral("select exists(") + aNode.Sql + QStringLiteral(")"), &r, aErro))
-                return false;
-            const bool hit = r.Value(0, 0).toLongLong() != 0;
-            const Node *branch = hit != aNode.Negate ? aNode.Then.get() : aNode.Else.get();
-            return !branch || RunNode(*branch, aData, aTaken, aErro);
-        }
-        if (aNode.IsSelect && aData && !aTaken) {
-            aTaken = true;
-            return Sqlite(aNode.Sql, aData, aErro);
-        }
-        return Sqlite(aNode.Sql, nullptr, aErro);
-    }
-
-    bool Sqlite(const QString &aSql, vantora::TKvMemTable *aData, QString &aErro)
+    bool Sqlite(const QString &aSql, vantora::TKvMemTable *aData, QString &aErro) override
     {
         const bool ok = aData ? FInner.Query(aSql, *aData, aErro) : FInner.Exec(aSql, aErro);
         if (!ok)
             aErro.replace(FInner.ErrorPrefix(), kPrefix);
         return ok;
     }
+    FakeBackOffice::TState &State() override { return *FState; }
 
     std::shared_ptr<FakeBackOffice::TState> FState;
     vantora::SqliteConnection FInner;
@@ -527,19 +852,17 @@ std::unique_ptr<vantora::IConnection> FakeBackOffice::NewConnection()
 void FakeBackOffice::Seed(const QString &aSqliteSql)
 {
     vantora::SqliteConnection c;
-    c.AddParam(QStringLiteral("Database"), FState->File);
     QString erro;
-    if (!c.Open(erro) || !c.Exec(aSqliteSql, erro))
+    if (!openPlain(c, FState->File, erro) || !c.Exec(aSqliteSql, erro))
         ADD_FAILURE() << "seeding the substitute back office failed: " << erro.toStdString();
 }
 
 vantora::TKvMemTable FakeBackOffice::Rows(const QString &aSqliteSql)
 {
     vantora::SqliteConnection c;
-    c.AddParam(QStringLiteral("Database"), FState->File);
     vantora::TKvMemTable t;
     QString erro;
-    if (!c.Open(erro) || !c.Query(aSqliteSql, t, erro))
+    if (!openPlain(c, FState->File, erro) || !c.Query(aSqliteSql, t, erro))
         ADD_FAILURE() << "reading the substitute back office failed: " << erro.toStdString();
     return t;
 }
@@ -549,6 +872,35 @@ void FakeBackOffice::AddFunction(const QString &aName, int aArgs, TFunction aFun
     std::lock_guard<std::mutex> g(FState->Lock);
     FState->Functions[aName.toLower()] = {aArgs, std::move(aFunction)};
     ++FState->Generation; // connections reopen to see it
+}
+
+void FakeBackOffice::AddTableFunction(const QString &aName, int aArgs, const QString &aSqliteSelect)
+{
+    std::lock_guard<std::mutex> g(FState->Lock);
+    FState->TableFunctions[aName.toLower()] = {aArgs, aSqliteSelect};
+}
+
+void FakeBackOffice::AddProcedure(const QString &aName, int aArgs, TProcedure aProcedure)
+{
+    std::lock_guard<std::mutex> g(FState->Lock);
+    FState->Procedures[aName.toLower()] = {aArgs, std::move(aProcedure)};
+}
+
+void FakeBackOffice::AddProcedure(const QString &aName, int aArgs, const QString &aSqliteBody)
+{
+    AddProcedure(aName, aArgs, [aSqliteBody](const QVariantList &aValues, const TSqliteRun &aRun, QString &aErro) {
+        return aRun(FillArgs(aSqliteBody, aValues), nullptr, aErro);
+    });
+}
+
+QString FakeBackOffice::FillArgs(const QString &aSqliteTemplate, const QVariantList &aArgs)
+{
+    QStringList lits;
+    for (const QVariant &v : aArgs)
+        lits << (v.isNull()                               ? QStringLiteral("null")
+                 : v.metaType().id() == QMetaType::QString ? fakebo::sqliteQuoted(v.toString())
+                                                           : v.toString());
+    return fakebo::fillTemplate(aSqliteTemplate, lits);
 }
 
 void FakeBackOffice::SetDown(bool aDown)

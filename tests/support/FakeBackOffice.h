@@ -14,13 +14,20 @@ namespace testsupport {
 
 // The substitute back office: one SQLite database that every connection made by NewConnection
 // shares, reached as if it were the SQL Server of the client. A connection takes the client's
-// T-SQL batches and runs their SQLite equivalents, for a closed set of shapes:
+// T-SQL batches and runs their SQLite equivalents, for a closed set of shapes (the core set in
+// FakeBackOffice.cpp; further sets through FakeBackOfficeShapes.h):
 //   select / insert / update / delete statements, several in one batch;
-//   if [not] exists(select ...) <statement> [else <statement>];
-//   isnull(a,b), getdate() (from the injected clock), right(s,n), dbo.<table>, and
-//   dbo.<function>(...) for the scalar functions added with AddFunction.
-// Anything else (other functions, T-SQL variables, top, hints, N'' literals, "+" joining texts,
-// bracketed names, comments, exec) fails loudly: the batch fails and the running test fails.
+//   if [not] exists(select ...) <statement> [else <statement>], begin ... end blocks;
+//   create table with T-SQL column types;
+//   exec <procedure> <literals>, for the procedures added with AddProcedure;
+//   isnull(a,b), getdate() (from the injected clock), right(s,n), right('00'+x,n), not(x in (...)),
+//   dbo.<table>, dbo.<function>(...) for the scalar functions of AddFunction and the table
+//   functions of AddTableFunction.
+// Anything else (other functions, T-SQL variables, top, hints, N'' literals, "+" joining texts
+// elsewhere, bracketed names, comments) fails loudly: the batch fails and the running test fails.
+// As on SQL Server, texts compare regardless of case and of trailing blanks (in the columns of
+// tables made by create table, and against every literal), and a datetime column takes only
+// the "yyyy-MM-dd HH:mm:ss" form from 1753 on.
 // The schema upgrade's shapes are in FakeUpgradeShapes.h. A batch under which DropConnections is
 // called (from a function of the back office the batch calls) fails with "Communication link
 // failure", as a dropped session does on a server.
@@ -29,6 +36,10 @@ class FakeBackOffice
 {
 public:
     using TFunction = std::function<QVariant(const QVariantList &aArgs)>;
+    // Runs SQLite text on the connection of the running batch.
+    using TSqliteRun = std::function<bool(const QString &aSqliteSql, vantora::TKvMemTable *aData, QString &aErro)>;
+    // A procedure's stand-in: false fails the batch with aErro as the server's message.
+    using TProcedure = std::function<bool(const QVariantList &aArgs, const TSqliteRun &aRun, QString &aErro)>;
 
     explicit FakeBackOffice(const os::Clock *aClock = nullptr);
     ~FakeBackOffice();
@@ -42,6 +53,15 @@ public:
     vantora::TKvMemTable Rows(const QString &aSqliteSql);
 
     void AddFunction(const QString &aName, int aArgs, TFunction aFunction); // dbo.<aName>
+    // dbo.<aName>(...) in a from clause: aSqliteSelect with ?1 ... ?n replaced by the arguments,
+    // which must be literals.
+    void AddTableFunction(const QString &aName, int aArgs, const QString &aSqliteSelect);
+    // exec <aName> ...: aArgs arguments, each a literal (text or number) or null.
+    void AddProcedure(const QString &aName, int aArgs, TProcedure aProcedure);
+    // The same with SQLite statements as the body, ?1 ... ?n replaced by the arguments.
+    void AddProcedure(const QString &aName, int aArgs, const QString &aSqliteBody);
+    // ?1 ... ?n of aSqliteTemplate replaced by the values as SQLite literals.
+    static QString FillArgs(const QString &aSqliteTemplate, const QVariantList &aArgs);
     void SetDown(bool aDown);            // the server cannot be reached: every open fails
     void DropConnections();              // every open connection finds itself closed
     void SetStateCheckFails(bool aFail); // testing a connection's state raises

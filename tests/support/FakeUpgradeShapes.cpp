@@ -330,19 +330,14 @@ private:
                     aErro);
     }
 
-    // A column definition's T-SQL words that SQLite has no use for.
-    QString Column(const Toks &t, size_t aFrom, size_t aTo)
+    // A column definition without the T-SQL words that the substitute has no use for.
+    Toks ColumnToks(const Toks &t, size_t aFrom, size_t aTo)
     {
         Toks keep;
         for (size_t i = aFrom; i < aTo; ++i) {
             const Tok &k = t[i];
             if (k.Is("clustered") || k.Is("nonclustered"))
                 continue;
-            if (k.Is("identity")) {
-                if (i + 1 < aTo && t[i + 1].Is("("))
-                    i = closeParen(t, i + 1);
-                continue;
-            }
             if (k.Is("collate")) {
                 ++i;
                 continue;
@@ -361,6 +356,11 @@ private:
             }
             keep.push_back(k);
         }
+        return keep;
+    }
+    QString Column(const Toks &t, size_t aFrom, size_t aTo)
+    {
+        const Toks keep = ColumnToks(t, aFrom, aTo);
         return sqlite(keep, 0, keep.size());
     }
 
@@ -382,16 +382,18 @@ private:
                 else if (FT[i].Is(")") && i != close)
                     --depth;
                 if ((depth == 0 && FT[i].Is(",")) || i == close) {
-                    cols << Column(FT, from, i);
+                    const Toks col = ColumnToks(FT, from, i);
+                    cols << tsql(col, 0, col.size());
                     from = i + 1;
                 }
             }
             FP = close + 1;
             while (FP + 1 < FT.size() && (FT[FP].Is("on") || FT[FP].Is("textimage_on")))
                 FP += 2;
-            return !aRun || Exec(QStringLiteral("create table ") + quoted + QLatin1Char('(') + cols.join(QLatin1Char(',')) +
-                                     QLatin1Char(')'),
-                                 aErro);
+            // The substitute's own create table gives the columns the server's text comparison.
+            return !aRun || FGeneric(QStringLiteral("create table ") + name + QLatin1Char('(') +
+                                         cols.join(QLatin1Char(',')) + QLatin1Char(')'),
+                                     nullptr, aErro);
         }
         if (FP >= FT.size())
             unknown(QStringLiteral("alter table without an action"));

@@ -1,4 +1,5 @@
 #include "tests/support/FakeBackOffice.h"
+#include "tests/support/FakeBackOfficeData.h"
 #include "sync/DMUnit.h"
 #include "tests/support/TestSupport.h"
 
@@ -94,10 +95,86 @@ TEST_F(BackOfficeFixture, UnknownShapesFailLoudly)
         "select 1 -- note",
         "set nocount on",
         "if 1=1 select 1",
+        "select * from dbo.fn_unknown(1) a",
+        "begin select 1",
+        "create table t_x(a int identity(1,1))",
     };
     for (const char *s : shapes) {
         QString res = QStringLiteral("ok");
         EXPECT_NONFATAL_FAILURE(res = Exec(QString::fromUtf8(s)), "does not know this T-SQL shape");
         EXPECT_TRUE(res.startsWith(QStringLiteral("[FakeBackOffice]unknown T-SQL shape"))) << s;
     }
+}
+
+namespace {
+
+class ClientTablesFixture : public BackOfficeFixture
+{
+protected:
+    ClientTablesFixture() { testsupport::CreateClientTables(bo); }
+};
+
+} // namespace
+
+TEST_F(ClientTablesFixture, EveryClientTableIsCreatedFromItsSource)
+{
+    for (const char *t : {"ecp_t_system", "ecp_t_trans_record", "ecp_t_shop", "ecp_t_store", "ecp_t_pickup_site",
+                          "ecp_t_item_category", "ecp_t_item_classify", "ecp_t_item_info", "ecp_t_item_cls_map",
+                          "ecp_t_order", "ecp_t_order_detail", "ecp_t_order_pay", "ecp_t_express_info"}) {
+        EXPECT_FALSE(testsupport::ClientTableSql(QString::fromLatin1(t)).isEmpty()) << t;
+        EXPECT_EQ(dm.SqlCount(QStringLiteral("select * from ") + QString::fromLatin1(t)), 0) << t;
+    }
+}
+
+TEST_F(ClientTablesFixture, TextsCompareRegardlessOfCaseAndTrailingBlanks)
+{
+    EXPECT_EQ(Exec(QStringLiteral("insert into ecp_t_item_cls_map(soft_id,plat_id,mrch_id,shop_id,cls_no) "
+                                  "values(1,16,'Mx01  ','s1','c1')")),
+              QStringLiteral("ok"));
+    EXPECT_EQ(dm.SqlCount(QStringLiteral("select 1 from ecp_t_item_cls_map where mrch_id='MX01'")), 1);
+    EXPECT_EQ(dm.SqlCount(QStringLiteral("select 1 from ecp_t_item_cls_map where isnull(mrch_id,'')='mx01 '")), 1);
+    EXPECT_EQ(dm.SqlCount(QStringLiteral("select 1 from ecp_t_item_cls_map where not(cls_no in ('C1','c2'))")), 0);
+    // The key holds regardless of case too, as on the server.
+    QString res;
+    EXPECT_FALSE(dm.SqlExec(res, QStringLiteral("insert into ecp_t_item_cls_map(soft_id,plat_id,mrch_id,shop_id,"
+                                                "cls_no) values(1,16,'MX01','S1','C1')")));
+}
+
+TEST_F(ClientTablesFixture, DateColumnsTakeTheClientsLiteralFormOnly)
+{
+    const QString ins = QStringLiteral("insert into ecp_t_system(soft_id,sys_id,last_update) values(1,'%1',%2)");
+    EXPECT_EQ(Exec(ins.arg(QStringLiteral("a"), SqlQuotedDateTime(TDateTime::FromDate(QDate(2024, 2, 3), QTime(4, 5, 6))))),
+              QStringLiteral("ok"));
+    EXPECT_EQ(Exec(ins.arg(QStringLiteral("b"), QStringLiteral("getdate()"))), QStringLiteral("ok"));
+    EXPECT_EQ(Exec(ins.arg(QStringLiteral("c"), QStringLiteral("null"))), QStringLiteral("ok"));
+    EXPECT_NE(Exec(ins.arg(QStringLiteral("d"), QStringLiteral("'03.02.2024'"))), QStringLiteral("ok"));
+    EXPECT_NE(Exec(ins.arg(QStringLiteral("e"), QStringLiteral("'1752-12-31 00:00:00'"))), QStringLiteral("ok"));
+    TKvMemTable q;
+    QString res;
+    ASSERT_TRUE(dm.SqlOpen(res, q, QStringLiteral("select last_update from ecp_t_system where sys_id='a'")));
+    EXPECT_EQ(q.Value(0, 0).value<TDateTime>(), TDateTime::FromDate(QDate(2024, 2, 3), QTime(4, 5, 6)));
+}
+
+TEST_F(BackOfficeFixture, BlocksProceduresAndTableFunctionsRunTheirStandIns)
+{
+    bo.AddTableFunction(QStringLiteral("fn_stock_of"), 1, QStringLiteral("select item_id, qty from t_stock where item_id=?1"));
+    bo.AddProcedure(QStringLiteral("pr_add_stock"), 2,
+                    QStringLiteral("insert into t_stock(item_id,qty) values(?1,?2)"));
+    QVariantList seen;
+    bo.AddProcedure(QStringLiteral("pr_refuse"), 1,
+                    [&seen](const QVariantList &a, const FakeBackOffice::TSqliteRun &, QString &aErro) {
+                        seen = a;
+                        aErro = QStringLiteral("refused");
+                        return false;
+                    });
+    EXPECT_EQ(Exec(QStringLiteral("if exists(select 1 from t_stock where item_id='A1') begin "
+                                  " exec pr_add_stock 'B''2',7 exec pr_add_stock 'C3',-1 end else begin "
+                                  " delete from t_stock end")),
+              QStringLiteral("ok"));
+    EXPECT_EQ(dm.SqlValue(QStringLiteral("select a.qty from dbo.fn_stock_of('B''2') a"), -1).toInt(), 7);
+    EXPECT_EQ(dm.SqlCount(QStringLiteral("select 1 from t_stock where right('00'+item_id,4)='00c3'")), 1);
+    QString res;
+    EXPECT_FALSE(dm.SqlExec(res, QStringLiteral("exec pr_refuse 'x'")));
+    EXPECT_EQ(res, QStringLiteral("[执行]refused"));
+    EXPECT_EQ(seen, QVariantList{QStringLiteral("x")});
 }

@@ -1,0 +1,26 @@
+-- The pickup sites of a shop.
+create table ecp_t_pickup_site (
+    soft_id           bigint        not null,
+    plat_id           int           not null,
+    mrch_id           varchar(50)   not null,
+    shop_id           varchar(50)   not null,
+    site_id           bigint        not null,
+    site_name         varchar(200)  null,
+    store_id          bigint        null,
+    business_time     varchar(200)  null,
+    business_workdate varchar(200)  null,
+    is_use            bit           null,
+    tel               varchar(50)   null,
+    province_id       varchar(20)   null,
+    province_name     varchar(50)   null,
+    city_id           varchar(20)   null,
+    city_name         varchar(50)   null,
+    district_id       varchar(20)   null,
+    district_name     varchar(50)   null,
+    locate_detail     varchar(200)  null,
+    longitude         decimal(18,6) null,
+    latitude          decimal(18,6) null,
+    create_date       datetime      null,
+    update_date       datetime      null,
+    primary key (soft_id, plat_id, mrch_id, shop_id, site_id)
+)

@@ -1,0 +1,32 @@
+-- The online shop of a merchant. The token columns stay empty: tokens live in the client's
+-- protected settings, not here.
+create table ecp_t_shop (
+    soft_id                  bigint        null,
+    plat_id                  int           not null,
+    plat_type                int           null,
+    mrch_id                  varchar(50)   not null,
+    acct_id                  varchar(50)   null,
+    acct_key                 varchar(100)  null,
+    shop_id                  varchar(50)   not null,
+    shop_name                varchar(200)  null,
+    shop_logo                varchar(500)  null,
+    shop_url                 varchar(500)  null,
+    shop_intro               varchar(1000) null,
+    branch_no                varchar(20)   default '',
+    branch_store_no          varchar(20)   default '',
+    branch_jh_no             varchar(20)   default '',
+    branch_oper_id           varchar(20)   default '',
+    link_man                 varchar(50)   null,
+    link_tel                 varchar(50)   null,
+    link_post                varchar(20)   null,
+    link_prov                varchar(50)   null,
+    link_city                varchar(50)   null,
+    link_area                varchar(50)   null,
+    link_addr                varchar(200)  null,
+    access_token             varchar(500)  null,
+    access_token_expires_in  bigint        null,
+    refresh_token            varchar(500)  null,
+    refresh_token_expires_in bigint        null,
+    refresh_token_date       datetime      null,
+    primary key (plat_id, mrch_id, shop_id)
+)

@@ -1,0 +1,119 @@
+#pragma once
+// The inside of the substitute back office, for the sources that teach it further T-SQL shapes.
+// A batch is cut into tokens, then into steps: at each statement the table of shapes is asked, in
+// order, whether the statement is its own; the first that says yes parses it into a step. A shape
+// set is a function that appends its shapes to the table; FakeBackOffice.cpp lists the sets.
+#include "tests/support/FakeBackOffice.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <stdexcept>
+#include <vector>
+
+namespace testsupport {
+
+struct FakeBackOffice::TState
+{
+    mutable std::mutex Lock;
+    QString File;
+    const os::Clock *Clock = nullptr;
+    bool Down = false;
+    bool StateCheckFails = false;
+    int Generation = 0;
+    std::thread::id DroppedOn; // the thread of the last DropConnections
+    QStringList Batches;
+    QString LastLogin;
+    // By lower-case name.
+    std::map<QString, std::pair<int, TFunction>> Functions;
+    std::map<QString, std::pair<int, QString>> TableFunctions; // argument count, select template
+    std::map<QString, std::pair<int, TProcedure>> Procedures;
+};
+
+} // namespace testsupport
+
+namespace testsupport::fakebo {
+
+// A shape the substitute does not know: the batch fails and so does the running test.
+struct UnknownShape : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void unknown(const QString &aWhat);
+
+struct Tok
+{
+    enum Kind { Word, Str, Num, Punct } K;
+    QString T;
+    QString Low() const { return T.toLower(); }
+    bool Is(const char *aText) const { return K != Str && T.compare(QLatin1String(aText), Qt::CaseInsensitive) == 0; }
+};
+using Toks = std::vector<Tok>;
+
+Toks lex(const QString &aSql);
+
+// What a step may do while it runs: SQLite statements on the caller's connection.
+class TRunContext
+{
+public:
+    virtual ~TRunContext() = default;
+    virtual bool Sqlite(const QString &aSql, vantora::TKvMemTable *aData, QString &aErro) = 0;
+    virtual FakeBackOffice::TState &State() = 0;
+};
+
+// One statement of a batch. A step that yields rows fills aData when it is not taken yet and
+// then marks it taken: a query returns the first result set of its batch.
+struct TStep
+{
+    virtual ~TStep() = default;
+    virtual bool Run(TRunContext &aCtx, vantora::TKvMemTable *aData, bool &aTaken, QString &aErro) = 0;
+};
+using TStepPtr = std::unique_ptr<TStep>;
+
+// A step from a function, for shapes that need no class of their own.
+TStepPtr MakeStep(std::function<bool(TRunContext &, vantora::TKvMemTable *, bool &, QString &)> aRun);
+
+class TParser
+{
+public:
+    TParser(Toks aToks, const FakeBackOffice::TState &aState);
+
+    std::vector<TStepPtr> Batch();
+    TStepPtr Statement(); // the statement at the position, by the table of shapes
+
+    bool AtEnd() const { return FP >= FT.size(); }
+    bool At(const char *aWord, size_t aAhead = 0) const;
+    const Tok &Peek(size_t aAhead = 0) const; // fails on the end
+    Tok Take();
+    void Expect(const char *aWord);
+    // After the "(" just taken: the tokens up to the matching ")", which is taken too.
+    Toks TakeParenthesised();
+    // A plain select/insert/update/delete: the tokens up to the next statement.
+    Toks TakeSimpleStatement();
+    // Plain T-SQL tokens into SQLite text (functions, dbo. names, literals).
+    QString Translate(const Toks &aToks) const;
+    const FakeBackOffice::TState &State() const { return FState; }
+
+private:
+    Toks FT;
+    const FakeBackOffice::TState &FState;
+    size_t FP = 0;
+};
+
+struct TShape
+{
+    const char *Name;
+    std::function<bool(const TParser &)> Matches; // at the statement's first token
+    std::function<TStepPtr(TParser &)> Parse;
+};
+using TShapeTable = std::vector<TShape>;
+
+void AddCoreShapes(TShapeTable &aTable);
+
+// The table of every shape set, built once.
+const TShapeTable &Shapes();
+
+} // namespace testsupport::fakebo
