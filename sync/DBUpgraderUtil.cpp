@@ -3,6 +3,7 @@
 #include "foundation/JSONHelperUtil.h"
 #include "os/Paths.h"
 #include "sync/AppDMUtil.h"
+#include "sync/AppVariableUtil.h"
 #include "sync/DMUnit.h"
 
 #include <QFileInfo>
@@ -254,6 +255,23 @@ bool TDBUpgrader::InitSysParamTable(QString &aResult)
         return false;
     }
     return true;
+}
+
+bool TAppDM::DBUpgrader(QString &aErro)
+{
+    QString softVer;
+    int softModel = 0;
+    if (AppVar) {
+        const auto g = AppVar->Lock();
+        softVer = AppVar->SoftVer;
+        softModel = AppVar->SoftModel;
+    }
+    TDBUpgrader upgrader(
+        *this, [this](const QString &aSysId, const QVariant &aDefValue) { return GetSysParam(aSysId, aDefValue); },
+        [this](QString &aE, const QString &aSysId, const QVariant &aValue, const QString &aSysName) {
+            return SetSysParam(aE, aSysId, aValue, aSysName);
+        });
+    return upgrader.DBUpgrader(softVer, softModel, aErro);
 }
 
 } // namespace vantora

@@ -2,6 +2,7 @@
 
 #include "foundation/KvLibUtil.h"
 #include "foundation/KvMaskUtil.h"
+#include "sync/AppDMUtil.h"
 #include "sync/AppVariableUtil.h"
 #include "sync/DMUnit.h"
 #include "sync/KvSoftServiceIntf.h"
@@ -157,6 +158,17 @@ bool GetSoftDBConnect(TDM &aDM, QString &aResult)
     appLog(QStringLiteral("  当前账套Id：") + id + QStringLiteral("，配置账套Id：") + var.CloudDBId);
     appLog(QStringLiteral("  当前账套：") + host + QStringLiteral("，") + database);
     return false;
+}
+
+int TAppDM::SoftGetDBParam(const QString &aSvrHost, int aSvrPort, QString &aServerName, int &aPort,
+                           QString &aDataBase, QString &aConName, QString &aUser, QString &aPswd, QString &aMsg)
+{
+    return vantora::SoftGetDBParam(aSvrHost, aSvrPort, aServerName, aPort, aDataBase, aConName, aUser, aPswd, aMsg);
+}
+
+int TAppDM::SoftGetDBId(QString &aResult, QString &aDBId)
+{
+    return vantora::SoftGetDBId(*this, aResult, aDBId);
 }
 
 } // namespace vantora

@@ -2,6 +2,7 @@
 
 #include "foundation/JSONHelperUtil.h"
 #include "sync/AppDMUtil.h"
+#include "sync/AppVariableUtil.h"
 #include "sync/DMUnit.h"
 #include "sync/SqliteConnection.h"
 #include "tests/support/FakeBackOffice.h"
@@ -270,4 +271,38 @@ TEST(DBUpgraderRules, ScriptsSplitAtTheirGoLines)
     EXPECT_EQ(TDBUpgrader::SplitBatches(QStringLiteral("a\r\nGO\r\nb\nc\n go \ngoto x\r\n\r\ngO")),
               (QStringList{QStringLiteral("a"), QStringLiteral("b\r\nc"), QStringLiteral("goto x")}));
     EXPECT_EQ(TDBUpgrader::SplitBatches(QStringLiteral("go\r\n\r\n")), QStringList());
+}
+
+TEST(DBUpgraderShipped, AFreshBackOfficeIsUpgradedByTheShippedFilesAndASecondRunChangesNothing)
+{
+    testsupport::TempProgramDir dir;
+    QDir().mkpath(dir.File(QStringLiteral("data")));
+    for (const QString &f : QDir(QStringLiteral(VANTORA_DATA_DIR)).entryList({QStringLiteral("*.dat")}, QDir::Files))
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VANTORA_DATA_DIR "/") + f, dir.File(QStringLiteral("data/") + f)));
+    TAppVar var;
+    var.SoftVer = QStringLiteral("20101");
+    var.SoftModel = 2;
+    var.SoftId.SetValue(7);
+    AppVar = &var;
+    FakeBackOffice bo;
+    TAppDM dm(bo.NewConnection(), std::make_unique<SqliteConnection>());
+    QString erro;
+    ASSERT_TRUE(dm.SQLServerConn(erro, QStringLiteral("h"), QStringLiteral("sa"), QStringLiteral("pw"), QStringLiteral("kv")));
+
+    EXPECT_TRUE(dm.DBUpgrader(erro)) << erro.toStdString();
+    for (const char *t : {"ecp_t_shop", "ecp_t_store", "ecp_t_item_info", "ecp_t_order", "ecp_t_order_detail",
+                          "ecp_t_order_pay", "ecp_t_trans_record", "ecp_t_system"})
+        EXPECT_EQ(dm.SqlCount(QStringLiteral("select 1 from sysobjects where name=") + SqlQuoted(QString::fromUtf8(t))), 1)
+            << t;
+    const QString stamp = dm.GetSysParam(QStringLiteral("DBLastUpdateVer"), QString()).toString();
+    EXPECT_FALSE(stamp.isEmpty());
+    const QString schema = bo.Rows(QStringLiteral("select group_concat(sql, ';') from sqlite_master")).Value(0, 0).toString();
+
+    const qsizetype before = bo.Batches().size();
+    EXPECT_TRUE(dm.DBUpgrader(erro)) << erro.toStdString();
+    for (qsizetype i = before; i < bo.Batches().size(); ++i)
+        EXPECT_FALSE(bo.Batches()[i].contains(QLatin1String("create table ecp_t_shop"), Qt::CaseInsensitive));
+    EXPECT_EQ(bo.Rows(QStringLiteral("select group_concat(sql, ';') from sqlite_master")).Value(0, 0).toString(), schema);
+    EXPECT_EQ(dm.GetSysParam(QStringLiteral("DBLastUpdateVer"), QString()).toString(), stamp);
+    AppVar = nullptr;
 }
