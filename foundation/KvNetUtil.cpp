@@ -49,6 +49,7 @@ struct TNetRequest
     QByteArray Body;
     QByteArray ContentType; // empty: none (the form type for the browser-like path)
     QByteArray Accept;
+    QList<QByteArray> Headers; // further "Name: value" lines
     QString CertFile;
     QString KeyFile;
     int ConnectMs = 0;
@@ -155,6 +156,8 @@ TNetReply PerformOnce(const TNetRequest &r, const QByteArray &aUrl, const QByteA
     rawHeaders = curl_slist_append(rawHeaders, "Expect:");
     if (!r.Accept.isEmpty())
         rawHeaders = curl_slist_append(rawHeaders, ("Accept: " + r.Accept).constData());
+    for (const QByteArray &h : r.Headers)
+        rawHeaders = curl_slist_append(rawHeaders, h.constData());
     std::unique_ptr<curl_mime, TMimeDeleter> mime;
     if (aSendBody && r.Multipart) {
         mime.reset(curl_mime_init(c));
@@ -445,6 +448,38 @@ int TKvNet::NetGet(const QString &aUrl, QByteArray &aStreamRespond, QString &aSt
         aStrRespond = NetErrorText(aUrl, QString::fromUtf8(e.what()), ElapsedMs(timer));
     } catch (...) {
         aStrRespond = NetErrorText(aUrl, QString(), ElapsedMs(timer));
+    }
+    return 0;
+}
+
+int TKvNet::PostSoap(const QString &aUrl, const QString &aSoapAction, const QString &aEnvelope, QString &aRespond)
+{
+    QElapsedTimer timer;
+    timer.start();
+    TNetRequest r = BrowserRequest("POST", aUrl, QString(), QString());
+    r.Body = aEnvelope.toUtf8();
+    r.ContentType = "text/xml; charset=utf-8";
+    // The action travels quoted; a quote or line break inside it could forge a header.
+    QString action = aSoapAction;
+    action.remove(QRegularExpression(QStringLiteral("[\"\\r\\n]")));
+    r.Headers << "SOAPAction: \"" + action.toUtf8() + '"';
+    try {
+        LogNet(QStringLiteral("请求[SOAP]") + aUrl + QStringLiteral(" SOAPAction=") + action);
+        const TNetReply reply = Perform(r);
+        const int ms = ElapsedMs(timer);
+        const QString failure = FailureText(r, reply, ms, false);
+        if (!failure.isEmpty()) {
+            aRespond = failure;
+            return 0;
+        }
+        aRespond = DecodeReply(reply);
+        LogNet(QStringLiteral("响应[SOAP][") + QString::number(ms) + QStringLiteral("ms]：Code=") +
+               QString::number(reply.Status));
+        return reply.Status == 200 ? 1 : 2;
+    } catch (const std::exception &e) {
+        aRespond = NetErrorText(aUrl, QString::fromUtf8(e.what()), ElapsedMs(timer));
+    } catch (...) {
+        aRespond = NetErrorText(aUrl, QString(), ElapsedMs(timer));
     }
     return 0;
 }

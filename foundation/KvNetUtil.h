@@ -40,6 +40,12 @@ public:
     // aStrRespond), 0 for a failure (the text in aStrRespond).
     static int NetGet(const QString &aUrl, QByteArray &aStreamRespond, QString &aStrRespond);
 
+    // SOAP 1.1: the envelope posted as UTF-8 text/xml with the SOAPAction header. 1 with the reply
+    // for status 200, 2 with the reply for any other status (a SOAP fault comes with 500), 0 with
+    // the operator's text when no reply came. Only the address and the status are logged: replies
+    // of the account service carry credentials.
+    static int PostSoap(const QString &aUrl, const QString &aSoapAction, const QString &aEnvelope, QString &aRespond);
+
     static int Get(const QString &aUrl, QString &aRespond, int aSyncTag = 0);
     static int PostStream(const QString &aUrl, const QString &aParam, QString &aRespond, int aSyncTag = 0);
     static int PostStream(const QString &aUrl, const QString &aParam, const QString &aCertFile, const QString &aKeyFile,

@@ -179,6 +179,16 @@ public:
     // The same with the connection values of AppVar.
     bool CheckAndConn(QString &aResult, IConnection *aConn = nullptr);
 
+    // ---- account service and schema upgrade (SoftDBConnectUtil, DBUpgraderUtil) ---------------
+
+    // The account service's answer for aDataBase; 1, or 0 with the text in aMsg.
+    int SoftGetDBParam(const QString &aSvrHost, int aSvrPort, QString &aServerName, int &aPort, QString &aDataBase,
+                       QString &aConName, QString &aUser, QString &aPswd, QString &aMsg);
+    // The id of the hosted database reached; empty when it has none. Always 1.
+    int SoftGetDBId(QString &aResult, QString &aDBId);
+    // Runs the newer scripts of the common file and of AppVar's product on the main connection.
+    bool DBUpgrader(QString &aErro);
+
 private:
     QString SoftIdText() const;
     // The list methods of the back office's functions: row count or -1, logging aMessage.

@@ -5,6 +5,7 @@
 #include "foundation/KvNetUtil.h"
 #include "os/DataProtect.h"
 #include "platform/OxaHelperUtil.h"
+#include "sync/DMUnit.h"
 
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -55,6 +56,16 @@ QString key(const char *aName)
 }
 
 } // namespace
+
+bool TAppHelperCfg::GetSqlLogSwitch() const
+{
+    return SqlLogSwitch;
+}
+
+void TAppHelperCfg::SetSqlLogSwitch(bool aOn)
+{
+    SqlLogSwitch = aOn;
+}
 
 int TAppHelperCfg::GetSoftDBMode(const QString &aSoftVer)
 {
@@ -138,6 +149,9 @@ void TAppHelperCfg::CfgLoad()
     NetLogSwitch = readBool(s, key("IsNetLog"), true);
     SampleLogSwitch = readBool(s, key("IsSampleLog"), false);
     SetSqlLogSwitch(readBool(s, key("IsSqlLog"), false));
+    // Read only: a dead server must not hang a thread, and a slow one must get its time.
+    DBLoginTimeout = readInt(s, key("DBLoginTimeout"), 15);
+    DBQueryTimeout = readInt(s, key("DBQueryTimeout"), 300);
 
     CfgDBLoad(QString());
     CfgCustLoad();

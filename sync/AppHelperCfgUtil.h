@@ -45,12 +45,9 @@ public:
     static inline const QString AppEnvSection = QStringLiteral("app_env");
 
 protected:
-    // The data module's SQL log switch, kept here until the service ties it to the data module.
-    virtual bool GetSqlLogSwitch() const { return FSqlLogSwitch; }
-    virtual void SetSqlLogSwitch(bool aOn) { FSqlLogSwitch = aOn; }
-
-private:
-    bool FSqlLogSwitch = false;
+    // The data module's statement log switch (SqlLogSwitch).
+    virtual bool GetSqlLogSwitch() const;
+    virtual void SetSqlLogSwitch(bool aOn);
 };
 
 } // namespace vantora

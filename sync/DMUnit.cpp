@@ -13,6 +13,8 @@
 namespace vantora {
 
 std::atomic<bool> SqlLogSwitch{false};
+std::atomic<int> DBLoginTimeout{15};
+std::atomic<int> DBQueryTimeout{300};
 
 namespace {
 
@@ -20,6 +22,11 @@ void dmLog(const QString &aText)
 {
     // Statements may carry values of secrets; the log never does.
     TkvLib::Log(MaskSecrets(aText), false, 9);
+}
+
+bool isSqlServer(const IConnection &aConn)
+{
+    return aConn.Param(QStringLiteral("DriverID")).compare(QLatin1String("MSSQL"), Qt::CaseInsensitive) == 0;
 }
 
 QString tagged(QString aText, const IConnection &aConn, const QString &aTag)
@@ -31,6 +38,14 @@ QString tagged(QString aText, const IConnection &aConn, const QString &aTag)
 }
 
 } // namespace
+
+QString MaskCredentials(QString aText, const QStringList &aSecrets)
+{
+    for (const QString &secret : aSecrets)
+        if (!secret.isEmpty())
+            aText.replace(secret, QStringLiteral("***"));
+    return aText;
+}
 
 QString SqlQuoted(const QString &aText)
 {
@@ -72,7 +87,7 @@ TDM::TDM(std::unique_ptr<IConnection> aMain, std::unique_ptr<IConnection> aSqlit
 
 TDM::~TDM() = default;
 
-bool TDM::SQLiteConn(QString &aResult, const QString &aDBFile, IConnection *aSqlConn)
+bool TDM::SQLiteConn(QString &aResult, const QString &aDBFile, IConnection *aSqlConn, bool aReadOnly)
 {
     IConnection &c = aSqlConn ? *aSqlConn : *FSqlite;
     std::lock_guard<std::recursive_mutex> g(c.Lock());
@@ -91,6 +106,8 @@ bool TDM::SQLiteConn(QString &aResult, const QString &aDBFile, IConnection *aSql
         c.AddParam(QStringLiteral("DriverID"), QStringLiteral("SQLite"));
         c.AddParam(QStringLiteral("Database"), file);
         c.AddParam(QStringLiteral("LockingMode"), QStringLiteral("normal"));
+        if (aReadOnly)
+            c.AddParam(QStringLiteral("OpenMode"), QStringLiteral("ReadOnly"));
         erro.clear();
         if (!c.Open(erro) && !erro.isEmpty()) {
             aResult = QStringLiteral("连接出错，") + erro;
@@ -112,6 +129,7 @@ bool TDM::SQLServerConn(QString &aResult, const QString &aHost, const QString &a
 {
     IConnection &c = Conn(aConn);
     std::lock_guard<std::recursive_mutex> g(c.Lock());
+    const QStringList secrets{aPwd};
     try {
         c.ClearParams();
         c.AddParam(QStringLiteral("DriverID"), QStringLiteral("MSSQL"));
@@ -119,19 +137,39 @@ bool TDM::SQLServerConn(QString &aResult, const QString &aHost, const QString &a
         c.AddParam(QStringLiteral("User_Name"), aUser);
         c.AddParam(QStringLiteral("Password"), aPwd);
         c.AddParam(QStringLiteral("Database"), aDatabase);
+        c.AddParam(QStringLiteral("LoginTimeout"), QString::number(qMax(0, DBLoginTimeout.load())));
+        c.AddParam(QStringLiteral("QueryTimeout"), QString::number(qMax(0, DBQueryTimeout.load())));
         QString erro;
         if (!c.Open(erro) && !erro.isEmpty()) {
-            aResult = QStringLiteral("连接数据库失败：") + MaskSecrets(erro);
+            aResult = QStringLiteral("连接数据库失败：") + MaskSecrets(MaskCredentials(erro, secrets));
             return false;
         }
         if (!c.Connected()) {
             aResult = QStringLiteral("连接数据库失败");
             return false;
         }
+        if (!SetConnFormatOptions(erro, &c)) {
+            QString ignored;
+            c.Close(ignored);
+            aResult = QStringLiteral("连接数据库失败：") + MaskCredentials(erro, secrets);
+            return false;
+        }
         return true;
     } catch (const std::exception &e) {
-        aResult = QStringLiteral("连接数据库失败：") + QString::fromUtf8(e.what());
+        aResult = QStringLiteral("连接数据库失败：") + MaskCredentials(QString::fromUtf8(e.what()), secrets);
     }
+    return false;
+}
+
+bool TDM::SetConnFormatOptions(QString &aResult, IConnection *aConn)
+{
+    IConnection &c = Conn(aConn);
+    if (!isSqlServer(c))
+        return true;
+    QString erro;
+    if (c.Exec(QStringLiteral("set dateformat ymd"), erro))
+        return true;
+    aResult = tagged(erro, c, QStringLiteral("[执行]"));
     return false;
 }
 
@@ -147,17 +185,28 @@ bool TDM::CheckConn(QString &aResult, IConnection *aConn)
         return false;
     }
     aResult = QStringLiteral("数据库未连接");
+    const QStringList secrets{c.Param(QStringLiteral("Password"))};
     QString erro;
     if (!c.Open(erro) && !erro.isEmpty()) {
-        aResult = QStringLiteral("数据库重连失败：") + erro;
+        aResult = QStringLiteral("数据库重连失败：") + MaskCredentials(erro, secrets);
         return false;
     }
     try {
-        return c.Connected();
+        if (!c.Connected())
+            return false;
     } catch (const std::exception &e) {
         aResult = QStringLiteral("检测数据库连接失败：") + QString::fromUtf8(e.what());
+        return false;
     }
-    return false;
+    // A new login starts with the server's defaults again.
+    if (!SetConnFormatOptions(erro, &c)) {
+        QString ignored;
+        c.Close(ignored);
+        aResult = QStringLiteral("数据库重连失败：") + MaskCredentials(erro, secrets);
+        return false;
+    }
+    dmLog(QStringLiteral("[DM]数据库已重新连接"));
+    return true;
 }
 
 bool TDM::SqlExec(QString &aResult, const QString &aSql, IConnection *aSqlConn)

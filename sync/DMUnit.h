@@ -13,6 +13,14 @@ class TKvMemTable;
 
 // When on, every statement that runs successfully is logged (detail lines).
 extern std::atomic<bool> SqlLogSwitch;
+// Seconds a SQL Server login may take, and a statement may run, before the driver gives up; 0
+// waits for ever. Read at each new login.
+extern std::atomic<int> DBLoginTimeout;
+extern std::atomic<int> DBQueryTimeout;
+
+// aText with every occurrence of each non-empty secret replaced by "***": a driver may quote the
+// connection's values in its messages.
+QString MaskCredentials(QString aText, const QStringList &aSecrets);
 
 // The only ways a text value enters SQL text.
 QString SqlQuoted(const QString &aText);            // 'O''Brien'; empty gives ''
@@ -36,10 +44,15 @@ public:
     IConnection &FDConnection() { return *FMain; }
     IConnection &FSqliteConn() { return *FSqlite; }
 
-    bool SQLiteConn(QString &aResult, const QString &aDBFile, IConnection *aSqlConn = nullptr);
+    // aReadOnly: the file is only read (the upgrade's script files).
+    bool SQLiteConn(QString &aResult, const QString &aDBFile, IConnection *aSqlConn = nullptr, bool aReadOnly = false);
     bool SQLServerConn(QString &aResult, const QString &aHost, const QString &aUser, const QString &aPwd,
                        const QString &aDatabase, IConnection *aConn = nullptr);
+    // A closed connection, or one whose link was found dead, is opened again with its values.
     bool CheckConn(QString &aResult, IConnection *aConn = nullptr);
+    // Session options of every new SQL Server login, so that the client's date literals
+    // ('yyyy-MM-dd hh:mm:ss') mean the same whatever the login's language. Other connections need none.
+    bool SetConnFormatOptions(QString &aResult, IConnection *aConn = nullptr);
 
     bool SqlExec(QString &aResult, const QString &aSql, IConnection *aSqlConn = nullptr);
     bool SqlOpen(QString &aResult, TKvMemTable &aQry, const QString &aSql, IConnection *aSqlConn = nullptr);

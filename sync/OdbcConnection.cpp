@@ -31,7 +31,7 @@ QString fromWide(const SQLWCHAR *aText, qsizetype aLen)
 
 // Every diagnostic record of the handle, one a line. The driver manager's tag in front of the
 // driver's own is dropped, so the server's messages start with the driver's prefix.
-QString diagnostics(SQLSMALLINT aType, SQLHANDLE aHandle)
+QString diagnostics(SQLSMALLINT aType, SQLHANDLE aHandle, QString *aStates = nullptr)
 {
     QStringList lines;
     for (SQLSMALLINT rec = 1;; ++rec) {
@@ -43,6 +43,8 @@ QString diagnostics(SQLSMALLINT aType, SQLHANDLE aHandle)
             SQLGetDiagRecW(aType, aHandle, rec, state, &native, msg, SQLSMALLINT(std::size(msg)), &len);
         if (!SQL_SUCCEEDED(rc))
             break;
+        if (aStates)
+            *aStates += fromWide(state, 5) + QLatin1Char(' ');
         QString line = fromWide(msg, qMin<qsizetype>(len, qsizetype(std::size(msg)) - 1));
         if (line.startsWith(QLatin1String("[unixODBC][FreeTDS]")))
             line.remove(0, 10);
@@ -116,7 +118,8 @@ public:
     Stmt(const Stmt &) = delete;
     Stmt &operator=(const Stmt &) = delete;
     SQLHSTMT H() const { return FH; }
-    QString Erro() const { return diagnostics(SQL_HANDLE_STMT, FH); }
+    QString Erro() const { return diagnostics(SQL_HANDLE_STMT, FH, &States); }
+    mutable QString States; // SQLSTATEs of the failures read so far
 
 private:
     SQLHSTMT FH = nullptr;
@@ -223,113 +226,26 @@ bool readValue(const Stmt &aStmt, SQLUSMALLINT aCol, K aKind, QVariant &aValue, 
     return true;
 }
 
-} // namespace
-
-OdbcConnection::OdbcConnection(QString aDriver)
-    : FDriver(std::move(aDriver))
-{}
-
-OdbcConnection::~OdbcConnection()
+// Connection exceptions (class 08) and a timed-out link leave no usable session behind.
+bool linkLost(const QString &aStates)
 {
-    QString ignored;
-    Close(ignored);
-    if (FEnv)
-        SQLFreeHandle(SQL_HANDLE_ENV, FEnv);
+    for (const QString &st : aStates.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        if (st.startsWith(QLatin1String("08")) || st == QLatin1String("HYT01"))
+            return true;
+    return false;
 }
 
-void OdbcConnection::ParamsChanging()
+SQLULEN seconds(const IConnection &aConn, const char *aName)
 {
-    QString ignored;
-    Close(ignored);
+    bool ok = false;
+    const int v = aConn.Param(QString::fromLatin1(aName)).toInt(&ok);
+    return ok && v > 0 ? SQLULEN(v) : 0;
 }
 
-QString OdbcConnection::ConnectionString(const IConnection &aParams, const QString &aDriver)
+bool fetch(const Stmt &st, SQLULEN aTimeout, const QString &aSql, TKvMemTable &aData, QString &aErro)
 {
-    QString server = aParams.Param(QStringLiteral("Server"));
-    QString port;
-    const qsizetype comma = server.indexOf(QLatin1Char(','));
-    if (comma >= 0) {
-        port = server.mid(comma + 1).trimmed();
-        server = server.left(comma).trimmed();
-    }
-    // The driver's name is always braced.
-    QString s = QStringLiteral("DRIVER={") + QString(aDriver).replace(QLatin1Char('}'), QLatin1String("}}")) +
-                QStringLiteral("};");
-    s += attr(QStringLiteral("SERVER"), server);
-    if (!port.isEmpty())
-        s += attr(QStringLiteral("PORT"), port);
-    s += attr(QStringLiteral("UID"), aParams.Param(QStringLiteral("User_Name")));
-    s += attr(QStringLiteral("PWD"), aParams.Param(QStringLiteral("Password")));
-    s += attr(QStringLiteral("DATABASE"), aParams.Param(QStringLiteral("Database")));
-    s += QStringLiteral("ClientCharset=UTF-8;");
-    return s;
-}
-
-bool OdbcConnection::Open(QString &aErro)
-{
-    if (FDbc)
-        return true;
-    if (!FEnv) {
-        SQLHENV env = nullptr;
-        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) {
-            aErro = QStringLiteral("[ODBC]the driver manager cannot be initialised");
-            return false;
-        }
-        SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-        FEnv = env;
-    }
-    SQLHDBC dbc = nullptr;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, FEnv, &dbc))) {
-        aErro = diagnostics(SQL_HANDLE_ENV, FEnv);
-        return false;
-    }
-    auto cs = wide(ConnectionString(*this, FDriver));
-    const SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, cs.data(), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
-    if (!SQL_SUCCEEDED(rc)) {
-        aErro = diagnostics(SQL_HANDLE_DBC, dbc);
-        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-        return false;
-    }
-    FDbc = dbc;
-    return true;
-}
-
-bool OdbcConnection::Close(QString &aErro)
-{
-    if (!FDbc)
-        return true;
-    bool done = true;
-    if (!SQL_SUCCEEDED(SQLDisconnect(FDbc))) {
-        aErro = diagnostics(SQL_HANDLE_DBC, FDbc);
-        done = false;
-    }
-    SQLFreeHandle(SQL_HANDLE_DBC, FDbc);
-    FDbc = nullptr;
-    return done;
-}
-
-bool OdbcConnection::Exec(const QString &aSql, QString &aErro)
-{
-    if (!FDbc) {
-        aErro = QStringLiteral("[ODBC]connection is closed");
-        return false;
-    }
-    Stmt st(FDbc);
-    auto sql = wide(aSql);
-    if (!ok(SQLExecDirectW(st.H(), sql.data(), SQL_NTS))) {
-        aErro = st.Erro();
-        return false;
-    }
-    return drain(st, aErro);
-}
-
-bool OdbcConnection::Query(const QString &aSql, TKvMemTable &aData, QString &aErro)
-{
-    if (!FDbc) {
-        aErro = QStringLiteral("[ODBC]connection is closed");
-        return false;
-    }
-    Stmt st(FDbc);
+    if (const SQLULEN t = aTimeout)
+        SQLSetStmtAttr(st.H(), SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(t), 0);
     auto sql = wide(aSql);
     SQLRETURN rc = SQLExecDirectW(st.H(), sql.data(), SQL_NTS);
     if (!ok(rc)) {
@@ -385,6 +301,161 @@ bool OdbcConnection::Query(const QString &aSql, TKvMemTable &aData, QString &aEr
     data.Open();
     aData = std::move(data);
     return true;
+}
+
+} // namespace
+
+OdbcConnection::OdbcConnection(QString aDriver)
+    : FDriver(std::move(aDriver))
+{}
+
+OdbcConnection::~OdbcConnection()
+{
+    QString ignored;
+    Close(ignored);
+    if (FEnv)
+        SQLFreeHandle(SQL_HANDLE_ENV, FEnv);
+}
+
+bool OdbcConnection::Connected()
+{
+    if (!FDbc)
+        return false;
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    if (SQL_SUCCEEDED(SQLGetConnectAttr(FDbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) && dead == SQL_CD_TRUE) {
+        QString ignored;
+        Close(ignored);
+        return false;
+    }
+    return true;
+}
+
+void OdbcConnection::CheckLink(const QString &aStates)
+{
+    if (FDbc && linkLost(aStates)) {
+        QString ignored;
+        Close(ignored);
+    }
+}
+
+void OdbcConnection::ParamsChanging()
+{
+    QString ignored;
+    Close(ignored);
+}
+
+QString OdbcConnection::ConnectionString(const IConnection &aParams, const QString &aDriver)
+{
+    QString server = aParams.Param(QStringLiteral("Server"));
+    QString port;
+    const qsizetype comma = server.indexOf(QLatin1Char(','));
+    if (comma >= 0) {
+        port = server.mid(comma + 1).trimmed();
+        server = server.left(comma).trimmed();
+    }
+    // The driver's name is always braced.
+    QString s = QStringLiteral("DRIVER={") + QString(aDriver).replace(QLatin1Char('}'), QLatin1String("}}")) +
+                QStringLiteral("};");
+    s += attr(QStringLiteral("SERVER"), server);
+    if (!port.isEmpty())
+        s += attr(QStringLiteral("PORT"), port);
+    s += attr(QStringLiteral("UID"), aParams.Param(QStringLiteral("User_Name")));
+    s += attr(QStringLiteral("PWD"), aParams.Param(QStringLiteral("Password")));
+    s += attr(QStringLiteral("DATABASE"), aParams.Param(QStringLiteral("Database")));
+    s += QStringLiteral("ClientCharset=UTF-8;");
+    // A pinned protocol version: the driver's version probing waits without a time-out for a
+    // host that accepts and never answers.
+    s += QStringLiteral("TDS_Version=7.3;");
+    return s;
+}
+
+bool OdbcConnection::Open(QString &aErro)
+{
+    if (FDbc)
+        return true;
+    if (!FEnv) {
+        SQLHENV env = nullptr;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) {
+            aErro = QStringLiteral("[ODBC]the driver manager cannot be initialised");
+            return false;
+        }
+        SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        FEnv = env;
+    }
+    SQLHDBC dbc = nullptr;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, FEnv, &dbc))) {
+        aErro = diagnostics(SQL_HANDLE_ENV, FEnv);
+        return false;
+    }
+    if (const SQLULEN t = seconds(*this, "LoginTimeout")) {
+        SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(t), 0);
+    }
+    auto cs = wide(ConnectionString(*this, FDriver));
+    const SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, cs.data(), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(rc)) {
+        aErro = diagnostics(SQL_HANDLE_DBC, dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        return false;
+    }
+    FDbc = dbc;
+    return true;
+}
+
+bool OdbcConnection::Close(QString &aErro)
+{
+    if (!FDbc)
+        return true;
+    bool done = true;
+    if (!SQL_SUCCEEDED(SQLDisconnect(FDbc))) {
+        aErro = diagnostics(SQL_HANDLE_DBC, FDbc);
+        done = false;
+    }
+    SQLFreeHandle(SQL_HANDLE_DBC, FDbc);
+    FDbc = nullptr;
+    return done;
+}
+
+bool OdbcConnection::Exec(const QString &aSql, QString &aErro)
+{
+    if (!FDbc) {
+        aErro = QStringLiteral("[ODBC]connection is closed");
+        return false;
+    }
+    QString states;
+    bool done;
+    {
+        Stmt st(FDbc);
+        if (const SQLULEN t = seconds(*this, "QueryTimeout"))
+            SQLSetStmtAttr(st.H(), SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(t), 0);
+        auto sql = wide(aSql);
+        done = ok(SQLExecDirectW(st.H(), sql.data(), SQL_NTS));
+        if (!done)
+            aErro = st.Erro();
+        else
+            done = drain(st, aErro);
+        states = st.States;
+    }
+    if (!done)
+        CheckLink(states);
+    return done;
+}
+
+bool OdbcConnection::Query(const QString &aSql, TKvMemTable &aData, QString &aErro)
+{
+    if (!FDbc) {
+        aErro = QStringLiteral("[ODBC]connection is closed");
+        return false;
+    }
+    QString states;
+    bool done;
+    {
+        Stmt st(FDbc);
+        done = fetch(st, seconds(*this, "QueryTimeout"), aSql, aData, aErro);
+        states = st.States;
+    }
+    if (!done)
+        CheckLink(states);
+    return done;
 }
 
 } // namespace vantora

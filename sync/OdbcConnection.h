@@ -5,7 +5,8 @@ namespace vantora {
 
 // A connection to MS SQL Server through the ODBC driver manager, by default with the FreeTDS
 // driver. Every call is the wide-character form, so texts travel as UTF-16 and Chinese text
-// reaches the server intact. Statements are sent unchanged.
+// reaches the server intact. Statements are sent unchanged. The parameters "LoginTimeout" and
+// "QueryTimeout" (seconds, 0 none) bound the login and each statement.
 class OdbcConnection : public IConnection
 {
 public:
@@ -19,7 +20,9 @@ public:
     // an attribute is braced, so a password holding ";" stays a password.
     static QString ConnectionString(const IConnection &aParams, const QString &aDriver);
 
-    bool Connected() override { return FDbc != nullptr; }
+    // Also false once the link is found dead (the driver's connection-dead attribute, or a failure
+    // of the connection-exception class), so the data module logs in again before the next statement.
+    bool Connected() override;
     bool Open(QString &aErro) override;
     bool Close(QString &aErro) override;
     bool Exec(const QString &aSql, QString &aErro) override;
@@ -30,6 +33,9 @@ protected:
     void ParamsChanging() override;
 
 private:
+    // After a failed call: a lost link closes the connection.
+    void CheckLink(const QString &aStates);
+
     QString FDriver;
     void *FEnv = nullptr;
     void *FDbc = nullptr;

@@ -203,8 +203,10 @@ bool SqliteConnection::Open(QString &aErro)
         return false;
     }
     sqlite3 *db = nullptr;
+    const bool readOnly = Param(QStringLiteral("OpenMode")).compare(QLatin1String("ReadOnly"), Qt::CaseInsensitive) == 0;
     const int rc = sqlite3_open_v2(file.toUtf8().constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
+                                   (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_URI,
+                                   nullptr);
     if (rc != SQLITE_OK) {
         aErro = errorText(db, ErrorPrefix());
         sqlite3_close(db);

@@ -5,7 +5,8 @@ struct sqlite3;
 
 namespace vantora {
 
-// A connection to a local SQLite file (parameter "Database"; "LockingMode" normal or exclusive).
+// A connection to a local SQLite file (parameter "Database"; "LockingMode" normal or exclusive;
+// "OpenMode" ReadOnly opens an existing file for reading only).
 // Declared column types decide the field kinds: INT -> Int64, CHAR/TEXT/CLOB -> String,
 // REAL/FLOA/DOUB/DEC/NUM/MONEY -> Float, BIT/BOOL -> Boolean, DATE/TIME -> DateTime (stored as
 // "yyyy-MM-dd HH:mm:ss" text), BLOB -> Blob; columns without one take the kind of their values.

@@ -1,12 +1,14 @@
 #include "tests/support/FakeBackOffice.h"
 
 #include "sync/SqliteConnection.h"
+#include "tests/support/FakeUpgradeShapes.h"
 #include "tests/support/FakeBackOfficeShapes.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <map>
+#include <thread>
 #include <stdexcept>
 
 namespace testsupport {
@@ -783,6 +785,24 @@ private:
             aErro = kPrefix + QStringLiteral("connection is closed");
             return false;
         }
+        bool ok = false;
+        if (!FakeUpgradeShapes::Run(
+                FInner.Handle(), aSql,
+                [this](const QString &s, vantora::TKvMemTable *d, QString &e) { return Shapes(s, d, e); }, ok, aErro))
+            ok = Shapes(aSql, aData, aErro);
+        // Dropped while the batch ran: the server's session is gone, and so is its answer.
+        std::lock_guard<std::mutex> g(FState->Lock);
+        if (FGeneration != FState->Generation && FState->DroppedOn == std::this_thread::get_id()) {
+            QString ignored;
+            FInner.Close(ignored);
+            aErro = kPrefix + QStringLiteral("Communication link failure");
+            return false;
+        }
+        return ok;
+    }
+
+    bool Shapes(const QString &aSql, vantora::TKvMemTable *aData, QString &aErro)
+    {
         try {
             const auto steps = TParser(lex(aSql), *FState).Batch();
             bool taken = false;
@@ -896,6 +916,7 @@ void FakeBackOffice::DropConnections()
 {
     std::lock_guard<std::mutex> g(FState->Lock);
     ++FState->Generation;
+    FState->DroppedOn = std::this_thread::get_id();
 }
 
 void FakeBackOffice::SetStateCheckFails(bool aFail)

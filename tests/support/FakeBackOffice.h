@@ -28,6 +28,9 @@ namespace testsupport {
 // As on SQL Server, texts compare regardless of case and of trailing blanks (in the columns of
 // tables made by create table, and against every literal), and a datetime column takes only
 // the "yyyy-MM-dd HH:mm:ss" form from 1753 on.
+// The schema upgrade's shapes are in FakeUpgradeShapes.h. A batch under which DropConnections is
+// called (from a function of the back office the batch calls) fails with "Communication link
+// failure", as a dropped session does on a server.
 // Server messages carry the driver's prefix "[FreeTDS][SQL Server]".
 class FakeBackOffice
 {

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <stdexcept>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct FakeBackOffice::TState
     bool Down = false;
     bool StateCheckFails = false;
     int Generation = 0;
+    std::thread::id DroppedOn; // the thread of the last DropConnections
     QStringList Batches;
     QString LastLogin;
     // By lower-case name.

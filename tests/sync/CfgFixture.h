@@ -2,6 +2,7 @@
 #include "foundation/KvLibUtil.h"
 #include "foundation/KvNetUtil.h"
 #include "sync/AppHelperCfgUtil.h"
+#include "sync/DMUnit.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,7 @@ protected:
         vantora::DetailLogSwitch = FDetail;
         vantora::NetLogSwitch = FNet;
         vantora::SampleLogSwitch = FSample;
+        vantora::SqlLogSwitch = FSql;
     }
     void WriteConfig(const QByteArray &aText) { Dir.WriteFile(QStringLiteral("VantoraConfig.ini"), aText); }
     QString Config() const { return Dir.ReadFile(QStringLiteral("VantoraConfig.ini")); }
@@ -67,6 +69,7 @@ private:
     bool FDetail = vantora::DetailLogSwitch;
     bool FNet = vantora::NetLogSwitch;
     bool FSample = vantora::SampleLogSwitch;
+    bool FSql = vantora::SqlLogSwitch;
 };
 
 // Codes of the product table by kind.

@@ -1,0 +1,165 @@
+#include "CfgFixture.h"
+#include "sync/AppDMUtil.h"
+#include "sync/DMUnit.h"
+#include "sync/SqliteConnection.h"
+#include "tests/support/FakeBackOffice.h"
+#include "tests/support/LogCapture.h"
+
+using namespace vantora;
+using testsupport::FakeBackOffice;
+
+namespace {
+
+class DMLinkTest : public ::testing::Test
+{
+protected:
+    DMLinkTest()
+        : dm(bo.NewConnection(), std::make_unique<SqliteConnection>())
+    {
+        bo.Seed(QStringLiteral("create table t_item(item_id varchar(20) primary key, qty int);"
+                               "insert into t_item values('A1',3);"));
+        // A function of the back office during which the server drops the session.
+        bo.AddFunction(QStringLiteral("fn_drop_link"), 0, [this](const QVariantList &) {
+            bo.DropConnections();
+            return QVariant(1);
+        });
+        QString res;
+        EXPECT_TRUE(dm.SQLServerConn(res, QStringLiteral("h,1433"), QStringLiteral("sa"), QStringLiteral("pw"),
+                                     QStringLiteral("kvdb")))
+            << res.toStdString();
+    }
+    int Logins() const { return int(bo.Batches().count(QStringLiteral("set dateformat ymd"))); }
+
+    FakeBackOffice bo;
+    TAppDM dm;
+};
+
+// Opens, then answers every statement with the scripted failure.
+class RefusingSession : public IConnection
+{
+public:
+    bool Connected() override { return FOpen; }
+    bool Open(QString &) override { return FOpen = true; }
+    bool Close(QString &) override
+    {
+        FOpen = false;
+        return true;
+    }
+    bool Exec(const QString &aSql, QString &aErro) override
+    {
+        Sent << aSql;
+        aErro = QStringLiteral("[FreeTDS][SQL Server]Permission denied");
+        return false;
+    }
+    bool Query(const QString &, TKvMemTable &, QString &aErro) override { return Exec(QString(), aErro); }
+    QString ErrorPrefix() const override { return QStringLiteral("[FreeTDS][SQL Server]"); }
+    QStringList Sent;
+
+protected:
+    void ParamsChanging() override { FOpen = false; }
+
+private:
+    bool FOpen = false;
+};
+
+} // namespace
+
+TEST_F(DMLinkTest, ASessionDroppedUnderAStatementFailsItAndTheNextStatementLogsInAgain)
+{
+    EXPECT_EQ(Logins(), 1);
+    QString res;
+    EXPECT_FALSE(dm.SqlExec(res, QStringLiteral("update t_item set qty=dbo.fn_drop_link() where item_id='A1'")));
+    EXPECT_EQ(res, QStringLiteral("[执行]Communication link failure"));
+
+    res.clear();
+    EXPECT_TRUE(dm.SqlExec(res, QStringLiteral("update t_item set qty=7 where item_id='A1'"))) << res.toStdString();
+    EXPECT_EQ(dm.SqlValue(QStringLiteral("select qty from t_item where item_id='A1'"), 0).toInt(), 7);
+    // The new login has the client's date format again.
+    EXPECT_EQ(Logins(), 2);
+}
+
+TEST_F(DMLinkTest, ADroppedQueryIsReportedNotEmpty)
+{
+    TKvMemTable t;
+    QString res;
+    EXPECT_FALSE(dm.SqlOpen(res, t, QStringLiteral("select dbo.fn_drop_link() as x from t_item")));
+    EXPECT_EQ(res, QStringLiteral("[查询]Communication link failure"));
+    EXPECT_EQ(dm.SqlCount(QStringLiteral("select * from t_item")), 1);
+}
+
+TEST(DMFormatOptions, ALoginWhoseDateFormatCannotBeSetIsNoConnection)
+{
+    auto conn = std::make_unique<RefusingSession>();
+    RefusingSession &c = *conn;
+    TDM dm(std::move(conn), std::make_unique<SqliteConnection>());
+    QString res;
+    EXPECT_FALSE(
+        dm.SQLServerConn(res, QStringLiteral("h"), QStringLiteral("u"), QStringLiteral("Permission"), QStringLiteral("d")));
+    EXPECT_EQ(c.Sent, QStringList{QStringLiteral("set dateformat ymd")});
+    // The password happens to be a word of the message: masked all the same.
+    EXPECT_EQ(res, QStringLiteral("连接数据库失败：[执行]*** denied"));
+    EXPECT_FALSE(c.Connected());
+}
+
+TEST(DMFormatOptions, SqliteConnectionsGetNone)
+{
+    testsupport::TempProgramDir dir;
+    TDM dm(std::make_unique<RefusingSession>(), std::make_unique<SqliteConnection>());
+    dir.WriteFile(QStringLiteral("x.dat"), QByteArray());
+    QString res;
+    EXPECT_TRUE(dm.SQLiteConn(res, QStringLiteral("x.dat"))) << res.toStdString();
+    EXPECT_TRUE(dm.SetConnFormatOptions(res, &dm.FSqliteConn()));
+}
+
+TEST(DMFormatOptions, ReadOnlyScriptFilesAreNotWritten)
+{
+    testsupport::TempProgramDir dir;
+    {
+        SqliteConnection c;
+        c.AddParam(QStringLiteral("Database"), dir.File(QStringLiteral("s.dat")));
+        QString erro;
+        ASSERT_TRUE(c.Open(erro) && c.Exec(QStringLiteral("create table t(a int)"), erro)) << erro.toStdString();
+    }
+    TDM dm(std::make_unique<RefusingSession>(), std::make_unique<SqliteConnection>());
+    QString res;
+    ASSERT_TRUE(dm.SQLiteConn(res, QStringLiteral("s.dat"), nullptr, true)) << res.toStdString();
+    EXPECT_EQ(dm.SqlCount(QStringLiteral("select * from t"), &dm.FSqliteConn()), 0);
+    EXPECT_FALSE(dm.SqlExec(res, QStringLiteral("insert into t values(1)"), &dm.FSqliteConn()));
+    EXPECT_TRUE(res.contains(QStringLiteral("readonly"))) << res.toStdString();
+}
+
+class DMSettingsTest : public synctest::CfgTest
+{
+protected:
+    ~DMSettingsTest() override
+    {
+        DBLoginTimeout = 15;
+        DBQueryTimeout = 300;
+    }
+};
+
+TEST_F(DMSettingsTest, TheConfigurationReachesTheStatementLogAndTheTimeOuts)
+{
+    WriteConfig("[ECPClient]\nIsSqlLog=True\nDBLoginTimeout=3\nDBQueryTimeout=40\n");
+    Cfg.CfgLoad();
+    EXPECT_TRUE(SqlLogSwitch);
+    EXPECT_EQ(DBLoginTimeout, 3);
+    EXPECT_EQ(DBQueryTimeout, 40);
+
+    testsupport::LogCapture log;
+    FakeBackOffice bo;
+    TDM dm(bo.NewConnection(), std::make_unique<SqliteConnection>());
+    QString res;
+    ASSERT_TRUE(dm.SQLServerConn(res, QStringLiteral("h"), QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("d")));
+    EXPECT_EQ(dm.FDConnection().Param(QStringLiteral("LoginTimeout")), QStringLiteral("3"));
+    EXPECT_EQ(dm.FDConnection().Param(QStringLiteral("QueryTimeout")), QStringLiteral("40"));
+    bo.Seed(QStringLiteral("create table t(a int)"));
+    ASSERT_TRUE(dm.SqlExec(res, QStringLiteral("insert into t values(1)")));
+    EXPECT_TRUE(log.Text().contains(QStringLiteral("[DM]SqlExec：insert into t values(1)")));
+
+    WriteConfig("[ECPClient]\n");
+    Cfg.CfgLoad();
+    EXPECT_FALSE(SqlLogSwitch);
+    EXPECT_EQ(DBLoginTimeout, 15);
+    EXPECT_EQ(DBQueryTimeout, 300);
+}
