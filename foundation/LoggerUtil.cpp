@@ -1,5 +1,6 @@
 #include "foundation/LoggerUtil.h"
 
+#include "foundation/KvFormatUtil.h"
 #include "os/Paths.h"
 
 #include <QDir>
@@ -126,6 +127,11 @@ void TLogger::WriteLog(const QString &Log, int LogLevel)
         }
         done += n;
     }
+}
+
+void TLogger::WriteLog(const QString &Log, const QVariantList &Args, int LogLevel)
+{
+    WriteLog(FormatText(Log, Args), LogLevel);
 }
 
 TLogger &Logger()

@@ -2,6 +2,7 @@
 #include "os/Clock.h"
 
 #include <QString>
+#include <QVariantList>
 #include <mutex>
 
 namespace vantora {
@@ -27,6 +28,8 @@ public:
     void SetClock(const os::Clock *aClock);
 
     void WriteLog(const QString &Log, int LogLevel);
+    // Log formatted with Args by FormatText; a specifier that does not fit its argument throws.
+    void WriteLog(const QString &Log, const QVariantList &Args, int LogLevel);
 
     static QString LevelTag(int aLevel);
 
