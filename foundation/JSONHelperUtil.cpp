@@ -227,16 +227,19 @@ public:
     void KeepNumberTexts()
     {
         for (const auto &[path, text] : FNumbers) {
+            // A later member of the same name may have replaced the number or one of its parents.
             const json *node = &FDoc.Root;
             for (const TStep &step : path) {
                 if (step.IsIndex) {
-                    node = &(*node)[step.Index];
+                    node = node->is_array() && step.Index < node->size() ? &(*node)[step.Index] : nullptr;
                 } else {
-                    auto it = node->find(step.Key);
-                    node = &*it;
+                    const auto it = node->is_object() ? node->find(step.Key) : node->end();
+                    node = it != node->end() ? &*it : nullptr;
                 }
+                if (!node)
+                    break;
             }
-            if (node->is_number_float())
+            if (node && node->is_number_float())
                 FDoc.NumberTexts[node] = text;
         }
     }
