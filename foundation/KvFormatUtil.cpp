@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 namespace vantora {
@@ -166,11 +167,28 @@ QString FormatText(const QString &aFormat, const QVariantList &aArgs)
         if (i >= n)
             invalid(aFormat);
         const QVariant &v = arg(next++);
+        const char16_t lower = aFormat[i].toLower().unicode();
+        const char type = lower < 128 ? char(lower) : 0;
+        const bool fits = std::strchr("dux", type)     ? isIntegral(v)
+                          : std::strchr("efgnm", type) ? isFloat(v)
+                          : type == 's'                ? isText(v)
+                                                       : false;
+        if (!fits || type == 0)
+            invalid(aFormat);
+        // A negative 32-bit argument counts from 2^32 for u and x, as the runtime reads its bits.
+        const bool narrow =
+            v.typeId() == QMetaType::Int || v.typeId() == QMetaType::Short || v.typeId() == QMetaType::Long;
+        const auto unsignedText = [&](int aBase) {
+            const QString digits =
+                narrow ? QString::number(quint32(v.toInt()), aBase) : QString::number(quint64(v.toLongLong()), aBase);
+            return withLeastDigits(digits.toUpper(), false, precision);
+        };
+        const auto fixed = [&] {
+            return QString::number(v.toDouble(), 'f', precision < 0 ? 2 : qMin(precision, 18));
+        };
         QString text;
-        switch (aFormat[i].toLower().unicode()) {
+        switch (type) {
         case 'd':
-            if (!isIntegral(v))
-                invalid(aFormat);
             if (v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::ULong) {
                 text = withLeastDigits(QString::number(v.toULongLong()), false, precision);
             } else {
@@ -180,57 +198,31 @@ QString FormatText(const QString &aFormat, const QVariantList &aArgs)
             }
             break;
         case 'u':
-            if (!isIntegral(v))
-                invalid(aFormat);
-            // A negative 32-bit argument counts from 2^32, as the runtime reads its bits.
-            if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::Short || v.typeId() == QMetaType::Long)
-                text = withLeastDigits(QString::number(quint32(v.toInt())), false, precision);
-            else
-                text = withLeastDigits(QString::number(quint64(v.toLongLong())), false, precision);
+            text = unsignedText(10);
             break;
         case 'x':
-            if (!isIntegral(v))
-                invalid(aFormat);
-            if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::Short || v.typeId() == QMetaType::Long)
-                text = withLeastDigits(QString::number(quint32(v.toInt()), 16).toUpper(), false, precision);
-            else
-                text = withLeastDigits(QString::number(quint64(v.toLongLong()), 16).toUpper(), false, precision);
+            text = unsignedText(16);
             break;
         case 'e':
-            if (!isFloat(v))
-                invalid(aFormat);
             text = scientific(v.toDouble(), precision < 0 ? 15 : precision);
             break;
         case 'f':
-            if (!isFloat(v))
-                invalid(aFormat);
-            text = QString::number(v.toDouble(), 'f', precision < 0 ? 2 : qMin(precision, 18));
+            text = fixed();
             break;
         case 'g':
-            if (!isFloat(v))
-                invalid(aFormat);
             text = general(v.toDouble(), precision < 0 ? 15 : precision);
             break;
         case 'n':
-            if (!isFloat(v))
-                invalid(aFormat);
-            text = thousands(QString::number(v.toDouble(), 'f', precision < 0 ? 2 : qMin(precision, 18)));
+            text = thousands(fixed());
             break;
         case 'm':
-            if (!isFloat(v))
-                invalid(aFormat);
-            text = QStringLiteral("¥") +
-                   thousands(QString::number(v.toDouble(), 'f', precision < 0 ? 2 : qMin(precision, 18)));
+            text = QStringLiteral("¥") + thousands(fixed());
             break;
-        case 's':
-            if (!isText(v))
-                invalid(aFormat);
+        default: // 's'
             text = v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
             if (precision >= 0)
                 text.truncate(precision);
             break;
-        default:
-            invalid(aFormat);
         }
         if (text.size() < width) {
             const QString pad(width - text.size(), QLatin1Char(' '));

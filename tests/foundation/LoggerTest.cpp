@@ -136,8 +136,8 @@ TEST(FormatText, DelphiRules)
         const char *Format;
         QVariantList Args;
     } wrong[] = {
-        {"%d", {QStringLiteral("x")}}, {"%s", {}},    {"%d %d", {1}}, {"%k", {1}}, {"abc%", {}}, {"%s", {1}},
-        {"%f", {QStringLiteral("1")}}, {"%5:d", {1}},
+        {"%d", {QStringLiteral("x")}}, {"%s", {}},    {"%d %d", {1}},   {"%k", {1}}, {"abc%", {}}, {"%s", {1}},
+        {"%f", {QStringLiteral("1")}}, {"%5:d", {1}}, {"%\u0164", {1}},
     };
     for (const auto &c : wrong)
         EXPECT_THROW(FormatText(QString::fromUtf8(c.Format), c.Args), std::invalid_argument) << c.Format;
