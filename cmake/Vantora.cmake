@@ -13,8 +13,9 @@ endfunction()
 
 # One GoogleTest executable per test folder: every .cpp directly inside it. With GUI the test main
 # makes a QApplication, otherwise a QCoreApplication.
+# ENV: more environment of its tests (NAME=value items).
 function(vantora_tests target)
-    cmake_parse_arguments(PARSE_ARGV 1 T "GUI" "" "")
+    cmake_parse_arguments(PARSE_ARGV 1 T "GUI" "" "ENV")
     file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     add_executable(${target} ${_src})
     if(T_GUI)
@@ -24,8 +25,12 @@ function(vantora_tests target)
     endif()
     target_link_libraries(${target} PRIVATE ${T_UNPARSED_ARGUMENTS} testsupport GTest::gtest GTest::gmock ${_main})
     vantora_warnings(${target})
+    set(_env QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 ${T_ENV})
+    if(VANTORA_SANITIZE)
+        list(APPEND _env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/lsan.supp:print_suppressions=0")
+    endif()
     gtest_discover_tests(${target}
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1"
+        PROPERTIES ENVIRONMENT "${_env}"
         DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -12,6 +12,8 @@
 #include <cxxabi.h>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
+#include <vector>
 
 namespace vantora {
 
@@ -20,6 +22,15 @@ using json = nlohmann::ordered_json;
 struct TJSONValue::TDoc
 {
     json Root;
+    // The text of each fractional or exponent number as it stood in the input ("1.50", "1e2", an
+    // id beyond 64 bits), so that reading it back gives what the peer wrote.
+    std::unordered_map<const json *, std::string> NumberTexts;
+
+    const std::string *NumberText(const json &j) const
+    {
+        auto it = NumberTexts.find(&j);
+        return it == NumberTexts.end() ? nullptr : &it->second;
+    }
 };
 
 struct TJSONAccess
@@ -172,6 +183,138 @@ bool DepthWithin(std::string_view s, int aMax)
     return true;
 }
 
+// Builds the document through the parser's event interface, which alone hands over a number's
+// text. A number's place is kept as its path (member names and element indexes) and found in the
+// finished document, where node addresses no longer move; a repeated member name keeps the
+// last value, as the document does.
+class TDocBuilder
+{
+public:
+    using string_t = json::string_t;
+
+    explicit TDocBuilder(TJSONValue::TDoc &aDoc)
+        : FDoc(aDoc)
+    {}
+
+    bool null() { return Value(nullptr); }
+    bool boolean(bool v) { return Value(v); }
+    bool number_integer(json::number_integer_t v) { return Value(v); }
+    bool number_unsigned(json::number_unsigned_t v) { return Value(v); }
+    bool number_float(json::number_float_t v, const string_t &aText)
+    {
+        FNumbers.emplace_back(CurrentPath(), aText);
+        return Value(v);
+    }
+    bool string(string_t &v) { return Value(std::move(v)); }
+    bool binary(json::binary_t &) { return false; }
+    bool start_object(std::size_t) { return Open(json::object()); }
+    bool key(string_t &aName)
+    {
+        FFrames.back().Key = aName;
+        return true;
+    }
+    bool end_object() { return Close(); }
+    bool start_array(std::size_t) { return Open(json::array()); }
+    bool end_array() { return Close(); }
+    bool parse_error(std::size_t, const std::string &, const json::exception &e)
+    {
+        FError = e.what();
+        return false;
+    }
+
+    const std::string &Error() const { return FError; }
+
+    void KeepNumberTexts()
+    {
+        for (const auto &[path, text] : FNumbers) {
+            // A later member of the same name may have replaced the number or one of its parents.
+            const json *node = &FDoc.Root;
+            for (const TStep &step : path) {
+                if (step.IsIndex) {
+                    node = node->is_array() && step.Index < node->size() ? &(*node)[step.Index] : nullptr;
+                } else {
+                    const auto it = node->is_object() ? node->find(step.Key) : node->end();
+                    node = it != node->end() ? &*it : nullptr;
+                }
+                if (!node)
+                    break;
+            }
+            if (node && node->is_number_float())
+                FDoc.NumberTexts[node] = text;
+        }
+    }
+
+private:
+    struct TStep
+    {
+        bool IsIndex = false;
+        std::size_t Index = 0;
+        std::string Key;
+    };
+    struct TFrame
+    {
+        json *Node;
+        TStep Step; // how the parent reaches it
+        std::size_t Count = 0;
+        std::string Key;
+    };
+
+    // The step from the innermost open container to the value that comes next.
+    TStep NextStep() const
+    {
+        const TFrame &f = FFrames.back();
+        return f.Node->is_array() ? TStep{true, f.Count, {}} : TStep{false, 0, f.Key};
+    }
+    std::vector<TStep> CurrentPath() const
+    {
+        std::vector<TStep> path;
+        for (std::size_t i = 1; i < FFrames.size(); ++i)
+            path.push_back(FFrames[i].Step);
+        if (!FFrames.empty())
+            path.push_back(NextStep());
+        return path;
+    }
+    json *Place(json &&aValue)
+    {
+        if (FFrames.empty()) {
+            FDoc.Root = std::move(aValue);
+            return &FDoc.Root;
+        }
+        TFrame &f = FFrames.back();
+        if (f.Node->is_array()) {
+            f.Node->push_back(std::move(aValue));
+            ++f.Count;
+            return &f.Node->back();
+        }
+        json &slot = (*f.Node)[f.Key];
+        slot = std::move(aValue);
+        return &slot;
+    }
+    bool Value(json &&aValue)
+    {
+        Place(std::move(aValue));
+        return true;
+    }
+    bool Open(json &&aContainer)
+    {
+        const TStep step = FFrames.empty() ? TStep{} : NextStep();
+        // A container's own address holds while it is open: its parent gets no new member meanwhile.
+        json *node = Place(std::move(aContainer));
+        FFrames.push_back(TFrame{node, step, 0, {}});
+        return true;
+    }
+    bool Close()
+    {
+        FFrames.pop_back();
+        return true;
+    }
+
+    TJSONValue::TDoc &FDoc;
+    std::vector<TFrame> FFrames;
+    std::vector<std::pair<std::vector<TStep>, std::string>> FNumbers;
+    std::string FError;
+};
+
 std::shared_ptr<TJSONValue::TDoc> ParseDoc(std::string_view aUtf8, QString *aErro)
 {
     if (!DepthWithin(aUtf8, TJSONValue::MaxDepth)) {
@@ -181,7 +324,13 @@ std::shared_ptr<TJSONValue::TDoc> ParseDoc(std::string_view aUtf8, QString *aErr
     }
     try {
         auto doc = std::make_shared<TJSONValue::TDoc>();
-        doc->Root = json::parse(aUtf8.begin(), aUtf8.end());
+        TDocBuilder builder(*doc);
+        if (!json::sax_parse(aUtf8.begin(), aUtf8.end(), &builder)) {
+            if (aErro)
+                *aErro = QString::fromUtf8(builder.Error());
+            return nullptr;
+        }
+        builder.KeepNumberTexts();
         return doc;
     } catch (const std::exception &e) {
         if (aErro)
@@ -190,21 +339,21 @@ std::shared_ptr<TJSONValue::TDoc> ParseDoc(std::string_view aUtf8, QString *aErr
     return nullptr;
 }
 
-void WriteJson(TKvJsonWriter &w, const json &j)
+void WriteJson(TKvJsonWriter &w, const json &j, const TJSONValue::TDoc *aDoc = nullptr)
 {
     switch (j.type()) {
     case json::value_t::object:
         w.BeginObject();
         for (auto it = j.begin(); it != j.end(); ++it) {
             w.KeyUtf8(it.key());
-            WriteJson(w, it.value());
+            WriteJson(w, it.value(), aDoc);
         }
         w.EndObject();
         break;
     case json::value_t::array:
         w.BeginArray();
         for (const json &e : j)
-            WriteJson(w, e);
+            WriteJson(w, e, aDoc);
         w.EndArray();
         break;
     case json::value_t::string:
@@ -220,7 +369,10 @@ void WriteJson(TKvJsonWriter &w, const json &j)
         w.UInt(j.get<std::uint64_t>());
         break;
     case json::value_t::number_float:
-        w.Double(j.get<double>());
+        if (const std::string *text = aDoc ? aDoc->NumberText(j) : nullptr)
+            w.Raw(*text);
+        else
+            w.Double(j.get<double>());
         break;
     default:
         w.Null();
@@ -228,15 +380,17 @@ void WriteJson(TKvJsonWriter &w, const json &j)
     }
 }
 
-QString JsonText(const json &j)
+QString JsonText(const json &j, const TJSONValue::TDoc *aDoc = nullptr)
 {
     TKvJsonWriter w;
-    WriteJson(w, j);
+    WriteJson(w, j, aDoc);
     return w.ToString();
 }
 
-QString PlainValue(const json &j)
+QString PlainValue(const json &j, const TJSONValue::TDoc *aDoc = nullptr)
 {
+    if (const std::string *text = aDoc ? aDoc->NumberText(j) : nullptr)
+        return QString::fromStdString(*text);
     switch (j.type()) {
     case json::value_t::string:
         return QString::fromStdString(j.get_ref<const std::string &>());
@@ -1152,12 +1306,12 @@ TJSONValue TJSONValue::MemberI(const QString &aName) const
 
 QString TJSONValue::ToJSON() const
 {
-    return FNode ? JsonText(*NODE) : QString();
+    return FNode ? JsonText(*NODE, FDoc.get()) : QString();
 }
 
 QString TJSONValue::Value() const
 {
-    return FNode ? PlainValue(*NODE) : QString();
+    return FNode ? PlainValue(*NODE, FDoc.get()) : QString();
 }
 
 #undef NODE

@@ -1,7 +1,9 @@
 #include "foundation/KvLibUtil.h"
 
+#include "foundation/KvMaskUtil.h"
 #include "foundation/LoggerUtil.h"
 #include "os/IniFile.h"
+#include "os/Log.h"
 #include "os/NamedMutex.h"
 #include "os/Paths.h"
 #include "os/Process.h"
@@ -21,11 +23,21 @@ QString ConfigSection = QStringLiteral("Main");
 std::atomic<bool> DetailLogSwitch{true};
 std::atomic<bool> SampleLogSwitch{false};
 
+namespace {
+
+// The error lines of the stand-ins reach the day log as important lines.
+[[maybe_unused]] const bool kOsLogSinkInstalled = [] {
+    os::SetLogSink([](const QString &aLine) { TkvLib::Log(aLine, true, 3); });
+    return true;
+}();
+
+} // namespace
+
 void TkvLib::Log(const QString &aLog, bool aIsLog, int LogLevel)
 {
-    // Stands in for the debugger output.
+    // Stands in for the debugger output, which other programs can read: masked like the network log.
     if (DetailLogSwitch)
-        std::fprintf(stderr, "%s\n", aLog.toUtf8().constData());
+        std::fprintf(stderr, "%s\n", MaskSecrets(aLog).toUtf8().constData());
     if (!aIsLog && !DetailLogSwitch)
         return;
     try {
@@ -154,7 +166,7 @@ bool TkvLib::CheckOnlyRunn(const QString &aMutexKey)
     std::lock_guard<std::mutex> g(lock);
     auto m = std::make_unique<os::NamedMutex>(aMutexKey);
     if (!m->TryAcquire())
-        return true;
+        return !m->Failed(); // a lock that cannot be taken (logged) does not keep the program from running
     held.push_back(std::move(m));
     return false;
 }

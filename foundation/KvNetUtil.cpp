@@ -423,6 +423,7 @@ int TKvNet::UploadFile(const QString &aUrl, const QString &aFieldName, const QSt
 
 int TKvNet::NetGet(const QString &aUrl, QByteArray &aStreamRespond, QString &aStrRespond)
 {
+    aStreamRespond.clear(); // the buffer holds this reply only, also when the caller reuses it
     QElapsedTimer timer;
     timer.start();
     TNetRequest r = BrowserRequest("GET", aUrl, QString(), QString());
@@ -435,7 +436,7 @@ int TKvNet::NetGet(const QString &aUrl, QByteArray &aStreamRespond, QString &aSt
             aStrRespond = failure;
             return 0;
         }
-        aStreamRespond.append(reply.Body);
+        aStreamRespond = reply.Body;
         int result = 1;
         if (reply.Status != 200) {
             aStrRespond = UrlDecoded(reply.Body);

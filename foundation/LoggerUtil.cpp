@@ -1,5 +1,6 @@
 #include "foundation/LoggerUtil.h"
 
+#include "foundation/KvFormatUtil.h"
 #include "os/Paths.h"
 
 #include <QDir>
@@ -88,6 +89,11 @@ void TLogger::WriteLog(const QString &Log, int LogLevel)
         return;
     const QString line = os::DayLogFile::Line(now, LevelTag(LogLevel), Log) + QStringLiteral("\r\n");
     FFile.Append(now, line.toUtf8());
+}
+
+void TLogger::WriteLog(const QString &Log, const QVariantList &Args, int LogLevel)
+{
+    WriteLog(FormatText(Log, Args), LogLevel);
 }
 
 TLogger &Logger()

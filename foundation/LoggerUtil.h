@@ -3,6 +3,7 @@
 #include "os/DayLogFile.h"
 
 #include <QString>
+#include <QVariantList>
 #include <mutex>
 
 namespace vantora {
@@ -28,6 +29,8 @@ public:
     void SetClock(const os::Clock *aClock);
 
     void WriteLog(const QString &Log, int LogLevel);
+    // Log formatted with Args by FormatText; a specifier that does not fit its argument throws.
+    void WriteLog(const QString &Log, const QVariantList &Args, int LogLevel);
 
     static QString LevelTag(int aLevel);
 

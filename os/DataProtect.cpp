@@ -1,12 +1,15 @@
 #include "os/DataProtect.h"
 
+#include "os/Log.h"
 #include "os/Paths.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -34,13 +37,16 @@ QString sysError(const QString &aWhat)
     return aWhat + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
 }
 
-bool readKey(const QString &aFile, Key &aKey, QString &aErro)
+enum class KeyState { Ok, Missing, Damaged, Unreadable };
+
+KeyState readKey(const QString &aFile, Key &aKey, QString &aErro)
 {
     const QByteArray name = QFile::encodeName(aFile);
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
+        const bool missing = errno == ENOENT;
         aErro = sysError(QStringLiteral("cannot open the data protection key ") + aFile);
-        return false;
+        return missing ? KeyState::Missing : KeyState::Unreadable;
     }
     struct stat st
     {
@@ -54,9 +60,9 @@ bool readKey(const QString &aFile, Key &aKey, QString &aErro)
     ::close(fd);
     if (n != kKeyLen) {
         aErro = QStringLiteral("the data protection key ") + aFile + QStringLiteral(" is damaged");
-        return false;
+        return KeyState::Damaged;
     }
-    return true;
+    return KeyState::Ok;
 }
 
 // Made under a temporary name and linked into place, so two first users never end up with
@@ -92,6 +98,35 @@ bool createKey(const QString &aFile, QString &aErro)
     return true;
 }
 
+// A damaged key would refuse every later protection for good. It is moved aside under a name with
+// the time (so support can still look at it) and a new key takes its place; what the old key
+// protected can no longer be read, so the user is asked for it again.
+bool replaceDamagedKey(const QString &aFile, QString &aErro)
+{
+    static std::mutex lock;
+    std::lock_guard<std::mutex> g(lock);
+    Key probe;
+    QString why;
+    if (readKey(aFile, probe, why) != KeyState::Damaged)
+        return true; // another thread was first
+    const QString stem =
+        aFile + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = stem;
+    for (int i = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++i)
+        aside = stem + QLatin1Char('-') + QString::number(i);
+    if (::rename(QFile::encodeName(aFile).constData(), QFile::encodeName(aside).constData()) != 0) {
+        aErro =
+            sysError(QStringLiteral("cannot move the damaged data protection key ") + aFile + QStringLiteral(" aside"));
+        LogError(aErro);
+        return false;
+    }
+    const bool made = createKey(aFile, aErro);
+    LogError(QStringLiteral("the data protection key ") + aFile + QStringLiteral(" was damaged; moved it to ") + aside +
+             (made ? QStringLiteral(" and made a new key: values protected with the old key can no longer be read")
+                   : QStringLiteral(", but no new key could be made: ") + aErro));
+    return made;
+}
+
 struct Ctx
 {
     EVP_CIPHER_CTX *C = EVP_CIPHER_CTX_new();
@@ -117,9 +152,12 @@ bool DataProtector::Protect(const QByteArray &aPlain, QByteArray &aBlob, QString
 {
     aBlob.clear();
     Key key;
-    if (!QFileInfo::exists(FKeyFile) && !createKey(FKeyFile, aErro))
+    KeyState state = readKey(FKeyFile, key, aErro);
+    if (state == KeyState::Missing && !createKey(FKeyFile, aErro))
         return false;
-    if (!readKey(FKeyFile, key, aErro))
+    if (state == KeyState::Damaged && !replaceDamagedKey(FKeyFile, aErro))
+        return false;
+    if (state != KeyState::Ok && readKey(FKeyFile, key, aErro) != KeyState::Ok)
         return false;
     QByteArray blob(1 + kNonceLen + aPlain.size() + kTagLen, '\0');
     auto *b = reinterpret_cast<unsigned char *>(blob.data());
@@ -153,8 +191,16 @@ bool DataProtector::Unprotect(const QByteArray &aBlob, QByteArray &aPlain, QStri
         return false;
     }
     Key key;
-    if (!readKey(FKeyFile, key, aErro))
+    switch (readKey(FKeyFile, key, aErro)) {
+    case KeyState::Ok:
+        break;
+    case KeyState::Damaged:
+        if (replaceDamagedKey(FKeyFile, aErro))
+            aErro = QStringLiteral("the data protection key was damaged and has been replaced");
         return false;
+    default:
+        return false;
+    }
     const auto *b = reinterpret_cast<const unsigned char *>(aBlob.constData());
     const int len = static_cast<int>(aBlob.size()) - 1 - kNonceLen - kTagLen;
     const unsigned char *ct = b + 1 + kNonceLen;

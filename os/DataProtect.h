@@ -6,7 +6,9 @@ namespace os {
 
 // Protects byte blocks for the current user, standing in for the system's per-user data
 // protection: AES-256-GCM with a random key kept in a key file of mode 0600 in the user's
-// configuration folder, made on the first protection.
+// configuration folder, made on the first protection. A damaged key file (wrong length, not a
+// file) is moved aside under a name with the time and replaced by a new key, with one error line;
+// what the old key protected then no longer reads.
 //
 // Blob: version byte 1 | 12-byte nonce | ciphertext | 16-byte tag; the version byte is
 // authenticated too. Stored text form: "{dp1}" + Base64 of the blob, so a value stored earlier in

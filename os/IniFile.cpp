@@ -1,6 +1,7 @@
 #include "os/IniFile.h"
 
 #include "os/AnsiCodePage.h"
+#include "os/Log.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,16 +19,51 @@ std::recursive_mutex &iniLock()
     return lock;
 }
 
+// The file as raw lines: a write replaces, adds or removes whole lines and copies every other line
+// byte for byte, whatever bytes it holds and whichever line end it has. Text is only decoded to
+// find names and values.
 struct Lines
 {
-    QStringList List;
-    QString Eol = QStringLiteral("\n");
+    QStringList List;      // decoded, for reading
+    QList<QByteArray> Raw; // each line's bytes with its own line end (the last may have none)
+    QByteArray Eol = "\n"; // for new lines: CR LF when the file already uses it
     bool Utf8Bom = false;
+    IniFile::Encoding Enc = IniFile::Encoding::Utf8;
+
+    QString Decode(const QByteArray &aLine) const
+    {
+        return Enc == IniFile::Encoding::Ansi && !Utf8Bom ? AnsiDecode(aLine) : QString::fromUtf8(aLine);
+    }
+    QByteArray Encode(const QString &aLine) const
+    {
+        return Enc == IniFile::Encoding::Ansi && !Utf8Bom ? AnsiEncode(aLine) : aLine.toUtf8();
+    }
+    void Set(int aIndex, const QString &aLine)
+    {
+        const QByteArray &old = Raw[aIndex];
+        const QByteArray end = old.endsWith("\r\n") ? QByteArray("\r\n") : old.endsWith('\n') ? QByteArray("\n") : Eol;
+        List[aIndex] = aLine;
+        Raw[aIndex] = Encode(aLine) + end;
+    }
+    void Insert(int aIndex, const QString &aLine)
+    {
+        // The line before it may be the last one of a file without a final line end.
+        if (aIndex > 0 && !Raw[aIndex - 1].endsWith('\n'))
+            Raw[aIndex - 1] += Eol;
+        List.insert(aIndex, aLine);
+        Raw.insert(aIndex, Encode(aLine) + Eol);
+    }
+    void Remove(int aFrom, int aTo) // [aFrom, aTo)
+    {
+        List.erase(List.begin() + aFrom, List.begin() + aTo);
+        Raw.erase(Raw.begin() + aFrom, Raw.begin() + aTo);
+    }
 };
 
 Lines load(const QString &aFile, IniFile::Encoding aEncoding)
 {
     Lines l;
+    l.Enc = aEncoding;
     QFile f(aFile);
     if (!f.open(QIODevice::ReadOnly))
         return l;
@@ -36,30 +72,31 @@ Lines load(const QString &aFile, IniFile::Encoding aEncoding)
     if (l.Utf8Bom)
         data.remove(0, 3);
     if (data.contains("\r\n"))
-        l.Eol = QStringLiteral("\r\n");
-    // A file with a UTF-8 mark stays UTF-8, so no character is lost to the code page.
-    QString text = aEncoding == IniFile::Encoding::Ansi && !l.Utf8Bom ? AnsiDecode(data) : QString::fromUtf8(data);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    l.List = text.split(QLatin1Char('\n'));
-    if (!l.List.isEmpty() && l.List.last().isEmpty())
-        l.List.removeLast();
+        l.Eol = "\r\n";
+    // A line feed byte never occurs inside a character of UTF-8 or of the code page.
+    qsizetype from = 0;
+    while (from < data.size()) {
+        qsizetype nl = data.indexOf('\n', from);
+        const qsizetype next = nl < 0 ? data.size() : nl + 1;
+        QByteArray raw = data.mid(from, next - from);
+        QByteArray text = raw;
+        if (text.endsWith('\n'))
+            text.chop(text.endsWith("\r\n") ? 2 : 1);
+        l.List << l.Decode(text);
+        l.Raw << raw;
+        from = next;
+    }
     return l;
 }
 
-bool save(const QString &aFile, const Lines &aLines, IniFile::Encoding aEncoding)
+bool save(const QString &aFile, const Lines &aLines)
 {
     QSaveFile f(aFile);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    QString text;
-    for (const QString &line : aLines.List)
-        text += line + aLines.Eol;
-    QByteArray data;
-    if (aEncoding == IniFile::Encoding::Ansi && !aLines.Utf8Bom)
-        data = AnsiEncode(text);
-    else
-        data = (aLines.Utf8Bom && aEncoding == IniFile::Encoding::Ansi ? QByteArray("\xEF\xBB\xBF") : QByteArray()) +
-               text.toUtf8();
+    QByteArray data = aLines.Utf8Bom ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+    for (const QByteArray &line : aLines.Raw)
+        data += line;
     if (f.write(data) < 0)
         return false;
     return f.commit();
@@ -130,6 +167,31 @@ int scanSection(const QStringList &aList, const QString &aSection,
         }
     }
     return header;
+}
+
+bool hasLineBreak(const QString &aText)
+{
+    return aText.contains(QLatin1Char('\n')) || aText.contains(QLatin1Char('\r'));
+}
+
+// Why a write of these names and value would change the file's structure (add a key or a section,
+// or land under another name); empty when it would not.
+QString structureFault(const QString &aSection, const QString &aKey, const QString &aValue)
+{
+    if (hasLineBreak(aSection) || aSection.contains(QLatin1Char(']')))
+        return QStringLiteral("section name holds a line break or \"]\"");
+    if (hasLineBreak(aKey) || aKey.contains(QLatin1Char('=')) || aKey.startsWith(QLatin1Char('[')) ||
+        aKey.startsWith(QLatin1Char(';')))
+        return QStringLiteral("key name holds a line break or \"=\", or starts with \"[\" or \";\"");
+    if (hasLineBreak(aValue))
+        return QStringLiteral("value holds a line break");
+    return QString();
+}
+
+// A name for a log line, its line breaks shown as escapes.
+QString printable(QString aName)
+{
+    return aName.replace(QLatin1Char('\r'), QStringLiteral("\\r")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
 }
 
 } // namespace
@@ -207,6 +269,12 @@ bool IniFile::WriteString(const QString &aSection, const QString &aKey, const QS
     std::lock_guard<std::recursive_mutex> g(iniLock());
     const QString section = aSection.trimmed();
     const QString key = aKey.trimmed();
+    if (const QString fault = structureFault(section, key, aValue); !fault.isEmpty()) {
+        // The value is left out of the line: it may be a secret.
+        LogError(QStringLiteral("settings file ") + FFileName + QStringLiteral(": refused to write [") +
+                 printable(section) + QStringLiteral("] ") + printable(key) + QStringLiteral(": the ") + fault);
+        return false;
+    }
     Lines l = load(FFileName, FEncoding);
     const QString line = key + QLatin1Char('=') + aValue;
     int found = -1;
@@ -220,14 +288,15 @@ bool IniFile::WriteString(const QString &aSection, const QString &aKey, const QS
             return false;
         },
         &end);
-    if (found >= 0)
-        l.List[found] = line;
-    else if (header >= 0)
-        l.List.insert(end, line);
-    else {
-        l.List << QLatin1Char('[') + section + QLatin1Char(']') << line;
+    if (found >= 0) {
+        l.Set(found, line);
+    } else if (header >= 0) {
+        l.Insert(end, line);
+    } else {
+        l.Insert(int(l.List.size()), QLatin1Char('[') + section + QLatin1Char(']'));
+        l.Insert(int(l.List.size()), line);
     }
-    return save(FFileName, l, FEncoding);
+    return save(FFileName, l);
 }
 
 bool IniFile::DeleteKey(const QString &aSection, const QString &aKey)
@@ -243,8 +312,8 @@ bool IniFile::DeleteKey(const QString &aSection, const QString &aKey)
     });
     if (found < 0)
         return true;
-    l.List.removeAt(found);
-    return save(FFileName, l, FEncoding);
+    l.Remove(found, found + 1);
+    return save(FFileName, l);
 }
 
 bool IniFile::EraseSection(const QString &aSection)
@@ -260,8 +329,8 @@ bool IniFile::EraseSection(const QString &aSection)
     int stop = header + 1;
     while (stop < l.List.size() && !sectionOf(l.List[stop]))
         ++stop;
-    l.List.erase(l.List.begin() + header, l.List.begin() + stop);
-    return save(FFileName, l, FEncoding);
+    l.Remove(header, stop);
+    return save(FFileName, l);
 }
 
 } // namespace os

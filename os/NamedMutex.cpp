@@ -1,7 +1,12 @@
 #include "os/NamedMutex.h"
 
+#include "os/Log.h"
 #include "os/Paths.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -9,12 +14,10 @@
 namespace os {
 
 NamedMutex::NamedMutex(const QString &aName)
+    : FName(aName)
 {
-    QString safe = aName;
-    for (QChar &c : safe)
-        if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('_'))
-            c = QLatin1Char('_');
-    FPath = RuntimeDir() + safe + QStringLiteral(".lock");
+    const QByteArray digest = QCryptographicHash::hash(aName.toUtf8(), QCryptographicHash::Sha256).toHex();
+    FPath = RuntimeDir() + QStringLiteral("mutex-") + QString::fromLatin1(digest) + QStringLiteral(".lock");
 }
 
 NamedMutex::~NamedMutex()
@@ -27,12 +30,18 @@ bool NamedMutex::TryAcquire()
 {
     if (FHeld)
         return true;
+    FFailed = false;
     if (FFd < 0)
-        FFd = ::open(FPath.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (FFd < 0)
-        return false;
-    FHeld = ::flock(FFd, LOCK_EX | LOCK_NB) == 0;
-    return FHeld;
+        FFd = ::open(QFile::encodeName(FPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (FFd >= 0) {
+        FHeld = ::flock(FFd, LOCK_EX | LOCK_NB) == 0;
+        if (FHeld || errno == EWOULDBLOCK)
+            return FHeld;
+    }
+    FFailed = true;
+    LogError(QStringLiteral("cannot take the lock \"") + FName + QStringLiteral("\" (") + FPath +
+             QStringLiteral("): ") + QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
 }
 
 } // namespace os

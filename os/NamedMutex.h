@@ -4,7 +4,9 @@
 namespace os {
 
 // A named mutex across the processes of one user: an exclusive lock on a file in the runtime
-// folder. The lock is taken in one atomic step and lives as long as the object (or the process).
+// folder, named by a digest of the name, so every name has a lock of its own whatever characters
+// or length it has. The lock is taken in one atomic step and lives as long as the object (or the
+// process).
 class NamedMutex
 {
 public:
@@ -13,15 +15,18 @@ public:
     NamedMutex(const NamedMutex &) = delete;
     NamedMutex &operator=(const NamedMutex &) = delete;
 
-    // True when this object now holds the lock; false when another holder has it or the lock
-    // file cannot be opened.
+    // True when this object now holds the lock; false when another holder has it, or when the
+    // lock cannot be taken at all (Failed(), logged).
     bool TryAcquire();
     bool Held() const { return FHeld; }
+    bool Failed() const { return FFailed; }
 
 private:
+    QString FName;
     QString FPath;
     int FFd = -1;
     bool FHeld = false;
+    bool FFailed = false;
 };
 
 } // namespace os

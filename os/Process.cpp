@@ -236,11 +236,10 @@ QStringList SplitCommandLine(const QString &aCommandLine)
             }
             if (i < n && aCommandLine.at(i) == QLatin1Char('"')) {
                 cur += QString(slashes / 2, QLatin1Char('\\'));
-                if (slashes % 2) {
+                if (slashes % 2)
                     cur += QLatin1Char('"');
-                } else {
-                    quoted = !quoted;
-                }
+                else
+                    --i; // after an even run the quote is an ordinary one, "" inside quotes included
             } else {
                 cur += QString(slashes, QLatin1Char('\\'));
                 --i;

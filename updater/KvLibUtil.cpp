@@ -2,6 +2,7 @@
 
 #include "os/DesktopUser.h"
 #include "os/IniFile.h"
+#include "os/Log.h"
 #include "os/NamedMutex.h"
 #include "os/Paths.h"
 #include "os/Process.h"
@@ -481,6 +482,16 @@ bool TkvLib::IsDebug()
     return ok && v == 1;
 }
 
+namespace {
+
+// The error lines of the stand-ins are always written, like the updater's own errors.
+[[maybe_unused]] const bool kOsLogSinkInstalled = [] {
+    os::SetLogSink([](const QString &aLine) { TkvLib::Log(aLine, true); });
+    return true;
+}();
+
+} // namespace
+
 void TkvLib::Log(const QString &aLog, bool aIsLog)
 {
     try {
@@ -517,7 +528,7 @@ bool TkvLib::CheckOnlyRunn(const QString &aMutexKey)
     std::lock_guard<std::mutex> g(lock);
     auto m = std::make_unique<os::NamedMutex>(aMutexKey);
     if (!m->TryAcquire())
-        return true;
+        return !m->Failed(); // a lock that cannot be taken (logged) does not keep the program from running
     held.push_back(std::move(m));
     return false;
 }

@@ -287,13 +287,13 @@ QString TMsgBox::GetHotKeyName(const QString &aCaption)
     return aCaption.mid(open + 1, close - open - 1).trimmed();
 }
 
-void TMsgBox::HandleHotKey(TKvLabel *aButton, int aKey)
+bool TMsgBox::HandleHotKey(TKvLabel *aButton, int aKey)
 {
     if (!Usable(aButton))
-        return;
+        return false;
     const QString name = GetHotKeyName(aButton->text()).toLower();
     if (name.isEmpty())
-        return;
+        return false;
     bool match = false;
     if (name == QLatin1String("enter"))
         match = aKey == Qt::Key_Return || aKey == Qt::Key_Enter;
@@ -306,6 +306,7 @@ void TMsgBox::HandleHotKey(TKvLabel *aButton, int aKey)
     }
     if (match)
         emit aButton->Clicked(aButton);
+    return match;
 }
 
 void TMsgBox::FormKeyDown(QKeyEvent *aKey, bool &aHandled)
@@ -329,9 +330,9 @@ void TMsgBox::FormKeyDown(QKeyEvent *aKey, bool &aHandled)
         lblNOClick();
         return;
     }
-    HandleHotKey(lblReTry, key);
-    HandleHotKey(lblOK, key);
-    HandleHotKey(lblNO, key);
+    // One key press is one answer: the first button that names the key is clicked, no other.
+    if (!HandleHotKey(lblReTry, key) && !HandleHotKey(lblOK, key))
+        HandleHotKey(lblNO, key);
 }
 
 TMsgBox *CreateMessageBox(const QString &aMsg, const QString &aTitle)

@@ -62,7 +62,7 @@ private:
     TOnMsgBoxButtonClick FOnButtonClick;
 
     void ButtonClick(int aIndex, int aResult);
-    void HandleHotKey(TKvLabel *aButton, int aKey);
+    bool HandleHotKey(TKvLabel *aButton, int aKey); // true when it clicked the button
     static QString GetHotKeyName(const QString &aCaption);
     static bool IsBtnEnabled(const QString &aFlags, int aIndex);
     bool IsBtnEventTag(int aIndex) const;

@@ -1,4 +1,5 @@
 #include "foundation/KvLibUtil.h"
+#include "foundation/LoggerUtil.h"
 #include "os/Registry.h"
 #include "tests/support/TestSupport.h"
 
@@ -100,6 +101,27 @@ TEST(KvLibProgram, SingleInstance)
     TempProgramDir dir;
     EXPECT_FALSE(TkvLib::CheckOnlyRunn(QStringLiteral("VantoraTestMutex")));
     EXPECT_TRUE(TkvLib::CheckOnlyRunn(QStringLiteral("VantoraTestMutex")));
+}
+
+// A lock that cannot be taken for an error does not pass for a running client: the program runs,
+// and the day log says why there is no single-instance guard.
+TEST(KvLibProgram, SingleInstanceLockThatFailsLetsTheProgramRun)
+{
+    TempProgramDir dir;
+    testsupport::FakeClock clock;
+    Logger().SetLogFileDir(dir.Path() + QStringLiteral("log"));
+    Logger().SetClock(&clock);
+    Logger().SetLogFilenamePer(QStringLiteral("T"));
+    Logger().SetEnabled(true);
+    dir.WriteFile(QStringLiteral("blocker"), "a file where the runtime folder should be");
+    ::setenv("VANTORA_RUNTIME_DIR", QFile::encodeName(dir.File(QStringLiteral("blocker/run"))).constData(), 1);
+    const bool running = TkvLib::CheckOnlyRunn(QStringLiteral("VantoraFailMutex"));
+    Logger().SetEnabled(false);
+    Logger().SetClock(nullptr);
+    EXPECT_FALSE(running);
+    const QString day = dir.ReadFile(QStringLiteral("log/T20240131.log"));
+    EXPECT_TRUE(day.contains(QStringLiteral("[错误] ")) && day.contains(QStringLiteral("VantoraFailMutex")))
+        << day.toStdString();
 }
 
 TEST(KvLibProgram, UpgradeWithoutUpdaterStartsNothing)

@@ -158,15 +158,20 @@ TEST_P(NetOverBoth, StreamGetSeparatesSuccessFromOtherStatuses)
     EXPECT_EQ(TKvNet::NetGet(server.Url("/logo.png"), stream, text), 1);
     EXPECT_EQ(stream, QByteArray("\x89PNG\r\n\x1a\n\0\1", 10));
     EXPECT_EQ(text, "unchanged");
+    // A reused buffer holds only the latest reply, and nothing after a failure.
+    EXPECT_EQ(TKvNet::NetGet(server.Url("/logo.png"), stream, text), 1);
+    EXPECT_EQ(stream, QByteArray("\x89PNG\r\n\x1a\n\0\1", 10));
 
-    QByteArray errStream;
+    QByteArray errStream("left over");
     EXPECT_EQ(TKvNet::NetGet(server.Url("/missing"), errStream, text), 2);
     EXPECT_EQ(text, QStringLiteral("not found!店"));
+    EXPECT_EQ(errStream, QByteArray("not+found%21%E5%BA%97"));
 
     const QString closed =
         server.Url("/x").replace(QString::number(server.Port()), QString::number(testsupport::ClosedPort()));
     EXPECT_EQ(TKvNet::NetGet(closed, errStream, text), 0);
     EXPECT_TRUE(text.startsWith(QStringLiteral("网络连接失败"))) << text.toStdString();
+    EXPECT_TRUE(errStream.isEmpty());
 }
 
 TEST_P(NetOverBoth, UploadSendsNamedFieldsAndTheFileAndAcceptsAnyStatus)

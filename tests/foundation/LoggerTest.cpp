@@ -1,11 +1,15 @@
+#include "foundation/KvFormatUtil.h"
 #include "foundation/KvLibUtil.h"
 #include "foundation/LoggerUtil.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QRegularExpression>
+#include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace vantora;
@@ -92,6 +96,53 @@ TEST_F(LoggerFixture, FailedOpenIsRetriedAtTheNextLine)
     EXPECT_EQ(day(QStringLiteral("Vantora20240131.log")), QStringLiteral("09:08:07.065 kept\r\n"));
 }
 
+TEST_F(LoggerFixture, FormatFormWritesTheFormattedText)
+{
+    log.WriteLog(QStringLiteral("[同步]%s: %d 条, %.2f%%"), {QStringLiteral("订单"), 3, 12.5}, 0);
+    log.WriteLog(QStringLiteral("hidden %s"), {QStringLiteral("x")}, -1);
+    EXPECT_EQ(day(QStringLiteral("Vantora20240131.log")),
+              QStringLiteral("09:08:07.065 [消息] [同步]订单: 3 条, 12.50%\r\n"));
+    // A specifier without a fitting argument is an error of the caller, never a read past the list.
+    EXPECT_THROW(log.WriteLog(QStringLiteral("%d"), {QStringLiteral("x")}, 0), std::invalid_argument);
+}
+
+TEST(FormatText, DelphiRules)
+{
+    const struct
+    {
+        const char *Format;
+        QVariantList Args;
+        const char *Out;
+    } cases[] = {
+        {"%d|%5d|%-5d|%.3d|%x|%.4x|%u", {42, 42, 42, -7, 255, 255, -1}, "42|   42|42   |-007|FF|00FF|4294967295"},
+        {"%d", {qint64(-9223372036854775807LL - 1)}, "-9223372036854775808"},
+        {"%s|%.2s|%6s|%-6s|",
+         {QStringLiteral("abc"), QStringLiteral("abc"), QStringLiteral("ab"), QStringLiteral("ab")},
+         "abc|ab|    ab|ab    |"},
+        {"%f|%.1f|%e|%.3e|%g",
+         {1234.5, 1234.5, 1234.5, 1234.5, 1234.5},
+         "1234.50|1234.5|1.23450000000000E+003|1.23E+003|1234.5"},
+        {"%g|%g|%g|%g", {1e20, 0.000001, 0.00001, 100.0}, "1E20|1E-6|0.00001|100"},
+        {"%n|%m|%n", {1234567.891, 1234.5, -1234.5}, "1,234,567.89|¥1,234.50|-1,234.50"},
+        {"%1:s %0:s %s", {QStringLiteral("a"), QStringLiteral("b")}, "b a b"},
+        {"%*d|%.*f|%-*s|", {4, 7, 1, 2.71, 3, QStringLiteral("x")}, "   7|2.7|x  |"},
+        {"100%% done", {}, "100% done"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FormatText(QString::fromUtf8(c.Format), c.Args).toStdString(), c.Out) << c.Format;
+
+    const struct
+    {
+        const char *Format;
+        QVariantList Args;
+    } wrong[] = {
+        {"%d", {QStringLiteral("x")}}, {"%s", {}},    {"%d %d", {1}},   {"%k", {1}}, {"abc%", {}}, {"%s", {1}},
+        {"%f", {QStringLiteral("1")}}, {"%5:d", {1}}, {"%\u0164", {1}},
+    };
+    for (const auto &c : wrong)
+        EXPECT_THROW(FormatText(QString::fromUtf8(c.Format), c.Args), std::invalid_argument) << c.Format;
+}
+
 TEST_F(LoggerFixture, ConcurrentWritersNeverInterleave)
 {
     std::vector<std::thread> threads;
@@ -157,4 +208,30 @@ TEST(KvLibLog, AnUnwritableFileIsNoErrorForTheCaller)
     EXPECT_NO_THROW(TkvLib::Log(QStringLiteral("x"), true, 9));
     Logger().SetEnabled(false);
     Logger().SetClock(nullptr);
+}
+
+// The copy on standard error stands in for the debugger output, which any program of the
+// machine can read: secrets are masked there as in the network log.
+TEST(KvLibLog, DetailCopyOnStandardErrorIsMasked)
+{
+    TempProgramDir dir;
+    Logger().SetEnabled(false);
+    const bool saved = DetailLogSwitch;
+    DetailLogSwitch = true;
+    const QString capture = dir.File(QStringLiteral("stderr.txt"));
+    std::fflush(stderr);
+    const int saved2 = ::dup(2);
+    const int fd = ::open(QFile::encodeName(capture).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, 2);
+    TkvLib::Log(QStringLiteral("[Net]GET /oauth?code=AUTHCODE1&access_token=TOKEN123 {\"refresh_token\":\"R3FR\"}"),
+                false, 9);
+    std::fflush(stderr);
+    ::dup2(saved2, 2);
+    ::close(saved2);
+    ::close(fd);
+    DetailLogSwitch = saved;
+    const QString err = dir.ReadFile(QStringLiteral("stderr.txt"));
+    EXPECT_TRUE(err.contains(QStringLiteral("access_token=***"))) << err.toStdString();
+    for (const char *secret : {"AUTHCODE1", "TOKEN123", "R3FR"})
+        EXPECT_FALSE(err.contains(QString::fromLatin1(secret))) << err.toStdString();
 }

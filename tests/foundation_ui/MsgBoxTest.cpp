@@ -206,6 +206,28 @@ TEST_F(MsgBoxFixture, HotKeysFollowTheCaptions)
     EXPECT_EQ(other->FiResult, 0);
 }
 
+// One key press is one answer: of several buttons naming the key, the first usable one in the order
+// retry, OK, Cancel is clicked and no other.
+TEST_F(MsgBoxFixture, KeyNamedBySeveralCaptionsClicksOneButton)
+{
+    const struct
+    {
+        const char *Enables;
+        int Result;
+        int Asked;
+    } cases[] = {{"", 2, 3}, {"110", 1, 1}, {"010", 0, 2}};
+    for (const auto &c : cases) {
+        auto box = Query();
+        box->InitButtons(QStringLiteral("确定(F5)"), QStringLiteral("取消(f5)"), QStringLiteral("重试(F5)"),
+                         QString::fromLatin1(c.Enables), QStringLiteral("111"), 0);
+        QList<int> asked;
+        box->SetOnButtonClick([&](bool &, int aIndex) { asked << aIndex; });
+        QTest::keyClick(box.get(), Qt::Key_F5);
+        EXPECT_EQ(box->FiResult, c.Result) << c.Enables;
+        EXPECT_EQ(asked, QList<int>{c.Asked}) << c.Enables;
+    }
+}
+
 TEST_F(MsgBoxFixture, EventCanKeepTheBoxOpen)
 {
     auto box = Query();

@@ -13,6 +13,8 @@ TEST(SplitCommandLine, WindowsRules)
         {R"("C:\Program Files\x.exe" -s  "two words")", {R"(C:\Program Files\x.exe)", "-s", "two words"}},
         {R"(a\\b c\"d)", {R"(a\\b)", R"(c"d)"}},
         {R"("a\\" b)", {R"(a\)", "b"}},
+        {R"("\\"")", {R"(\")"}}, // an even run before "" inside quotes: the pair is a quote
+        {R"("a\\"" b" c)", {R"(a\" b)", "c"}},
         {R"(x "" y)", {"x", "", "y"}},
         {R"(x "a ""q"" b")", {"x", R"(a "q" b)"}},
         {R"(  )", {}},

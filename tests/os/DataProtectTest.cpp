@@ -1,8 +1,11 @@
 #include "os/DataProtect.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -78,19 +81,77 @@ TEST(DataProtect, BlobOfOneKeyFileIsUnreadableWithAnother)
     EXPECT_EQ(plain, QByteArray("mine"));
 }
 
-TEST(DataProtect, UnprotectNeverCreatesAKeyAndADamagedKeyIsKept)
+TEST(DataProtect, UnprotectNeverCreatesAKey)
 {
     TempProgramDir dir;
     const DataProtector dp(dir.File(QStringLiteral("k/key")));
-    QByteArray blob, plain;
+    QByteArray plain;
     QString erro;
     EXPECT_FALSE(dp.Unprotect(QByteArray(40, '\1'), plain, erro));
     EXPECT_FALSE(QFileInfo::exists(dp.KeyFile()));
+}
 
-    dir.WriteFile(QStringLiteral("k/key"), "short");
-    EXPECT_FALSE(dp.Protect("x", blob, erro));
-    EXPECT_TRUE(erro.contains(QStringLiteral("damaged")));
-    EXPECT_EQ(dir.ReadFile(QStringLiteral("k/key")), QStringLiteral("short"));
+// A damaged key would block every later protection for good: it is moved aside under a name with
+// the time and a new key is made, with one error line. What the old key protected reads as
+// nothing, so the user is asked again.
+TEST(DataProtect, DamagedKeyIsMovedAsideAndReplaced)
+{
+    const struct
+    {
+        const char *Name;
+        std::function<void(const QString &)> Damage;
+        bool Folder;
+    } cases[] = {
+        {"too short", [](const QString &f) { QFile::resize(f, 5); }, false},
+        {"too long", [](const QString &f) { QFile::resize(f, 33); }, false},
+        {"a folder in its place",
+         [](const QString &f) {
+             QFile::remove(f);
+             QDir().mkpath(f + QStringLiteral("/inside"));
+         },
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempProgramDir dir;
+        testsupport::CapturedOsLog log;
+        const DataProtector dp;
+        QByteArray old, plain("left over");
+        QString erro;
+        ASSERT_TRUE(dp.Protect("old token", old, erro));
+        c.Damage(dp.KeyFile());
+
+        EXPECT_FALSE(dp.Unprotect(old, plain, erro));
+        EXPECT_TRUE(plain.isEmpty());
+        const QStringList aside =
+            QDir(dir.File(QStringLiteral("config")))
+                .entryList({QStringLiteral("dataprotect.key.damaged-*")}, QDir::AllEntries | QDir::NoDotAndDotDot);
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("^dataprotect\\.key\\.damaged-\\d{8}-\\d{6}")).match(aside[0]).hasMatch())
+            << aside[0].toStdString();
+        EXPECT_EQ(QFileInfo(dir.File(QStringLiteral("config/")) + aside[0]).isDir(), c.Folder);
+        ASSERT_EQ(log.Lines().size(), 1);
+        EXPECT_TRUE(log.Lines()[0].contains(aside[0])) << log.Lines()[0].toStdString();
+
+        QByteArray fresh;
+        ASSERT_TRUE(dp.Protect("new token", fresh, erro)) << erro.toStdString();
+        ASSERT_TRUE(dp.Unprotect(fresh, plain, erro)) << erro.toStdString();
+        EXPECT_EQ(plain, QByteArray("new token"));
+        EXPECT_FALSE(dp.Unprotect(old, plain, erro));
+        EXPECT_EQ(QFileInfo(dp.KeyFile()).size(), 32);
+        EXPECT_EQ(log.Lines().size(), 1); // the new key is sound: no further line
+    }
+    // Damaged before the first protection of the run: the protection still succeeds.
+    TempProgramDir dir;
+    testsupport::CapturedOsLog log;
+    dir.WriteFile(QStringLiteral("config/dataprotect.key"), "short");
+    QByteArray blob, plain;
+    QString erro;
+    ASSERT_TRUE(DataProtector().Protect("x", blob, erro)) << erro.toStdString();
+    ASSERT_TRUE(DataProtector().Unprotect(blob, plain, erro));
+    EXPECT_EQ(plain, QByteArray("x"));
+    EXPECT_EQ(log.Lines().size(), 1);
 }
 
 TEST(DataProtect, KeyFolderThatCannotBeMadeFails)

@@ -112,3 +112,80 @@ TEST(IniFileAnsi, KeepsTheCodePageOfTheFile)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("\xEF\xBB\xBF[S]\nk=\xF0\x9F\x98\x80\nj=\xC3\xBC\n"));
 }
+
+namespace {
+
+QByteArray Bytes(const QString &aFile)
+{
+    QFile f(aFile);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// A line break in a value would add a key; a "]" in a section name, an "=" in a key name or a
+// key that reads as a header or a comment would move the write elsewhere. Every caller gets the
+// same refusal: nothing written, one log line that names the part but never shows the value.
+TEST(IniFile, InputThatWouldChangeTheFilesStructureIsRefused)
+{
+    TempProgramDir dir;
+    testsupport::CapturedOsLog log;
+    const QByteArray before = "[Main]\r\nA=1\r\n";
+    dir.WriteFile(QStringLiteral("a.ini"), before);
+    IniFile ini(dir.File(QStringLiteral("a.ini")));
+    const struct
+    {
+        const char *Section, *Key, *Value, *Part;
+    } cases[] = {
+        {"Main", "B", "v\nOther=x", "value"}, {"Main", "B", "v\r", "value"},   {"Main", "B", "\rsecret", "value"},
+        {"Ma\nin", "B", "v", "section"},      {"Main]x", "B", "v", "section"}, {"Main", "B\r\nC", "v", "key"},
+        {"Main", "B=C", "v", "key"},          {"Main", "[X]", "v", "key"},     {"Main", ";B", "v", "key"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Value);
+        const int lines = log.Lines().size();
+        EXPECT_FALSE(
+            ini.WriteString(QString::fromUtf8(c.Section), QString::fromUtf8(c.Key), QString::fromUtf8(c.Value)));
+        EXPECT_EQ(Bytes(ini.FileName()), before);
+        ASSERT_EQ(log.Lines().size(), lines + 1);
+        const QString line = log.Lines().last();
+        EXPECT_TRUE(line.contains(ini.FileName())) << line.toStdString();
+        EXPECT_TRUE(line.contains(QString::fromLatin1(c.Part))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("secret")) || line.contains(QStringLiteral("Other=x")));
+    }
+    EXPECT_EQ(ini.ReadSection(QStringLiteral("Main")), QStringList{QStringLiteral("A")});
+    // Inner blanks, quotes, "=" and "[" inside a value change nothing and are written as they are.
+    ASSERT_TRUE(ini.WriteString(QStringLiteral("Main"), QStringLiteral("B"), QStringLiteral("x=[y] ;z")));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Main"), QStringLiteral("B"), QString()), QStringLiteral("x=[y] ;z"));
+}
+
+// Bytes that are not valid text in the file's encoding, a line end of another kind and a missing
+// last line end belong to lines the write does not touch: they stay byte for byte.
+TEST(IniFile, AWriteLeavesEveryOtherLineByteForByte)
+{
+    TempProgramDir dir;
+    const QString file = dir.File(QStringLiteral("a.ini"));
+    dir.WriteFile(QStringLiteral("a.ini"),
+                  "\xEF\xBB\xBF; caf\xE9 in Latin-1\r\n[Main]\r\nA=1\nB=\xC0\xAF\r\n[Tail]\r\nZ=\xFF");
+    IniFile ini(file);
+    ASSERT_TRUE(ini.WriteString(QStringLiteral("Main"), QStringLiteral("A"), QStringLiteral("2")));
+    EXPECT_EQ(Bytes(file),
+              QByteArray("\xEF\xBB\xBF; caf\xE9 in Latin-1\r\n[Main]\r\nA=2\nB=\xC0\xAF\r\n[Tail]\r\nZ=\xFF"));
+    ASSERT_TRUE(ini.WriteString(QStringLiteral("Main"), QStringLiteral("C"), QStringLiteral("中")));
+    ASSERT_TRUE(ini.WriteString(QStringLiteral("Tail"), QStringLiteral("Y"), QStringLiteral("3")));
+    EXPECT_EQ(Bytes(file),
+              QByteArray("\xEF\xBB\xBF; caf\xE9 in Latin-1\r\n[Main]\r\nA=2\nB=\xC0\xAF\r\nC=\xE4\xB8\xAD\r\n"
+                         "[Tail]\r\nZ=\xFF\r\nY=3\r\n"));
+    ASSERT_TRUE(ini.DeleteKey(QStringLiteral("Main"), QStringLiteral("C")));
+    ASSERT_TRUE(ini.EraseSection(QStringLiteral("Tail")));
+    EXPECT_EQ(Bytes(file), QByteArray("\xEF\xBB\xBF; caf\xE9 in Latin-1\r\n[Main]\r\nA=2\nB=\xC0\xAF\r\n"));
+
+    // The code page's file: a lone lead byte and UTF-8 text stay as they are, the new line is GBK.
+    const QString ansi = dir.File(QStringLiteral("b.ini"));
+    dir.WriteFile(QStringLiteral("b.ini"), "[S]\nbad=\x80\xFF\nutf=\xE4\xB8\xAD\n");
+    IniFile gbk(ansi, IniFile::Encoding::Ansi);
+    ASSERT_TRUE(gbk.WriteString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("值")));
+    EXPECT_EQ(Bytes(ansi),
+              QByteArray("[S]\nbad=\x80\xFF\nutf=\xE4\xB8\xAD\n") + os::AnsiEncode(QStringLiteral("k=值\n")));
+    EXPECT_EQ(gbk.ReadString(QStringLiteral("S"), QStringLiteral("k"), QString()), QStringLiteral("值"));
+}

@@ -2,6 +2,7 @@
 #include "os/Registry.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,4 +76,42 @@ TEST(NamedMutex, OneHolderAcrossProcesses)
     waitpid(pid, &status, 0);
     NamedMutex after(QStringLiteral("VantoraClient"));
     EXPECT_TRUE(after.TryAcquire());
+}
+
+// Names that differ only in characters a file name cannot hold, and names too long for a file
+// name, each have a lock of their own.
+TEST(NamedMutex, EveryNameHasItsOwnLock)
+{
+    TempProgramDir dir;
+    const QString longName = QStringLiteral("VantoraClient").repeated(30);
+    const QList<QPair<QString, QString>> pairs = {
+        {QStringLiteral("a/b"), QStringLiteral("a_b")},
+        {QStringLiteral("店铺"), QStringLiteral("商品")},
+        {QStringLiteral("x y"), QStringLiteral("x.y")},
+        {longName, longName + QStringLiteral("2")},
+    };
+    for (const auto &p : pairs) {
+        SCOPED_TRACE(p.first.toStdString());
+        NamedMutex first(p.first);
+        ASSERT_TRUE(first.TryAcquire());
+        EXPECT_FALSE(first.Failed());
+        NamedMutex second(p.second);
+        EXPECT_TRUE(second.TryAcquire());
+        NamedMutex again(p.first);
+        EXPECT_FALSE(again.TryAcquire());
+        EXPECT_FALSE(again.Failed()); // held by another, which is no error
+    }
+}
+
+TEST(NamedMutex, ALockFileThatCannotBeOpenedIsAnError)
+{
+    TempProgramDir dir;
+    testsupport::CapturedOsLog log;
+    dir.WriteFile(QStringLiteral("blocker"), "a file where the runtime folder should be");
+    ::setenv("VANTORA_RUNTIME_DIR", QFile::encodeName(dir.File(QStringLiteral("blocker/run"))).constData(), 1);
+    NamedMutex m(QStringLiteral("VantoraClient"));
+    EXPECT_FALSE(m.TryAcquire());
+    EXPECT_TRUE(m.Failed());
+    ASSERT_EQ(log.Lines().size(), 1);
+    EXPECT_TRUE(log.Lines()[0].contains(QStringLiteral("VantoraClient"))) << log.Lines()[0].toStdString();
 }

@@ -1,7 +1,9 @@
 #pragma once
 #include "os/Clock.h"
+#include "os/Log.h"
 
 #include <QDateTime>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <mutex>
 
@@ -33,6 +35,30 @@ public:
 private:
     mutable std::mutex FLock;
     QDateTime FNow;
+};
+
+// Collects the error lines of the stand-ins while it lives (the program's own sink comes back after).
+class CapturedOsLog
+{
+public:
+    CapturedOsLog()
+    {
+        os::SetLogSink([this](const QString &aLine) {
+            std::lock_guard<std::mutex> g(FLock);
+            FLines << aLine;
+        });
+    }
+    ~CapturedOsLog() { os::SetLogSink(FPrevious); }
+    QStringList Lines() const
+    {
+        std::lock_guard<std::mutex> g(FLock);
+        return FLines;
+    }
+
+private:
+    mutable std::mutex FLock;
+    QStringList FLines;
+    os::TLogSink FPrevious = os::CurrentLogSink();
 };
 
 // A temporary folder that stands in for the program folder, the registry, the user's

@@ -89,11 +89,32 @@ TEST_F(DBPwdTest, EmptyPasswordIsStoredEmpty)
 TEST_F(DBPwdTest, FailedProtectionLeavesTheStoredValue)
 {
     StorePwd(QStringLiteral("b2xk"));
-    ASSERT_TRUE(QDir().mkpath(os::DataProtector::DefaultKeyFile())); // a folder where the key file belongs
+    // A file where the key's folder belongs: no key can be made.
+    ASSERT_TRUE(QDir(Dir.File(QStringLiteral("config"))).removeRecursively());
+    Dir.WriteFile(QStringLiteral("config"), "x");
     Var->DBPwd = QStringLiteral("new-secret");
     Var->DBHost = QStringLiteral("h2");
     Cfg.CfgDBSave();
     EXPECT_EQ(StoredPwd(), QStringLiteral("b2xk"));
     EXPECT_EQ(Stored(TAppHelperCfg::DBSection(Code), QStringLiteral("DBHost")), QStringLiteral("h2"));
     EXPECT_FALSE(Config().contains(QStringLiteral("new-secret")));
+}
+
+// A damaged key file no longer blocks the password for good: the old value reads as empty (so the
+// user is asked again), and the password given then is stored under a new key.
+TEST_F(DBPwdTest, DamagedKeyAsksAgainAndTheNextPasswordIsStored)
+{
+    Var->DBPwd = QStringLiteral("first");
+    Cfg.CfgDBSave();
+    Dir.WriteFile(QStringLiteral("config/dataprotect.key"), "damaged");
+    Var->DBPwd = QStringLiteral("before");
+    Cfg.CfgDBLoad();
+    EXPECT_TRUE(Var->DBPwd.isEmpty());
+
+    Var->DBPwd = QStringLiteral("second");
+    Cfg.CfgDBSave();
+    EXPECT_TRUE(os::DataProtector::IsProtectedText(StoredPwd()));
+    Var->DBPwd.clear();
+    Cfg.CfgDBLoad();
+    EXPECT_EQ(Var->DBPwd, QStringLiteral("second"));
 }

@@ -309,6 +309,16 @@ TEST_F(UpdaterLibFiles, CheckOnlyRunn)
     EXPECT_TRUE(TkvLib::CheckOnlyRunn(QStringLiteral("RelupaTestMutex")));
 }
 
+// A lock that cannot be taken is an error in the log, not a running updater.
+TEST_F(UpdaterLibFiles, CheckOnlyRunnWithoutAUsableLockRuns)
+{
+    SetDebug(false);
+    FDir.WriteFile(QStringLiteral("blocker"), "a file where the runtime folder should be");
+    ::setenv("VANTORA_RUNTIME_DIR", QFile::encodeName(Dir() + QStringLiteral("blocker/run")).constData(), 1);
+    EXPECT_FALSE(TkvLib::CheckOnlyRunn(QStringLiteral("RelupaFailMutex")));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("RelupaFailMutex"))) << LogText().toStdString();
+}
+
 TEST_F(UpdaterLibFiles, MsgQueryGoesThroughTheInstalledBox)
 {
     EXPECT_FALSE(TkvLib::MsgQuery(QStringLiteral("退出升级？"), QStringLiteral("询问")));

@@ -355,17 +355,23 @@ TEST_F(UpdateTest, ClosingDuringADownloadStopsItAndReplacesNothing)
 {
     Installed(QStringLiteral("a.dll"), "old a");
     Installed(QStringLiteral("b.dll"), "old b");
-    QByteArray big(1 << 20, 'x');
+    // Served with its length, so the download really runs; far more than curl reads between two
+    // progress reports, so the close lands in the middle of it.
+    const QByteArray big(8 << 20, 'x');
     Serve({{QStringLiteral(".\\a.dll"), "new a"}, {QStringLiteral(".\\b.dll"), big}});
-    TScriptedReply slow = TScriptedReply::Text(big);
-    slow.Chunked = true;
-    FServer.On(QStringLiteral("/upd/rel/b.dll"), slow);
+    qint64 announced = -1, lastRead = 0;
     FEngine->SetOnFileUpdate(
-        [this](const QString &aUrl, const QString &, qint64, qint64, qint64, qint64 aRead, qint64, qint64, bool &) {
-            if (aUrl.endsWith(QLatin1String("b.dll")) && aRead > 0)
-                FState.SetIsAppExit(true); // the window is closed
+        [&](const QString &aUrl, const QString &, qint64, qint64, qint64 aSize, qint64 aRead, qint64, qint64, bool &) {
+            if (!aUrl.endsWith(QLatin1String("b.dll")) || aRead <= 0)
+                return;
+            announced = aSize;
+            lastRead = aRead;
+            FState.SetIsAppExit(true); // the window is closed
         });
     ASSERT_TRUE(Run());
+    EXPECT_EQ(Gets(QStringLiteral("/upd/rel/b.dll")), 1); // started once, never tried again
+    EXPECT_EQ(announced, big.size());
+    EXPECT_LT(lastRead, big.size());
     EXPECT_EQ(FUpdateOK, 0);
     EXPECT_TRUE(FState.DownFinished());
     EXPECT_TRUE(FReplaced.isEmpty());
