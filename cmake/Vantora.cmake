@@ -26,9 +26,6 @@ function(vantora_tests target)
     target_link_libraries(${target} PRIVATE ${T_UNPARSED_ARGUMENTS} testsupport GTest::gtest GTest::gmock ${_main})
     vantora_warnings(${target})
     set(_env QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 ${T_ENV})
-    if(VANTORA_SANITIZE)
-        list(APPEND _env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/lsan.supp:print_suppressions=0")
-    endif()
     gtest_discover_tests(${target}
         PROPERTIES ENVIRONMENT "${_env}"
         DISCOVERY_TIMEOUT 60)

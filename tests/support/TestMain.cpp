@@ -9,6 +9,14 @@ using TestApp = QApplication;
 using TestApp = QCoreApplication;
 #endif
 
+#if defined(__SANITIZE_ADDRESS__) && defined(VANTORA_LSAN_SUPP)
+// Set here rather than through CTest: its ENVIRONMENT property keeps only the first variable.
+extern "C" const char *__lsan_default_options()
+{
+    return "suppressions=" VANTORA_LSAN_SUPP ":print_suppressions=0";
+}
+#endif
+
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
