@@ -3,35 +3,30 @@
 #include "foundation/KvLibUtil.h"
 #include "sync/AppHelperUtil.h"
 #include "sync/OdbcConnection.h"
+#include "sync/SoftDBConnectUtil.h"
 
 namespace vantora {
-
-namespace {
-const QString KNotAvailable = QStringLiteral("该功能尚未提供：");
-}
 
 TAppServiceParts DefaultAppServiceParts()
 {
     TAppServiceParts p;
-    p.GetSoftDBConnect = [](QString &aErro) {
-        if (AppVar->DBMode == 0)
-            return AppDM->CheckAndConn(aErro);
-        aErro = KNotAvailable + QStringLiteral("帐套服务器连接");
-        return false;
+    p.GetSoftDBConnect = [](QString &aErro) { return GetSoftDBConnect(*AppDM, aErro); };
+    p.DBUpgrader = [](QString &aErro) { return AppDM->DBUpgrader(aErro); };
+    p.GetTransDate = [](int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aTransFlag) {
+        QString erro;
+        return AppDM->GetTransDate(erro, aPlatId, aMrchId, aShopId, aTransFlag);
     };
-    p.DBUpgrader = [](QString &aErro) {
-        aErro = KNotAvailable + QStringLiteral("数据库帐套升级");
-        return false;
+    p.SetTransDate = [](int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aTransFlag,
+                        TDateTime aLastDate, QString &aErro) {
+        return AppDM->SetTransDate(aErro, aPlatId, aMrchId, aShopId, aTransFlag, aLastDate);
     };
-    p.GetTransDate = [](int, const QString &, const QString &, const QString &) { return TDateTime(); };
-    p.SetTransDate = [](int, const QString &, const QString &, const QString &, TDateTime, QString &aErro) {
-        aErro = KNotAvailable + QStringLiteral("传输时间记录");
-        return false;
-    };
-    p.SoftGetDBParam = [](const QString &, int, const QString &, QString &, int &, QString &, QString &, QString &,
-                          QString &, QString &aErro) {
-        aErro = KNotAvailable + QStringLiteral("帐套服务器");
-        return false;
+    p.SoftGetDBParam = [](const QString &aHost, int aPort, const QString &aDBName, QString &aDBHost, int &aPort2,
+                          QString &aDBName2, QString &aDBTitle, QString &aDBUser, QString &aDBPwd, QString &aErro) {
+        QString dbName = aDBName;
+        if (AppDM->SoftGetDBParam(aHost, aPort, aDBHost, aPort2, dbName, aDBTitle, aDBUser, aDBPwd, aErro) != 1)
+            return false;
+        aDBName2 = dbName;
+        return true;
     };
     p.NewConnection = [] { return std::make_unique<OdbcConnection>(); };
     return p;

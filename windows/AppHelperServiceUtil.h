@@ -1,7 +1,7 @@
 #pragma once
 // The windows' view of the application service: IAppWindowsService over TAppHelper, AppDM and
-// AppVar. The back-office parts that the service does not offer yet (connection by database mode,
-// schema upgrade, transfer dates, the account server) are hooks; the program entry fills them.
+// AppVar. The back-office parts (connection by database mode, schema upgrade, transfer dates, the
+// account server) are hooks, so that tests can script them; the defaults are the real ones.
 #include "sync/IConnection.h"
 #include "windows/AppServiceUtil.h"
 
@@ -27,8 +27,7 @@ struct TAppServiceParts
     std::function<std::unique_ptr<IConnection>()> NewConnection;
 };
 
-// What the entry can fill today: the direct connection through the data module and an ODBC trial
-// connection; the other parts report that they are not available.
+// The real parts: the data module, the account service and an ODBC trial connection.
 TAppServiceParts DefaultAppServiceParts();
 
 class TAppHelperService : public IAppWindowsService
