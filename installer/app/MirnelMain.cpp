@@ -1,25 +1,19 @@
-// The installer engine: reads its configuration and packages into a work folder; the wizard
-// window takes over from there.
-#include "installer/AppUtil.h"
+// The installer: the wizard makes the engine, which reads its configuration and packages into a
+// work folder and starts in install or uninstall mode as the configuration says.
+#include "installer/ui/MainUnit.h"
+#include "installer/ui/kvMessageBoxUnit.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 using namespace mirnel;
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    TkvApp engine;
-    // The start buttons wait for the application package; so does the preloading of the slides.
-    while (engine.Sign().GetValue() < 2)
-        TkvLib::Delay(100);
-    QString erro;
-    if (!engine.OpenAppZip(erro)) {
-        AppLog(QStringLiteral("读取安装包失败：") + erro);
-        return 1;
-    }
-    engine.PreloadSlideImages();
-    engine.LoadAgreement();
-    AppLog(QStringLiteral("等待安装向导接管：") + engine.AppTitle + QLatin1Char(' ') + engine.AppVersion);
-    return 0;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Mirnel"));
+    QApplication::setApplicationDisplayName(QStringLiteral("安装"));
+    InstallKvMessageBox();
+    TMain main;
+    main.show();
+    return app.exec();
 }
