@@ -69,6 +69,7 @@ slider_img3=D:\KvPack\app\slide3.png
 res_inst_back_img=D:\KvPack\app\InstBack.png
 res_uninst_back_img=D:\KvPack\app\UninstBack.png
 res_insted_back_img=D:\KvPack\app\Insted.png
+res_down_qrcode_ios=D:\KvPack\app\QRCode.png
 )";
 
 // A picture with a soft gradient and a line of text, as a designer's banner would look.
@@ -119,6 +120,32 @@ QByteArray logo()
     return data;
 }
 
+// A code picture of black and white modules with the three finder squares.
+QByteArray codePicture()
+{
+    QImage img(29, 29, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    quint32 seed = 20261216;
+    for (int y = 0; y < 29; ++y)
+        for (int x = 0; x < 29; ++x) {
+            seed = seed * 1103515245 + 12345;
+            if ((seed >> 16) & 1)
+                img.setPixel(x, y, qRgb(0, 0, 0));
+        }
+    QPainter p(&img);
+    for (const QPoint at : {QPoint(0, 0), QPoint(22, 0), QPoint(0, 22)}) {
+        p.fillRect(QRect(at, QSize(7, 7)), Qt::black);
+        p.fillRect(QRect(at + QPoint(1, 1), QSize(5, 5)), Qt::white);
+        p.fillRect(QRect(at + QPoint(2, 2), QSize(3, 3)), Qt::black);
+    }
+    p.end();
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    img.scaled(88, 88).save(&buffer, "PNG");
+    return data;
+}
+
 bool writeFile(const QString &aFile, const QByteArray &aData)
 {
     QDir().mkpath(QFileInfo(aFile).absolutePath());
@@ -145,6 +172,7 @@ TSampleInstaller::TSampleInstaller(const QString &aSkin, bool aUninstaller, cons
                         banner(518, 230, QColor(120, 130, 140), QColor(60, 70, 80), QString())) &&
               writeFile(app + QStringLiteral("Insted.png"),
                         banner(518, 218, QColor(0, 160, 120), QColor(4, 140, 205), QString())) &&
+              writeFile(app + QStringLiteral("QRCode.png"), codePicture()) &&
               writeFile(app + QStringLiteral("slide1.png"),
                         banner(518, 300, QColor(4, 140, 205), QColor(0, 60, 120), QStringLiteral("门店与网店，一个库存"))) &&
               writeFile(app + QStringLiteral("slide2.png"),

@@ -113,7 +113,10 @@ int ShootInstallerWizard(const QString &aOutDir)
         }
         {
             sample::TSampleInstaller pack(QString::fromLatin1(scheme), true);
-            auto main = wizard(scriptRun);
+            auto main = wizard([](sample::TScriptedEngine &e) {
+                e.FinishTasks = {QStringLiteral("{6F1D2C3B-0003}=exec_type:8;exec_name:告诉我们您离开的原因;"
+                                                "src_file:https://www.example.com/feedback;is_can_select:1;is_def_select:1;")};
+            });
             shoot(main.get(), name + QStringLiteral("start_uninstall.png"));
             main->btnStartClick();
             shoot(main.get(), name + QStringLiteral("finish_uninstall.png"));
