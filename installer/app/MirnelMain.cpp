@@ -1,15 +1,41 @@
 // The installer: the wizard makes the engine, which reads its configuration and packages into a
 // work folder and starts in install or uninstall mode as the configuration says.
+#include "installer/kvLangUtil.h"
 #include "installer/ui/MainUnit.h"
 #include "installer/ui/kvMessageBoxUnit.h"
 
 #include <QApplication>
+#include <exception>
 
 using namespace mirnel;
 
+namespace {
+
+// An exception that escapes a handler is shown and the window stays open.
+class TMirnelApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *aReceiver, QEvent *aEvent) override
+    {
+        try {
+            return QApplication::notify(aReceiver, aEvent);
+        } catch (const std::exception &e) {
+            TkvLib::MsgBox(QString::fromUtf8(e.what()),
+                           KvLang ? KvLang->GetText(QStringLiteral("IDS_ERRO")) : QStringLiteral("出错"));
+        } catch (...) {
+            TkvLib::MsgBox(QStringLiteral("未知错误"),
+                           KvLang ? KvLang->GetText(QStringLiteral("IDS_ERRO")) : QStringLiteral("出错"));
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    TMirnelApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mirnel"));
     QApplication::setApplicationDisplayName(QStringLiteral("安装"));
     InstallKvMessageBox();
