@@ -9,6 +9,10 @@ using namespace mirnel;
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    // The detached helper of a finished uninstall.
+    const QStringList args = app.arguments();
+    if (args.size() > 1 && args.at(1) == QLatin1String(TkvLib::KSelfDeleteSwitch))
+        return TkvLib::RunSelfDeleteHelper(args.mid(2));
     TkvApp engine;
     // The start buttons wait for the application package; so does the preloading of the slides.
     while (engine.Sign().GetValue() < 2)
