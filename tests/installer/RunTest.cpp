@@ -4,6 +4,8 @@
 #include "installer/AppUtil.h"
 #include "installer/kvJournal.h"
 #include "os/Drives.h"
+#include "os/Process.h"
+#include "os/Services.h"
 #include "os/Registry.h"
 #include "os/Resources.h"
 #include "tests/support/TestSupport.h"
@@ -549,4 +551,159 @@ TEST(SelfRemoval, TheBatchAndTheFoldersItMayRemove)
               1);
     EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("real/u.exe"))));
     EXPECT_TRUE(QFileInfo::exists(dir.File(QStringLiteral("mirnel/drive_c/Apps/Vantora"))));
+}
+
+// --- tasks -----------------------------------------------------------------------------------------
+
+TEST_F(Runs, TasksRunInTheirKindsAndOnTheirBitness)
+{
+    Engine e(TkvApp::mInstall);
+    const QString marker = Marker("ran");
+    struct Case
+    {
+        const char *Fields;
+        int Mode;
+        bool Runs;
+    } cases[] = {
+        {"", TkvApp::mInstall, false},
+        {"setup_style:110000;", TkvApp::mInstall, true},
+        {"setup_style:110000;", TkvApp::mChange, true},
+        {"setup_style:110000;", TkvApp::mRepair, false},
+        {"setup_style:110000;", TkvApp::mUninstall, false},
+        {"setup_style:0001;", TkvApp::mUninstall, true},
+        {"setup_style:1;", TkvApp::mChange, false},
+        {"setup_style:111100;sys_type:32;", TkvApp::mInstall, !TkvLib::IsWin64()},
+        {"setup_style:111100;sys_type:64;", TkvApp::mInstall, TkvLib::IsWin64()},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(marker);
+        QString erro;
+        EXPECT_TRUE(e->RunExecTask(erro, QStringLiteral("{T}"), c.Mode,
+                                   QStringLiteral("exec_type:6;is_wait_finshed:1;exec_params:touch ") + marker +
+                                       QLatin1Char(';') + QString::fromUtf8(c.Fields)));
+        EXPECT_EQ(QFileInfo::exists(marker), c.Runs) << c.Fields << " mode " << c.Mode;
+    }
+    // No shell: a redirection is an argument.
+    QString erro;
+    EXPECT_TRUE(e->RunExecTask(erro, QStringLiteral("{T}"), 0,
+                               QStringLiteral("exec_type:6;is_wait_finshed:1;exec_params:echo x > ") + Marker("redirected") +
+                                   QStringLiteral(";setup_style:1;")));
+    EXPECT_FALSE(QFileInfo::exists(Marker("redirected")));
+    // A command that does not end is ended at the time-out.
+    e->TaskTimeout = 500;
+    EXPECT_TRUE(e->RunExecTask(erro, QStringLiteral("{T}"), 0,
+                               QStringLiteral("exec_type:6;is_wait_finshed:1;exec_params:sleep 600;setup_style:1;")));
+}
+
+TEST_F(Runs, AProgramIsClosedByItsPathInsideTheInstallFolderOnly)
+{
+    Install();
+    QFile::copy(QStringLiteral("/bin/sleep"), Root() + QStringLiteral("Vantora.exe"));
+    QDir().mkpath(FDir.File(QStringLiteral("other")));
+    QFile::copy(QStringLiteral("/bin/sleep"), FDir.File(QStringLiteral("other/Vantora.exe")));
+    os::ChildProcess ours, other;
+    QString erro;
+    ASSERT_TRUE(ours.Start(Root() + QStringLiteral("Vantora.exe"), {QStringLiteral("600")}, {}, erro));
+    ASSERT_TRUE(other.Start(FDir.File(QStringLiteral("other/Vantora.exe")), {QStringLiteral("600")}, {}, erro));
+    for (int i = 0; i < 2000 && !TkvLib::ProcExists(Root() + QStringLiteral("Vantora.exe")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    Engine e(TkvApp::mUninstall);
+    EXPECT_TRUE(e->RunExecTask(erro, QStringLiteral("{C}"), TkvApp::mUninstall,
+                               QStringLiteral("exec_type:7;src_file:<app_path>Vantora.exe;is_must_close:1;setup_style:111100;")));
+    int code = 0;
+    for (int i = 0; i < 2000 && !ours.TryWait(code); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(ours.TryWait(code));
+    EXPECT_FALSE(other.TryWait(code));
+    // The same name elsewhere is not this installation's: left running, and a must-close fails.
+    EXPECT_FALSE(e->RunExecTask(erro, QStringLiteral("{C}"), TkvApp::mInstall,
+                                QStringLiteral("exec_type:7;src_file:") + FDir.File(QStringLiteral("other/Vantora.exe")) +
+                                    QStringLiteral(";is_must_close:1;setup_style:111100;")));
+    EXPECT_EQ(erro, QStringLiteral("程序“[Vantora.exe]”没有关闭,不能安装!"));
+    EXPECT_FALSE(other.TryWait(code));
+    os::TerminateProcess(other.Pid());
+    other.Wait();
+
+    // A service must run a program of the installation.
+    EXPECT_TRUE(e->RunExecTask(erro, QStringLiteral("{S}"), TkvApp::mInstall,
+                               QStringLiteral("exec_type:8;is_service:1;service_name:KvOther;src_file:") +
+                                   FDir.File(QStringLiteral("other/Vantora.exe")) + QStringLiteral(";setup_style:1;")));
+    EXPECT_FALSE(os::ServiceManager::Exists(QStringLiteral("KvOther")));
+    // The autostart value is named after the file when no name is given.
+    EXPECT_TRUE(e->RunExecTask(erro, QStringLiteral("{A}"), TkvApp::mInstall,
+                               QStringLiteral("exec_type:9;src_file:<app_path>Relupa;exec_params:-s;setup_style:1;")));
+    EXPECT_EQ(TkvLib::RegRead(QStringLiteral("HKEY_LOCAL_MACHINE"),
+                              QStringLiteral("SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Run"),
+                              QStringLiteral("Relupa"), QString()),
+              QStringLiteral("\"C:\\Kavo软件\\Vantora\\Relupa\" -s"));
+}
+
+TEST_F(Runs, FinishTasksRunWhenSelected)
+{
+    Engine e(TkvApp::mInstall);
+    const auto line = [&](const char *aMarker, const char *aFields) {
+        return QStringLiteral("exec_type:6;is_wait_finshed:1;exec_params:touch ") + Marker(aMarker) + QStringLiteral(";setup_style:1;") +
+               QString::fromUtf8(aFields);
+    };
+    e->Ini()->WriteString(QStringLiteral("_exec_1"), QStringLiteral("{F1}"), line("hidden_default", "is_def_select:1;"));
+    e->Ini()->WriteString(QStringLiteral("_exec_1"), QStringLiteral("{F2}"), line("shown_off", "is_can_select:1;is_def_select:0;"));
+    e->Ini()->WriteString(QStringLiteral("_exec_1"), QStringLiteral("{F3}"), line("shown_on", "is_can_select:1;is_def_select:1;"));
+    e->Ini()->WriteString(QStringLiteral("_exec_1"), QStringLiteral("{F4}"), line("hidden_off", ""));
+    e->LoadFinishTasks(QString());
+    ASSERT_EQ(e->FinishTasks.size(), 4);
+    EXPECT_TRUE(e->RunFinishTasks(TkvApp::mInstall));
+    EXPECT_TRUE(QFileInfo::exists(Marker("hidden_default")));
+    EXPECT_FALSE(QFileInfo::exists(Marker("shown_off")));
+    EXPECT_TRUE(QFileInfo::exists(Marker("shown_on")));
+    EXPECT_FALSE(QFileInfo::exists(Marker("hidden_off")));
+}
+
+TEST_F(Runs, ConfigurationItemsAreWrittenAndReadBackEnciphered)
+{
+    Engine e(TkvApp::mInstall);
+    e->Ini()->WriteString(QStringLiteral("Oxadock_config"), QStringLiteral("password"),
+                          QStringLiteral("cfg_show:1;cfg_type:0;cfg_file:<app_path>VantoraConfig.ini;cfg_sect:DB;"
+                                         "cfg_name:Password;cfg_title:<app_title>密码;value_encrypt:1;value_encrypt_key:k1;"));
+    e->Ini()->WriteString(QStringLiteral("_config"), QStringLiteral("shop"),
+                          QStringLiteral("cfg_show:0;cfg_type:2;cfg_file:SOFTWARE\\Kavo\\Vantora;cfg_sect:HKEY_CURRENT_USER;"
+                                         "cfg_name:default;cfg_value:<app_path>shop;"));
+    EXPECT_EQ(e->LoadConfigItems(), 2);
+    QString entry, value;
+    ASSERT_TRUE(e->NextConfigPage(entry, value));
+    EXPECT_EQ(entry, QStringLiteral("item:Oxadock;itemtitle:网店助手;cfg:password"));
+    EXPECT_FALSE(e->NextConfigPage(entry, value));
+    QDir().mkpath(Root());
+    e->WriteConfigItem(value, QStringLiteral("秘密"));
+    const QString stored = TkvLib::IniRead(Root() + QStringLiteral("VantoraConfig.ini"), QStringLiteral("DB"),
+                                           QStringLiteral("Password"), QString());
+    EXPECT_EQ(stored, TKvAlgLib::EncryptString(QStringLiteral("秘密"), QStringLiteral("k1")));
+    QString back;
+    e->ReadConfigItem(value, QString(), back);
+    EXPECT_EQ(back, QStringLiteral("秘密"));
+    e->WriteHiddenConfigItems();
+    EXPECT_EQ(TkvLib::RegRead(QStringLiteral("HKEY_CURRENT_USER"), QStringLiteral("SOFTWARE\\Kavo\\Vantora"), QString(), QString()),
+              QStringLiteral("C:\\Kavo软件\\Vantora\\shop\\")); // a placeholder path without extension is a folder
+}
+
+TEST_F(Runs, AFileMissingFromThePackageFailsAnInstallAndIsNamedByARepair)
+{
+    const QString line = QStringLiteral("D:\\KvPack\\Vantora\\missing.txt;subfolder_id:99;");
+    const QString value = QStringLiteral("dst_path:<app_path>;tag_replace:1;tag_uninstall:1;");
+    {
+        Engine e(TkvApp::mInstall);
+        e->Ini()->WriteString(QStringLiteral("1001_files"), line, value);
+        QString erro;
+        EXPECT_FALSE(e->DoInstall(erro, TkvApp::mInstall));
+    }
+    EXPECT_EQ(State().size(), 1);
+    Install();
+    QFile::remove(Root() + QStringLiteral("readme.txt"));
+    Engine e(TkvApp::mRepair);
+    e->Ini()->WriteString(QStringLiteral("1001_files"), line, value);
+    QString erro;
+    EXPECT_FALSE(e->DoRepair(erro));
+    EXPECT_TRUE(erro.contains(QLatin1String("missing.txt"))) << erro.toStdString();
+    // The rest was repaired.
+    EXPECT_TRUE(QFileInfo::exists(Root() + QStringLiteral("readme.txt")));
 }
