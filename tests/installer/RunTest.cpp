@@ -707,3 +707,50 @@ TEST_F(Runs, AFileMissingFromThePackageFailsAnInstallAndIsNamedByARepair)
     // The rest was repaired.
     EXPECT_TRUE(QFileInfo::exists(Root() + QStringLiteral("readme.txt")));
 }
+
+TEST_F(Runs, ReplacementRuleAndUpdateMode)
+{
+    Install();
+    Engine e(TkvApp::mRepair);
+    const QString target = QStringLiteral("C:\\Kavo软件\\Vantora\\license.txt");
+    FDir.WriteFile(QStringLiteral("new.txt"), "new");
+    {
+        QFile f(FDir.File(QStringLiteral("new.txt")));
+        f.open(QIODevice::ReadWrite);
+        f.setFileTime(QDateTime(QDate(2026, 12, 1), QTime(8, 0)), QFileDevice::FileModificationTime);
+    }
+    struct Case
+    {
+        const char *Replace, *Time;
+        bool Replaced;
+    } cases[] = {
+        {"", "2030-01-01 00:00:00", false},
+        {"0", "2030-01-01 00:00:00", false},
+        {"2", "2026-12-01 08:00:00", false}, // the same time as the target's
+        {"2", "2026-12-01 08:00:02", true},
+        {"1", "", true},
+    };
+    for (const Case &c : cases) {
+        FDir.WriteFile(QStringLiteral("mirnel/drive_c/Kavo软件/Vantora/license.txt"), "old");
+        QFile f(Root() + QStringLiteral("license.txt"));
+        f.open(QIODevice::ReadWrite);
+        f.setFileTime(QDateTime(QDate(2026, 12, 1), QTime(8, 0)), QFileDevice::FileModificationTime);
+        f.close();
+        QString erro;
+        EXPECT_TRUE(e->PlaceFile(erro, QString(), QString::fromUtf8(c.Time), QString::fromUtf8(c.Replace), target,
+                                 FDir.File(QStringLiteral("new.txt")), QString()));
+        EXPECT_EQ(readText(Root() + QStringLiteral("license.txt")), c.Replaced ? QStringLiteral("new") : QStringLiteral("old"))
+            << c.Replace << ' ' << c.Time;
+    }
+    EXPECT_TRUE(QFileInfo::exists(FDir.File(QStringLiteral("new.txt"))));
+
+    // The update mode takes only files marked for updates: the manual's are not.
+    QFile::remove(Root() + QStringLiteral("manual/guide.txt"));
+    QFile::remove(Root() + QStringLiteral("Relupa"));
+    e->UpdateMode = true;
+    QString erro;
+    ASSERT_TRUE(e->DoRepair(erro)) << erro.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(Root() + QStringLiteral("Relupa")));
+    EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("manual/guide.txt")));
+    EXPECT_LT(e->ProgressPos, e->ProgressMax);
+}
