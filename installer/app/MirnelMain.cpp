@@ -5,6 +5,7 @@
 #include "installer/ui/kvMessageBoxUnit.h"
 
 #include <QApplication>
+#include <QStringList>
 #include <exception>
 
 using namespace mirnel;
@@ -35,6 +36,16 @@ public:
 
 int main(int argc, char *argv[])
 {
+    // The detached helper of a finished uninstall runs without a window.
+    {
+        QStringList args;
+        for (int i = 1; i < argc; ++i)
+            args << QString::fromLocal8Bit(argv[i]);
+        if (!args.isEmpty() && args.at(0) == QLatin1String(TkvLib::KSelfDeleteSwitch)) {
+            QCoreApplication core(argc, argv);
+            return TkvLib::RunSelfDeleteHelper(args.mid(1));
+        }
+    }
     TMirnelApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mirnel"));
     QApplication::setApplicationDisplayName(QStringLiteral("安装"));
