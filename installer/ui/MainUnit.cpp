@@ -247,6 +247,18 @@ TkvCheck TMain::Check(QWidget *aParent, int aLeft, int aTop)
     return c;
 }
 
+// A hidden item of the module or finish list: its caption and check toggle it alike.
+void TMain::CheckItem(QWidget *aParent, TkvLabel *&aLabel, TkvCheck &aCheck, const std::function<void()> &aClick)
+{
+    aLabel = label(aParent, QString(), QRect(0, 0, 190, 24));
+    aLabel->setCursor(Qt::PointingHandCursor);
+    aCheck = Check(aParent, 0, 4);
+    for (TkvLabel *l : {aLabel, aCheck.Chk, aCheck.In})
+        connect(l, &TkvLabel::Clicked, this, aClick);
+    aLabel->hide();
+    aCheck.SetVisible(false);
+}
+
 void TMain::BuildStartPage()
 {
     pnlStepStart = panel(this, QRect(1, 1, 518, 391));
@@ -359,15 +371,8 @@ void TMain::BuildItemsPage()
         setFontSize(lblGroup[i], 9, true);
         lblGroup[i]->hide();
     }
-    for (int i = 0; i < 10; ++i) {
-        lblItem[i] = label(pnlItems, QString(), QRect(60, 0, 200, 22));
-        lblItem[i]->setCursor(Qt::PointingHandCursor);
-        chkItem[i] = Check(pnlItems, 36, 3);
-        for (TkvLabel *l : {lblItem[i], chkItem[i].Chk, chkItem[i].In})
-            connect(l, &TkvLabel::Clicked, this, [this, i] { lblItemClick(i); });
-        lblItem[i]->hide();
-        chkItem[i].SetVisible(false);
-    }
+    for (int i = 0; i < 10; ++i)
+        CheckItem(pnlItems, lblItem[i], chkItem[i], [this, i] { lblItemClick(i); });
     lblItemsFileInfo1 = label(pnlStepItems, QString(), QRect(30, 298, 70, 20));
     lblItemsFileSize = label(pnlStepItems, QStringLiteral("0MB"), QRect(100, 298, 80, 20));
     lblItemsFileInfo2 = label(pnlStepItems, QString(), QRect(188, 298, 300, 20));
@@ -436,15 +441,8 @@ void TMain::BuildFinishPage()
     lblIOSQRCode = label(pnlStepFinsh, QStringLiteral("扫码下载IOS版"), QRect(396, 314, 116, 20), Qt::AlignCenter);
     lblIOSQRCode->hide();
     pnlExecs = panel(pnlStepFinsh, QRect(0, 218, 518, 100));
-    for (int i = 0; i < 10; ++i) {
-        lblExec[i] = label(pnlExecs, QString(), QRect(0, 0, 180, 24));
-        lblExec[i]->setCursor(Qt::PointingHandCursor);
-        chkExec[i] = Check(pnlExecs, 0, 4);
-        for (TkvLabel *l : {lblExec[i], chkExec[i].Chk, chkExec[i].In})
-            connect(l, &TkvLabel::Clicked, this, [this, i] { lblExecClick(i); });
-        lblExec[i]->hide();
-        chkExec[i].SetVisible(false);
-    }
+    for (int i = 0; i < 10; ++i)
+        CheckItem(pnlExecs, lblExec[i], chkExec[i], [this, i] { lblExecClick(i); });
     btnFinish = Button(pnlStepFinsh, QString(), QRect(159, 318, 200, 44));
     connect(btnFinish, &TkvLabel::Clicked, this, &TMain::btnFinishClick);
 }
@@ -1081,20 +1079,23 @@ void TMain::UpdateNeededSize()
     lblItemsSetupPath->setText(DiskInfoText() + QStringLiteral("(") + edtPath->text() + QStringLiteral(")"));
 }
 
-int TMain::ApplyModuleSelection()
+// The [module] line's setup field, in the engine's list and in its configuration.
+void TMain::SetModuleSetup(int aLine, bool aSetup)
 {
     TkvApp &app = App();
+    const QString name = NameOf(app.Modules[aLine]);
+    const QString value = setTag(ValueOf(app.Modules[aLine]), "setup", aSetup ? QStringLiteral("1") : QStringLiteral("0"));
+    app.Modules[aLine] = name + QLatin1Char('=') + value;
+    app.Ini()->WriteString(QStringLiteral("module"), name, value);
+}
+
+int TMain::ApplyModuleSelection()
+{
     int shown = 0;
     for (int i = 0; i < 10; ++i) {
-        if (!lblItem[i]->isVisible() && lblItem[i]->text().isEmpty())
+        if (lblItem[i]->isHidden())
             continue;
-        if (lblItem[i]->property("line").isNull() || lblItem[i]->isHidden())
-            continue;
-        const int line = lblItem[i]->property("line").toInt();
-        const QString name = NameOf(app.Modules[line]);
-        const QString value = setTag(ValueOf(app.Modules[line]), "setup", chkItem[i].Ticked() ? QStringLiteral("1") : QStringLiteral("0"));
-        app.Modules[line] = name + QLatin1Char('=') + value;
-        app.Ini()->WriteString(QStringLiteral("module"), name, value);
+        SetModuleSetup(lblItem[i]->property("line").toInt(), chkItem[i].Ticked());
         ++shown;
     }
     return shown;
@@ -1149,13 +1150,9 @@ void TMain::StartRun(int aMode)
         }
     } else if (aMode == TkvApp::mRepair) {
         // Repair puts back what is recorded; the always-installed modules come along.
-        for (QString &line : app.Modules) {
-            const QString name = NameOf(line), value = ValueOf(line);
-            const bool keep = tag(value, "can_select") != QLatin1String("1") || FEngine->IsModuleInstalled(name);
-            const QString v = setTag(value, "setup", keep ? QStringLiteral("1") : QStringLiteral("0"));
-            line = name + QLatin1Char('=') + v;
-            app.Ini()->WriteString(QStringLiteral("module"), name, v);
-        }
+        for (int i = 0; i < app.Modules.size(); ++i)
+            SetModuleSetup(i, tag(ValueOf(app.Modules[i]), "can_select") != QLatin1String("1") ||
+                                  FEngine->IsModuleInstalled(NameOf(app.Modules[i])));
     }
     app.Mode = aMode;
     if (aMode != TkvApp::mUninstall)
@@ -1277,7 +1274,7 @@ bool TMain::ShowConfigPage()
     lblICfgLabel->setText(T(QStringLiteral("IDS_PLEASE,IDS_CONFIG")) + title + T(QStringLiteral("IDS_PARAMS")) +
                           QStringLiteral(":"));
     for (int i = 0; i < 6; ++i) {
-        if (i > 0 && (!FEngine->NextConfigPage(name, value) || tag(name, "item") != module))
+        if (i > 0 && !FEngine->NextConfigItemOf(module, name, value))
             break;
         lblICfgItem[i]->setText(app.ExpandAppMacros(tag(value, "cfg_title")) + QStringLiteral("："));
         QString def = tag(value, "cfg_value");
@@ -1295,7 +1292,6 @@ bool TMain::ShowConfigPage()
         edtICfgItem[i]->show();
         FConfigNames[i] = name;
         FConfigValues[i] = value;
-        FEngine->MarkConfigItemPlaced(name);
     }
     ShowPage(pnlStepConfig, pgConfig);
     return true;

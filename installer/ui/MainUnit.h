@@ -142,6 +142,8 @@ private:
     TkvLabel *Button(QWidget *aParent, const QString &aText, const QRect &aRect);
     TkvCheck Check(QWidget *aParent, int aLeft, int aTop);
     void WireButtonHover(TkvLabel *aButton);
+    void CheckItem(QWidget *aParent, TkvLabel *&aLabel, TkvCheck &aCheck, const std::function<void()> &aClick);
+    void SetModuleSetup(int aLine, bool aSetup);
 
     void ShowPage(QWidget *aPage, TPage aKind);
     void ShowStartPage();

@@ -3,11 +3,23 @@
 namespace mirnel {
 
 namespace {
-// The runs of the engine are not part of this build yet; the wizard reports it like a failed run.
-QString notAvailable()
+
+QString keyOf(const QString &aLine)
 {
-    return QStringLiteral("安装引擎未提供此操作");
+    return aLine.section(QLatin1Char('='), 0, 0);
 }
+
+QString valueOf(const QString &aLine)
+{
+    return aLine.section(QLatin1Char('='), 1);
+}
+
+bool setupOf(const QString &aModuleLine)
+{
+    return TkvLib::GetTagStr(valueOf(aModuleLine), QStringLiteral("setup:")) == QLatin1String("1") &&
+           valueOf(aModuleLine).contains(QLatin1String("setup:"));
+}
+
 } // namespace
 
 TkvAppWizardEngine::TkvAppWizardEngine()
@@ -17,29 +29,119 @@ TkvAppWizardEngine::TkvAppWizardEngine()
 
 TkvAppWizardEngine::~TkvAppWizardEngine() = default;
 
-bool TkvAppWizardEngine::ReadInstallLocation() { return false; }
-bool TkvAppWizardEngine::IsModuleInstalled(const QString &) { return true; }
-bool TkvAppWizardEngine::Run(int, QString &aErro)
+bool TkvAppWizardEngine::ReadInstallLocation()
 {
-    aErro = notAvailable();
+    return FApp->ReadInstallLocation();
+}
+
+bool TkvAppWizardEngine::IsModuleInstalled(const QString &aName)
+{
+    return FApp->IsModuleInstalled(aName);
+}
+
+bool TkvAppWizardEngine::Run(int aMode, QString &aErro)
+{
+    switch (aMode) {
+    case TkvApp::mChange:
+        return FApp->DoChange(aErro);
+    case TkvApp::mRepair:
+        return FApp->DoRepair(aErro);
+    case TkvApp::mUninstall:
+        return FApp->DoUninstall(aErro);
+    default:
+        return FApp->DoInstall(aErro, TkvApp::mInstall);
+    }
+}
+
+bool TkvAppWizardEngine::IsUpdateMode() const
+{
+    return FApp->UpdateMode;
+}
+
+void TkvAppWizardEngine::SetProgressSink(std::function<void(int, int)> aSink)
+{
+    FApp->OnProgress = std::move(aSink);
+}
+
+void TkvAppWizardEngine::SetShortcutOptions(bool aDesktop, bool aStartMenu)
+{
+    FApp->DesktopOption = aDesktop;
+    FApp->StartMenuOption = aStartMenu;
+}
+
+int TkvAppWizardEngine::LoadConfigItems()
+{
+    return FApp->LoadConfigItems();
+}
+
+bool TkvAppWizardEngine::NextConfigPage(QString &aName, QString &aValue)
+{
+    return FApp->NextConfigPage(aName, aValue);
+}
+
+bool TkvAppWizardEngine::NextConfigItemOf(const QString &aModule, QString &aName, QString &aValue)
+{
+    const QString head = QStringLiteral("item:") + aModule + QLatin1Char(';');
+    for (QString &item : FApp->ShownConfigItems) {
+        const QString value = valueOf(item);
+        if (!item.startsWith(head) || TkvLib::GetTagStr(value, QStringLiteral("cfg_value_tag:")) == QLatin1String("1"))
+            continue;
+        aName = keyOf(item);
+        aValue = value;
+        item = aName + QLatin1Char('=') + TkvLib::SetTagStr(value, QStringLiteral("cfg_value_tag:"), QStringLiteral("1"));
+        return true;
+    }
     return false;
 }
-bool TkvAppWizardEngine::IsUpdateMode() const { return false; }
-void TkvAppWizardEngine::SetProgressSink(std::function<void(int, int)>) {}
-void TkvAppWizardEngine::SetShortcutOptions(bool, bool) {}
-int TkvAppWizardEngine::LoadConfigItems() { return 0; }
-bool TkvAppWizardEngine::NextConfigPage(QString &, QString &) { return false; }
-void TkvAppWizardEngine::MarkConfigItemPlaced(const QString &) {}
-void TkvAppWizardEngine::ReadConfigItem(const QString &, const QString &aDefault, QString &aResult)
+
+void TkvAppWizardEngine::ReadConfigItem(const QString &aValue, const QString &aDefault, QString &aResult)
 {
-    aResult = aDefault;
+    FApp->ReadConfigItem(aValue, aDefault, aResult);
 }
-void TkvAppWizardEngine::WriteConfigItem(const QString &, const QString &) {}
-void TkvAppWizardEngine::WriteHiddenConfigItems() {}
-QStringList TkvAppWizardEngine::LoadFinishTasks(int) { return {}; }
-void TkvAppWizardEngine::SelectFinishTask(const QString &, bool) {}
-bool TkvAppWizardEngine::RunFinishTasks(int) { return false; }
-bool TkvAppWizardEngine::RestartUpgradeService() { return true; }
-void TkvAppWizardEngine::SelfDelete(bool) {}
+
+void TkvAppWizardEngine::WriteConfigItem(const QString &aValue, const QString &aEntered)
+{
+    FApp->WriteConfigItem(aValue, aEntered);
+}
+
+void TkvAppWizardEngine::WriteHiddenConfigItems()
+{
+    FApp->WriteHiddenConfigItems();
+}
+
+QStringList TkvAppWizardEngine::LoadFinishTasks(int)
+{
+    // The finish sections: those of the selected modules in [module] order, then the common one.
+    FApp->FinishTasks.clear();
+    for (const QString &line : FApp->Modules)
+        if (setupOf(line))
+            FApp->LoadFinishTasks(keyOf(line));
+    FApp->LoadFinishTasks(QString());
+    return FApp->FinishTasks;
+}
+
+void TkvAppWizardEngine::SelectFinishTask(const QString &aId, bool aSelected)
+{
+    for (QString &task : FApp->FinishTasks)
+        if (keyOf(task) == aId)
+            task = aId + QLatin1Char('=') +
+                   TkvLib::SetTagStr(valueOf(task), QStringLiteral("is_select:"),
+                                     aSelected ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool TkvAppWizardEngine::RunFinishTasks(int aMode)
+{
+    return FApp->RunFinishTasks(aMode);
+}
+
+bool TkvAppWizardEngine::RestartUpgradeService()
+{
+    return FApp->RestartUpgradeService();
+}
+
+void TkvAppWizardEngine::SelfDelete(bool aComplete)
+{
+    FApp->SelfDelete(aComplete);
+}
 
 } // namespace mirnel

@@ -28,10 +28,11 @@ public:
     virtual void SetShortcutOptions(bool aDesktop, bool aStartMenu) = 0;
 
     virtual int LoadConfigItems() = 0;
-    // The first shown item not yet placed on a page; false when none is left.
+    // The first shown item not yet placed on a page, marked as placed now; false when none is left.
     virtual bool NextConfigPage(QString &aName, QString &aValue) = 0;
-    // Marks a shown item as placed (cfg_value_tag "1").
-    virtual void MarkConfigItemPlaced(const QString &aName) = 0;
+    // The next shown item of that module not yet placed on a page, marked as placed now; false when
+    // the module has none left.
+    virtual bool NextConfigItemOf(const QString &aModule, QString &aName, QString &aValue) = 0;
     virtual void ReadConfigItem(const QString &aValue, const QString &aDefault, QString &aResult) = 0;
     virtual void WriteConfigItem(const QString &aValue, const QString &aEntered) = 0;
     virtual void WriteHiddenConfigItems() = 0;
@@ -61,7 +62,7 @@ public:
     void SetShortcutOptions(bool aDesktop, bool aStartMenu) override;
     int LoadConfigItems() override;
     bool NextConfigPage(QString &aName, QString &aValue) override;
-    void MarkConfigItemPlaced(const QString &aName) override;
+    bool NextConfigItemOf(const QString &aModule, QString &aName, QString &aValue) override;
     void ReadConfigItem(const QString &aValue, const QString &aDefault, QString &aResult) override;
     void WriteConfigItem(const QString &aValue, const QString &aEntered) override;
     void WriteHiddenConfigItems() override;

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -44,18 +46,22 @@ protected:
         TkvLib::SetMsgBoxHandler(nullptr);
         TkvLib::SetSleeper(nullptr);
     }
-    void Start(const std::function<void(TScriptedEngine &)> &aScript = {}, bool aUninstaller = false,
-               const QString &aExtra = QString())
+    void Start(const std::function<void(TScriptedEngine &)> &aScript = {}, bool aUninstaller = false)
     {
-        FPack = std::make_unique<TSampleInstaller>(QStringLiteral("skyblue"), aUninstaller, aExtra);
+        FPack = std::make_unique<TSampleInstaller>(QStringLiteral("skyblue"), aUninstaller);
         ASSERT_TRUE(FPack->Ok()) << FPack->Erro().toStdString();
-        FMain = std::make_unique<TMain>([&] {
+        Open([&] {
             auto e = std::make_unique<TScriptedEngine>();
             E = e.get();
             if (aScript)
                 aScript(*e);
             return e;
         });
+    }
+    // The wizard on the packed sample (an empty factory: the real engine).
+    void Open(TMain::TEngineFactory aFactory)
+    {
+        FMain = std::make_unique<TMain>(std::move(aFactory));
         FMain->show();
         QElapsedTimer t;
         t.start();
@@ -81,7 +87,7 @@ protected:
     }
     QString Module(const QString &aName) const
     {
-        for (const QString &l : E->App().Modules)
+        for (const QString &l : FMain->Engine().App().Modules)
             if (l.startsWith(aName + QLatin1Char('=')))
                 return l;
         return QString();
@@ -338,4 +344,72 @@ TEST_F(Wizard, UnselectedAgreementDisablesTheStart)
     EXPECT_EQ(FMain->CurrentPage(), TMain::pgStart);
     Click(FMain->lblReadAndOK);
     EXPECT_TRUE(FMain->btnStart->isEnabled());
+}
+
+// The packed sample through the real engine: install, change, repair and uninstall, each from a
+// fresh start of the wizard as the user would run it.
+TEST_F(Wizard, APackedInstallerInstallsChangesRepairsAndUninstalls)
+{
+    FPack = std::make_unique<TSampleInstaller>();
+    ASSERT_TRUE(FPack->Ok()) << FPack->Erro().toStdString();
+    const auto file = [&](const char *aRel) {
+        return QFileInfo::exists(FPack->Local(QStringLiteral("C:\\Kavo软件\\Vantora\\") + QString::fromUtf8(aRel)));
+    };
+    const auto finish = [&](const QString &aTitle) {
+        ASSERT_EQ(FMain->CurrentPage(), TMain::pgFinish) << Boxes.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(FMain->lblFinishTitle->text(), aTitle);
+        EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join(QLatin1Char('\n')).toStdString();
+        Click(FMain->btnFinish);
+        EXPECT_FALSE(FMain->isVisible());
+        FMain.reset();
+    };
+
+    Open({});
+    EXPECT_EQ(FMain->lblTitle->text(), Text("IDS_WELCOME"));
+    Click(FMain->btnStart);
+    ASSERT_EQ(FMain->CurrentPage(), TMain::pgItems);
+    Click(FMain->btnItemsNext);
+    EXPECT_EQ(FMain->FProgress.Position(), FMain->FProgress.Max());
+    finish(QStringLiteral("安装成功"));
+    EXPECT_TRUE(file("Vantora"));
+    EXPECT_TRUE(file("libKvAlglibrary.so"));
+    EXPECT_TRUE(file("pos/PosBridge.dat"));
+    EXPECT_FALSE(file("doc/使用说明.txt"));
+    EXPECT_TRUE(file("Uninstall1001.exe"));
+
+    // Change: the till link goes, the manual comes.
+    Open({});
+    EXPECT_EQ(FMain->lblTitle->text(), Text("IDS_THANKTOUSE"));
+    Click(FMain->btnEdit);
+    ASSERT_EQ(FMain->CurrentPage(), TMain::pgItems);
+    const int pos = Item(QStringLiteral("收银对接")), docs = Item(QStringLiteral("使用文档"));
+    ASSERT_GE(pos, 0);
+    ASSERT_GE(docs, 0);
+    EXPECT_TRUE(FMain->chkItem[pos].Ticked());
+    EXPECT_FALSE(FMain->chkItem[docs].Ticked());
+    Click(FMain->lblItem[pos]);
+    Click(FMain->lblItem[docs]);
+    Click(FMain->btnItemsNext);
+    finish(QStringLiteral("修改成功"));
+    EXPECT_FALSE(file("pos/PosBridge.dat"));
+    EXPECT_TRUE(file("doc/使用说明.txt"));
+
+    // Repair puts back a lost program file.
+    ASSERT_TRUE(QFile::remove(FPack->Local(QStringLiteral("C:\\Kavo软件\\Vantora\\Vantora"))));
+    Open({});
+    Click(FMain->btnRepair);
+    finish(QStringLiteral("修复成功"));
+    EXPECT_TRUE(file("Vantora"));
+    EXPECT_FALSE(file("pos/PosBridge.dat"));
+
+    // Uninstall: every installed module is ticked for removal.
+    Open({});
+    Click(FMain->btnUnInstall);
+    ASSERT_EQ(FMain->CurrentPage(), TMain::pgItems);
+    Click(FMain->btnItemsNext);
+    finish(QStringLiteral("卸载成功"));
+    EXPECT_FALSE(file("Vantora"));
+    EXPECT_FALSE(file("doc/使用说明.txt"));
+    Open({});
+    EXPECT_EQ(FMain->lblTitle->text(), Text("IDS_WELCOME"));
 }

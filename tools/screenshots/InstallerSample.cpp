@@ -30,6 +30,7 @@ AppSkin=%SKIN%
 AppDefPath=C:\Kavo软件\Vantora
 AppAgreementFile=D:\KvPack\app\协议.txt
 AppInstalSliderImgtime=2000
+AppUninstExeFile=D:\KvPack\Vantora\Uninst
 AppInstWord=安装完成，开始使用 Kavoro网店助手 连接您的门店与网店吧！
 AppUnInstWord=Kavoro网店助手已从您的电脑中删除，期待与您再次相见。
 [module]
@@ -72,6 +73,15 @@ res_insted_back_img=D:\KvPack\app\Insted.png
 res_down_qrcode_ios=D:\KvPack\app\QRCode.png
 )";
 
+QByteArray png(const QImage &aImage)
+{
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    aImage.save(&buffer, "PNG");
+    return data;
+}
+
 // A picture with a soft gradient and a line of text, as a designer's banner would look.
 QByteArray banner(int aWidth, int aHeight, QColor aFrom, QColor aTo, const QString &aText)
 {
@@ -92,11 +102,7 @@ QByteArray banner(int aWidth, int aHeight, QColor aFrom, QColor aTo, const QStri
         p.drawText(QRect(0, aHeight - 70, aWidth, 40), Qt::AlignCenter, aText);
     }
     p.end();
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "PNG");
-    return data;
+    return png(img);
 }
 
 QByteArray logo()
@@ -113,11 +119,7 @@ QByteArray logo()
     p.setBrush(Qt::white);
     p.drawEllipse(26, 26, 12, 12);
     p.end();
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "PNG");
-    return data;
+    return png(img);
 }
 
 // A code picture of black and white modules with the three finder squares.
@@ -139,11 +141,7 @@ QByteArray codePicture()
         p.fillRect(QRect(at + QPoint(2, 2), QSize(3, 3)), Qt::black);
     }
     p.end();
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    img.scaled(88, 88).save(&buffer, "PNG");
-    return data;
+    return png(img.scaled(88, 88));
 }
 
 bool writeFile(const QString &aFile, const QByteArray &aData)
@@ -162,6 +160,7 @@ TSampleInstaller::TSampleInstaller(const QString &aSkin, bool aUninstaller, cons
     const QString files = dir + QStringLiteral("files/KvPack/");
     const QString app = files + QStringLiteral("app/");
     bool ok = writeFile(files + QStringLiteral("Vantora/Vantora"), "client program") &&
+              writeFile(files + QStringLiteral("Vantora/Uninst"), "uninstaller") &&
               writeFile(files + QStringLiteral("Vantora/libKvAlglibrary.so"), "cipher library") &&
               writeFile(files + QStringLiteral("Vantora/VantoraConfig.default.ini"), "[WMPlatform]\r\n") &&
               writeFile(files + QStringLiteral("Vantora/pos/PosBridge.dat"), "pos bridge") &&
@@ -270,18 +269,20 @@ int TScriptedEngine::LoadConfigItems()
 
 bool TScriptedEngine::NextConfigPage(QString &aName, QString &aValue)
 {
+    return NextConfigItemOf(QString(), aName, aValue);
+}
+
+bool TScriptedEngine::NextConfigItemOf(const QString &aModule, QString &aName, QString &aValue)
+{
     for (const auto &item : ConfigItems)
-        if (!FPlaced.contains(item.first)) {
+        if (!FPlaced.contains(item.first) &&
+            (aModule.isEmpty() || item.first.startsWith(QStringLiteral("item:") + aModule + QLatin1Char(';')))) {
             aName = item.first;
             aValue = item.second;
+            FPlaced << aName;
             return true;
         }
     return false;
-}
-
-void TScriptedEngine::MarkConfigItemPlaced(const QString &aName)
-{
-    FPlaced << aName;
 }
 
 void TScriptedEngine::ReadConfigItem(const QString &aValue, const QString &aDefault, QString &aResult)

@@ -62,7 +62,7 @@ public:
     void SetShortcutOptions(bool aDesktop, bool aStartMenu) override;
     int LoadConfigItems() override;
     bool NextConfigPage(QString &aName, QString &aValue) override;
-    void MarkConfigItemPlaced(const QString &aName) override;
+    bool NextConfigItemOf(const QString &aModule, QString &aName, QString &aValue) override;
     void ReadConfigItem(const QString &aValue, const QString &aDefault, QString &aResult) override;
     void WriteConfigItem(const QString &aValue, const QString &aEntered) override;
     void WriteHiddenConfigItems() override;
