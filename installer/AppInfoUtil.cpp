@@ -2,6 +2,7 @@
 // shortcuts, the configuration items.
 #include "installer/AppUtil.h"
 
+#include "installer/kvFieldHelpers.h"
 #include "installer/Alglibrary.h"
 #include "installer/kvLangUtil.h"
 #include "os/Drives.h"
@@ -14,26 +15,13 @@
 
 namespace mirnel {
 
+
 namespace {
 
 const QString KMachine = QStringLiteral("HKEY_LOCAL_MACHINE");
 
-QString tag(const QString &aValue, const char *aName)
-{
-    const QString name = QLatin1String(aName);
-    return aValue.contains(name) ? TkvLib::GetTagStr(aValue, name) : QString();
-}
 
-QString keyOf(const QString &aLine)
-{
-    return aLine.left(aLine.indexOf(QLatin1Char('=')));
-}
 
-QString valueOf(const QString &aLine)
-{
-    const int eq = aLine.indexOf(QLatin1Char('='));
-    return eq < 0 ? QString() : aLine.mid(eq + 1);
-}
 
 QString regString(const QString &aKey, const QString &aName, os::RegView aView)
 {
@@ -247,8 +235,8 @@ bool TkvApp::IsModuleInstalled(const QString &aName)
     if (items.isEmpty())
         return true;
     for (const QString &item : items)
-        if (keyOf(item).compare(aName, Qt::CaseInsensitive) == 0)
-            return tag(valueOf(item), "setup:") == QLatin1String("1");
+        if (detail::KeyOf(item).compare(aName, Qt::CaseInsensitive) == 0)
+            return detail::Tag(detail::ValueOf(item), "setup:") == QLatin1String("1");
     return false;
 }
 
@@ -279,16 +267,16 @@ void TkvApp::MakeShortcuts(const QString &aModule, bool aDesktop)
     QStringList lines;
     FIni->ReadSectionValues(aModule + (aDesktop ? QStringLiteral("_desktop") : QStringLiteral("_startmenu")), lines);
     for (const QString &line : lines) {
-        const QString target = ExpandFilePath(TkvLib::GetTagStr(keyOf(line), QString()));
+        const QString target = ExpandFilePath(TkvLib::GetTagStr(detail::KeyOf(line), QString()));
         if (target.isEmpty())
             continue;
         const bool web = target.toLower().contains(QLatin1String("ttp://"));
         if (!web && !QFileInfo(os::LocalPath(target)).isFile())
             continue;
-        const QString value = valueOf(line);
+        const QString value = detail::ValueOf(line);
         const QString name = ExpandAppMacros(TkvLib::GetTagStr(value, QString()));
-        const QString desc = ExpandAppMacros(tag(value, "desc:"));
-        QString icon = ExpandFilePath(tag(value, "icon_file:"));
+        const QString desc = ExpandAppMacros(detail::Tag(value, "desc:"));
+        QString icon = ExpandFilePath(detail::Tag(value, "icon_file:"));
         if (icon.isEmpty())
             icon = target;
         const bool ok = aDesktop ? TkvLib::CreateDesktopLink(target, name, icon, desc)
@@ -303,7 +291,7 @@ void TkvApp::RemoveShortcuts(const QString &aModule, bool aDesktop)
     QStringList lines;
     FIni->ReadSectionValues(aModule + (aDesktop ? QStringLiteral("_desktop") : QStringLiteral("_startmenu")), lines);
     for (const QString &line : lines) {
-        const QString name = ExpandAppMacros(TkvLib::GetTagStr(valueOf(line), QString()));
+        const QString name = ExpandAppMacros(TkvLib::GetTagStr(detail::ValueOf(line), QString()));
         if (name.isEmpty())
             continue;
         if (aDesktop)
@@ -329,13 +317,13 @@ int TkvApp::LoadConfigItems()
         FIni->ReadSectionValues(aModule + QStringLiteral("_config"), lines);
         for (const QString &line : lines) {
             const QString entry = QStringLiteral("item:") + aModule + QStringLiteral(";itemtitle:") + aTitle +
-                                  QStringLiteral(";cfg:") + keyOf(line) + QLatin1Char('=') + valueOf(line);
-            (tag(valueOf(line), "cfg_show:") == QLatin1String("1") ? ShownConfigItems : HiddenConfigItems) << entry;
+                                  QStringLiteral(";cfg:") + detail::KeyOf(line) + QLatin1Char('=') + detail::ValueOf(line);
+            (detail::Tag(detail::ValueOf(line), "cfg_show:") == QLatin1String("1") ? ShownConfigItems : HiddenConfigItems) << entry;
         }
     };
     for (const QString &line : Modules)
-        if (tag(valueOf(line), "setup:") == QLatin1String("1"))
-            load(keyOf(line), TkvLib::GetTagStr(valueOf(line), QString()));
+        if (detail::Tag(detail::ValueOf(line), "setup:") == QLatin1String("1"))
+            load(detail::KeyOf(line), TkvLib::GetTagStr(detail::ValueOf(line), QString()));
     load(QString(), QString());
     return int(ShownConfigItems.size() + HiddenConfigItems.size());
 }
@@ -343,10 +331,10 @@ int TkvApp::LoadConfigItems()
 bool TkvApp::NextConfigPage(QString &aEntry, QString &aValue)
 {
     for (QString &item : ShownConfigItems) {
-        if (tag(valueOf(item), "cfg_value_tag:") == QLatin1String("1"))
+        if (detail::Tag(detail::ValueOf(item), "cfg_value_tag:") == QLatin1String("1"))
             continue;
-        aEntry = keyOf(item);
-        aValue = valueOf(item);
+        aEntry = detail::KeyOf(item);
+        aValue = detail::ValueOf(item);
         item = aEntry + QLatin1Char('=') + TkvLib::SetTagStr(aValue, QStringLiteral("cfg_value_tag:"), QStringLiteral("1"));
         return true;
     }
@@ -355,13 +343,13 @@ bool TkvApp::NextConfigPage(QString &aEntry, QString &aValue)
 
 void TkvApp::WriteConfigItem(const QString &aItem, const QString &aValue)
 {
-    const QString file = ExpandAppMacros(ExpandFilePath(tag(aItem, "cfg_file:")));
-    const QString section = ExpandAppMacros(tag(aItem, "cfg_sect:"));
-    QString name = ExpandAppMacros(tag(aItem, "cfg_name:"));
+    const QString file = ExpandAppMacros(ExpandFilePath(detail::Tag(aItem, "cfg_file:")));
+    const QString section = ExpandAppMacros(detail::Tag(aItem, "cfg_sect:"));
+    QString name = ExpandAppMacros(detail::Tag(aItem, "cfg_name:"));
     QString value = ExpandAppMacros(ExpandPathMacros(aValue));
-    if (tag(aItem, "value_encrypt:") == QLatin1String("1"))
-        value = TKvAlgLib::EncryptString(value, tag(aItem, "value_encrypt_key:"));
-    const QString type = tag(aItem, "cfg_type:");
+    if (detail::Tag(aItem, "value_encrypt:") == QLatin1String("1"))
+        value = TKvAlgLib::EncryptString(value, detail::Tag(aItem, "value_encrypt_key:"));
+    const QString type = detail::Tag(aItem, "cfg_type:");
     if (type == QLatin1String("0")) {
         const QString path = file.contains(QLatin1Char('\\')) || file.contains(QLatin1Char('/')) ? file : ProgramPath + file;
         TkvLib::IniWrite(path, section, name, value);
@@ -374,10 +362,10 @@ void TkvApp::WriteConfigItem(const QString &aItem, const QString &aValue)
 
 void TkvApp::ReadConfigItem(const QString &aItem, const QString &aDefault, QString &aResult)
 {
-    const QString file = ExpandFilePath(tag(aItem, "cfg_file:"));
-    const QString section = tag(aItem, "cfg_sect:");
-    QString name = tag(aItem, "cfg_name:");
-    const QString type = tag(aItem, "cfg_type:");
+    const QString file = ExpandFilePath(detail::Tag(aItem, "cfg_file:"));
+    const QString section = detail::Tag(aItem, "cfg_sect:");
+    QString name = detail::Tag(aItem, "cfg_name:");
+    const QString type = detail::Tag(aItem, "cfg_type:");
     aResult.clear();
     if (type == QLatin1String("0")) {
         const QString path = file.contains(QLatin1Char('\\')) || file.contains(QLatin1Char('/')) ? file : ProgramPath + file;
@@ -387,12 +375,12 @@ void TkvApp::ReadConfigItem(const QString &aItem, const QString &aDefault, QStri
             name.clear();
         aResult = TkvLib::RegRead(section, file, name, QString());
     }
-    if (tag(aItem, "value_encrypt:") == QLatin1String("1") && !aResult.isEmpty())
-        aResult = TKvAlgLib::DecryptString(aResult, tag(aItem, "value_encrypt_key:"));
+    if (detail::Tag(aItem, "value_encrypt:") == QLatin1String("1") && !aResult.isEmpty())
+        aResult = TKvAlgLib::DecryptString(aResult, detail::Tag(aItem, "value_encrypt_key:"));
     if (aResult.isEmpty())
         aResult = aDefault;
     if (aResult.isEmpty())
-        aResult = tag(aItem, "cfg_value:");
+        aResult = detail::Tag(aItem, "cfg_value:");
     if (aResult.contains(QLatin1String("path>")))
         aResult = ExpandPathMacros(aResult);
     aResult = ExpandAppMacros(aResult);
@@ -401,7 +389,7 @@ void TkvApp::ReadConfigItem(const QString &aItem, const QString &aDefault, QStri
 void TkvApp::WriteHiddenConfigItems()
 {
     for (const QString &item : HiddenConfigItems)
-        WriteConfigItem(valueOf(item), tag(valueOf(item), "cfg_value:"));
+        WriteConfigItem(detail::ValueOf(item), detail::Tag(detail::ValueOf(item), "cfg_value:"));
 }
 
 } // namespace mirnel

@@ -1,6 +1,7 @@
 // The engine's runs: install, change, repair and uninstall, their file groups, the self-removal.
 #include "installer/AppUtil.h"
 
+#include "installer/kvFieldHelpers.h"
 #include "installer/kvLangUtil.h"
 #include "installer/kvPathHelpers.h"
 #include "os/Drives.h"
@@ -15,28 +16,14 @@
 
 namespace mirnel {
 
+
 using detail::ExtractFileName;
 using detail::ExtractFilePath;
 
 namespace {
 
-// A field of a "name:value;" list; empty when the name does not occur.
-QString tag(const QString &aValue, const char *aName)
-{
-    const QString name = QLatin1String(aName);
-    return aValue.contains(name) ? TkvLib::GetTagStr(aValue, name) : QString();
-}
 
-QString keyOf(const QString &aLine)
-{
-    return aLine.left(aLine.indexOf(QLatin1Char('=')));
-}
 
-QString valueOf(const QString &aLine)
-{
-    const int eq = aLine.indexOf(QLatin1Char('='));
-    return eq < 0 ? QString() : aLine.mid(eq + 1);
-}
 
 QString collapse(const QString &aPath)
 {
@@ -88,14 +75,14 @@ QString TkvApp::ModeText(int aMode) const
 QString TkvApp::ModuleValue(const QString &aModule) const
 {
     for (const QString &line : Modules)
-        if (keyOf(line).compare(aModule, Qt::CaseInsensitive) == 0)
-            return valueOf(line);
+        if (detail::KeyOf(line).compare(aModule, Qt::CaseInsensitive) == 0)
+            return detail::ValueOf(line);
     return QString();
 }
 
 bool TkvApp::ModuleSelected(const QString &aModule) const
 {
-    return tag(ModuleValue(aModule), "setup:") == QLatin1String("1");
+    return detail::Tag(ModuleValue(aModule), "setup:") == QLatin1String("1");
 }
 
 QStringList TkvApp::ModuleGroups(const QString &aModule) const
@@ -103,13 +90,13 @@ QStringList TkvApp::ModuleGroups(const QString &aModule) const
     QStringList lines, groups;
     FIni->ReadSectionValues(aModule + QStringLiteral("_filegroup"), lines);
     for (const QString &line : lines) {
-        const QString id = tag(valueOf(line), "group_id:");
+        const QString id = detail::Tag(detail::ValueOf(line), "group_id:");
         if (id.isEmpty())
             continue;
         const QString group = FIni->ReadString(QStringLiteral("file_group"), id, QString());
         if (group.isEmpty())
             continue;
-        groups << id + QLatin1Char('=') + tag(group, "group_name:");
+        groups << id + QLatin1Char('=') + detail::Tag(group, "group_name:");
     }
     return groups;
 }
@@ -168,7 +155,7 @@ bool TkvApp::DoChange(QString &aErro)
     }
     QStringList keep, remove;
     for (const QString &line : Modules) {
-        const QString module = keyOf(line);
+        const QString module = detail::KeyOf(line);
         if (!IsModuleInstalled(module))
             continue;
         for (const QString &g : ModuleGroups(module))
@@ -176,19 +163,25 @@ bool TkvApp::DoChange(QString &aErro)
     }
     for (const QString &k : keep)
         remove.erase(std::remove_if(remove.begin(), remove.end(),
-                                    [&](const QString &r) { return keyOf(r).compare(keyOf(k), Qt::CaseInsensitive) == 0; }),
+                                    [&](const QString &r) { return detail::KeyOf(r).compare(detail::KeyOf(k), Qt::CaseInsensitive) == 0; }),
                      remove.end());
     for (const QString &g : remove) {
-        const QString group = FIni->ReadString(QStringLiteral("file_group"), keyOf(g), QString());
-        if (!UninstallFileGroup(aErro, Text(QStringLiteral("IDS_UNINSTALL")), tag(group, "group_title:"), valueOf(g),
-                                keyOf(g)))
+        const QString group = FIni->ReadString(QStringLiteral("file_group"), detail::KeyOf(g), QString());
+        if (!UninstallFileGroup(aErro, Text(QStringLiteral("IDS_UNINSTALL")), detail::Tag(group, "group_title:"), detail::ValueOf(g),
+                                detail::KeyOf(g)))
             break;
     }
+    DeleteModuleShortcuts(QStringLiteral("0"));
+    return DoInstall(aErro, mChange);
+}
+
+void TkvApp::DeleteModuleShortcuts(const QString &aSetup)
+{
     for (const QString &line : Modules) {
-        if (tag(valueOf(line), "setup:") != QLatin1String("0"))
+        if (detail::Tag(detail::ValueOf(line), "setup:") != aSetup)
             continue;
-        const QString module = keyOf(line);
-        QString name = TkvLib::GetTagStr(valueOf(line), QString());
+        const QString module = detail::KeyOf(line);
+        QString name = TkvLib::GetTagStr(detail::ValueOf(line), QString());
         if (name.isEmpty())
             name = module;
         ShowStatus(name + Text(QStringLiteral("IDS_DELETEDESKTOPICON")) + QStringLiteral("..."));
@@ -196,7 +189,6 @@ bool TkvApp::DoChange(QString &aErro)
         ShowStatus(name + Text(QStringLiteral("IDS_DELETESTARTMENU")) + QStringLiteral("..."));
         DeleteStartMenuShortcuts(module);
     }
-    return DoInstall(aErro, mChange);
 }
 
 bool TkvApp::DoRepair(QString &aErro)
@@ -208,11 +200,11 @@ void TkvApp::CollectFileGroups()
 {
     FileGroups.clear();
     for (const QString &line : Modules) {
-        if (tag(valueOf(line), "setup:") != QLatin1String("1"))
+        if (detail::Tag(detail::ValueOf(line), "setup:") != QLatin1String("1"))
             continue;
-        for (const QString &g : ModuleGroups(keyOf(line))) {
+        for (const QString &g : ModuleGroups(detail::KeyOf(line))) {
             const bool listed = std::any_of(FileGroups.cbegin(), FileGroups.cend(), [&](const QString &f) {
-                return keyOf(f).compare(keyOf(g), Qt::CaseInsensitive) == 0;
+                return detail::KeyOf(f).compare(detail::KeyOf(g), Qt::CaseInsensitive) == 0;
             });
             if (!listed)
                 FileGroups << g;
@@ -227,10 +219,10 @@ void TkvApp::WriteEarlyEntry()
     WriteUninstallInfo();
     QStringList items;
     for (const QString &line : Modules) {
-        const QString module = keyOf(line);
+        const QString module = detail::KeyOf(line);
         const bool on = ModuleSelected(module) || (HasEntry() && IsModuleInstalled(module));
         items << module + QLatin1Char('=') +
-                     TkvLib::SetTagStr(valueOf(line), QStringLiteral("setup:"), on ? QStringLiteral("1") : QStringLiteral("0"));
+                     TkvLib::SetTagStr(detail::ValueOf(line), QStringLiteral("setup:"), on ? QStringLiteral("1") : QStringLiteral("0"));
     }
     UpdateInstallItems(CommaText(items));
 }
@@ -344,18 +336,18 @@ bool TkvApp::DoInstall(QString &aErro, int aMode)
     int total = 0;
     for (const QString &g : FileGroups) {
         QStringList lines;
-        FIni->ReadSection(keyOf(g) + QStringLiteral("_files"), lines);
+        FIni->ReadSection(detail::KeyOf(g) + QStringLiteral("_files"), lines);
         total += int(lines.size());
     }
     SetProgress(0, total);
     for (const QString &g : FileGroups) {
-        const QString group = FIni->ReadString(QStringLiteral("file_group"), keyOf(g), QString());
+        const QString group = FIni->ReadString(QStringLiteral("file_group"), detail::KeyOf(g), QString());
         if (group.isEmpty())
             continue;
-        if (UpdateMode && tag(group, "group_updata:") != QLatin1String("1"))
+        if (UpdateMode && detail::Tag(group, "group_updata:") != QLatin1String("1"))
             continue;
         FUnplaced.clear();
-        if (!InstallFileGroup(aErro, aMode, keyOf(g), tag(group, "group_name:"), tag(group, "group_title:"), modeText))
+        if (!InstallFileGroup(aErro, aMode, detail::KeyOf(g), detail::Tag(group, "group_name:"), detail::Tag(group, "group_title:"), modeText))
             return fail(QString());
         unplaced << FUnplaced;
     }
@@ -377,7 +369,7 @@ bool TkvApp::DoInstall(QString &aErro, int aMode)
     FJournal.reset();
     TkvLib::DeleteDirTree(ExtractPath);
     for (const QString &line : Modules) {
-        const QString module = keyOf(line);
+        const QString module = detail::KeyOf(line);
         ShowStatus(module + Text(QStringLiteral("IDS_CREATEDESKTOPICON")) + QStringLiteral("..."));
         CreateDesktopShortcuts(module);
         ShowStatus(module + Text(QStringLiteral("IDS_CREATESTARTMENU")) + QStringLiteral("..."));
@@ -405,16 +397,16 @@ bool TkvApp::InstallFileGroup(QString &aErro, int aMode, const QString &aGroupId
     FIni->ReadSectionValues(aGroupId + QStringLiteral("_files"), lines);
     const QString fileText = Text(QStringLiteral("IDS_FILE"));
     for (const QString &line : lines) {
-        const QString source = TkvLib::GetTagStr(keyOf(line), QString());
-        const QString value = valueOf(line);
+        const QString source = TkvLib::GetTagStr(detail::KeyOf(line), QString());
+        const QString value = detail::ValueOf(line);
         QString target;
         try {
-            if (UpdateMode && tag(value, "tag_updata:") != QLatin1String("1"))
+            if (UpdateMode && detail::Tag(value, "tag_updata:") != QLatin1String("1"))
                 continue;
-            QString name = tag(value, "dst_filename:");
+            QString name = detail::Tag(value, "dst_filename:");
             if (name.isEmpty())
                 name = ExtractFileName(source);
-            const QString folder = ExpandPathMacros(tag(value, "dst_path:"));
+            const QString folder = ExpandPathMacros(detail::Tag(value, "dst_path:"));
             target = collapse(folder + name);
             QString erro;
             RunFileTasks(aMode, aGroupName, erro, target, 2);
@@ -431,11 +423,11 @@ bool TkvApp::InstallFileGroup(QString &aErro, int aMode, const QString &aGroupId
                 FRepairMissed << ShortPath(target);
                 AppLog(aModeText + aGroupTitle + QStringLiteral("提取文件：") + source + QStringLiteral("，失败：") + aErro);
             } else {
-                if (!PlaceFile(erro, aModeText, tag(value, "lastwritetime:"), tag(value, "tag_replace:"), target,
+                if (!PlaceFile(erro, aModeText, detail::Tag(value, "lastwritetime:"), detail::Tag(value, "tag_replace:"), target,
                                extracted, aGroupTitle))
                     FUnplaced << ShortPath(target);
                 if (AppSoftType == QLatin1String("1"))
-                    CopyToPatchFolders(erro, aModeText, tag(value, "lastwritetime:"), tag(value, "tag_replace:"),
+                    CopyToPatchFolders(erro, aModeText, detail::Tag(value, "lastwritetime:"), detail::Tag(value, "tag_replace:"),
                                        extracted, aGroupTitle, folder, name);
                 TkvLib::DeleteFileRetry(extracted, 3, 30);
             }
@@ -615,7 +607,7 @@ bool TkvApp::UninstallFileGroup(QString &aErro, const QString &aAction, const QS
     TkvJournal *journal = FJournal && FJournal->Active() ? FJournal.get() : nullptr;
     for (const QString &line : lines) {
         // Field names without letter case; the paths as written, since the file system keeps case.
-        const QString value = valueOf(line);
+        const QString value = detail::ValueOf(line);
         const QString lower = value.toLower();
         const auto field = [&](const char *aName) {
             const int at = lower.indexOf(QLatin1String(aName));
@@ -629,7 +621,7 @@ bool TkvApp::UninstallFileGroup(QString &aErro, const QString &aAction, const QS
             continue;
         QString name = field("dst_filename:");
         if (name.isEmpty())
-            name = ExtractFileName(TkvLib::GetTagStr(keyOf(line), QString()));
+            name = ExtractFileName(TkvLib::GetTagStr(detail::KeyOf(line), QString()));
         const QString file = collapse(ExpandPathMacros(field("dst_path:")) + name);
         const QString local = os::LocalPath(file);
         try {
@@ -692,7 +684,7 @@ bool TkvApp::DoUninstall(QString &aErro)
     SetProgress(0);
     QStringList keep, remove;
     for (const QString &line : Modules) {
-        const QString module = keyOf(line);
+        const QString module = detail::KeyOf(line);
         if (!IsModuleInstalled(module))
             continue;
         for (const QString &g : ModuleGroups(module))
@@ -702,13 +694,13 @@ bool TkvApp::DoUninstall(QString &aErro)
     QStringList groups;
     for (const QString &g : remove) {
         QStringList lines;
-        FIni->ReadSection(keyOf(g) + QStringLiteral("_files"), lines);
+        FIni->ReadSection(detail::KeyOf(g) + QStringLiteral("_files"), lines);
         total += int(lines.size());
         const bool kept = std::any_of(keep.cbegin(), keep.cend(), [&](const QString &k) {
-            return keyOf(k).compare(keyOf(g), Qt::CaseInsensitive) == 0;
+            return detail::KeyOf(k).compare(detail::KeyOf(g), Qt::CaseInsensitive) == 0;
         });
         const bool listed = std::any_of(groups.cbegin(), groups.cend(), [&](const QString &k) {
-            return keyOf(k).compare(keyOf(g), Qt::CaseInsensitive) == 0;
+            return detail::KeyOf(k).compare(detail::KeyOf(g), Qt::CaseInsensitive) == 0;
         });
         if (!kept && !listed)
             groups << g;
@@ -721,8 +713,8 @@ bool TkvApp::DoUninstall(QString &aErro)
         RunUninstallTasks();
     }
     for (const QString &g : groups) {
-        const QString group = FIni->ReadString(QStringLiteral("file_group"), keyOf(g), QString());
-        UninstallFileGroup(aErro, Text(QStringLiteral("IDS_UNINSTALL")), tag(group, "group_title:"), valueOf(g), keyOf(g));
+        const QString group = FIni->ReadString(QStringLiteral("file_group"), detail::KeyOf(g), QString());
+        UninstallFileGroup(aErro, Text(QStringLiteral("IDS_UNINSTALL")), detail::Tag(group, "group_title:"), detail::ValueOf(g), detail::KeyOf(g));
     }
     QString itemsText;
     ReadInstallItems(itemsText);
@@ -730,24 +722,13 @@ bool TkvApp::DoUninstall(QString &aErro)
     // Files that could not be removed keep their modules recorded: the uninstall can run again.
     if (FUninstallLeft.isEmpty()) {
         for (QString &item : items) {
-            if (ModuleSelected(keyOf(item)))
-                item = keyOf(item) + QLatin1Char('=') + TkvLib::SetTagStr(valueOf(item), QStringLiteral("setup:"), QStringLiteral("0"));
+            if (ModuleSelected(detail::KeyOf(item)))
+                item = detail::KeyOf(item) + QLatin1Char('=') + TkvLib::SetTagStr(detail::ValueOf(item), QStringLiteral("setup:"), QStringLiteral("0"));
         }
     }
-    for (const QString &line : Modules) {
-        if (tag(valueOf(line), "setup:") != QLatin1String("1"))
-            continue;
-        const QString module = keyOf(line);
-        QString name = TkvLib::GetTagStr(valueOf(line), QString());
-        if (name.isEmpty())
-            name = module;
-        ShowStatus(name + Text(QStringLiteral("IDS_DELETEDESKTOPICON")) + QStringLiteral("..."));
-        DeleteDesktopShortcuts(module);
-        ShowStatus(name + Text(QStringLiteral("IDS_DELETESTARTMENU")) + QStringLiteral("..."));
-        DeleteStartMenuShortcuts(module);
-    }
+    DeleteModuleShortcuts(QStringLiteral("1"));
     const bool anyLeft = std::any_of(items.cbegin(), items.cend(), [](const QString &i) {
-        return tag(valueOf(i), "setup:") == QLatin1String("1");
+        return detail::Tag(detail::ValueOf(i), "setup:") == QLatin1String("1");
     });
     if (!anyLeft) {
         // Nothing of the product is left: neither are its module-independent shortcuts.

@@ -1,6 +1,7 @@
 // The configured tasks of the runs: before and after the files, at the uninstall, on the finish page.
 #include "installer/AppUtil.h"
 
+#include "installer/kvFieldHelpers.h"
 #include "installer/kvLangUtil.h"
 #include "installer/kvPathHelpers.h"
 #include "os/Drives.h"
@@ -9,27 +10,14 @@
 
 namespace mirnel {
 
+
 using detail::ExtractFileName;
 using detail::ExtractFilePath;
 
 namespace {
 
-QString tag(const QString &aValue, const char *aName)
-{
-    const QString name = QLatin1String(aName);
-    return aValue.contains(name) ? TkvLib::GetTagStr(aValue, name) : QString();
-}
 
-QString keyOf(const QString &aLine)
-{
-    return aLine.left(aLine.indexOf(QLatin1Char('=')));
-}
 
-QString valueOf(const QString &aLine)
-{
-    const int eq = aLine.indexOf(QLatin1Char('='));
-    return eq < 0 ? QString() : aLine.mid(eq + 1);
-}
 
 QString result(bool aOk)
 {
@@ -38,7 +26,7 @@ QString result(bool aOk)
 
 bool fitsBitness(const QString &aValue)
 {
-    const QString sys = tag(aValue, "sys_type:");
+    const QString sys = detail::Tag(aValue, "sys_type:");
     const bool win64 = TkvLib::IsWin64();
     return !((sys == QLatin1String("32") && win64) || (sys == QLatin1String("64") && !win64));
 }
@@ -46,7 +34,7 @@ bool fitsBitness(const QString &aValue)
 // The task's digit for the run kind; "1" runs it.
 bool runsInMode(const QString &aValue, int aMode)
 {
-    const QString style = aValue.contains(QLatin1String("setup_style")) ? tag(aValue, "setup_style:") : QString();
+    const QString style = aValue.contains(QLatin1String("setup_style")) ? detail::Tag(aValue, "setup_style:") : QString();
     const QString digits = style + QStringLiteral("000000");
     return aMode >= 0 && aMode + 1 < digits.size() + 1 && digits.at(aMode) == QLatin1Char('1');
 }
@@ -58,7 +46,7 @@ void TkvApp::ReadExecSection(QStringList &aList, const QString &aPrefix, int aNu
     QStringList lines;
     FIni->ReadSectionValues(aPrefix + QStringLiteral("_exec_") + QString::number(aNumber), lines);
     for (const QString &line : lines)
-        if (fitsBitness(valueOf(line)))
+        if (fitsBitness(detail::ValueOf(line)))
             aList << line;
 }
 
@@ -66,15 +54,15 @@ void TkvApp::LoadPreTasks()
 {
     PreTasks.clear();
     for (const QString &line : Modules)
-        if (tag(valueOf(line), "setup:") == QLatin1String("1"))
-            ReadExecSection(PreTasks, keyOf(line), 0);
+        if (detail::Tag(detail::ValueOf(line), "setup:") == QLatin1String("1"))
+            ReadExecSection(PreTasks, detail::KeyOf(line), 0);
     ReadExecSection(PreTasks, QString(), 0);
 }
 
 bool TkvApp::RunPreTasks(QString &aErro, int aMode)
 {
     for (const QString &task : PreTasks)
-        if (!RunExecTask(aErro, keyOf(task), aMode, valueOf(task)))
+        if (!RunExecTask(aErro, detail::KeyOf(task), aMode, detail::ValueOf(task)))
             return false;
     return true;
 }
@@ -83,8 +71,8 @@ void TkvApp::LoadUninstallTasks()
 {
     UninstallTasks.clear();
     for (const QString &line : Modules)
-        if (tag(valueOf(line), "setup:") == QLatin1String("1"))
-            ReadExecSection(UninstallTasks, keyOf(line), 0);
+        if (detail::Tag(detail::ValueOf(line), "setup:") == QLatin1String("1"))
+            ReadExecSection(UninstallTasks, detail::KeyOf(line), 0);
     ReadExecSection(UninstallTasks, QString(), 0);
 }
 
@@ -92,7 +80,7 @@ void TkvApp::RunUninstallTasks()
 {
     for (const QString &task : UninstallTasks) {
         QString erro;
-        RunExecTask(erro, keyOf(task), mUninstall, valueOf(task));
+        RunExecTask(erro, detail::KeyOf(task), mUninstall, detail::ValueOf(task));
     }
 }
 
@@ -104,12 +92,12 @@ bool TkvApp::RunFileTasks(int aMode, const QString &aGroupName, QString &aErro, 
         FIni->ReadSectionValues(QStringLiteral("_exec_") + QString::number(aStep), lines);
     bool ok = true;
     for (const QString &line : lines) {
-        const QString value = valueOf(line);
+        const QString value = detail::ValueOf(line);
         if (!fitsBitness(value))
             continue;
-        const QString src = ExpandFilePath(tag(value, "src_file:"));
+        const QString src = ExpandFilePath(detail::Tag(value, "src_file:"));
         if (!src.isEmpty() && src.compare(aTarget, Qt::CaseInsensitive) == 0)
-            ok = RunExecTask(aErro, keyOf(line), aMode, value);
+            ok = RunExecTask(aErro, detail::KeyOf(line), aMode, value);
     }
     return ok;
 }
@@ -122,9 +110,9 @@ void TkvApp::LoadFinishTasks(const QString &aModule)
     const QString section = aModule + QStringLiteral("_exec_") + QString::number(number);
     for (const QString &line : lines) {
         const QString value =
-            TkvLib::SetTagStr(valueOf(line), QStringLiteral("is_select:"), tag(valueOf(line), "is_def_select:"));
-        FIni->WriteString(section, keyOf(line), value);
-        FinishTasks << keyOf(line) + QLatin1Char('=') + value;
+            TkvLib::SetTagStr(detail::ValueOf(line), QStringLiteral("is_select:"), detail::Tag(detail::ValueOf(line), "is_def_select:"));
+        FIni->WriteString(section, detail::KeyOf(line), value);
+        FinishTasks << detail::KeyOf(line) + QLatin1Char('=') + value;
     }
 }
 
@@ -135,14 +123,14 @@ bool TkvApp::RunFinishTasks(int aMode)
         return false;
     }
     for (const QString &task : FinishTasks) {
-        const QString value = valueOf(task);
-        const bool selected = tag(value, "is_select:") == QLatin1String("1") ||
-                              (tag(value, "is_can_select:") != QLatin1String("1") &&
-                               tag(value, "is_def_select:") == QLatin1String("1"));
+        const QString value = detail::ValueOf(task);
+        const bool selected = detail::Tag(value, "is_select:") == QLatin1String("1") ||
+                              (detail::Tag(value, "is_can_select:") != QLatin1String("1") &&
+                               detail::Tag(value, "is_def_select:") == QLatin1String("1"));
         if (!selected || !runsInMode(value, aMode))
             continue;
         QString erro;
-        RunExecTask(erro, keyOf(task), aMode, value);
+        RunExecTask(erro, detail::KeyOf(task), aMode, value);
     }
     return true;
 }
@@ -174,25 +162,25 @@ bool TkvApp::IsReplaceNeeded(const QString &aSrcFile)
         QStringList lines;
         FIni->ReadSectionValues(group + QStringLiteral("_files"), lines);
         for (const QString &line : lines) {
-            const QString value = valueOf(line);
-            QString folder = tag(value, "dst_path:");
+            const QString value = detail::ValueOf(line);
+            QString folder = detail::Tag(value, "dst_path:");
             if (!folder.endsWith(QLatin1Char('\\')))
                 folder += QLatin1Char('\\');
-            QString name = tag(value, "dst_filename:");
+            QString name = detail::Tag(value, "dst_filename:");
             if (name.isEmpty())
-                name = ExtractFileName(TkvLib::GetTagStr(keyOf(line), QString()));
+                name = ExtractFileName(TkvLib::GetTagStr(detail::KeyOf(line), QString()));
             if ((folder + name).compare(aSrcFile, Qt::CaseInsensitive) != 0)
                 continue;
             const QString target = ExpandPathMacros(folder) + name;
             if (!TkvLib::WaitFileExists(target, 3, 30))
                 return true;
-            const QString replace = tag(value, "tag_replace:");
+            const QString replace = detail::Tag(value, "tag_replace:");
             if (replace == QLatin1String("1"))
                 return true;
             if (replace != QLatin1String("2"))
                 return false;
             const QString format = FormatSettings().ShortDateFormat + QLatin1Char(' ') + FormatSettings().LongTimeFormat;
-            const QDateTime t = QDateTime::fromString(tag(value, "lastwritetime:").trimmed(), format);
+            const QDateTime t = QDateTime::fromString(detail::Tag(value, "lastwritetime:").trimmed(), format);
             if (!t.isValid())
                 return false;
             const QDateTime own = QFileInfo(os::LocalPath(target)).lastModified();
@@ -205,18 +193,18 @@ bool TkvApp::IsReplaceNeeded(const QString &aSrcFile)
 bool TkvApp::RunExecTask(QString &aErro, const QString & /*aTaskId*/, int aMode, const QString &aValue)
 {
     aErro = Text(QStringLiteral("IDS_INSTALLTITLE,IDS_TASK,IDS_FIALED"));
-    const QString s = ExpandFilePath(tag(aValue, "src_file:"));
+    const QString s = ExpandFilePath(detail::Tag(aValue, "src_file:"));
     const QString fileName = ExtractFileName(s);
     const QString wait = Text(QStringLiteral("IDS_PLEASEWAITING"));
     if (!runsInMode(aValue, aMode) || !fitsBitness(aValue))
         return true;
-    if (tag(aValue, "is_setup_can_todo:") == QLatin1String("1") && !IsReplaceNeeded(tag(aValue, "src_file:")))
+    if (detail::Tag(aValue, "is_setup_can_todo:") == QLatin1String("1") && !IsReplaceNeeded(detail::Tag(aValue, "src_file:")))
         return true;
-    const QString type = tag(aValue, "exec_type:");
-    const QString windowTitle = tag(aValue, "window_title:");
-    const QString params = tag(aValue, "exec_params:");
-    const bool service = tag(aValue, "is_service:") == QLatin1String("1");
-    const bool waitEnd = tag(aValue, "is_wait_finshed:") == QLatin1String("1");
+    const QString type = detail::Tag(aValue, "exec_type:");
+    const QString windowTitle = detail::Tag(aValue, "window_title:");
+    const QString params = detail::Tag(aValue, "exec_params:");
+    const bool service = detail::Tag(aValue, "is_service:") == QLatin1String("1");
+    const bool waitEnd = detail::Tag(aValue, "is_wait_finshed:") == QLatin1String("1");
     const auto quoted = [](const QString &t) { return QLatin1Char('"') + t + QLatin1Char('"'); };
 
     if (type == QLatin1String("1")) {
@@ -258,8 +246,8 @@ bool TkvApp::RunExecTask(QString &aErro, const QString & /*aTaskId*/, int aMode,
                (waitEnd ? QStringLiteral("等待完成ShellExecOK") : QStringLiteral("不等待ShellExec")) + QLatin1Char('-') +
                result(ok));
     } else if (type == QLatin1String("8")) {
-        const QString title = tag(aValue, "service_title:");
-        const QString serviceName = tag(aValue, "service_name:");
+        const QString title = detail::Tag(aValue, "service_title:");
+        const QString serviceName = detail::Tag(aValue, "service_name:");
         const QString name = title.isEmpty() ? QLatin1Char('[') + fileName + QLatin1Char(']') : title;
         ShowStatus(Text(QStringLiteral("IDS_STARTING,IDS_SERVICE")) + quoted(name) + QLatin1Char(',') + wait +
                        QStringLiteral("..."),
@@ -272,9 +260,9 @@ bool TkvApp::RunExecTask(QString &aErro, const QString & /*aTaskId*/, int aMode,
             ok = TkvLib::InstallService(serviceName, title, true, os::LocalPath(s));
         AppLog(QStringLiteral("启动服务：TkvLib.InstallService-") + serviceName + QLatin1Char('-') + title + result(ok));
     } else if (type == QLatin1String("9")) {
-        QString name = tag(aValue, "service_name:");
+        QString name = detail::Tag(aValue, "service_name:");
         if (name.isEmpty())
-            name = tag(aValue, "service_title:");
+            name = detail::Tag(aValue, "service_title:");
         if (name.isEmpty())
             name = windowTitle;
         if (name.isEmpty())
@@ -293,7 +281,7 @@ bool TkvApp::RunExecTask(QString &aErro, const QString & /*aTaskId*/, int aMode,
 
 bool TkvApp::CloseProgramTask(QString &aErro, const QString &aValue, const QString &aProgram)
 {
-    const QString windowTitle = tag(aValue, "window_title:");
+    const QString windowTitle = detail::Tag(aValue, "window_title:");
     const QString name =
         windowTitle.isEmpty() ? QLatin1Char('[') + ExtractFileName(aProgram) + QLatin1Char(']') : windowTitle;
     QString logText = QStringLiteral("关闭程序：") + name + QLatin1Char('-') + aProgram;
@@ -304,7 +292,7 @@ bool TkvApp::CloseProgramTask(QString &aErro, const QString &aValue, const QStri
     const bool ours = InsideInstallFolder(aProgram) && !ExtractFilePath(aProgram).isEmpty();
     const auto runs = [&] { return ours && TkvLib::ProcExists(aProgram); };
     const QString quotedName = QStringLiteral("“") + name + QStringLiteral("”");
-    if (tag(aValue, "is_not_autorun:") == QLatin1String("1") && runs()) {
+    if (detail::Tag(aValue, "is_not_autorun:") == QLatin1String("1") && runs()) {
         TkvLib::MsgBox(Text(QStringLiteral("IDS_MSG_INSTALL_CHECKISRUNING")).arg(Text(QStringLiteral("IDS_APP"))) +
                            QLatin1Char(',') + Text(QStringLiteral("IDS_PLEASE,IDS_CLOSE,IDS_APP")) + quotedName + QLatin1Char('!'),
                        QStringLiteral("消息"));
@@ -341,7 +329,7 @@ bool TkvApp::CloseProgramTask(QString &aErro, const QString &aValue, const QStri
     }
     // A program of that name outside the install folder is left alone, and still counts.
     const bool stillRuns = ours ? runs() : TkvLib::ProcExists(aProgram);
-    if (tag(aValue, "is_must_close:") == QLatin1String("1") && stillRuns) {
+    if (detail::Tag(aValue, "is_must_close:") == QLatin1String("1") && stillRuns) {
         AppLog(QStringLiteral("关闭程序：必须关闭退出才能继续安装") + name + QLatin1Char('-') + aProgram);
         aErro = Text(QStringLiteral("IDS_APP")) + quotedName + Text(QStringLiteral("IDS_HAVENOT")) +
                 Text(QStringLiteral("IDS_CLOSE")) + QLatin1Char(',') + Text(QStringLiteral("IDS_CANNOT")) +
@@ -353,8 +341,8 @@ bool TkvApp::CloseProgramTask(QString &aErro, const QString &aValue, const QStri
 
 bool TkvApp::StopServiceTask(QString &aErro, const QString &aValue, const QString &aProgram)
 {
-    const QString title = tag(aValue, "service_title:");
-    const QString serviceName = tag(aValue, "service_name:");
+    const QString title = detail::Tag(aValue, "service_title:");
+    const QString serviceName = detail::Tag(aValue, "service_name:");
     const QString name = title.isEmpty() ? QLatin1Char('[') + ExtractFileName(aProgram) + QLatin1Char(']') : title;
     const QString quotedName = QStringLiteral("“") + name + QStringLiteral("”");
     ShowStatus(Text(QStringLiteral("IDS_STOPING,IDS_SERVICE")) + QLatin1Char('"') + name + QLatin1Char('"') +
@@ -362,7 +350,7 @@ bool TkvApp::StopServiceTask(QString &aErro, const QString &aValue, const QStrin
                300);
     QString logText = QStringLiteral("停止服务：") + name + QLatin1Char('-') + aProgram;
     const auto runs = [&] { return !ExtractFilePath(aProgram).isEmpty() && TkvLib::ProcExists(aProgram); };
-    if (tag(aValue, "is_not_autorun:") == QLatin1String("1") && runs()) {
+    if (detail::Tag(aValue, "is_not_autorun:") == QLatin1String("1") && runs()) {
         TkvLib::MsgBox(Text(QStringLiteral("IDS_MSG_INSTALL_CHECKISRUNING")).arg(Text(QStringLiteral("IDS_SERVICE"))) +
                            QLatin1Char(',') + Text(QStringLiteral("IDS_PLEASE,IDS_STOP,IDS_SERVICE")) + quotedName +
                            QLatin1Char('!'),
@@ -384,7 +372,7 @@ bool TkvApp::StopServiceTask(QString &aErro, const QString &aValue, const QStrin
     AppLog(logText);
     const bool stopped = TkvLib::StopService(serviceName);
     AppLog(QStringLiteral("停止服务：TkvLib.StopService OK-") + name + QLatin1Char('-') + aProgram + result(stopped));
-    if (tag(aValue, "is_must_close:") == QLatin1String("1") && runs()) {
+    if (detail::Tag(aValue, "is_must_close:") == QLatin1String("1") && runs()) {
         AppLog(QStringLiteral("停止服务：设置必须停止服务才可继续安装，检测到服务进程还存在-") + name + QLatin1Char('-') + aProgram);
         aErro = Text(QStringLiteral("IDS_APP")) + quotedName + Text(QStringLiteral("IDS_HAVENOT")) +
                 Text(QStringLiteral("IDS_CLOSE")) + QLatin1Char(',') + Text(QStringLiteral("IDS_CANNOT")) +

@@ -270,6 +270,7 @@ private:
     bool StopServiceTask(QString &aErro, const QString &aValue, const QString &aProgram);
     bool InsideInstallFolder(const QString &aPath) const;
     void WriteEarlyEntry();
+    void DeleteModuleShortcuts(const QString &aSetup); // of the modules whose setup field is aSetup
     bool HasEntry() const;
 
     const os::Clock &FClock;

@@ -1137,7 +1137,18 @@ int TkvLib::RunSelfDeleteHelper(const QStringList &aArgs, int aMaxWait)
     const QString file = aArgs.at(1), folder = aArgs.at(3), batch = aArgs.at(4);
     const bool deep = aArgs.at(2) == QLatin1String("1");
     // The uninstaller first has to end and let go of its files.
-    for (int waited = 0; pid > 0 && ::kill(pid_t(pid), 0) == 0 && waited < aMaxWait; waited += 100)
+    // An ended process its parent has not reaped yet counts as ended.
+    const auto runs = [pid] {
+        if (pid <= 0 || ::kill(pid_t(pid), 0) != 0)
+            return false;
+        QFile stat(QStringLiteral("/proc/") + QString::number(pid) + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray text = stat.readAll();
+        const int close = int(text.lastIndexOf(')'));
+        return !(close >= 0 && text.size() > close + 2 && text.at(close + 2) == 'Z');
+    };
+    for (int waited = 0; runs() && waited < aMaxWait; waited += 100)
         Delay(100);
     for (int i = 0; i < 10 && QFileInfo::exists(file); ++i) {
         QFile::remove(file);

@@ -551,6 +551,25 @@ TEST(SelfRemoval, TheBatchAndTheFoldersItMayRemove)
               1);
     EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("real/u.exe"))));
     EXPECT_TRUE(QFileInfo::exists(dir.File(QStringLiteral("mirnel/drive_c/Apps/Vantora"))));
+
+    // The engine is its own helper: it waits for the uninstaller's process to end first.
+    dir.WriteFile(QStringLiteral("mirnel/drive_c/Apps/Vantora/Uninstall1001.exe"), "u");
+    dir.WriteFile(QStringLiteral("mirnel/drive_c/u.exe.bat"), "@echo off");
+    os::ChildProcess uninstaller;
+    QString erro;
+    ASSERT_TRUE(uninstaller.Start(QStringLiteral("/bin/sleep"), {QStringLiteral("0.3")}, {}, erro));
+    int code = -1;
+    ASSERT_TRUE(os::StartProcess(QStringLiteral(KV_MIRNEL),
+                                 {QLatin1String(TkvLib::KSelfDeleteSwitch), QString::number(uninstaller.Pid()),
+                                  dir.File(QStringLiteral("mirnel/drive_c/Apps/Vantora/Uninstall1001.exe")), QStringLiteral("1"),
+                                  dir.File(QStringLiteral("mirnel/drive_c/Apps/Vantora")),
+                                  dir.File(QStringLiteral("mirnel/drive_c/u.exe.bat"))},
+                                 true, erro, &code))
+        << erro.toStdString();
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(uninstaller.TryWait(code));
+    EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("mirnel/drive_c/Apps/Vantora"))));
+    EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("mirnel/drive_c/u.exe.bat"))));
 }
 
 // --- tasks -----------------------------------------------------------------------------------------
