@@ -1,5 +1,6 @@
 #include "installer/ui/MainUnit.h"
 
+#include "installer/kvFieldHelpers.h"
 #include "installer/kvLangUtil.h"
 #include "installer/kvWinVersionUtils.h"
 #include "os/Drives.h"
@@ -21,14 +22,6 @@ namespace mirnel {
 namespace {
 
 const QString KMsgTitle = QStringLiteral("消息");
-
-// A field "name:value;" of a configuration value; empty when the field is absent (the library's
-// reader gives the head then).
-QString tag(const QString &aValue, const char *aName)
-{
-    const QString name = QString::fromLatin1(aName) + QLatin1Char(':');
-    return aValue.contains(name) ? TkvLib::GetTagStr(aValue, name) : QString();
-}
 
 QString setTag(const QString &aValue, const char *aName, const QString &aNew)
 {
@@ -918,16 +911,6 @@ QString TMain::ModeKey(int aMode) const
     }
 }
 
-QString TMain::NameOf(const QString &aLine)
-{
-    return aLine.section(QLatin1Char('='), 0, 0);
-}
-
-QString TMain::ValueOf(const QString &aLine)
-{
-    return aLine.section(QLatin1Char('='), 1);
-}
-
 void TMain::ShowItemsPage()
 {
     TkvApp &app = App();
@@ -965,21 +948,21 @@ void TMain::LayoutModules()
     const auto place = [&](int aLine, bool aGrouped) {
         if (items >= 10)
             return;
-        const QString value = ValueOf(app.Modules[aLine]);
+        const QString value = detail::ValueOf(app.Modules[aLine]);
         lblItem[items]->setText(head(value));
-        lblItem[items]->setToolTip(NameOf(app.Modules[aLine]));
+        lblItem[items]->setToolTip(detail::KeyOf(app.Modules[aLine]));
         lblItem[items]->setProperty("line", aLine);
         lblItem[items]->setProperty("group", aGrouped);
-        chkItem[items].SetTicked(FEngine->IsModuleInstalled(NameOf(app.Modules[aLine])));
+        chkItem[items].SetTicked(FEngine->IsModuleInstalled(detail::KeyOf(app.Modules[aLine])));
         longest = std::max(longest, ansiLength(head(value)));
         rowOfItem[items] = rows++;
         ++items;
     };
     QString previous;
     for (int i = 0; i < app.Modules.size(); ++i) {
-        const QString value = ValueOf(app.Modules[i]);
-        const QString group = tag(value, "item_group");
-        if (tag(value, "can_select") != QLatin1String("1") || group.isEmpty())
+        const QString value = detail::ValueOf(app.Modules[i]);
+        const QString group = detail::Tag(value, "item_group:");
+        if (detail::Tag(value, "can_select:") != QLatin1String("1") || group.isEmpty())
             continue;
         if (group != previous && groups < 5) {
             lblGroup[groups]->setText(group);
@@ -990,12 +973,12 @@ void TMain::LayoutModules()
         place(i, true);
     }
     for (int i = 0; i < app.Modules.size(); ++i) {
-        const QString value = ValueOf(app.Modules[i]);
-        if (tag(value, "can_select") != QLatin1String("1")) {
-            app.Modules[i] = NameOf(app.Modules[i]) + QLatin1Char('=') + setTag(value, "setup", QStringLiteral("1"));
+        const QString value = detail::ValueOf(app.Modules[i]);
+        if (detail::Tag(value, "can_select:") != QLatin1String("1")) {
+            app.Modules[i] = detail::KeyOf(app.Modules[i]) + QLatin1Char('=') + setTag(value, "setup", QStringLiteral("1"));
             continue;
         }
-        if (tag(value, "item_group").isEmpty())
+        if (detail::Tag(value, "item_group:").isEmpty())
             place(i, false);
     }
 
@@ -1057,20 +1040,20 @@ void TMain::UpdateNeededSize()
     TkvApp &app = App();
     QStringList modules;
     for (const QString &line : app.Modules)
-        if (tag(ValueOf(line), "can_select") != QLatin1String("1"))
-            modules << NameOf(line);
+        if (detail::Tag(detail::ValueOf(line), "can_select:") != QLatin1String("1"))
+            modules << detail::KeyOf(line);
     for (int i = 0; i < 10; ++i)
         if (lblItem[i]->isVisible() && chkItem[i].Ticked())
-            modules << NameOf(app.Modules.value(lblItem[i]->property("line").toInt()));
+            modules << detail::KeyOf(app.Modules.value(lblItem[i]->property("line").toInt()));
     QStringList groups;
     qint64 size = 0;
     for (const QString &module : modules)
         for (const QString &key : sectionKeys(app, module + QStringLiteral("_filegroup"))) {
-            const QString id = tag(app.Ini()->ReadString(module + QStringLiteral("_filegroup"), key, QString()), "group_id");
+            const QString id = detail::Tag(app.Ini()->ReadString(module + QStringLiteral("_filegroup"), key, QString()), "group_id:");
             if (id.isEmpty() || groups.contains(id))
                 continue;
             groups << id;
-            size += tag(app.Ini()->ReadString(QStringLiteral("file_group"), id, QString()), "filesize").toLongLong();
+            size += detail::Tag(app.Ini()->ReadString(QStringLiteral("file_group"), id, QString()), "filesize:").toLongLong();
         }
     lblItemsFileSize->setText(size > 0 ? TkvLib::ConvertBytes(QStringLiteral("#0.00"), size) : QStringLiteral("0MB"));
     lblItemsFileSize->adjustSize();
@@ -1083,8 +1066,8 @@ void TMain::UpdateNeededSize()
 void TMain::SetModuleSetup(int aLine, bool aSetup)
 {
     TkvApp &app = App();
-    const QString name = NameOf(app.Modules[aLine]);
-    const QString value = setTag(ValueOf(app.Modules[aLine]), "setup", aSetup ? QStringLiteral("1") : QStringLiteral("0"));
+    const QString name = detail::KeyOf(app.Modules[aLine]);
+    const QString value = setTag(detail::ValueOf(app.Modules[aLine]), "setup", aSetup ? QStringLiteral("1") : QStringLiteral("0"));
     app.Modules[aLine] = name + QLatin1Char('=') + value;
     app.Ini()->WriteString(QStringLiteral("module"), name, value);
 }
@@ -1151,8 +1134,8 @@ void TMain::StartRun(int aMode)
     } else if (aMode == TkvApp::mRepair) {
         // Repair puts back what is recorded; the always-installed modules come along.
         for (int i = 0; i < app.Modules.size(); ++i)
-            SetModuleSetup(i, tag(ValueOf(app.Modules[i]), "can_select") != QLatin1String("1") ||
-                                  FEngine->IsModuleInstalled(NameOf(app.Modules[i])));
+            SetModuleSetup(i, detail::Tag(detail::ValueOf(app.Modules[i]), "can_select:") != QLatin1String("1") ||
+                                  FEngine->IsModuleInstalled(detail::KeyOf(app.Modules[i])));
     }
     app.Mode = aMode;
     if (aMode != TkvApp::mUninstall)
@@ -1268,23 +1251,23 @@ bool TMain::ShowConfigPage()
     QString name, value;
     if (!FEngine->NextConfigPage(name, value))
         return false;
-    const QString module = tag(name, "item");
-    const QString title = tag(name, "itemtitle");
+    const QString module = detail::Tag(name, "item:");
+    const QString title = detail::Tag(name, "itemtitle:");
     lblICfgTitle->setText(T(QStringLiteral("IDS_CONFIGTITLE")) + title);
     lblICfgLabel->setText(T(QStringLiteral("IDS_PLEASE,IDS_CONFIG")) + title + T(QStringLiteral("IDS_PARAMS")) +
                           QStringLiteral(":"));
     for (int i = 0; i < 6; ++i) {
         if (i > 0 && !FEngine->NextConfigItemOf(module, name, value))
             break;
-        lblICfgItem[i]->setText(app.ExpandAppMacros(tag(value, "cfg_title")) + QStringLiteral("："));
-        QString def = tag(value, "cfg_value");
+        lblICfgItem[i]->setText(app.ExpandAppMacros(detail::Tag(value, "cfg_title:")) + QStringLiteral("："));
+        QString def = detail::Tag(value, "cfg_value:");
         if (def.contains(QLatin1String("_path>")))
             def = app.ExpandPathMacros(def);
         QString shown;
         FEngine->ReadConfigItem(value, def, shown);
         edtICfgItem[i]->setText(shown);
-        edtICfgItem[i]->setProperty("tag", tag(value, "value_type").toInt());
-        edtICfgItem[i]->setValidator(tag(value, "value_type") == QLatin1String("1")
+        edtICfgItem[i]->setProperty("tag", detail::Tag(value, "value_type:").toInt());
+        edtICfgItem[i]->setValidator(detail::Tag(value, "value_type:") == QLatin1String("1")
                                          ? new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")),
                                                                            edtICfgItem[i])
                                          : nullptr);
@@ -1320,7 +1303,7 @@ int TMain::CountFinishTasks()
 {
     const QStringList tasks = FEngine->LoadFinishTasks(App().Mode);
     return int(std::count_if(tasks.cbegin(), tasks.cend(),
-                             [](const QString &t) { return tag(ValueOf(t), "is_can_select") == QLatin1String("1"); }));
+                             [](const QString &t) { return detail::Tag(detail::ValueOf(t), "is_can_select:") == QLatin1String("1"); }));
 }
 
 void TMain::ShowFinishPage()
@@ -1409,12 +1392,12 @@ void TMain::ShowFinishTasks()
         chkExec[i].SetVisible(false);
     }
     for (const QString &t : tasks) {
-        const QString value = ValueOf(t);
-        if (tag(value, "is_can_select") != QLatin1String("1") || items >= 10)
+        const QString value = detail::ValueOf(t);
+        if (detail::Tag(value, "is_can_select:") != QLatin1String("1") || items >= 10)
             continue;
-        lblExec[items]->setText(tag(value, "exec_name"));
-        lblExec[items]->setToolTip(NameOf(t));
-        chkExec[items].SetTicked(tag(value, "is_def_select") == QLatin1String("1"));
+        lblExec[items]->setText(detail::Tag(value, "exec_name:"));
+        lblExec[items]->setToolTip(detail::KeyOf(t));
+        chkExec[items].SetTicked(detail::Tag(value, "is_def_select:") == QLatin1String("1"));
         longest = std::max(longest, TkvLib::GetCharCount(lblExec[items]->text()));
         ++items;
     }

@@ -166,8 +166,6 @@ private:
     void RunFinishActions();
     void ShowSlide();
     QString ModeKey(int aMode) const;
-    static QString ValueOf(const QString &aLine);
-    static QString NameOf(const QString &aLine);
 
     TEngineFactory FFactory;
     std::unique_ptr<TkvWizardEngine> FEngine;

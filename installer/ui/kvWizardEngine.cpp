@@ -1,26 +1,12 @@
 #include "installer/ui/kvWizardEngine.h"
 
+#include "installer/kvFieldHelpers.h"
+
 namespace mirnel {
 
-namespace {
-
-QString keyOf(const QString &aLine)
-{
-    return aLine.section(QLatin1Char('='), 0, 0);
-}
-
-QString valueOf(const QString &aLine)
-{
-    return aLine.section(QLatin1Char('='), 1);
-}
-
-bool setupOf(const QString &aModuleLine)
-{
-    return TkvLib::GetTagStr(valueOf(aModuleLine), QStringLiteral("setup:")) == QLatin1String("1") &&
-           valueOf(aModuleLine).contains(QLatin1String("setup:"));
-}
-
-} // namespace
+using detail::KeyOf;
+using detail::Tag;
+using detail::ValueOf;
 
 TkvAppWizardEngine::TkvAppWizardEngine()
     : FApp(std::make_unique<TkvApp>())
@@ -83,10 +69,10 @@ bool TkvAppWizardEngine::NextConfigItemOf(const QString &aModule, QString &aName
 {
     const QString head = QStringLiteral("item:") + aModule + QLatin1Char(';');
     for (QString &item : FApp->ShownConfigItems) {
-        const QString value = valueOf(item);
-        if (!item.startsWith(head) || TkvLib::GetTagStr(value, QStringLiteral("cfg_value_tag:")) == QLatin1String("1"))
+        const QString value = ValueOf(item);
+        if (!item.startsWith(head) || Tag(value, "cfg_value_tag:") == QLatin1String("1"))
             continue;
-        aName = keyOf(item);
+        aName = KeyOf(item);
         aValue = value;
         item = aName + QLatin1Char('=') + TkvLib::SetTagStr(value, QStringLiteral("cfg_value_tag:"), QStringLiteral("1"));
         return true;
@@ -114,8 +100,8 @@ QStringList TkvAppWizardEngine::LoadFinishTasks(int)
     // The finish sections: those of the selected modules in [module] order, then the common one.
     FApp->FinishTasks.clear();
     for (const QString &line : FApp->Modules)
-        if (setupOf(line))
-            FApp->LoadFinishTasks(keyOf(line));
+        if (Tag(ValueOf(line), "setup:") == QLatin1String("1"))
+            FApp->LoadFinishTasks(KeyOf(line));
     FApp->LoadFinishTasks(QString());
     return FApp->FinishTasks;
 }
@@ -123,9 +109,9 @@ QStringList TkvAppWizardEngine::LoadFinishTasks(int)
 void TkvAppWizardEngine::SelectFinishTask(const QString &aId, bool aSelected)
 {
     for (QString &task : FApp->FinishTasks)
-        if (keyOf(task) == aId)
+        if (KeyOf(task) == aId)
             task = aId + QLatin1Char('=') +
-                   TkvLib::SetTagStr(valueOf(task), QStringLiteral("is_select:"),
+                   TkvLib::SetTagStr(ValueOf(task), QStringLiteral("is_select:"),
                                      aSelected ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
