@@ -14,6 +14,7 @@
 // sink and loads the pictures through TkvImage.
 #include "installer/kvCommondUtils.h"
 #include "installer/kvInifiles.h"
+#include "installer/kvJournal.h"
 
 #include <QByteArray>
 #include <QString>
@@ -92,6 +93,11 @@ struct TkvPackage
     ~TkvPackage();
 };
 
+// A string list as one comma text: an item holding a blank, a comma or a double quote is quoted,
+// inner quotes doubled; reading splits at commas and blanks outside quotes.
+QString CommaText(const QStringList &aItems);
+QStringList CommaTextToList(const QString &aText);
+
 // One line of the engine log ("[time]  text") in the KvInstCache folder.
 void AppLog(const QString &aText);
 
@@ -114,6 +120,9 @@ public:
 
     QString ExpandAppMacros(const QString &aText) const;
     QString ExpandPathMacros(const QString &aText) const;
+    // A file path: the placeholders expanded without the folder separator a name without an
+    // extension would get.
+    QString ExpandFilePath(const QString &aText) const;
     bool PreparePath(const QString &aFolder) const;
     void SetInstallPath(const QString &aFolder);
     QString ShortPath(const QString &aPath) const;
@@ -138,6 +147,80 @@ public:
     void PreloadSlideImages();
     QString SlideSection() const;
     QString SlideKey(int aIndex) const;
+
+    // --- runs (AppRunUtil.cpp) ---
+    // One procedure for install (0), change (1) and repair (2). Every file goes in beside its
+    // target and is renamed over it under a journal; a failing run undoes its journal, and a run
+    // that was killed is undone by the next run that finds the journal.
+    bool DoInstall(QString &aErro, int aMode);
+    bool DoChange(QString &aErro);
+    bool DoRepair(QString &aErro);
+    // False (the entry kept, aErro naming them) when installed files could not be removed.
+    bool DoUninstall(QString &aErro);
+    void CollectFileGroups();
+    bool InstallFileGroup(QString &aErro, int aMode, const QString &aGroupId, const QString &aGroupName,
+                          const QString &aGroupTitle, const QString &aModeText);
+    bool PlaceFile(QString &aErro, const QString &aPrefix, const QString &aLastWriteTime, const QString &aTagReplace,
+                   const QString &aTarget, const QString &aExtracted, const QString &aGroupTitle);
+    bool CopyToPatchFolders(QString &aErro, const QString &aPrefix, const QString &aLastWriteTime,
+                            const QString &aTagReplace, const QString &aExtracted, const QString &aGroupTitle,
+                            const QString &aFolder, const QString &aName);
+    bool CheckDotNet(QString &aErro);
+    bool InstallUninstaller(QString &aErro);
+    bool UninstallFileGroup(QString &aErro, const QString &aAction, const QString &aTitle, const QString &aName,
+                            const QString &aGroupId);
+    // Starts the detached helper that removes the uninstaller (and, when aComplete, the install
+    // folder an uninstall emptied) after this process has ended.
+    bool SelfDelete(bool aComplete);
+    // A journal left by a killed run is undone; true when there was one.
+    bool RecoverInterruptedRun();
+    QString JournalFile() const;
+
+    // Configured tasks.
+    bool RunExecTask(QString &aErro, const QString &aTaskId, int aMode, const QString &aValue);
+    void ReadExecSection(QStringList &aList, const QString &aPrefix, int aNumber);
+    void LoadPreTasks();
+    bool RunPreTasks(QString &aErro, int aMode);
+    void LoadUninstallTasks();
+    void RunUninstallTasks();
+    bool RunFileTasks(int aMode, const QString &aGroupName, QString &aErro, const QString &aTarget, int aStep);
+    void LoadFinishTasks(const QString &aModule);
+    bool RunFinishTasks(int aMode);
+    bool RestartUpgradeService();
+    bool IsReplaceNeeded(const QString &aSrcFile);
+
+    // Uninstall entry, shortcuts and configuration items.
+    QString UninstallKey() const;
+    QString UninstallDatFile() const;
+    void WriteUninstallInfo();
+    bool ReadInstallLocation();
+    void ReadInstallItems(QString &aText);
+    void UpdateInstallItems(const QString &aItems);
+    bool IsModuleInstalled(const QString &aName);
+    void RemoveUninstallInfo();
+    void CreateDesktopShortcuts(const QString &aModule);
+    void CreateStartMenuShortcuts(const QString &aModule);
+    void DeleteDesktopShortcuts(const QString &aModule);
+    void DeleteStartMenuShortcuts(const QString &aModule);
+    int LoadConfigItems();
+    bool NextConfigPage(QString &aEntry, QString &aValue);
+    void WriteConfigItem(const QString &aItem, const QString &aValue);
+    void ReadConfigItem(const QString &aItem, const QString &aDefault, QString &aResult);
+    void WriteHiddenConfigItems();
+
+    // The progress bar; the wizard attaches its own.
+    std::function<void(int aPosition, int aMaximum)> OnProgress;
+    // Called after each file of a group has been handled, with its target.
+    std::function<void(const QString &aTarget)> OnFileDone;
+    int ProgressMax = 0, ProgressPos = 0;
+    bool UpdateMode = false;
+    bool DesktopOption = true, StartMenuOption = true;
+    QStringList FileGroups;                 // "group id=group_name"
+    QStringList PreTasks, UninstallTasks, FinishTasks; // "task id=value"
+    QStringList ShownConfigItems, HiddenConfigItems;   // "item:...;itemtitle:...;cfg:...=value"
+    QString UninstalledPath;                // the install folder an uninstall emptied of its entry
+    // Longest wait for a task's command or program (ms).
+    int TaskTimeout = 10 * 60 * 1000;
 
     TkvSign &Sign() { return FSign; }
     TIniFile *Ini() const { return FIni.get(); }
@@ -176,11 +259,28 @@ private:
                      const QString &aPrefix, QString &aTarget);
     QString EntryName(const TkvPackage &aPack, const QString &aLine) const;
     QString Text(const QString &aKeys) const;
+    void SetProgress(int aPosition, int aMaximum = -1);
+    QString ModeText(int aMode) const;
+    QStringList ModuleGroups(const QString &aModule) const; // "id=name" with a [file_group] line
+    bool ModuleSelected(const QString &aModule) const;
+    QString ModuleValue(const QString &aModule) const;
+    void MakeShortcuts(const QString &aModule, bool aDesktop);
+    void RemoveShortcuts(const QString &aModule, bool aDesktop);
+    bool CloseProgramTask(QString &aErro, const QString &aValue, const QString &aProgram);
+    bool StopServiceTask(QString &aErro, const QString &aValue, const QString &aProgram);
+    bool InsideInstallFolder(const QString &aPath) const;
+    void WriteEarlyEntry();
+    void DeleteModuleShortcuts(const QString &aSetup); // of the modules whose setup field is aSetup
+    bool HasEntry() const;
 
     const os::Clock &FClock;
     TkvSign FSign;
     std::unique_ptr<TIniFile> FIni;
     std::unique_ptr<TZipThread> FAppThread, FPackThread;
+    std::unique_ptr<TkvJournal> FJournal;
+    QStringList FRepairMissed;  // files a repair could not take from the package
+    QStringList FUnplaced;      // files of the current group that could not be placed
+    QStringList FUninstallLeft; // files an uninstall could not remove
 };
 
 } // namespace mirnel

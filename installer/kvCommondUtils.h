@@ -87,12 +87,14 @@ public:
     // The command line is split into an argument vector by the Windows rules; its first element is
     // the program (looked up on PATH when it has no folder). The child's output is discarded.
     static bool RunCommand(const QString &aCommandLine, bool aShow);
-    // The exit code; 0 when it could not be started.
-    static int RunCommandWait(const QString &aCommandLine, bool aShow);
+    // The exit code; 0 when it could not be started, -1 when it was ended after aTimeout ms
+    // (negative: no limit).
+    static int RunCommandWait(const QString &aCommandLine, bool aShow, int aTimeout = -1);
     // The shell's open (os/ShellOpen.h): a program runs with aParams, a document goes to the
     // desktop's opener. Above 32 when started; 2 file not found, 3 folder not found, 31 no opener.
     static int ProcShellEx(const QString &aFile, const QString &aParams, bool aShow);
-    static bool ProcShellExWait(const QString &aFile, const QString &aParams, bool aShow);
+    // False when it could not be started or did not end within aTimeout ms (negative: no limit).
+    static bool ProcShellExWait(const QString &aFile, const QString &aParams, bool aShow, int aTimeout = -1);
     static bool CloseWindowByTitle(const QString &aTitle);
     static qint64 ProcFind(const QString &aProgram);
     static bool ProcExists(const QString &aProgram) { return ProcFind(aProgram) != 0; }
@@ -155,6 +157,20 @@ public:
     static bool IsDotNetInstalled(const QString &aVersion, int aMinServicePack);
     static bool InstallFont(const QString &aFile, const QString &aName);
     static bool SetAutoRun(const QString &aName, const QString &aCommandLine);
+
+    // Self-removal. Writes the removal batch (drive of the Windows folder + ":\" + the file name
+    // of aFile + ".bat") and starts the engine as a detached helper in its place: it waits for
+    // this process to end, deletes aFile and, when aDeep, the folder aFolder (only when
+    // SafeToRemoveFolder allows it), then the batch.
+    static bool WriteSelfDeleteBatch(const QString &aFile, bool aDeep, const QString &aFolder);
+    static QString SelfDeleteBatchText(const QString &aFile, bool aDeep, const QString &aFolder,
+                                       const QString &aBatch);
+    // The helper's arguments after its switch: pid, file, deep (0/1), folder, batch (local paths).
+    static constexpr const char *KSelfDeleteSwitch = "--kv-self-delete";
+    static int RunSelfDeleteHelper(const QStringList &aArgs, int aMaxWait = 60000);
+    // Not a root, a home folder or its parent, the installer root or a drive of it, a link or a
+    // mount point.
+    static bool SafeToRemoveFolder(const QString &aLocalFolder);
 };
 
 } // namespace mirnel

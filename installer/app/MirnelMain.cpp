@@ -1,25 +1,56 @@
-// The installer engine: reads its configuration and packages into a work folder; the wizard
-// window takes over from there.
-#include "installer/AppUtil.h"
+// The installer: the wizard makes the engine, which reads its configuration and packages into a
+// work folder and starts in install or uninstall mode as the configuration says.
+#include "installer/kvLangUtil.h"
+#include "installer/ui/MainUnit.h"
+#include "installer/ui/kvMessageBoxUnit.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QStringList>
+#include <exception>
 
 using namespace mirnel;
 
+namespace {
+
+// An exception that escapes a handler is shown and the window stays open.
+class TMirnelApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *aReceiver, QEvent *aEvent) override
+    {
+        try {
+            return QApplication::notify(aReceiver, aEvent);
+        } catch (const std::exception &e) {
+            TkvLib::MsgBox(QString::fromUtf8(e.what()),
+                           KvLang ? KvLang->GetText(QStringLiteral("IDS_ERRO")) : QStringLiteral("出错"));
+        } catch (...) {
+            TkvLib::MsgBox(QStringLiteral("未知错误"),
+                           KvLang ? KvLang->GetText(QStringLiteral("IDS_ERRO")) : QStringLiteral("出错"));
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    TkvApp engine;
-    // The start buttons wait for the application package; so does the preloading of the slides.
-    while (engine.Sign().GetValue() < 2)
-        TkvLib::Delay(100);
-    QString erro;
-    if (!engine.OpenAppZip(erro)) {
-        AppLog(QStringLiteral("读取安装包失败：") + erro);
-        return 1;
+    // The detached helper of a finished uninstall runs without a window.
+    {
+        QStringList args;
+        for (int i = 1; i < argc; ++i)
+            args << QString::fromLocal8Bit(argv[i]);
+        if (!args.isEmpty() && args.at(0) == QLatin1String(TkvLib::KSelfDeleteSwitch)) {
+            QCoreApplication core(argc, argv);
+            return TkvLib::RunSelfDeleteHelper(args.mid(1));
+        }
     }
-    engine.PreloadSlideImages();
-    engine.LoadAgreement();
-    AppLog(QStringLiteral("等待安装向导接管：") + engine.AppTitle + QLatin1Char(' ') + engine.AppVersion);
-    return 0;
+    TMirnelApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Mirnel"));
+    QApplication::setApplicationDisplayName(QStringLiteral("安装"));
+    InstallKvMessageBox();
+    TMain main;
+    main.show();
+    return app.exec();
 }

@@ -38,6 +38,7 @@ struct FakeImage : TkvImage
 };
 
 const char *const KConfig = R"([Main]
+AppGuid={5D2E7C1A-3B4F-4A60-8E9D-0F1A2B3C4D5E}
 AppTitle=Vantora
 AppName=vantora
 AppVersion=2.1

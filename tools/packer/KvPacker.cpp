@@ -160,6 +160,11 @@ bool Pack(const TPackOptions &aOptions, QString &aErro)
         }
     }
     const TIniFile ini(configFile);
+    // Without a fixed id every engine run would invent a new one and never find its installation.
+    if (ini.ReadString(QStringLiteral("Main"), QStringLiteral("AppGuid"), QString()).trimmed().isEmpty()) {
+        aErro = QStringLiteral("the configuration has no [Main] AppGuid");
+        return false;
+    }
     const bool uninstall =
         ini.ReadString(QStringLiteral("Main"), QStringLiteral("AppInstallType"), QString())
             .compare(QLatin1String("uninstall"), Qt::CaseInsensitive) == 0;

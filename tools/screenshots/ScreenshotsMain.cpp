@@ -23,6 +23,7 @@
 using namespace vantora;
 
 int ShootUpdaterPages(const QString &aOutDir); // UpdaterShots.cpp
+int ShootInstallerWizard(const QString &aOutDir); // InstallerShots.cpp
 
 namespace {
 
@@ -222,5 +223,6 @@ int main(int argc, char *argv[])
         Shoot(form.get(), QStringLiteral("updater_progressbar"));
     }
     GFailures += ShootUpdaterPages(GOutDir);
+    GFailures += ShootInstallerWizard(GOutDir);
     return GFailures == 0 ? 0 : 1;
 }

@@ -1,0 +1,190 @@
+#pragma once
+// The installer's wizard: start page (with the options panel), module page, progress page,
+// configuration pages and finish page on one borderless window. It shows what the engine
+// reports and starts its runs; a run pumps the window's events, so the slides keep moving, and
+// no second run starts while one is going.
+#include "installer/ui/kvFormUnit.h"
+#include "installer/ui/kvWizardEngine.h"
+#include "updater/ui/kvProgressBarUtil.h"
+
+#include <QLineEdit>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+namespace mirnel {
+
+// A picture control: a label that scales its pixmap to its size.
+class TkvImageLabel : public QLabel, public TkvImage
+{
+public:
+    explicit TkvImageLabel(QWidget *aParent);
+    bool LoadFile(const QString &aFile, bool aTransparent) override;
+    bool LoadData(const QByteArray &aData, const char *aFormat) override;
+    bool Loaded() const { return !pixmap().isNull(); }
+};
+
+// A check item: the "√" box (tag 1 ticked) and the inner label that covers it while unticked.
+struct TkvCheck
+{
+    TkvLabel *Chk = nullptr;
+    TkvLabel *In = nullptr;
+    bool Ticked() const;
+    void SetTicked(bool aTicked);
+    void Toggle() { SetTicked(!Ticked()); }
+    void SetVisible(bool aVisible);
+    void MoveTo(int aLeft, int aTop);
+};
+
+class TMain : public TkvForm
+{
+    Q_OBJECT
+public:
+    using TEngineFactory = std::function<std::unique_ptr<TkvWizardEngine>()>;
+    // An empty factory makes the engine of the running installer.
+    explicit TMain(TEngineFactory aFactory = {}, QWidget *aParent = nullptr);
+    ~TMain() override;
+
+    enum TPage { pgStart, pgItems, pgConfig, pgInstall, pgFinish };
+    TPage CurrentPage() const { return FPage; }
+    bool Running() const { return FRunning; }
+    TkvWizardEngine &Engine() { return *FEngine; }
+
+    // Start page.
+    QWidget *pnlStepStart = nullptr;
+    TkvLabel *lblSetp1Back = nullptr;
+    TkvImageLabel *imgAppStepStartLogo = nullptr, *imgAppLogo = nullptr;
+    TkvLabel *lblTitle = nullptr, *lblAppTitle = nullptr, *lblAppVersion = nullptr;
+    TkvLabel *lblMin = nullptr, *lblMinBack = nullptr, *lblClose = nullptr, *lblCloseBack = nullptr;
+    TkvLabel *btnStart = nullptr, *btnEdit = nullptr, *btnRepair = nullptr, *btnUnInstall = nullptr;
+    TkvCheck chkAgreementOk, chkUninstDeepness;
+    TkvLabel *lblReadAndOK = nullptr, *lblAgreement = nullptr, *lblUninstDeepness = nullptr;
+    TkvLabel *lblSysRequire = nullptr, *lblOperDesc = nullptr, *lblInstedInfo = nullptr, *lblOption = nullptr;
+    TkvLabel *Button1 = nullptr;
+    // Options panel.
+    QWidget *pnlStepOption = nullptr;
+    TkvLabel *lblSetupPathLabel = nullptr, *btnPath = nullptr, *lblPathInfo = nullptr;
+    QLineEdit *edtPath = nullptr;
+    TkvCheck chkCreateDeskIcon, chkCreateStartmenu;
+    TkvLabel *lblCreateDeskIcon = nullptr, *lblCreateStartmenu = nullptr;
+    // Module page.
+    QWidget *pnlStepItems = nullptr, *pnlItems = nullptr;
+    TkvLabel *lblItemTitle = nullptr;
+    TkvLabel *lblGroup[5] = {};
+    TkvLabel *lblItem[10] = {};
+    TkvCheck chkItem[10];
+    TkvLabel *lblItemsFileInfo1 = nullptr, *lblItemsFileSize = nullptr, *lblItemsFileInfo2 = nullptr,
+             *lblItemsSetupPath = nullptr;
+    TkvLabel *btnItemsBack = nullptr, *btnItemsNext = nullptr;
+    // Configuration page.
+    QWidget *pnlStepConfig = nullptr, *pnlICfg = nullptr;
+    TkvLabel *lblICfgTitle = nullptr, *lblICfgLabel = nullptr;
+    TkvLabel *lblICfgItem[6] = {};
+    QLineEdit *edtICfgItem[6] = {};
+    TkvLabel *btnICFGNext = nullptr, *btnICFGBack = nullptr;
+    // Progress page.
+    QWidget *pnlStepInstall = nullptr;
+    TkvImageLabel *imgSlider = nullptr;
+    TkvLabel *lblInstallBack = nullptr, *lblInstTitle = nullptr, *lblInstallState = nullptr;
+    TkvLabel *PBarBack = nullptr, *PBar = nullptr, *PBarHint = nullptr;
+    relupa::TkvProgressBar FProgress{relupa::TkvProgressBarKind::pkInstaller};
+    // Finish page.
+    QWidget *pnlStepFinsh = nullptr, *pnlExecs = nullptr;
+    TkvLabel *lblFinishBack = nullptr, *lblFinishTitle = nullptr, *lblFinishAppVersion = nullptr,
+             *lblFinishWord = nullptr, *lblIOSQRCode = nullptr, *btnFinish = nullptr;
+    TkvImageLabel *ImgStepFinshBackImg = nullptr, *ImgIOSQRCode = nullptr;
+    TkvLabel *lblExec[10] = {};
+    TkvCheck chkExec[10];
+
+    QTimer tmrStart, tmrLoading, tmrSlider;
+
+public slots:
+    void tmrStartTimer();
+    void tmrLoadingTimer();
+    void tmrSliderTimer();
+    void btnStartClick();
+    void btnEditClick();
+    void btnRepairClick();
+    void btnUnInstallClick();
+    void btnItemsNextClick();
+    void btnItemsBackClick();
+    void btnICFGNextClick();
+    void btnFinishClick();
+    void lblCloseClick();
+    void lblMinClick();
+    void btnPathClick();
+    void edtPathChange();
+    void lblOptionClick();
+    void lblReadAndOKClick();
+    void lblAgreementClick();
+    void lblItemClick(int aIndex);
+    void lblExecClick(int aIndex);
+    void chkUninstDeepnessClick();
+
+protected:
+    void FormShow() override;
+    void FormCloseQuery(bool &aCanClose) override;
+    void mousePressEvent(QMouseEvent *aEvent) override;
+    void mouseMoveEvent(QMouseEvent *aEvent) override;
+
+    virtual void ApplySkinColors();
+    virtual void ApplyCaptions();
+
+private:
+    QString T(const QString &aKeys) const;
+    QString F(const QString &aKeys, const QStringList &aArgs) const;
+    TkvApp &App() { return FEngine->App(); }
+    void BuildStartPage();
+    void BuildItemsPage();
+    void BuildConfigPage();
+    void BuildInstallPage();
+    void BuildFinishPage();
+    TkvLabel *Button(QWidget *aParent, const QString &aText, const QRect &aRect);
+    TkvCheck Check(QWidget *aParent, int aLeft, int aTop);
+    void WireButtonHover(TkvLabel *aButton);
+    void CheckItem(QWidget *aParent, TkvLabel *&aLabel, TkvCheck &aCheck, const std::function<void()> &aClick);
+    void SetModuleSetup(int aLine, bool aSetup);
+
+    void ShowPage(QWidget *aPage, TPage aKind);
+    void ShowStartPage();
+    void SetOptionVisible(bool aVisible);
+    void ShowDiskInfo();
+    QString DiskInfoText() const;
+    QString Drive() const;
+    bool CheckPath();
+    void ShowItemsPage();
+    void LayoutModules();
+    void UpdateNeededSize();
+    int ApplyModuleSelection();
+    void StartRun(int aMode);
+    void ShowConfigOrFinish();
+    bool ShowConfigPage();
+    void ShowFinishPage();
+    int CountFinishTasks();
+    void ShowFinishTasks();
+    void ApplyFinishTaskSelection();
+    void RunFinishActions();
+    void ShowSlide();
+    QString ModeKey(int aMode) const;
+
+    TEngineFactory FFactory;
+    std::unique_ptr<TkvWizardEngine> FEngine;
+    TPage FPage = pgStart;
+    QWidget *FPageWidget = nullptr;
+    int FBaseHeight = 393;
+    bool FItemsNeeded = false;
+    bool FItemsShown = false;
+    bool FStartedAsUninstaller = false;
+    bool FOptionAtStart = false;
+    bool FOptionOpen = false;
+    bool FDiskInfoOnce = false;
+    bool FRunning = false;
+    bool FFinishing = false;
+    int FSlideIndex = 1, FSlideShown = 0, FSlideCount = 0;
+    int FDots = 0;
+    QString FConfigNames[6];
+    QString FConfigValues[6];
+    QPoint FDragStart;
+};
+
+} // namespace mirnel

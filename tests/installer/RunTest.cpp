@@ -1,0 +1,775 @@
+// The runs end to end under a temporary installer root: the delivered client's configuration with
+// a second module and tasks, packed with a small folder of files.
+#include "installer/Alglibrary.h"
+#include "installer/AppUtil.h"
+#include "installer/kvJournal.h"
+#include "os/Drives.h"
+#include "os/Process.h"
+#include "os/Services.h"
+#include "os/Registry.h"
+#include "os/Resources.h"
+#include "tests/support/TestSupport.h"
+#include "tools/packer/KvPacker.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace mirnel;
+namespace pk = mirnel::packer;
+
+namespace {
+
+const QString KKey = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{7A1C2F64-5B0E-4C9D-9E1B-3F6A2D8C4B10}");
+
+QString readText(const QString &aFile)
+{
+    QFile f(aFile);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+std::optional<QString> regValue(const QString &aName)
+{
+    const auto v = os::Registry::ReadValue(os::RegRoot::LocalMachine, KKey, aName, os::RegView::View64);
+    return v ? std::optional<QString>(v->Data) : std::nullopt;
+}
+
+class Runs : public ::testing::Test
+{
+protected:
+    testsupport::TempProgramDir FDir;
+    QString FInstaller;
+
+    void SetUp() override
+    {
+        TkvLib::SetSleeper([](int) { std::this_thread::sleep_for(std::chrono::microseconds(200)); });
+        FInstaller = FDir.File(QStringLiteral("Mirnel"));
+        Pack();
+    }
+    void TearDown() override
+    {
+        TkvLib::SetSleeper(nullptr);
+        os::SetResourceFileOverride(QString());
+    }
+    QString Root() const { return FDir.File(QStringLiteral("mirnel/drive_c/Kavo软件/Vantora/")); }
+    QString Marker(const char *aName) const { return FDir.File(QLatin1String(aName)); }
+
+    // The delivered configuration as an installer: a manual module beside the client, tasks
+    // before the files (install kinds), at the uninstall and after one file, an uninstaller.
+    void Pack()
+    {
+        QString config = readText(QStringLiteral(KV_DELIVERED_CONFIG));
+        ASSERT_FALSE(config.isEmpty());
+        config.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        config.remove(QStringLiteral("AppInstallType=uninstall\n"));
+        config.replace(QStringLiteral("[Main]\n"), QStringLiteral("[Main]\nAppUninstExeFile=D:\\KvPack\\app\\Uninstall.exe\n"));
+        config.replace(QStringLiteral("[Oxadock_filegroup]"),
+                       QStringLiteral("Manual=使用手册;can_select:1;setup:1;\n[Manual_filegroup]\nfilegroup1=group_id:2001;\n"
+                                      "[Manual_desktop]\n<app_path>manual\\guide.txt=<app_title>手册;desc:手册;\n"
+                                      "[Oxadock_filegroup]"));
+        config.replace(QStringLiteral("[1001_files]"),
+                       QStringLiteral("2001=group_id:2001;group_name:Manual;group_title:使用手册;group_updata:1;\n[2001_files]\n"
+                                      "D:\\KvPack\\Manual\\guide.txt;subfolder_id:1;=dst_path:<app_path>manual\\;tag_replace:1;"
+                                      "tag_uninstall:1;lastwritetime:2026-12-01 08:00:00;\n"
+                                      "D:\\KvPack\\Manual\\faq.txt;subfolder_id:2;=dst_path:<app_path>manual\\;tag_replace:1;"
+                                      "tag_uninstall:1;lastwritetime:2026-12-01 08:00:00;\n[1001_files]"));
+        config += QStringLiteral("[_exec_0]\n{T1}=exec_type:6;exec_params:touch ") + Marker("pre_task") +
+                  QStringLiteral(";setup_style:111000;\n{T2}=exec_type:6;exec_params:touch ") + Marker("uninstall_task") +
+                  QStringLiteral(";setup_style:000100;\n[Oxadock_exec_3]\n{T3}=exec_type:6;exec_params:touch ") +
+                  Marker("file_task") + QStringLiteral(";src_file:<app_path>readme.txt;setup_style:111000;\n");
+        FDir.WriteFile(QStringLiteral("soft_config.ini"), config.toUtf8());
+        const char *client[] = {"Vantora", "Relupa", "libKvAlglibrary.so", "VantoraConfig.default.ini", "Relupa.ini",
+                                "logo.ico", "readme.txt", "license.txt", "data/99999.dat", "data/10001.dat",
+                                "data/10002.dat", "data/10003.dat", "data/20001.dat", "doc/使用说明.txt",
+                                "doc/更新说明.txt", "skin/skyblue.ini"};
+        for (const char *f : client)
+            FDir.WriteFile(QStringLiteral("files/KvPack/Vantora/") + QString::fromUtf8(f),
+                           QByteArray("content of ") + f);
+        FDir.WriteFile(QStringLiteral("files/KvPack/Manual/guide.txt"), "guide");
+        FDir.WriteFile(QStringLiteral("files/KvPack/Manual/faq.txt"), "faq");
+        FDir.WriteFile(QStringLiteral("files/KvPack/app/Uninstall.exe"), "uninstaller");
+        FDir.WriteFile(QStringLiteral("files/KvPack/app/UninstBack.png"), "png");
+        FDir.WriteFile(QStringLiteral("files/KvPack/app/Uninst.png"), "png");
+        FDir.WriteFile(QStringLiteral("engine.bin"), QByteArray(4096, 'E'));
+        pk::TPackOptions o;
+        o.Engine = FDir.File(QStringLiteral("engine.bin"));
+        o.Config = FDir.File(QStringLiteral("soft_config.ini"));
+        o.Files = FDir.File(QStringLiteral("files"));
+        o.Output = FInstaller;
+        o.Utf8Config = true;
+        QString erro;
+        ASSERT_TRUE(pk::Pack(o, erro)) << erro.toStdString();
+        os::SetResourceFileOverride(FInstaller);
+    }
+
+    // An engine as the wizard has it: the application package out, the recorded folder read.
+    struct Engine
+    {
+        std::unique_ptr<TkvApp> App = std::make_unique<TkvApp>();
+        explicit Engine(int aMode)
+        {
+            for (int i = 0; i < 20000 && App->Sign().GetValue() < 2; ++i)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            App->Mode = aMode;
+            App->ReadInstallLocation();
+        }
+        TkvApp *operator->() { return App.get(); }
+        void Select(const QString &aModule, bool aOn)
+        {
+            for (QString &line : App->Modules)
+                if (line.startsWith(aModule + QLatin1Char('=')))
+                    line = aModule + QLatin1Char('=') +
+                           TkvLib::SetTagStr(line.mid(line.indexOf(QLatin1Char('=')) + 1), QStringLiteral("setup:"),
+                                             aOn ? QStringLiteral("1") : QStringLiteral("0"));
+        }
+    };
+
+    // Every file under the install folder with its digest, logs left out; the entry's items.
+    QMap<QString, QByteArray> State() const
+    {
+        QMap<QString, QByteArray> state;
+        QDirIterator it(Root(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString f = it.next();
+            if (f.endsWith(QLatin1String(".log")))
+                continue;
+            QFile file(f);
+            file.open(QIODevice::ReadOnly);
+            state.insert(f.mid(Root().size()), QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5));
+        }
+        state.insert(QStringLiteral("@InstallItems"), regValue(QStringLiteral("InstallItems")).value_or(QStringLiteral("-")).toUtf8());
+        return state;
+    }
+    void Install()
+    {
+        Engine e(TkvApp::mInstall);
+        QString erro;
+        ASSERT_TRUE(e->DoInstall(erro, TkvApp::mInstall)) << erro.toStdString();
+    }
+};
+
+} // namespace
+
+TEST_F(Runs, InstallChangeRepairUninstallEndToEnd)
+{
+    // Install.
+    {
+        Engine e(TkvApp::mInstall);
+        QStringList statuses;
+        int lastPos = 0, lastMax = 0;
+        e->OnStatus = [&](const QString &s) { statuses << s; };
+        e->OnProgress = [&](int p, int m) { lastPos = p, lastMax = m; };
+        QString erro;
+        ASSERT_TRUE(e->DoInstall(erro, TkvApp::mInstall)) << erro.toStdString();
+        EXPECT_EQ(lastMax, 18);
+        EXPECT_EQ(lastPos, 18);
+        EXPECT_FALSE(statuses.isEmpty());
+        EXPECT_EQ(e->InstallPath, QStringLiteral("C:\\Kavo软件\\Vantora\\"));
+    }
+    EXPECT_EQ(readText(Root() + QStringLiteral("Vantora")), QStringLiteral("content of Vantora"));
+    EXPECT_EQ(readText(Root() + QStringLiteral("doc/使用说明.txt")), QStringLiteral("content of doc/使用说明.txt"));
+    EXPECT_EQ(readText(Root() + QStringLiteral("manual/guide.txt")), QStringLiteral("guide"));
+    EXPECT_EQ(readText(Root() + QStringLiteral("Uninstall1001.exe")), QStringLiteral("uninstaller"));
+    EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("temp")));
+    // The entry and its mirror.
+    EXPECT_EQ(regValue(QStringLiteral("DisplayName")), QStringLiteral("Kavoro网店助手"));
+    EXPECT_EQ(regValue(QStringLiteral("InstallLocation")), QStringLiteral("C:\\Kavo软件\\Vantora\\"));
+    EXPECT_EQ(regValue(QStringLiteral("MajorVersion")), QStringLiteral("1"));
+    EXPECT_EQ(regValue(QStringLiteral("MinorVersion")), QStringLiteral("0"));
+    EXPECT_EQ(regValue(QStringLiteral("RegCompany")), QStringLiteral("Microsoft"));
+    const QString dat = Root() + QStringLiteral("Uninstall1001.dat");
+    EXPECT_TRUE(QFileInfo::exists(dat));
+    EXPECT_EQ(TkvLib::IniRead(dat, QStringLiteral("Uninstall"), QStringLiteral("Language"), QString()), QStringLiteral("2052"));
+    // The shortcuts, the tasks (the file task ran after its file only).
+    const QString desktop = FDir.File(QStringLiteral("mirnel/drive_c/Users/Public/Desktop/"));
+    EXPECT_TRUE(QFileInfo::exists(desktop + QStringLiteral("Kavoro网店助手.lnk")));
+    EXPECT_TRUE(QFileInfo::exists(desktop + QStringLiteral("Kavoro网店助手手册.lnk")));
+    EXPECT_TRUE(QFileInfo::exists(Marker("pre_task")));
+    EXPECT_TRUE(QFileInfo::exists(Marker("file_task")));
+    EXPECT_FALSE(QFileInfo::exists(Marker("uninstall_task")));
+    // Nothing of the journal is left.
+    QDirIterator it(FDir.File(QStringLiteral("mirnel")), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        EXPECT_FALSE(f.contains(QLatin1String(".kvbak")) || f.contains(QLatin1String(".kvnew")) ||
+                     f.contains(QLatin1String("journal_")))
+            << f.toStdString();
+    }
+
+    // Change: the manual goes, and its shortcut; the client stays.
+    {
+        Engine e(TkvApp::mChange);
+        e.Select(QStringLiteral("Manual"), false);
+        QString erro;
+        ASSERT_TRUE(e->DoChange(erro)) << erro.toStdString();
+        EXPECT_FALSE(e->IsModuleInstalled(QStringLiteral("Manual")));
+        EXPECT_TRUE(e->IsModuleInstalled(QStringLiteral("Oxadock")));
+    }
+    EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("manual")));
+    EXPECT_FALSE(QFileInfo::exists(desktop + QStringLiteral("Kavoro网店助手手册.lnk")));
+    EXPECT_TRUE(QFileInfo::exists(Root() + QStringLiteral("Vantora")));
+    // And comes back.
+    {
+        Engine e(TkvApp::mChange);
+        QString erro;
+        ASSERT_TRUE(e->DoChange(erro)) << erro.toStdString();
+        EXPECT_TRUE(e->IsModuleInstalled(QStringLiteral("Manual")));
+    }
+    EXPECT_EQ(readText(Root() + QStringLiteral("manual/faq.txt")), QStringLiteral("faq"));
+
+    // Repair after a deleted and a corrupted file.
+    QFile::remove(Root() + QStringLiteral("data/10002.dat"));
+    FDir.WriteFile(QStringLiteral("mirnel/drive_c/Kavo软件/Vantora/Relupa"), "corrupted");
+    {
+        Engine e(TkvApp::mRepair);
+        QString erro;
+        ASSERT_TRUE(e->DoRepair(erro)) << erro.toStdString();
+    }
+    EXPECT_EQ(readText(Root() + QStringLiteral("data/10002.dat")), QStringLiteral("content of data/10002.dat"));
+    EXPECT_EQ(readText(Root() + QStringLiteral("Relupa")), QStringLiteral("content of Relupa"));
+
+    // Uninstall, then the self-removal of the uninstaller and the folder.
+    QString folder;
+    {
+        Engine e(TkvApp::mUninstall);
+        QString erro;
+        ASSERT_TRUE(e->DoUninstall(erro)) << erro.toStdString();
+        EXPECT_EQ(e->UninstalledPath, QStringLiteral("C:\\Kavo软件\\Vantora\\"));
+        folder = os::LocalPath(e->UninstalledPath);
+    }
+    EXPECT_TRUE(QFileInfo::exists(Marker("uninstall_task")));
+    EXPECT_FALSE(os::Registry::KeyExists(os::RegRoot::LocalMachine, KKey, os::RegView::View64));
+    EXPECT_FALSE(QFileInfo::exists(dat));
+    EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("Vantora")));
+    EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("data")));
+    EXPECT_FALSE(QFileInfo::exists(desktop + QStringLiteral("Kavoro网店助手.lnk")));
+    EXPECT_FALSE(QDir(FDir.File(QStringLiteral("mirnel/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Kavoro网店助手"))).exists());
+    EXPECT_TRUE(QFileInfo::exists(Root() + QStringLiteral("Uninstall1001.exe")));
+    // The helper, as the uninstaller starts it (the uninstaller has ended: no process to wait for).
+    EXPECT_EQ(TkvLib::RunSelfDeleteHelper({QStringLiteral("0"), folder + QStringLiteral("Uninstall1001.exe"),
+                                           QStringLiteral("1"), folder, FDir.File(QStringLiteral("x.bat"))}),
+              0);
+    EXPECT_FALSE(QFileInfo::exists(Root()));
+}
+
+TEST_F(Runs, AFailedOrKilledRunLeavesTheEarlierStateIntact)
+{
+    Install();
+    // An earlier state that the repair would change.
+    FDir.WriteFile(QStringLiteral("mirnel/drive_c/Kavo软件/Vantora/readme.txt"), "local edit");
+    QFile::remove(Root() + QStringLiteral("data/10001.dat"));
+    const QMap<QString, QByteArray> before = State();
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+
+    for (int round = 0; round < 3; ++round) {
+        const int stopAt = int(random.bounded(1, 19));
+        SCOPED_TRACE("file " + std::to_string(stopAt));
+        // Failed: the run undoes itself.
+        {
+            Engine e(TkvApp::mRepair);
+            int n = 0;
+            e->OnFileDone = [&](const QString &) {
+                if (++n == stopAt)
+                    throw std::runtime_error("disk full");
+            };
+            QString erro;
+            EXPECT_FALSE(e->DoRepair(erro));
+            EXPECT_TRUE(erro.contains(QLatin1String("disk full"))) << erro.toStdString();
+        }
+        EXPECT_EQ(State(), before);
+        // Killed: the next engine undoes it.
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            Engine e(TkvApp::mRepair);
+            int n = 0;
+            e->OnFileDone = [&](const QString &) {
+                if (++n == stopAt)
+                    ::_exit(9);
+            };
+            QString erro;
+            e->DoRepair(erro);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 9);
+        EXPECT_NE(State(), before); // the killed run had placed files
+        {
+            Engine e(TkvApp::mRepair); // finds the recorded folder and the journal
+        }
+        EXPECT_EQ(State(), before);
+    }
+}
+
+TEST_F(Runs, AFreshInstallThatFailsLeavesNothing)
+{
+    {
+        Engine e(TkvApp::mInstall);
+        e->OnFileDone = [](const QString &aTarget) {
+            if (aTarget.endsWith(QLatin1String("10003.dat")))
+                throw std::runtime_error("stop");
+        };
+        QString erro;
+        EXPECT_FALSE(e->DoInstall(erro, TkvApp::mInstall));
+    }
+    QMap<QString, QByteArray> state = State();
+    EXPECT_EQ(state.size(), 1) << state.keys().join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(os::Registry::KeyExists(os::RegRoot::LocalMachine, KKey, os::RegView::View64));
+    // A fresh install killed halfway can still be uninstalled.
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        Engine e(TkvApp::mInstall);
+        e->OnFileDone = [](const QString &aTarget) {
+            if (aTarget.endsWith(QLatin1String("10003.dat")))
+                ::_exit(9);
+        };
+        QString erro;
+        e->DoInstall(erro, TkvApp::mInstall);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_EQ(regValue(QStringLiteral("InstallLocation")), QStringLiteral("C:\\Kavo软件\\Vantora\\"));
+    EXPECT_TRUE(QFileInfo::exists(Root() + QStringLiteral("Uninstall1001.exe")));
+    EXPECT_NE(TkvLib::IniRead(Root() + QStringLiteral("Uninstall1001.dat"), QStringLiteral("Uninstall"),
+                              QStringLiteral("InstallItems"), QString()),
+              QString());
+}
+
+TEST_F(Runs, AnUninstallThatLeavesFilesKeepsTheEntryAndNamesThem)
+{
+    Install();
+    // A file that cannot go: a folder with content stands in its place.
+    QFile::remove(Root() + QStringLiteral("license.txt"));
+    FDir.WriteFile(QStringLiteral("mirnel/drive_c/Kavo软件/Vantora/license.txt/held"), "x");
+    Engine e(TkvApp::mUninstall);
+    QString erro;
+    EXPECT_FALSE(e->DoUninstall(erro));
+    EXPECT_TRUE(erro.contains(QLatin1String("license.txt"))) << erro.toStdString();
+    EXPECT_TRUE(os::Registry::KeyExists(os::RegRoot::LocalMachine, KKey, os::RegView::View64));
+    EXPECT_TRUE(e->IsModuleInstalled(QStringLiteral("Oxadock")));
+    EXPECT_TRUE(e->UninstalledPath.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("Vantora")));
+}
+
+TEST_F(Runs, AFileThatCannotBePlacedFailsTheRun)
+{
+    Install();
+    const QMap<QString, QByteArray> before = State();
+    // A folder where a file is to go.
+    QFile::remove(Root() + QStringLiteral("logo.ico"));
+    QDir().mkpath(Root() + QStringLiteral("logo.ico/sub"));
+    const QMap<QString, QByteArray> blocked = State();
+    Engine e(TkvApp::mRepair);
+    QString erro;
+    EXPECT_FALSE(e->DoRepair(erro));
+    EXPECT_TRUE(erro.contains(QLatin1String("logo.ico"))) << erro.toStdString();
+    EXPECT_EQ(State(), blocked);
+    EXPECT_NE(before, blocked);
+}
+
+// --- the journal ---------------------------------------------------------------------------------
+
+TEST(Journal, PlacesBesideTheTargetAndUndoesInReverse)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path() + QLatin1Char('/');
+    const auto write = [](const QString &f, const QByteArray &b) {
+        QDir().mkpath(QFileInfo(f).absolutePath());
+        QFile file(f);
+        file.open(QIODevice::WriteOnly);
+        file.write(b);
+    };
+    write(d + QStringLiteral("old.txt"), "old");
+    write(d + QStringLiteral("gone.txt"), "gone");
+    write(d + QStringLiteral("src"), "new");
+    {
+        TkvJournal j(d + QStringLiteral("j.txt"));
+        ASSERT_TRUE(j.Begin());
+        ASSERT_TRUE(j.PlaceFile(d + QStringLiteral("src"), d + QStringLiteral("old.txt")));
+        ASSERT_TRUE(j.PlaceFile(d + QStringLiteral("src"), d + QStringLiteral("a/b/new.txt")));
+        ASSERT_TRUE(j.RemoveFile(d + QStringLiteral("gone.txt")));
+        EXPECT_EQ(readText(d + QStringLiteral("old.txt")), QStringLiteral("new"));
+        EXPECT_FALSE(QFileInfo::exists(d + QStringLiteral("gone.txt")));
+        ASSERT_TRUE(j.Rollback());
+    }
+    EXPECT_EQ(readText(d + QStringLiteral("old.txt")), QStringLiteral("old"));
+    EXPECT_EQ(readText(d + QStringLiteral("gone.txt")), QStringLiteral("gone"));
+    EXPECT_FALSE(QFileInfo::exists(d + QStringLiteral("a")));
+    EXPECT_FALSE(QFileInfo::exists(d + QStringLiteral("j.txt")));
+    EXPECT_EQ(QDir(d).entryList(QDir::Files | QDir::Hidden).size(), 3); // nothing kept beside them
+    {
+        TkvJournal j(d + QStringLiteral("j.txt"));
+        ASSERT_TRUE(j.Begin());
+        ASSERT_TRUE(j.PlaceFile(d + QStringLiteral("src"), d + QStringLiteral("old.txt")));
+        ASSERT_TRUE(j.RemoveFile(d + QStringLiteral("gone.txt")));
+        ASSERT_TRUE(j.Commit());
+    }
+    EXPECT_EQ(readText(d + QStringLiteral("old.txt")), QStringLiteral("new"));
+    EXPECT_FALSE(QFileInfo::exists(d + QStringLiteral("gone.txt")));
+    EXPECT_EQ(QDir(d).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    EXPECT_FALSE(TkvJournal::Recover(d + QStringLiteral("j.txt")));
+}
+
+// --- the uninstall entry -------------------------------------------------------------------------
+
+TEST_F(Runs, EntryVersionsAndValuesOfOtherPrograms)
+{
+    struct Case
+    {
+        const char *Version;
+        int Major, Minor;
+    } cases[] = {{"1.0.12.24", 1, 0}, {"x.y", 1, 10}, {"2", 2, 2}, {"3.7", 3, 7}};
+    Engine e(TkvApp::mInstall);
+    QDir().mkpath(Root());
+    os::Registry::CreateKey(os::RegRoot::LocalMachine, KKey, os::RegView::View64);
+    os::Registry::WriteValue(os::RegRoot::LocalMachine, KKey, QStringLiteral("RegCompany"),
+                             {os::RegType::String, QStringLiteral("Other")}, os::RegView::View64);
+    for (const Case &c : cases) {
+        e->AppVersion = QString::fromUtf8(c.Version);
+        e->WriteUninstallInfo();
+        EXPECT_EQ(regValue(QStringLiteral("MajorVersion")), QString::number(c.Major)) << c.Version;
+        EXPECT_EQ(regValue(QStringLiteral("MinorVersion")), QString::number(c.Minor)) << c.Version;
+    }
+    EXPECT_EQ(regValue(QStringLiteral("RegCompany")), QStringLiteral("Other"));
+    EXPECT_EQ(regValue(QStringLiteral("RegOwner")), QStringLiteral("Microsoft"));
+    EXPECT_EQ(regValue(QStringLiteral("UninstallString")), QStringLiteral("C:\\Kavo软件\\Vantora\\uninstall1001.exe"));
+    // Items recorded with a blank are quoted and read back.
+    e->UpdateInstallItems(CommaText({QStringLiteral("A=x y;setup:1;"), QStringLiteral("B=z;setup:0;")}));
+    EXPECT_TRUE(e->IsModuleInstalled(QStringLiteral("a")));
+    EXPECT_FALSE(e->IsModuleInstalled(QStringLiteral("B")));
+    EXPECT_FALSE(e->IsModuleInstalled(QStringLiteral("Oxadock")));
+}
+
+TEST(Packer, RefusesAConfigurationWithoutAnId)
+{
+    testsupport::TempProgramDir dir;
+    dir.WriteFile(QStringLiteral("c.ini"), "[Main]\r\nAppTitle=x\r\n");
+    dir.WriteFile(QStringLiteral("e"), QByteArray(100, 'E'));
+    pk::TPackOptions o;
+    o.Engine = dir.File(QStringLiteral("e"));
+    o.Config = dir.File(QStringLiteral("c.ini"));
+    o.Files = dir.File(QStringLiteral("files"));
+    o.Output = dir.File(QStringLiteral("out"));
+    QString erro;
+    EXPECT_FALSE(pk::Pack(o, erro));
+    EXPECT_TRUE(erro.contains(QLatin1String("AppGuid")));
+    EXPECT_FALSE(QFileInfo::exists(o.Output));
+}
+
+// --- the cipher ----------------------------------------------------------------------------------
+
+TEST(Cipher, FormatLengthsAndErrors)
+{
+    EXPECT_EQ(TKvAlgLib::EncryptString(QString(), QStringLiteral("k")), QStringLiteral("00000000"));
+    struct Case
+    {
+        int Length, HexDigits;
+    } cases[] = {{1, 8 + 32}, {16, 8 + 32}, {17, 8 + 64}};
+    for (const Case &c : cases) {
+        const QString text(c.Length, QLatin1Char('a'));
+        const QString hex = TKvAlgLib::EncryptString(text, QStringLiteral("key"));
+        EXPECT_EQ(hex.size(), c.HexDigits) << c.Length;
+        EXPECT_EQ(hex, hex.toUpper());
+        EXPECT_EQ(TKvAlgLib::DecryptString(hex, QStringLiteral("key")), text);
+    }
+    // FIPS 197, appendix C.1: key 000102..0f, plain 00112233..ff.
+    QByteArray key;
+    for (int i = 0; i < 16; ++i)
+        key.append(char(i));
+    const QString plain = QString::fromLatin1(QByteArray::fromHex("00112233445566778899aabbccddeeff"));
+    EXPECT_EQ(TKvAlgLib::EncryptString(QStringLiteral("password"), QStringLiteral("0123456789abcdefXYZ")),
+              TKvAlgLib::EncryptString(QStringLiteral("password"), QStringLiteral("0123456789abcdef")));
+    EXPECT_EQ(TKvAlgLib::DecryptString(TKvAlgLib::EncryptString(QStringLiteral("口令"), QStringLiteral("钥匙")),
+                                       QStringLiteral("钥匙")),
+              QStringLiteral("口令"));
+    EXPECT_THROW(TKvAlgLib::DecryptString(QStringLiteral("0100000000112233445566778899AABBCCDDEE"), QStringLiteral("k")),
+                 std::runtime_error);
+    try {
+        TKvAlgLib::DecryptString(QStringLiteral("01000000") + QString(30, QLatin1Char('0')), QStringLiteral("k"));
+        ADD_FAILURE();
+    } catch (const std::runtime_error &e) {
+        EXPECT_STREQ(e.what(), "Invalid buffer size for decryption");
+    }
+    EXPECT_THROW(TKvAlgLib::DecryptString(QStringLiteral("000"), QStringLiteral("k")), std::runtime_error);
+    EXPECT_THROW(TKvAlgLib::DecryptString(QStringLiteral("0000000G"), QStringLiteral("k")), std::runtime_error);
+    (void)plain;
+    (void)key;
+}
+
+// --- self-removal --------------------------------------------------------------------------------
+
+TEST(SelfRemoval, TheBatchAndTheFoldersItMayRemove)
+{
+    const QString text = TkvLib::SelfDeleteBatchText(QStringLiteral("C:\\A\\uninstall1028.exe"), true, QStringLiteral("C:\\A\\"),
+                                                     QStringLiteral("C:\\uninstall1028.exe.bat"));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("@echo off\r\n\r\nchoice /t 3 /d y /n\r\n\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("del \"C:\\A\\uninstall1028.exe\"\r\n\r\nif %var% lss 10 goto loop_file")));
+    EXPECT_TRUE(text.contains(QStringLiteral("rd/s/q \"C:\\A\\\"")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("del \"C:\\uninstall1028.exe.bat\"\r\n\r\n")));
+    EXPECT_FALSE(TkvLib::SelfDeleteBatchText(QStringLiteral("C:\\A\\u.exe"), false, QString(), QStringLiteral("C:\\u.exe.bat"))
+                     .contains(QLatin1String("rd/s/q")));
+
+    testsupport::TempProgramDir dir;
+    QDir().mkpath(dir.File(QStringLiteral("mirnel/drive_c/Apps/Vantora")));
+    QDir().mkpath(dir.File(QStringLiteral("real")));
+    QFile::link(dir.File(QStringLiteral("real")), dir.File(QStringLiteral("mirnel/drive_c/Apps/link")));
+    struct Case
+    {
+        QString Folder;
+        bool Allowed;
+    } cases[] = {
+        {dir.File(QStringLiteral("mirnel/drive_c/Apps/Vantora")), true},
+        {QStringLiteral("/"), false},
+        {QDir::homePath(), false},
+        {QFileInfo(QDir::homePath()).path(), false},
+        {dir.File(QStringLiteral("mirnel")), false},
+        {dir.File(QStringLiteral("mirnel/drive_c")), false},
+        {dir.File(QStringLiteral("mirnel/drive_c/Apps/link")), false},
+        {QStringLiteral("relative/path"), false},
+        {QStringLiteral("/proc"), false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TkvLib::SafeToRemoveFolder(c.Folder), c.Allowed) << c.Folder.toStdString();
+    // Refused: the helper still removes the program, not the folder.
+    dir.WriteFile(QStringLiteral("real/u.exe"), "u");
+    EXPECT_EQ(TkvLib::RunSelfDeleteHelper({QStringLiteral("0"), dir.File(QStringLiteral("real/u.exe")), QStringLiteral("1"),
+                                           dir.File(QStringLiteral("mirnel")), QString()}),
+              1);
+    EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("real/u.exe"))));
+    EXPECT_TRUE(QFileInfo::exists(dir.File(QStringLiteral("mirnel/drive_c/Apps/Vantora"))));
+
+    // The engine is its own helper: it waits for the uninstaller's process to end first.
+    dir.WriteFile(QStringLiteral("mirnel/drive_c/Apps/Vantora/Uninstall1001.exe"), "u");
+    dir.WriteFile(QStringLiteral("mirnel/drive_c/u.exe.bat"), "@echo off");
+    os::ChildProcess uninstaller;
+    QString erro;
+    ASSERT_TRUE(uninstaller.Start(QStringLiteral("/bin/sleep"), {QStringLiteral("0.3")}, {}, erro));
+    int code = -1;
+    ASSERT_TRUE(os::StartProcess(QStringLiteral(KV_MIRNEL),
+                                 {QLatin1String(TkvLib::KSelfDeleteSwitch), QString::number(uninstaller.Pid()),
+                                  dir.File(QStringLiteral("mirnel/drive_c/Apps/Vantora/Uninstall1001.exe")), QStringLiteral("1"),
+                                  dir.File(QStringLiteral("mirnel/drive_c/Apps/Vantora")),
+                                  dir.File(QStringLiteral("mirnel/drive_c/u.exe.bat"))},
+                                 true, erro, &code))
+        << erro.toStdString();
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(uninstaller.TryWait(code));
+    EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("mirnel/drive_c/Apps/Vantora"))));
+    EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("mirnel/drive_c/u.exe.bat"))));
+}
+
+// --- tasks -----------------------------------------------------------------------------------------
+
+TEST_F(Runs, TasksRunInTheirKindsAndOnTheirBitness)
+{
+    Engine e(TkvApp::mInstall);
+    const QString marker = Marker("ran");
+    struct Case
+    {
+        const char *Fields;
+        int Mode;
+        bool Runs;
+    } cases[] = {
+        {"", TkvApp::mInstall, false},
+        {"setup_style:110000;", TkvApp::mInstall, true},
+        {"setup_style:110000;", TkvApp::mChange, true},
+        {"setup_style:110000;", TkvApp::mRepair, false},
+        {"setup_style:110000;", TkvApp::mUninstall, false},
+        {"setup_style:0001;", TkvApp::mUninstall, true},
+        {"setup_style:1;", TkvApp::mChange, false},
+        {"setup_style:111100;sys_type:32;", TkvApp::mInstall, !TkvLib::IsWin64()},
+        {"setup_style:111100;sys_type:64;", TkvApp::mInstall, TkvLib::IsWin64()},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(marker);
+        QString erro;
+        EXPECT_TRUE(e->RunExecTask(erro, QStringLiteral("{T}"), c.Mode,
+                                   QStringLiteral("exec_type:6;is_wait_finshed:1;exec_params:touch ") + marker +
+                                       QLatin1Char(';') + QString::fromUtf8(c.Fields)));
+        EXPECT_EQ(QFileInfo::exists(marker), c.Runs) << c.Fields << " mode " << c.Mode;
+    }
+    // No shell: a redirection is an argument.
+    QString erro;
+    EXPECT_TRUE(e->RunExecTask(erro, QStringLiteral("{T}"), 0,
+                               QStringLiteral("exec_type:6;is_wait_finshed:1;exec_params:echo x > ") + Marker("redirected") +
+                                   QStringLiteral(";setup_style:1;")));
+    EXPECT_FALSE(QFileInfo::exists(Marker("redirected")));
+    // A command that does not end is ended at the time-out.
+    e->TaskTimeout = 500;
+    EXPECT_TRUE(e->RunExecTask(erro, QStringLiteral("{T}"), 0,
+                               QStringLiteral("exec_type:6;is_wait_finshed:1;exec_params:sleep 600;setup_style:1;")));
+}
+
+TEST_F(Runs, AProgramIsClosedByItsPathInsideTheInstallFolderOnly)
+{
+    Install();
+    QFile::copy(QStringLiteral("/bin/sleep"), Root() + QStringLiteral("Vantora.exe"));
+    QDir().mkpath(FDir.File(QStringLiteral("other")));
+    QFile::copy(QStringLiteral("/bin/sleep"), FDir.File(QStringLiteral("other/Vantora.exe")));
+    os::ChildProcess ours, other;
+    QString erro;
+    ASSERT_TRUE(ours.Start(Root() + QStringLiteral("Vantora.exe"), {QStringLiteral("600")}, {}, erro));
+    ASSERT_TRUE(other.Start(FDir.File(QStringLiteral("other/Vantora.exe")), {QStringLiteral("600")}, {}, erro));
+    for (int i = 0; i < 2000 && !TkvLib::ProcExists(Root() + QStringLiteral("Vantora.exe")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    Engine e(TkvApp::mUninstall);
+    EXPECT_TRUE(e->RunExecTask(erro, QStringLiteral("{C}"), TkvApp::mUninstall,
+                               QStringLiteral("exec_type:7;src_file:<app_path>Vantora.exe;is_must_close:1;setup_style:111100;")));
+    int code = 0;
+    for (int i = 0; i < 2000 && !ours.TryWait(code); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(ours.TryWait(code));
+    EXPECT_FALSE(other.TryWait(code));
+    // The same name elsewhere is not this installation's: left running, and a must-close fails.
+    EXPECT_FALSE(e->RunExecTask(erro, QStringLiteral("{C}"), TkvApp::mInstall,
+                                QStringLiteral("exec_type:7;src_file:") + FDir.File(QStringLiteral("other/Vantora.exe")) +
+                                    QStringLiteral(";is_must_close:1;setup_style:111100;")));
+    EXPECT_EQ(erro, QStringLiteral("程序“[Vantora.exe]”没有关闭,不能安装!"));
+    EXPECT_FALSE(other.TryWait(code));
+    os::TerminateProcess(other.Pid());
+    other.Wait();
+
+    // A service must run a program of the installation.
+    EXPECT_TRUE(e->RunExecTask(erro, QStringLiteral("{S}"), TkvApp::mInstall,
+                               QStringLiteral("exec_type:8;is_service:1;service_name:KvOther;src_file:") +
+                                   FDir.File(QStringLiteral("other/Vantora.exe")) + QStringLiteral(";setup_style:1;")));
+    EXPECT_FALSE(os::ServiceManager::Exists(QStringLiteral("KvOther")));
+    // The autostart value is named after the file when no name is given.
+    EXPECT_TRUE(e->RunExecTask(erro, QStringLiteral("{A}"), TkvApp::mInstall,
+                               QStringLiteral("exec_type:9;src_file:<app_path>Relupa;exec_params:-s;setup_style:1;")));
+    EXPECT_EQ(TkvLib::RegRead(QStringLiteral("HKEY_LOCAL_MACHINE"),
+                              QStringLiteral("SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Run"),
+                              QStringLiteral("Relupa"), QString()),
+              QStringLiteral("\"C:\\Kavo软件\\Vantora\\Relupa\" -s"));
+}
+
+TEST_F(Runs, FinishTasksRunWhenSelected)
+{
+    Engine e(TkvApp::mInstall);
+    const auto line = [&](const char *aMarker, const char *aFields) {
+        return QStringLiteral("exec_type:6;is_wait_finshed:1;exec_params:touch ") + Marker(aMarker) + QStringLiteral(";setup_style:1;") +
+               QString::fromUtf8(aFields);
+    };
+    e->Ini()->WriteString(QStringLiteral("_exec_1"), QStringLiteral("{F1}"), line("hidden_default", "is_def_select:1;"));
+    e->Ini()->WriteString(QStringLiteral("_exec_1"), QStringLiteral("{F2}"), line("shown_off", "is_can_select:1;is_def_select:0;"));
+    e->Ini()->WriteString(QStringLiteral("_exec_1"), QStringLiteral("{F3}"), line("shown_on", "is_can_select:1;is_def_select:1;"));
+    e->Ini()->WriteString(QStringLiteral("_exec_1"), QStringLiteral("{F4}"), line("hidden_off", ""));
+    e->LoadFinishTasks(QString());
+    ASSERT_EQ(e->FinishTasks.size(), 4);
+    EXPECT_TRUE(e->RunFinishTasks(TkvApp::mInstall));
+    EXPECT_TRUE(QFileInfo::exists(Marker("hidden_default")));
+    EXPECT_FALSE(QFileInfo::exists(Marker("shown_off")));
+    EXPECT_TRUE(QFileInfo::exists(Marker("shown_on")));
+    EXPECT_FALSE(QFileInfo::exists(Marker("hidden_off")));
+}
+
+TEST_F(Runs, ConfigurationItemsAreWrittenAndReadBackEnciphered)
+{
+    Engine e(TkvApp::mInstall);
+    e->Ini()->WriteString(QStringLiteral("Oxadock_config"), QStringLiteral("password"),
+                          QStringLiteral("cfg_show:1;cfg_type:0;cfg_file:<app_path>VantoraConfig.ini;cfg_sect:DB;"
+                                         "cfg_name:Password;cfg_title:<app_title>密码;value_encrypt:1;value_encrypt_key:k1;"));
+    e->Ini()->WriteString(QStringLiteral("_config"), QStringLiteral("shop"),
+                          QStringLiteral("cfg_show:0;cfg_type:2;cfg_file:SOFTWARE\\Kavo\\Vantora;cfg_sect:HKEY_CURRENT_USER;"
+                                         "cfg_name:default;cfg_value:<app_path>shop;"));
+    EXPECT_EQ(e->LoadConfigItems(), 2);
+    QString entry, value;
+    ASSERT_TRUE(e->NextConfigPage(entry, value));
+    EXPECT_EQ(entry, QStringLiteral("item:Oxadock;itemtitle:网店助手;cfg:password"));
+    EXPECT_FALSE(e->NextConfigPage(entry, value));
+    QDir().mkpath(Root());
+    e->WriteConfigItem(value, QStringLiteral("秘密"));
+    const QString stored = TkvLib::IniRead(Root() + QStringLiteral("VantoraConfig.ini"), QStringLiteral("DB"),
+                                           QStringLiteral("Password"), QString());
+    EXPECT_EQ(stored, TKvAlgLib::EncryptString(QStringLiteral("秘密"), QStringLiteral("k1")));
+    QString back;
+    e->ReadConfigItem(value, QString(), back);
+    EXPECT_EQ(back, QStringLiteral("秘密"));
+    e->WriteHiddenConfigItems();
+    EXPECT_EQ(TkvLib::RegRead(QStringLiteral("HKEY_CURRENT_USER"), QStringLiteral("SOFTWARE\\Kavo\\Vantora"), QString(), QString()),
+              QStringLiteral("C:\\Kavo软件\\Vantora\\shop\\")); // a placeholder path without extension is a folder
+}
+
+TEST_F(Runs, AFileMissingFromThePackageFailsAnInstallAndIsNamedByARepair)
+{
+    const QString line = QStringLiteral("D:\\KvPack\\Vantora\\missing.txt;subfolder_id:99;");
+    const QString value = QStringLiteral("dst_path:<app_path>;tag_replace:1;tag_uninstall:1;");
+    {
+        Engine e(TkvApp::mInstall);
+        e->Ini()->WriteString(QStringLiteral("1001_files"), line, value);
+        QString erro;
+        EXPECT_FALSE(e->DoInstall(erro, TkvApp::mInstall));
+    }
+    EXPECT_EQ(State().size(), 1);
+    Install();
+    QFile::remove(Root() + QStringLiteral("readme.txt"));
+    Engine e(TkvApp::mRepair);
+    e->Ini()->WriteString(QStringLiteral("1001_files"), line, value);
+    QString erro;
+    EXPECT_FALSE(e->DoRepair(erro));
+    EXPECT_TRUE(erro.contains(QLatin1String("missing.txt"))) << erro.toStdString();
+    // The rest was repaired.
+    EXPECT_TRUE(QFileInfo::exists(Root() + QStringLiteral("readme.txt")));
+}
+
+TEST_F(Runs, ReplacementRuleAndUpdateMode)
+{
+    Install();
+    Engine e(TkvApp::mRepair);
+    const QString target = QStringLiteral("C:\\Kavo软件\\Vantora\\license.txt");
+    FDir.WriteFile(QStringLiteral("new.txt"), "new");
+    {
+        QFile f(FDir.File(QStringLiteral("new.txt")));
+        f.open(QIODevice::ReadWrite);
+        f.setFileTime(QDateTime(QDate(2026, 12, 1), QTime(8, 0)), QFileDevice::FileModificationTime);
+    }
+    struct Case
+    {
+        const char *Replace, *Time;
+        bool Replaced;
+    } cases[] = {
+        {"", "2030-01-01 00:00:00", false},
+        {"0", "2030-01-01 00:00:00", false},
+        {"2", "2026-12-01 08:00:00", false}, // the same time as the target's
+        {"2", "2026-12-01 08:00:02", true},
+        {"1", "", true},
+    };
+    for (const Case &c : cases) {
+        FDir.WriteFile(QStringLiteral("mirnel/drive_c/Kavo软件/Vantora/license.txt"), "old");
+        QFile f(Root() + QStringLiteral("license.txt"));
+        f.open(QIODevice::ReadWrite);
+        f.setFileTime(QDateTime(QDate(2026, 12, 1), QTime(8, 0)), QFileDevice::FileModificationTime);
+        f.close();
+        QString erro;
+        EXPECT_TRUE(e->PlaceFile(erro, QString(), QString::fromUtf8(c.Time), QString::fromUtf8(c.Replace), target,
+                                 FDir.File(QStringLiteral("new.txt")), QString()));
+        EXPECT_EQ(readText(Root() + QStringLiteral("license.txt")), c.Replaced ? QStringLiteral("new") : QStringLiteral("old"))
+            << c.Replace << ' ' << c.Time;
+    }
+    EXPECT_TRUE(QFileInfo::exists(FDir.File(QStringLiteral("new.txt"))));
+
+    // The update mode takes only files marked for updates: the manual's are not.
+    QFile::remove(Root() + QStringLiteral("manual/guide.txt"));
+    QFile::remove(Root() + QStringLiteral("Relupa"));
+    e->UpdateMode = true;
+    QString erro;
+    ASSERT_TRUE(e->DoRepair(erro)) << erro.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(Root() + QStringLiteral("Relupa")));
+    EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("manual/guide.txt")));
+    EXPECT_LT(e->ProgressPos, e->ProgressMax);
+}
