@@ -1,7 +1,10 @@
 // The cost of the HTTP helper's layer: 200 sequential PostJSON calls to a loopback server against
-// the same requests sent by one bare libcurl handle that is reused (and keeps its connection).
+// the same requests sent by one bare libcurl handle that is reused (and keeps its connection), over
+// plain HTTP and over HTTPS verified with a CA bundle of a system's size.
+// The ratio benchmarks run both in each iteration and print the floor (bare_ms) and the ratio.
 #include "foundation/KvNetUtil.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/TestCA.h"
 
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
@@ -11,28 +14,39 @@
 
 namespace {
 
+using testsupport::LoopbackServer;
+
 constexpr int Calls = 200;
 const QByteArray Body = R"({"page_num":1,"page_size":20,"query":{"status":"1","start":1706659200}})";
 const QByteArray Reply = R"({"code":{"errcode":"0","errmsg":"success"},"data":{"page_num":1,"total_count":0}})";
 
-testsupport::LoopbackServer &Server()
+// Argument of the benchmarks: 0 plain HTTP, 1 HTTPS.
+LoopbackServer &Server(bool aTls)
 {
-    static const std::unique_ptr<testsupport::LoopbackServer> server = [] {
-        auto s = std::make_unique<testsupport::LoopbackServer>();
+    static const auto make = [](LoopbackServer::TTls aMode) {
+        auto s = std::make_unique<LoopbackServer>(aMode);
         s->On("/api/v2/list", testsupport::TScriptedReply::Json(Reply));
         return s;
-    }();
-    return *server;
+    };
+    static const std::unique_ptr<LoopbackServer> plain = make(LoopbackServer::TTls::None);
+    static const std::unique_ptr<LoopbackServer> tls = make(LoopbackServer::TTls::TestCA);
+    return aTls ? *tls : *plain;
 }
 
-QString Url()
+QString Bundle()
 {
-    return Server().Url("/api/v2/list?accesstoken=bench-token");
+    return testsupport::TestCA::Shared().CABundleFile();
 }
 
-void OursBatch()
+QString Url(bool aTls)
 {
-    const QString url = Url();
+    return Server(aTls).Url("/api/v2/list?accesstoken=bench-token");
+}
+
+void OursBatch(bool aTls)
+{
+    vantora::TKvNet::SetCAFile(Bundle());
+    const QString url = Url(aTls);
     const QString body = QString::fromUtf8(Body);
     for (int i = 0; i < Calls; ++i) {
         QString respond;
@@ -53,10 +67,13 @@ struct TBareCurl
     CURL *H = curl_easy_init();
     curl_slist *Headers = curl_slist_append(curl_slist_append(nullptr, "Content-Type: application/json"), "Expect:");
     std::string Out;
-    QByteArray UrlBytes = Url().toUtf8();
-    TBareCurl()
+    QByteArray UrlBytes;
+    QByteArray CABytes = Bundle().toLocal8Bit();
+    explicit TBareCurl(bool aTls)
+        : UrlBytes(Url(aTls).toUtf8())
     {
         curl_easy_setopt(H, CURLOPT_URL, UrlBytes.constData());
+        curl_easy_setopt(H, CURLOPT_CAINFO, CABytes.constData());
         curl_easy_setopt(H, CURLOPT_HTTPHEADER, Headers);
         curl_easy_setopt(H, CURLOPT_POSTFIELDS, Body.constData());
         curl_easy_setopt(H, CURLOPT_POSTFIELDSIZE, long(Body.size()));
@@ -68,6 +85,8 @@ struct TBareCurl
         curl_easy_cleanup(H);
         curl_slist_free_all(Headers);
     }
+    TBareCurl(const TBareCurl &) = delete;
+    TBareCurl &operator=(const TBareCurl &) = delete;
     void Batch()
     {
         for (int i = 0; i < Calls; ++i) {
@@ -82,27 +101,29 @@ struct TBareCurl
 void BM_TKvNetPostJSON200(benchmark::State &state)
 {
     for (auto _ : state)
-        OursBatch();
+        OursBatch(state.range(0) != 0);
 }
-BENCHMARK(BM_TKvNetPostJSON200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TKvNetPostJSON200)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_BareCurlPostJSON200(benchmark::State &state)
 {
-    TBareCurl bare;
+    TBareCurl bare(state.range(0) != 0);
     for (auto _ : state)
         bare.Batch();
 }
-BENCHMARK(BM_BareCurlPostJSON200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareCurlPostJSON200)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// Both batches in each iteration; "ratio" is the time of ours over the time of the bare handle.
+// Both batches in each iteration, in turn; "ratio" is the time of ours over the floor, the time of
+// the bare handle (goal: at most 1.2).
 void BM_TKvNetOverBareCurlRatio(benchmark::State &state)
 {
-    TBareCurl bare;
+    const bool tls = state.range(0) != 0;
+    TBareCurl bare(tls);
     double ours = 0, plain = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        OursBatch();
+        OursBatch(tls);
         ours += double(t.nsecsElapsed());
         t.restart();
         bare.Batch();
@@ -112,7 +133,7 @@ void BM_TKvNetOverBareCurlRatio(benchmark::State &state)
     state.counters["bare_ms"] = plain / 1e6 / double(state.iterations());
     state.counters["ratio"] = plain > 0 ? ours / plain : 0;
 }
-BENCHMARK(BM_TKvNetOverBareCurlRatio)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TKvNetOverBareCurlRatio)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,8 +1,10 @@
 // The upsert builder on an order-sized row against the same statement written by hand into one
-// pre-sized text.
+// pre-sized text. The ratio benchmark prints the floor (hand_ns), ours and their ratio (goal: at
+// most 2).
 #include "foundation/KvLibDateUtil.h"
 #include "foundation/KvRTTIHelperUtil.h"
 
+#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -155,6 +157,32 @@ void BM_HandBuilt(benchmark::State &state)
         benchmark::DoNotOptimize(HandBuilt(o));
 }
 BENCHMARK(BM_HandBuilt);
+
+// Batches of both in each iteration, in turn; "ratio" is ours over the hand-built statement.
+void BM_GetAdpterSqlOverHandBuiltRatio(benchmark::State &state)
+{
+    constexpr int Batch = 200;
+    const TBenchOrder o;
+    double ours = 0, hand = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < Batch; ++i) {
+            QString res;
+            benchmark::DoNotOptimize(TKvRttiHelper::GetAdpterSql(o, kTable, kKeys, kSkip, 1, res));
+        }
+        ours += double(t.nsecsElapsed());
+        t.restart();
+        for (int i = 0; i < Batch; ++i)
+            benchmark::DoNotOptimize(HandBuilt(o));
+        hand += double(t.nsecsElapsed());
+    }
+    const double n = double(state.iterations()) * Batch;
+    state.counters["ours_ns"] = ours / n;
+    state.counters["hand_ns"] = hand / n;
+    state.counters["ratio"] = hand > 0 ? ours / hand : 0;
+}
+BENCHMARK(BM_GetAdpterSqlOverHandBuiltRatio);
 
 // Both sides must build the same text, or the comparison means nothing.
 const bool kSame = [] {

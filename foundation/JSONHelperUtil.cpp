@@ -779,7 +779,15 @@ struct TReader
                 if (aKey.compare(QLatin1String(p.Member), Qt::CaseInsensitive) == 0)
                     return &p;
         }
-        return aProps.Find(aKey);
+        // Exact name first, then regardless of case; texts of another length never match either way,
+        // which spares the case-folding compare for every member the class does not have.
+        for (const TKvProp &p : aProps)
+            if (p.Name == aKey)
+                return &p;
+        for (const TKvProp &p : aProps)
+            if (p.Name.size() == aKey.size() && p.Name.compare(aKey, Qt::CaseInsensitive) == 0)
+                return &p;
+        return nullptr;
     }
 
     bool ReadObject(const json &aJson, TKvObject &o)

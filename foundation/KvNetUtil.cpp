@@ -112,18 +112,54 @@ bool SameHost(const QUrl &a, const QUrl &b)
     return a.host().compare(b.host(), Qt::CaseInsensitive) == 0;
 }
 
-// One hop of a request on a fresh handle.
+// Each thread keeps its handle from call to call, and with it its open connections, TLS sessions
+// and the loaded CA store: loading the system's bundle costs far more than a whole call.
+thread_local std::unique_ptr<CURL, TCurlDeleter> GThreadHandle;
+
+// The thread's handle for one hop. When the hop ends, every option goes back to its default, so
+// no header, credential, cookie or body of this call can reach the next one; a handle whose
+// transfer failed is dropped with its connections.
+class TThreadHandleUse
+{
+public:
+    TThreadHandleUse()
+    {
+        if (!GThreadHandle)
+            GThreadHandle.reset(curl_easy_init());
+        FHandle = GThreadHandle.get();
+    }
+    ~TThreadHandleUse()
+    {
+        if (!FHandle)
+            return;
+        if (FFailed)
+            GThreadHandle.reset();
+        else
+            curl_easy_reset(FHandle);
+    }
+    TThreadHandleUse(const TThreadHandleUse &) = delete;
+    TThreadHandleUse &operator=(const TThreadHandleUse &) = delete;
+
+    CURL *Handle() const { return FHandle; }
+    void Failed() { FFailed = true; }
+
+private:
+    CURL *FHandle = nullptr;
+    bool FFailed = false;
+};
+
+// One hop of a request on the thread's handle.
 TNetReply PerformOnce(const TNetRequest &r, const QByteArray &aUrl, const QByteArray &aMethod, bool aSendBody)
 {
     TNetReply reply;
-    std::unique_ptr<CURL, TCurlDeleter> h(curl_easy_init());
-    if (!h) {
+    TThreadHandleUse use;
+    if (!use.Handle()) {
         reply.Code = CURLE_FAILED_INIT;
         reply.Message = QString::fromUtf8(curl_easy_strerror(reply.Code));
         return reply;
     }
     char errbuf[CURL_ERROR_SIZE] = {0};
-    CURL *c = h.get();
+    CURL *c = use.Handle();
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(c, CURLOPT_URL, aUrl.constData());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -200,6 +236,7 @@ TNetReply PerformOnce(const TNetRequest &r, const QByteArray &aUrl, const QByteA
     reply.Connected = pretransfer > 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply.Status);
     if (reply.Code != CURLE_OK) {
+        use.Failed();
         reply.Message = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(reply.Code)).trimmed();
         return reply;
     }

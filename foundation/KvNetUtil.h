@@ -11,9 +11,10 @@ extern std::atomic<int> NetConnectTimeout;  // ms
 extern std::atomic<int> NetResponseTimeout; // ms
 extern std::atomic<bool> NetLogSwitch;      // request and reply lines reach the log while on
 
-// The client's only HTTP helper. Every call is synchronous on the caller's thread, builds and frees
-// its own transfer, and returns 1 with the reply text or 0 with a text for the operator (the
-// stream form of NetGet also returns 2 with the error body for a status other than 200).
+// The client's only HTTP helper. Every call is synchronous on the caller's thread, starts from a
+// clean request on the thread's reused handle (its connections stay open for the next call), and
+// returns 1 with the reply text or 0 with a text for the operator (the stream form of NetGet also
+// returns 2 with the error body for a status other than 200).
 // TLS: peer and host are always verified, TLS 1.2 or later. Redirects are followed only to https
 // addresses of the same host; a body is sent again only for 307 and 308.
 class TKvNet

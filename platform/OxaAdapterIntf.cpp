@@ -247,14 +247,28 @@ QString TextOf(const std::exception &e)
     return MaskSecrets(QString::fromUtf8(e.what()));
 }
 
+namespace {
+
+void ReadParsed(const TJSONValue &aData, TKvObject &aObj, QString &aCause)
+{
+    if (!aData.IsObject())
+        throw TFail(aCause.isEmpty() ? S("返回数据不是JSON对象") : aCause);
+    if (!TJSONHelper::JSON2Obj(aData, aObj, aCause))
+        throw TFail(aCause);
+}
+
+} // namespace
+
 void Read(const QString &aText, TKvObject &aObj)
 {
     QString cause;
-    const TJSONValue v = TJSONValue::Parse(aText, &cause);
-    if (!v.IsObject())
-        throw TFail(cause.isEmpty() ? S("返回数据不是JSON对象") : cause);
-    if (!TJSONHelper::JSON2Obj(v, aObj, cause))
-        throw TFail(cause);
+    ReadParsed(TJSONValue::Parse(aText, &cause), aObj, cause);
+}
+
+void Read(const TJSONValue &aData, TKvObject &aObj)
+{
+    QString cause;
+    ReadParsed(aData, aObj, cause);
 }
 
 int PageCount(int aTotal, int aSize)

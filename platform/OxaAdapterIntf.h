@@ -176,6 +176,8 @@ public:
 QString TextOf(const std::exception &e);
 // aText read into aObj; throws with the cause when it is no JSON object or does not fit.
 void Read(const QString &aText, TKvObject &aObj);
+// A payload the judgement of the reply has parsed already.
+void Read(const TJSONValue &aData, TKvObject &aObj);
 // Pages needed for aTotal rows of aSize, the last one taken up.
 int PageCount(int aTotal, int aSize);
 // The platform's millisecond timestamp as local time; 0 stays no date.

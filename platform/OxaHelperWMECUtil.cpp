@@ -662,13 +662,14 @@ int TOxaWMECHelper::OrderPull(const QString &aMrchId, const QString &aShopId, TD
             if (page > 1)
                 PagePause();
             QString res;
-            const int r = c->ECOrdGetUpdateList(aUpStart, aUpEnd, page, PageSize, res);
+            TJSONValue data;
+            const int r = c->ECOrdGetUpdateList(aUpStart, aUpEnd, page, PageSize, data, res);
             if (r != 1) {
                 CheckRespondAuthor(res, aErro);
                 return r < 0 ? r : -1;
             }
             TWMRespondECOrderList reply;
-            Read(res, reply);
+            Read(data, reply);
             pages = guard.Check(page, reply.pageNum, reply.totalCount, reply.pageSize, qsizetype(reply.pageList.size()));
             for (const auto &listed : reply.pageList) {
                 if (!guard.First(QString::number(listed->orderNo))) {
@@ -677,7 +678,8 @@ int TOxaWMECHelper::OrderPull(const QString &aMrchId, const QString &aShopId, TD
                 }
                 // An order left out here would be lost: the next pull starts after this window.
                 QString det;
-                const int dr = c->ECOrdGetOrder(listed->orderNo, det);
+                TJSONValue detail;
+                const int dr = c->ECOrdGetOrder(listed->orderNo, detail, det);
                 if (dr != 1) {
                     TBaseHelper::Log(S("查询订单详情出错：") + det);
                     CheckRespondAuthor(det, aErro);
@@ -685,7 +687,7 @@ int TOxaWMECHelper::OrderPull(const QString &aMrchId, const QString &aShopId, TD
                 }
                 TECOrder e;
                 try {
-                    Read(det, e);
+                    Read(detail, e);
                 } catch (const std::exception &ex) {
                     aErro = S("查询订单详情后解析出错：") + TextOf(ex);
                     TBaseHelper::Log(aErro);

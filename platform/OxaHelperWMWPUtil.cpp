@@ -787,7 +787,8 @@ int TOxaWMWPHelper::OrderPull(const QString &aMrchId, const QString &aShopId, TD
             if (page > 1)
                 PagePause();
             QString res;
-            const int r = c->OrdGetUpdateList(aShopId, start, end, page, PageSize, res);
+            TJSONValue data;
+            const int r = c->OrdGetUpdateList(aShopId, start, end, page, PageSize, data, res);
             if (r < 0) {
                 if (page == 1)
                     CheckRespondAuthor(res, aErro);
@@ -803,7 +804,7 @@ int TOxaWMWPHelper::OrderPull(const QString &aMrchId, const QString &aShopId, TD
                 return 1;
             }
             TWMRespondPageOrderInfo reply;
-            Read(res, reply);
+            Read(data, reply);
             guard.Check(page, reply.page_no, reply.row_count, reply.page_size, qsizetype(reply.page_data.size()));
             pages = reply.page_count;
             if (page == 1)

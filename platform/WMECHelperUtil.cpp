@@ -297,7 +297,7 @@ int TWMECHelper::ECUpdateSkuStock(const QString &aGoodsId, const QStringList &aS
 // ---- orders ---------------------------------------------------------------------------------------
 
 int TWMECHelper::ECOrdGetUpdateList(TDateTime aUpStart, TDateTime aUpEnd, int aPageIndex, int aPageSize,
-                                    QString &pResult)
+                                    TJSONValue &aData, QString &pResult)
 {
     TWMParam_EC_Order_QueryOrderList p;
     p.pageNum = aPageIndex;
@@ -305,20 +305,37 @@ int TWMECHelper::ECOrdGetUpdateList(TDateTime aUpStart, TDateTime aUpEnd, int aP
     p.queryParameter = std::make_unique<TWMParam_MerchantOrderListQuery>();
     p.queryParameter->updateStartTime = TkvLib::GetMillTimeStamp(aUpStart);
     p.queryParameter->updateEndTime = TkvLib::GetMillTimeStamp(aUpEnd);
-    QString data;
-    return PayloadResult(
-        Course([&](QString &aReply) { return FApi->EC_Order_QueryOrderList(aReply, p); }, KOpErr, data, pResult), data,
-        pResult, -1);
+    const int r =
+        Course([&](QString &aReply) { return FApi->EC_Order_QueryOrderList(aReply, p); }, KOpErr, aData, pResult);
+    return r == 0 ? -1 : r;
+}
+
+int TWMECHelper::ECOrdGetUpdateList(TDateTime aUpStart, TDateTime aUpEnd, int aPageIndex, int aPageSize,
+                                    QString &pResult)
+{
+    TJSONValue data;
+    const int r = ECOrdGetUpdateList(aUpStart, aUpEnd, aPageIndex, aPageSize, data, pResult);
+    if (r == 1)
+        pResult = data.ToJSON();
+    return r;
+}
+
+int TWMECHelper::ECOrdGetOrder(qint64 aOrderNo, TJSONValue &aData, QString &pResult)
+{
+    TWMParam_EC_Order_QueryOrderDetail p;
+    p.orderNo = aOrderNo;
+    const int r =
+        Course([&](QString &aReply) { return FApi->EC_Order_QueryOrderDetail(aReply, p); }, KOpErr, aData, pResult);
+    return r == 0 ? -1 : r;
 }
 
 int TWMECHelper::ECOrdGetOrder(qint64 aOrderNo, QString &pResult)
 {
-    TWMParam_EC_Order_QueryOrderDetail p;
-    p.orderNo = aOrderNo;
-    QString data;
-    return PayloadResult(
-        Course([&](QString &aReply) { return FApi->EC_Order_QueryOrderDetail(aReply, p); }, KOpErr, data, pResult),
-        data, pResult, -1);
+    TJSONValue data;
+    const int r = ECOrdGetOrder(aOrderNo, data, pResult);
+    if (r == 1)
+        pResult = data.ToJSON();
+    return r;
 }
 
 namespace {

@@ -62,6 +62,10 @@ public:
     // Orders updated in the window (sent as millisecond timestamps); 1 payload, -1 otherwise.
     int ECOrdGetUpdateList(TDateTime aUpStart, TDateTime aUpEnd, int aPageIndex, int aPageSize, QString &pResult);
     int ECOrdGetOrder(qint64 aOrderNo, QString &pResult);
+    // The same with the parsed payload in aData; pResult then holds only a failure text.
+    int ECOrdGetUpdateList(TDateTime aUpStart, TDateTime aUpEnd, int aPageIndex, int aPageSize, TJSONValue &aData,
+                           QString &pResult);
+    int ECOrdGetOrder(qint64 aOrderNo, TJSONValue &aData, QString &pResult);
     bool ECOrdDelivery(const QString &aOrderNo, bool aNeedDelivery, const QString &aCarrierCode,
                        const QString &aCarrierName, const QString &aExpressNo, const QString &aRemark,
                        QString &pResult);

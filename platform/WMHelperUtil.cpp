@@ -331,7 +331,15 @@ int TWMHelper::JudgeRespond(bool aCalled, const QString &aResult, QString &aData
 
 int TWMHelper::JudgeRespond(bool aCalled, const QString &aResult, QString &aData, QString &aErro, TWMCode &aCode)
 {
-    aData.clear();
+    TJSONValue data;
+    const int r = JudgeRespond(aCalled, aResult, data, aErro, aCode);
+    aData = r == 1 ? data.ToJSON() : QString();
+    return r;
+}
+
+int TWMHelper::JudgeRespond(bool aCalled, const QString &aResult, TJSONValue &aData, QString &aErro, TWMCode &aCode)
+{
+    aData = TJSONValue();
     aCode.errcode = 0;
     aCode.errmsg.clear();
     if (!aCalled) {
@@ -354,12 +362,12 @@ int TWMHelper::JudgeRespond(bool aCalled, const QString &aResult, QString &aData
         aErro = MaskSecrets(respond.code->ToString());
         return -1;
     }
-    const TJSONValue data = v.Member(QStringLiteral("data"));
+    TJSONValue data = v.Member(QStringLiteral("data"));
     if (!data.IsAssigned() || data.IsNull()) {
         aErro = QStringLiteral("请求返回数据为空");
         return 0;
     }
-    aData = data.ToJSON();
+    aData = std::move(data);
     aErro.clear();
     return 1;
 }

@@ -17,6 +17,7 @@
 // in the current run of the machine (it is not above the current count and the machine started
 // before the wall-clock moment of the refresh). No refresh moment, or a wall clock that went
 // back, means not fresh.
+#include "foundation/JSONHelperUtil.h"
 #include "foundation/KvDateTime.h"
 #include "foundation/KvObjectUtil.h"
 #include "os/Clock.h"
@@ -94,6 +95,9 @@ public:
     static int JudgeRespond(bool aCalled, const QString &aResult, QString &aData, QString &aErro);
     // The same, also giving the reply's code (errcode 0 and empty errmsg when the reply has none).
     static int JudgeRespond(bool aCalled, const QString &aResult, QString &aData, QString &aErro, TWMCode &aCode);
+    // The same with the parsed data node in place of its text, so that the reader does not parse the
+    // reply again (unassigned unless 1).
+    static int JudgeRespond(bool aCalled, const QString &aResult, TJSONValue &aData, QString &aErro, TWMCode &aCode);
 
     void SetClock(const os::Clock *aClock) { FClock = aClock ? aClock : &os::Clock::System(); }
     void SetTickSource(const os::TickSource *aTicks) { FTicks = aTicks ? aTicks : &os::TickSource::System(); }

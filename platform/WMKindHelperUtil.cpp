@@ -96,11 +96,11 @@ void TWMKindHelper::KeepUploadedPicture(const QString &aUrl) const
 
 // ---- the common course ------------------------------------------------------------------------
 
-int TWMKindHelper::Course(const TSend &aSend, const QString &aPrefix, QString &aReply, QString &aData, TWMCode &aCode,
-                          QString &pResult) const
+int TWMKindHelper::Course(const TSend &aSend, const QString &aPrefix, QString &aReply, TJSONValue &aData,
+                          TWMCode &aCode, QString &pResult) const
 {
     aReply.clear();
-    aData.clear();
+    aData = TJSONValue();
     aCode = TWMCode();
     try {
         const bool called = aSend(aReply);
@@ -120,6 +120,24 @@ int TWMKindHelper::Course(const TSend &aSend, const QString &aPrefix, QString &a
         Log(pResult, true);
         return -1;
     }
+}
+
+int TWMKindHelper::Course(const TSend &aSend, const QString &aPrefix, TJSONValue &aData, QString &pResult) const
+{
+    QString reply;
+    TWMCode code;
+    return Course(aSend, aPrefix, reply, aData, code, pResult);
+}
+
+int TWMKindHelper::Course(const TSend &aSend, const QString &aPrefix, QString &aReply, QString &aData, TWMCode &aCode,
+                          QString &pResult) const
+{
+    aData.clear();
+    TJSONValue data;
+    const int r = Course(aSend, aPrefix, aReply, data, aCode, pResult);
+    if (r == 1)
+        aData = data.ToJSON();
+    return r;
 }
 
 int TWMKindHelper::Course(const TSend &aSend, const QString &aPrefix, QString &aData, QString &pResult) const

@@ -47,6 +47,10 @@ protected:
     int Course(const TSend &aSend, const QString &aPrefix, QString &aReply, QString &aData, TWMCode &aCode,
                QString &pResult) const;
     int Course(const TSend &aSend, const QString &aPrefix, QString &aData, QString &pResult) const;
+    // The same with the parsed payload node, so that the reply is parsed only once.
+    int Course(const TSend &aSend, const QString &aPrefix, QString &aReply, TJSONValue &aData, TWMCode &aCode,
+               QString &pResult) const;
+    int Course(const TSend &aSend, const QString &aPrefix, TJSONValue &aData, QString &pResult) const;
     // The course of the operations with texts of their own: aSendFail + text on a failed call or a
     // reply that is not JSON, aCodeFail + "[errorcode:" + code + ",errmsg:" + msg + "]" on an
     // error code, "请求无数据" (0) without payload.
@@ -62,17 +66,21 @@ protected:
 
     // The payload as an object of class T: false with the cause (also when it is no JSON object).
     template<class T>
-    static bool ReadPayload(const QString &aData, T &aObj, QString &aCause, bool *aIsObject = nullptr)
+    static bool ReadPayload(const TJSONValue &aData, T &aObj, QString &aCause, bool *aIsObject = nullptr)
     {
-        const TJSONValue v = TJSONValue::Parse(aData, &aCause);
         if (aIsObject)
-            *aIsObject = v.IsObject();
-        if (!v.IsObject()) {
+            *aIsObject = aData.IsObject();
+        if (!aData.IsObject()) {
             if (aCause.isEmpty())
                 aCause = QStringLiteral("返回数据不是JSON对象");
             return false;
         }
-        return TJSONHelper::JSON2Obj(v, aObj, aCause);
+        return TJSONHelper::JSON2Obj(aData, aObj, aCause);
+    }
+    template<class T>
+    static bool ReadPayload(const QString &aData, T &aObj, QString &aCause, bool *aIsObject = nullptr)
+    {
+        return ReadPayload(TJSONValue::Parse(aData, &aCause), aObj, aCause, aIsObject);
     }
 
     // A platform number in a text: 0 when it does not parse.

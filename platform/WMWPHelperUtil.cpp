@@ -308,7 +308,7 @@ bool TWMWPHelper::SkuUpdateStock(const QString &aSpuCode, const QString &aSkuCod
 // ---- orders ---------------------------------------------------------------------------------------
 
 int TWMWPHelper::OrdGetUpdateList(const QString &aShopId, const QString &aUpStart, const QString &aUpEnd,
-                                  int aPageIndex, int aPageSize, QString &pResult)
+                                  int aPageIndex, int aPageSize, TJSONValue &aData, QString &pResult)
 {
     TWMParam_WP_Order_FullInfoGetPaging p;
     p.shop_id = aShopId;
@@ -316,12 +316,21 @@ int TWMWPHelper::OrdGetUpdateList(const QString &aShopId, const QString &aUpStar
     p.update_end_time = aUpEnd;
     p.page_no = aPageIndex;
     p.page_size = aPageSize;
-    QString data;
     const int r =
-        Course([&](QString &aReply) { return FApi->WP_Order_FullInfoGetPaging(aReply, p); }, KOpErr, data, pResult);
+        Course([&](QString &aReply) { return FApi->WP_Order_FullInfoGetPaging(aReply, p); }, KOpErr, aData, pResult);
     if (r == 0)
         pResult = KNoData;
-    return PayloadResult(r, data, pResult, 0);
+    return r;
+}
+
+int TWMWPHelper::OrdGetUpdateList(const QString &aShopId, const QString &aUpStart, const QString &aUpEnd,
+                                  int aPageIndex, int aPageSize, QString &pResult)
+{
+    TJSONValue data;
+    const int r = OrdGetUpdateList(aShopId, aUpStart, aUpEnd, aPageIndex, aPageSize, data, pResult);
+    if (r == 1)
+        pResult = data.ToJSON();
+    return r;
 }
 
 int TWMWPHelper::OrdGetCreateList(const QString &aCrStart, const QString &aCrEnd, int aPageIndex, int aPageSize,

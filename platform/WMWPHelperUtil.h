@@ -75,6 +75,9 @@ public:
     // Orders of the shop updated in the window (texts as the platform takes them).
     int OrdGetUpdateList(const QString &aShopId, const QString &aUpStart, const QString &aUpEnd, int aPageIndex,
                          int aPageSize, QString &pResult);
+    // The same with the parsed payload in aData; pResult then holds only the text of no data or a failure.
+    int OrdGetUpdateList(const QString &aShopId, const QString &aUpStart, const QString &aUpEnd, int aPageIndex,
+                         int aPageSize, TJSONValue &aData, QString &pResult);
     // Only the page is sent: the window is not.
     int OrdGetCreateList(const QString &aCrStart, const QString &aCrEnd, int aPageIndex, int aPageSize,
                          QString &pResult);

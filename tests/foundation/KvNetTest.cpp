@@ -62,6 +62,40 @@ TEST_P(NetOverBoth, PostJSONSendsTheBodyAsJsonAndReturnsTheReply)
     EXPECT_EQ(req.Body, QByteArray(R"({"a":"\u5e97","b":1})"));
 }
 
+// The thread keeps its handle and connection from call to call, yet each call is a clean request:
+// no credential, cookie, header, method or body of the call before reaches the server again.
+TEST_P(NetOverBoth, ReusedConnectionCarriesNothingOfTheEarlierRequest)
+{
+    TScriptedReply withCookie = TScriptedReply::Text("first");
+    withCookie.Headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("sid=s3cr3t; Path=/")));
+    server.On("/first", withCookie);
+    server.On("/second", TScriptedReply::Text("second"));
+    QString withUser = server.Url("/first");
+    withUser.replace(QStringLiteral("://"), QStringLiteral("://user:pw@"));
+    QString respond;
+    ASSERT_EQ(TKvNet::HTTPPut(withUser, "a=1", QString(), QString(), respond), 1) << respond.toStdString();
+    const TRecordedRequest first = server.LastRequest();
+    ASSERT_TRUE(first.HasHeader("Authorization"));
+    ASSERT_EQ(first.Header("Content-Type"), "application/x-www-form-urlencoded");
+    ASSERT_NE(first.Header("Accept"), "*/*");
+
+    ASSERT_EQ(TKvNet::NetGet(server.Url("/second"), respond), 1) << respond.toStdString();
+    const TRecordedRequest second = server.LastRequest();
+    EXPECT_EQ(second.ClientPort, first.ClientPort) << "the connection was not kept";
+    EXPECT_EQ(second.Method, "GET");
+    EXPECT_TRUE(second.Body.isEmpty());
+    EXPECT_EQ(second.Header("Accept"), "*/*");
+    for (const char *header : {"Authorization", "Cookie", "Content-Type", "Content-Length"})
+        EXPECT_FALSE(second.HasHeader(QString::fromLatin1(header))) << header;
+
+    // A failed transfer drops the handle with its connections: the next call connects anew.
+    const QString closed =
+        server.Url("/x").replace(QString::number(server.Port()), QString::number(testsupport::ClosedPort()));
+    ASSERT_EQ(TKvNet::HTTPGet(closed, respond), 0);
+    ASSERT_EQ(TKvNet::HTTPGet(server.Url("/second"), respond), 1) << respond.toStdString();
+    EXPECT_NE(server.LastRequest().ClientPort, second.ClientPort);
+}
+
 TEST_P(NetOverBoth, StatusOf400OrMoreIsAFailureWithTheStatusLine)
 {
     const struct

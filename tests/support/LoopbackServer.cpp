@@ -155,6 +155,7 @@ struct LoopbackServer::TImpl
         for (const auto &h : aReq.headers)
             rec.Headers.append({QString::fromStdString(h.first), QString::fromStdString(h.second)});
         rec.Body = QByteArray::fromStdString(aReq.body);
+        rec.ClientPort = aReq.remote_port;
         for (const auto &f : aReq.files)
             rec.Parts.append({QString::fromStdString(f.second.name), QString::fromStdString(f.second.filename),
                               QString::fromStdString(f.second.content_type),

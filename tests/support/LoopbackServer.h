@@ -26,6 +26,7 @@ struct TRecordedRequest
     QByteArray Body;                           // empty for a multipart body: see Parts
     QList<TPart> Parts;                        // the parts of a multipart form
     QString ClientCertCN;                      // the common name of the client's certificate, if any
+    int ClientPort = 0;                        // the client's port: the same for requests on one connection
 
     QString Header(const QString &aName) const; // case-insensitive; empty when absent
     bool HasHeader(const QString &aName) const;

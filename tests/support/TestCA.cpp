@@ -4,6 +4,7 @@
 #include <memory>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/rsa.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 #include <stdexcept>
@@ -100,7 +101,41 @@ void WritePem(const QString &aPath, X509 *aCert, EVP_PKEY *aKey)
     Check(ok, "write");
 }
 
+void AppendPem(const QString &aPath, X509 *aCert)
+{
+    BIO *bio = BIO_new_file(QFile::encodeName(aPath).constData(), "a");
+    Check(bio != nullptr, "file");
+    const bool ok = PEM_write_bio_X509(bio, aCert) == 1;
+    BIO_free(bio);
+    Check(ok, "write");
+}
+
 } // namespace
+
+QString TestCA::CABundleFile() const
+{
+    const QString bundle = File("bundle.pem");
+    std::call_once(FBundleOnce, [&] {
+        QFile::remove(bundle);
+        // One key serves all the other authorities: only the size and parsing of the store matter.
+        const TKey key(EVP_RSA_gen(2048));
+        Check(key != nullptr, "key");
+        for (int i = 1; i < BundleSize; ++i) {
+            const std::string name = "Vantora Bundle Root " + std::to_string(i);
+            const TCert cert = MakeCert(key.get(), name.c_str(), TUse::CA, nullptr, nullptr, 100 + i);
+            AppendPem(bundle, cert.get());
+            if (i == BundleSize / 2) {
+                BIO *bio = BIO_new_file(QFile::encodeName(CAFile()).constData(), "r");
+                Check(bio != nullptr, "file");
+                const TCert ca(PEM_read_bio_X509(bio, nullptr, nullptr, nullptr));
+                BIO_free(bio);
+                Check(ca != nullptr, "read");
+                AppendPem(bundle, ca.get());
+            }
+        }
+    });
+    return bundle;
+}
 
 TestCA::TestCA()
 {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QTemporaryDir>
+#include <mutex>
 
 namespace testsupport {
 
@@ -26,10 +27,15 @@ public:
     QString ClientKeyFile() const { return File("client.key"); }
     QString SelfSignedCertFile() const { return File("selfsigned.pem"); }
     QString SelfSignedKeyFile() const { return File("selfsigned.key"); }
+    // A bundle of the size of a system's CA store: 150 authorities (RSA 2048, as most roots are),
+    // the test CA among them. Made at its first use.
+    QString CABundleFile() const;
+    static constexpr int BundleSize = 150;
 
 private:
     QString File(const char *aName) const { return FDir.filePath(QString::fromLatin1(aName)); }
     QTemporaryDir FDir;
+    mutable std::once_flag FBundleOnce;
 };
 
 } // namespace testsupport
