@@ -5,6 +5,7 @@
 #include "foundation/ui/MsgBoxUnit.h"
 #include "installer/kvLangUtil.h"
 #include "tools/screenshots/ClientWindowsShots.h"
+#include "tools/screenshots/ShopPagesShots.h"
 #include "installer/kvSkinUnit.h"
 #include "installer/ui/kvMessageBoxUnit.h"
 #include "platform/ui/OxaAuthorUnit.h"
@@ -215,6 +216,7 @@ int main(int argc, char *argv[])
         Shoot(&author, QStringLiteral("author_manual_code"));
     }
     ShootClientWindows([](QWidget *aWindow, const QString &aName) { Shoot(aWindow, aName); });
+    ShootShopPages([](QWidget *aWindow, const QString &aName) { Shoot(aWindow, aName); });
     ShootInstaller(skin);
     {
         relupa::Skin().LoadSkin(skin);

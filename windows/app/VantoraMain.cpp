@@ -2,6 +2,7 @@
 #include "platform/ui/OxaAuthorUnit.h"
 #include "sync/AppHelperUtil.h"
 #include "windows/AppHelperServiceUtil.h"
+#include "windows/AppShopPagesUnit.h"
 #include "windows/KvMainUnit.h"
 #include "windows/VantoraStartup.h"
 
@@ -24,6 +25,7 @@ int main(int argc, char *argv[])
             return 0;
         AppHelper = new TAppHelper();
         AppHelper->Init();
+        RegisterShopPages();
         int result = 0;
         {
             TAppHelperService service(*AppHelper);

@@ -1,0 +1,7 @@
+#pragma once
+// Registers the shop overview, member import and settings pages with the main window.
+namespace vantora {
+
+void RegisterShopPages();
+
+} // namespace vantora

@@ -1,0 +1,54 @@
+#include "windows/OXARowUtil.h"
+#include "windows/KvColorUtil.h"
+
+namespace vantora {
+
+QLabel *NewRowLabel(QWidget *aParent, const char *aName, const QRect &aRect, int aPointSize, qint64 aColor)
+{
+    auto *l = new QLabel(aParent);
+    l->setObjectName(QString::fromLatin1(aName));
+    l->setGeometry(aRect);
+    QFont f = l->font();
+    f.setPointSize(aPointSize);
+    l->setFont(f);
+    if (aColor >= 0)
+        SetTextColor(l, static_cast<TColor>(aColor));
+    return l;
+}
+
+QLabel *NewRowIcon(QWidget *aParent, const char *aName, const QString &aGlyph, const QRect &aRect, TColor aBack)
+{
+    auto *l = new QLabel(aGlyph, aParent);
+    l->setObjectName(QString::fromLatin1(aName));
+    l->setGeometry(aRect);
+    l->setAlignment(Qt::AlignCenter);
+    QFont f = l->font();
+    f.setPointSize(7);
+    l->setFont(f);
+    SetBackColor(l, aBack);
+    SetTextColor(l, 0x00FFFFFF);
+    return l;
+}
+
+TKvLabel *NewLinkLabel(QWidget *aParent, const char *aName, const QString &aText, const QRect &aRect)
+{
+    auto *l = new TKvLabel(aText, aParent);
+    l->setObjectName(QString::fromLatin1(aName));
+    l->setGeometry(aRect);
+    l->setAlignment(Qt::AlignCenter);
+    l->setCursor(Qt::PointingHandCursor);
+    return l;
+}
+
+void SetLabelColor(QLabel *aLabel, TColor aColor)
+{
+    SetTextColor(aLabel, aColor);
+}
+
+void SetFitText(QLabel *aLabel, const QString &aText)
+{
+    aLabel->setText(aText);
+    aLabel->resize(aLabel->fontMetrics().horizontalAdvance(aText) + 2, aLabel->height());
+}
+
+} // namespace vantora

@@ -1,0 +1,24 @@
+#pragma once
+// Small builders shared by the row frames and pages of the shop windows.
+#include "foundation/ui/KvLabelUtil.h"
+
+#include <QLabel>
+
+namespace vantora {
+
+constexpr TColor KRowGrey = 6974058;      // the grey of secondary row texts
+constexpr TColor KCounterColor = 13929531; // the colour of the overview's counters
+
+// A plain label of aPointSize in aColor; a colour of -1 keeps the parent's text colour.
+QLabel *NewRowLabel(QWidget *aParent, const char *aName, const QRect &aRect, int aPointSize = 10,
+                    qint64 aColor = -1);
+// A small square icon: one character in white on aBack.
+QLabel *NewRowIcon(QWidget *aParent, const char *aName, const QString &aGlyph, const QRect &aRect, TColor aBack);
+// A label that acts as a button: hand cursor, clicks signalled.
+TKvLabel *NewLinkLabel(QWidget *aParent, const char *aName, const QString &aText, const QRect &aRect);
+
+void SetLabelColor(QLabel *aLabel, TColor aColor);
+// Shows aText and keeps the label just wide enough, so that a neighbour can follow it.
+void SetFitText(QLabel *aLabel, const QString &aText);
+
+} // namespace vantora

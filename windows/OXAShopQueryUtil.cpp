@@ -1,0 +1,30 @@
+#include "windows/OXAShopQueryUtil.h"
+#include "sync/AppHelperUtil.h"
+
+namespace vantora {
+
+QString CurrMrchId()
+{
+    const TOXAShop *shop = AppHelper ? AppHelper->CurrShop() : nullptr;
+    return shop ? shop->Fmrch_id : QString();
+}
+
+QString CurrShopId()
+{
+    const TOXAShop *shop = AppHelper ? AppHelper->CurrShop() : nullptr;
+    return shop ? shop->Fshop_id : QString();
+}
+
+QString CurrShopFilter()
+{
+    return QStringLiteral("plat_id=") + QString::number(AppVar->Plat.id) + QStringLiteral(" and soft_id=") +
+           QString::number(AppVar->SoftId.v()) + QStringLiteral(" and mrch_id=") + SqlQuoted(CurrMrchId()) +
+           QStringLiteral(" and shop_id=") + SqlQuoted(CurrShopId());
+}
+
+bool ShopSqlOpen(QString &aErro, TKvMemTable &aQry, const QString &aSql)
+{
+    return AppDM->SqlOpen(aErro, aQry, aSql);
+}
+
+} // namespace vantora
