@@ -23,6 +23,8 @@ struct FakeBackOffice::TState
     bool StateCheckFails = false;
     int Generation = 0;
     QStringList Batches;
+    bool RecordBatches = true;
+    TStatementHook StatementHook;
     QString LastLogin;
     // By lower-case name.
     std::map<QString, std::pair<int, TFunction>> Functions;
