@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimeZone>
 #include <algorithm>
 #include <random>
 
@@ -27,16 +28,28 @@ QByteArray Money(double aValue)
     return QByteArray::number(aValue, 'f', 2);
 }
 
-// The shop kind's "yyyy-MM-dd HH:mm:ss" in local time, and back.
+// The platform keeps Beijing time, as the client's time stamps assume.
+const QTimeZone KBeijing(8 * 3600);
+
+// The shop kind's "yyyy-MM-dd HH:mm:ss", and back.
 QByteArray Stamp(qint64 aMs)
 {
-    return QDateTime::fromMSecsSinceEpoch(aMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+    return QDateTime::fromMSecsSinceEpoch(aMs, KBeijing).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
 }
 
 qint64 StampMs(const QString &aText, qint64 aDefault)
 {
-    const QDateTime t = QDateTime::fromString(aText, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return t.isValid() ? t.toMSecsSinceEpoch() : aDefault;
+    QDateTime t = QDateTime::fromString(aText, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!t.isValid())
+        return aDefault;
+    t.setTimeZone(KBeijing);
+    return t.toMSecsSinceEpoch();
+}
+
+// A time stamp of the smart-retail kind, sent as a number or as the text of one.
+qint64 StampValue(const QJsonValue &aValue)
+{
+    return aValue.isString() ? aValue.toString().toLongLong() : aValue.toInteger();
 }
 
 // A page of aRows of the smart-retail kind.
@@ -194,8 +207,8 @@ void OrderGenerator::ServeEC(FakePlatform &aFake, std::function<qint64()> aNowMs
         const QJsonObject body = BodyOf(r);
         const QJsonObject q = body.value(QLatin1String("queryParameter")).toObject();
         const int page = body.value(QLatin1String("pageNum")).toInt();
-        const QList<const TOrder *> all = Listed(q.value(QLatin1String("updateStartTime")).toInteger(),
-                                                 q.value(QLatin1String("updateEndTime")).toInteger(), aNowMs());
+        const QList<const TOrder *> all = Listed(StampValue(q.value(QLatin1String("updateStartTime"))),
+                                                 StampValue(q.value(QLatin1String("updateEndTime"))), aNowMs());
         QList<QByteArray> rows;
         for (const TOrder *o : PageOf(all, page, KPage))
             rows.append("{\"orderNo\":" + Num(o->No) + "}");

@@ -9,8 +9,11 @@
 // Each order is created at a time in [FromMs, FromMs + SpanMs), in trade; some finish later, some
 // close, and some finished ones get a refund later still. The platform shows an order from its
 // creation on, in the state of its last change before the platform's present time, and lists it
-// in an update window that holds that change. Times are whole seconds (the shop kind's windows
-// are). Orders go to the stores of StoreIds; the SPUs and SKUs are those of Skus().
+// in an update window that holds that change. Times are milliseconds since 1970 UTC on the
+// platform's own clock, which shows Beijing time (the client's stamps assume it): a test passes
+// the client's TkvLib::GetMillTimeStamp of its clock as the present time. Changes fall on whole
+// seconds (the shop kind's windows are). Orders go to the stores of StoreIds; the SPUs and SKUs
+// are those of Skus().
 #include "tests/support/FaultPlan.h"
 #include "tests/support/FakePlatform.h"
 
