@@ -52,6 +52,13 @@ qint64 StampValue(const QJsonValue &aValue)
     return aValue.isString() ? aValue.toString().toLongLong() : aValue.toInteger();
 }
 
+// The update window of a shop-kind request: whole seconds, both ends included.
+std::pair<qint64, qint64> WPWindow(const QJsonObject &aBody, qint64 aNowMs)
+{
+    return {StampMs(aBody.value(QLatin1String("update_begin_time")).toString(), 0),
+            StampMs(aBody.value(QLatin1String("update_end_time")).toString(), aNowMs) + 999};
+}
+
 // A page of aRows of the smart-retail kind.
 TScriptedReply ECPage(int aTotal, int aPage, const QList<QByteArray> &aRows)
 {
@@ -243,9 +250,7 @@ void OrderGenerator::ServeWP(FakePlatform &aFake, std::function<qint64()> aNowMs
         const int page = body.value(QLatin1String("page_no")).toInt();
         const int size = body.value(QLatin1String("page_size")).toInt(KPage);
         const qint64 now = aNowMs();
-        // The shop kind's windows are whole seconds, both ends included.
-        const qint64 start = StampMs(body.value(QLatin1String("update_begin_time")).toString(), 0);
-        const qint64 end = StampMs(body.value(QLatin1String("update_end_time")).toString(), now) + 999;
+        const auto [start, end] = WPWindow(body, now);
         const QList<const TOrder *> all = Listed(start, end, now);
         QList<QByteArray> rows;
         for (const TOrder *o : PageOf(all, page, size))
@@ -257,8 +262,7 @@ void OrderGenerator::ServeWP(FakePlatform &aFake, std::function<qint64()> aNowMs
         const int page = body.value(QLatin1String("page_no")).toInt();
         const int size = body.value(QLatin1String("page_size")).toInt(KPage);
         const qint64 now = aNowMs();
-        const qint64 start = StampMs(body.value(QLatin1String("update_begin_time")).toString(), 0);
-        const qint64 end = StampMs(body.value(QLatin1String("update_end_time")).toString(), now) + 999;
+        const auto [start, end] = WPWindow(body, now);
         QList<QByteArray> all;
         for (const TOrder &o : FOrders)
             if (o.RefundAtMs > 0 && o.RefundAtMs <= now && o.RefundAtMs >= start && o.RefundAtMs <= end)
