@@ -76,6 +76,18 @@ public:
                                const QString &aSiteId, const QString &aSiteName, QString &aErro) = 0;
     virtual int RefundOrderPull(const QString &aMrchId, const QString &aShopId, TDateTime aUpStart, TDateTime aUpEnd,
                                 TOXARefundOrderList &aList, QString &aErro) = 0;
+    // One order by its number, as the order pull makes it, appended to aList: 1, or 0 with the
+    // reason. A kind without a call for one order refuses.
+    virtual int OrderGet(const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
+                         TOXAOrderList &aList, QString &aErro)
+    {
+        Q_UNUSED(aMrchId);
+        Q_UNUSED(aShopId);
+        Q_UNUSED(aOrderNo);
+        Q_UNUSED(aList);
+        aErro = QStringLiteral("该网店平台不支持按单号获取订单");
+        return 0;
+    }
 
     // ---- members and coupons ----
     virtual int GetVipList(const QString &aCardNo, const QString &aMobileNo, const QString &aName, int aPageIndex,

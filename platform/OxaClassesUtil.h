@@ -5,6 +5,8 @@
 // its elements, and an order its head, lines and payments.
 #include "foundation/KvObjectUtil.h"
 
+#include <QSet>
+
 namespace vantora {
 
 class TOXAObject : public TKvObject
@@ -585,6 +587,10 @@ class TOXAOrderList : public TOXAPage
     KV_OBJECT(TOXAOrderList, TOXAPage)
 public:
     TKvObjectList<TOXAOrder> Flist;
+    // Not published. FSkip: order numbers the caller fetches by themselves, which a pull leaves
+    // out; FFailedOrderNo: after a failed pull, the order whose own details could not be had.
+    QSet<QString> FSkip;
+    QString FFailedOrderNo;
     KV_PROPS(KV_PROP(list))
 };
 

@@ -389,6 +389,12 @@ int TOxaHelper::RefundOrderPull(int aPlatId, const QString &aMrchId, const QStri
     });
 }
 
+int TOxaHelper::OrderGet(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
+                         TOXAOrderList &aList, QString &aErro)
+{
+    return Business(aPlatId, aErro, [&](IOxaAdapter &a) { return a.OrderGet(aMrchId, aShopId, aOrderNo, aList, aErro); });
+}
+
 int TOxaHelper::GetVipList(int aPlatId, const QString &aCardNo, const QString &aMobileNo, const QString &aName,
                            int aPageIndex, int aPageSize, TOXAVipList &aList, QString &aErro)
 {

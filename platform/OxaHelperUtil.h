@@ -88,6 +88,9 @@ public:
                               const QString &aSiteId, const QString &aSiteName, QString &aErro);
     static int RefundOrderPull(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
                                TDateTime aUpEnd, TOXARefundOrderList &aList, QString &aErro);
+    // One order by its number, appended to aList.
+    static int OrderGet(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
+                        TOXAOrderList &aList, QString &aErro);
     static int GetVipList(int aPlatId, const QString &aCardNo, const QString &aMobileNo, const QString &aName,
                           int aPageIndex, int aPageSize, TOXAVipList &aList, QString &aErro);
     static int GetVipInfo(int aPlatId, const QString &aCardNo, const QString &aMobileNo, TOXAVipInfo *aVipInfo,

@@ -675,33 +675,66 @@ int TOxaWMECHelper::OrderPull(const QString &aMrchId, const QString &aShopId, TD
                     TBaseHelper::Log(S(" 重复订单：") + QString::number(listed->orderNo));
                     continue;
                 }
+                if (aList.FSkip.contains(QString::number(listed->orderNo)))
+                    continue;
                 // An order left out here would be lost: the next pull starts after this window.
-                QString det;
-                const int dr = c->ECOrdGetOrder(listed->orderNo, det);
+                const int dr = DetailOrder(*c, listed->orderNo, aMrchId, aShopId, aList, aErro);
                 if (dr != 1) {
-                    TBaseHelper::Log(S("查询订单详情出错：") + det);
-                    CheckRespondAuthor(det, aErro);
-                    return dr < 0 ? dr : -1;
+                    aList.FFailedOrderNo = QString::number(listed->orderNo);
+                    return dr;
                 }
-                TECOrder e;
-                try {
-                    Read(det, e);
-                } catch (const std::exception &ex) {
-                    aErro = S("查询订单详情后解析出错：") + TextOf(ex);
-                    TBaseHelper::Log(aErro);
-                    return 0;
-                }
-                TBaseHelper::Log(S(" 订单：") + QString::number(e.orderNo));
-                auto o = std::make_unique<TOXAOrder>();
-                MakePays(*o, e, aMrchId);
-                FillHead(o->FOrder, e, aMrchId, aShopId, Now());
-                for (const auto &line : e.itemList)
-                    o->FOrderDetail.push_back(LineOf(*line, e, aMrchId));
-                aList.Flist.push_back(std::move(o));
             }
         }
         guard.CheckComplete();
         return 1;
+    } catch (const std::exception &e) {
+        aErro = S("下载微盟智慧零售订单出错：") + TextOf(e);
+        return 0;
+    }
+}
+
+int TOxaWMECHelper::DetailOrder(TWMECHelper &aClient, qint64 aOrderNo, const QString &aMrchId, const QString &aShopId,
+                                TOXAOrderList &aList, QString &aErro)
+{
+    QString det;
+    const int dr = aClient.ECOrdGetOrder(aOrderNo, det);
+    if (dr != 1) {
+        TBaseHelper::Log(S("查询订单详情出错：") + det);
+        CheckRespondAuthor(det, aErro);
+        return dr < 0 ? dr : -1;
+    }
+    TECOrder e;
+    try {
+        Read(det, e);
+    } catch (const std::exception &ex) {
+        aErro = S("查询订单详情后解析出错：") + TextOf(ex);
+        TBaseHelper::Log(aErro);
+        return 0;
+    }
+    TBaseHelper::Log(S(" 订单：") + QString::number(e.orderNo));
+    auto o = std::make_unique<TOXAOrder>();
+    MakePays(*o, e, aMrchId);
+    FillHead(o->FOrder, e, aMrchId, aShopId, Now());
+    for (const auto &line : e.itemList)
+        o->FOrderDetail.push_back(LineOf(*line, e, aMrchId));
+    aList.Flist.push_back(std::move(o));
+    return 1;
+}
+
+int TOxaWMECHelper::OrderGet(const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
+                             TOXAOrderList &aList, QString &aErro)
+{
+    TWMECHelper *c = Need(aErro);
+    if (!c)
+        return 0;
+    bool isNumber = false;
+    const qint64 no = aOrderNo.toLongLong(&isNumber);
+    if (!isNumber) {
+        aErro = S("订单号有误：") + aOrderNo;
+        return 0;
+    }
+    try {
+        return DetailOrder(*c, no, aMrchId, aShopId, aList, aErro) == 1 ? 1 : 0;
     } catch (const std::exception &e) {
         aErro = S("下载微盟智慧零售订单出错：") + TextOf(e);
         return 0;

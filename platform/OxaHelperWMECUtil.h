@@ -43,8 +43,11 @@ public:
     // aGoodsKey: the goods id.
     int UpdateSkuStock(const QString &aGoodsKey, const QStringList &aSkuStockList, qint64 aStoreId,
                        QString &aErro) override;
+    // Orders in aList.FSkip are left out; a failed detail names its order in aList.FFailedOrderNo.
     int OrderPull(const QString &aMrchId, const QString &aShopId, TDateTime aUpStart, TDateTime aUpEnd,
                   TOXAOrderList &aList, QString &aErro) override;
+    int OrderGet(const QString &aMrchId, const QString &aShopId, const QString &aOrderNo, TOXAOrderList &aList,
+                 QString &aErro) override;
     // The custom-delivery flag and the sender values are not used by this kind.
     int OrderDelivery(const QString &aOrderNo, bool aNeedDelivery, bool aNeedCustomDelivery,
                       const QString &aCarrierCode, const QString &aCarrierName, const QString &aExpressNo,
@@ -86,6 +89,10 @@ private:
     TWMECHelper *Need(QString &aErro) const;
     // The client after its own token check; nullptr with the text when either fails.
     TWMECHelper *NeedFresh(QString &aErro) const;
+    // One order's details fetched and appended to aList as a neutral order: 1, or the failure
+    // result with its text (the rejected-token rule applied).
+    int DetailOrder(TWMECHelper &aClient, qint64 aOrderNo, const QString &aMrchId, const QString &aShopId,
+                    TOXAOrderList &aList, QString &aErro);
 };
 
 } // namespace vantora

@@ -135,6 +135,12 @@ bool TAppDM::SetTransDate(QString &aResult, int aPlatId, const QString &aMrchId,
 
 // ---- stores --------------------------------------------------------------------------------
 
+QString TAppDM::GetSoftStoreListSql(int aPlatId, const QString &aMrchId, const QString &aShopId) const
+{
+    return QStringLiteral("select * from ecp_t_store where soft_id=") + SoftIdText() + QStringLiteral(" and plat_id=") +
+           num(aPlatId) + QStringLiteral(" and mrch_id=") + q(aMrchId) + QStringLiteral(" and shop_id=") + q(aShopId);
+}
+
 QString TAppDM::GetStoreListSql(int aPlatId, const QString &aMrchId, const QString &aShopId) const
 {
     return QStringLiteral("select * from ecp_t_store where plat_id=") + num(aPlatId) + QStringLiteral(" and mrch_id=") +
@@ -474,6 +480,99 @@ bool TAppDM::CheckOrderSkusApplyed(QString &aErro, int aPlatId, const QString &a
     if (!SqlOpen(aErro, qry, CheckOrderSkusApplyedSql(aPlatId, aMrchId, aOrderNo)))
         return true;
     return qry.RecordCount() > 0;
+}
+
+QString TAppDM::SetOrderOffLineSql(int aPlatId, const QString &aSoftId, const QString &aMrchId, const QString &aShopId,
+                                   const QString &aOrderNo, const QString &aBranchNo, const QString &aStoreNo,
+                                   const QString &aJhNo, const QString &aOperId) const
+{
+    return QStringLiteral("update ecp_t_order set  branch_no=") + q(aBranchNo) + QStringLiteral(",store_no=") +
+           q(aStoreNo) + QStringLiteral(",jh_no=") + q(aJhNo) + QStringLiteral(",oper_id=") + q(aOperId) +
+           QStringLiteral(" where 1=1") + QStringLiteral(" and plat_id=") + num(aPlatId) +
+           QStringLiteral(" and soft_id=") + aSoftId + QStringLiteral(" and mrch_id=") + q(aMrchId) +
+           QStringLiteral(" and shop_id=") + q(aShopId) + QStringLiteral(" and order_no=") + q(aOrderNo);
+}
+
+bool TAppDM::SetOrderOffLine(QString &aErro, int aPlatId, const QString &aSoftId, const QString &aMrchId,
+                             const QString &aShopId, const QString &aOrderNo, const QString &aBranchNo,
+                             const QString &aStoreNo, const QString &aJhNo, const QString &aOperId)
+{
+    return SqlExec(aErro, SetOrderOffLineSql(aPlatId, aSoftId, aMrchId, aShopId, aOrderNo, aBranchNo, aStoreNo, aJhNo,
+                                             aOperId));
+}
+
+QString TAppDM::GetRefetchOrdersSql(int aPlatId, const QString &aMrchId, const QString &aShopId) const
+{
+    return QStringLiteral("select order_no from ecp_t_order_refetch where soft_id=") + SoftIdText() +
+           QStringLiteral(" and plat_id=") + num(aPlatId) + QStringLiteral(" and mrch_id=") + q(aMrchId) +
+           QStringLiteral(" and shop_id=") + q(aShopId) + QStringLiteral(" order by park_date,order_no");
+}
+
+bool TAppDM::GetRefetchOrders(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                              QStringList &aOrderNos)
+{
+    aOrderNos.clear();
+    const QString sql = GetRefetchOrdersSql(aPlatId, aMrchId, aShopId);
+    TKvMemTable qry;
+    if (!SqlOpen(aErro, qry, sql)) {
+        logFailure(QStringLiteral("查询待重取订单失败："), aErro, sql);
+        return false;
+    }
+    for (int r = 0; r < qry.RecordCount(); ++r)
+        aOrderNos.append(text(qry, r, "order_no"));
+    return true;
+}
+
+namespace {
+
+QString refetchKey(const QString &aSoftId, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                   const QString &aOrderNo)
+{
+    return QStringLiteral("soft_id=") + aSoftId + QStringLiteral(" and plat_id=") + num(aPlatId) +
+           QStringLiteral(" and mrch_id=") + q(aMrchId) + QStringLiteral(" and shop_id=") + q(aShopId) +
+           QStringLiteral(" and order_no=") + q(aOrderNo);
+}
+
+} // namespace
+
+QString TAppDM::AddRefetchOrderSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                                   const QString &aOrderNo, const QString &aFailErro) const
+{
+    const QString n = SoftIdText();
+    return QStringLiteral("if not exists(select 1 from ecp_t_order_refetch where ") +
+           refetchKey(n, aPlatId, aMrchId, aShopId, aOrderNo) +
+           QStringLiteral(") insert into ecp_t_order_refetch(soft_id,plat_id,mrch_id,shop_id,order_no,fail_erro,"
+                          "park_date) values(") +
+           n + QStringLiteral(",") + num(aPlatId) + QStringLiteral(",") + q(aMrchId) + QStringLiteral(",") +
+           q(aShopId) + QStringLiteral(",") + q(aOrderNo) + QStringLiteral(",") + q(aFailErro.left(500)) +
+           QStringLiteral(",getdate())");
+}
+
+bool TAppDM::AddRefetchOrder(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                             const QString &aOrderNo, const QString &aFailErro)
+{
+    const QString sql = AddRefetchOrderSql(aPlatId, aMrchId, aShopId, aOrderNo, aFailErro);
+    if (SqlExec(aErro, sql))
+        return true;
+    logFailure(QStringLiteral("记录待重取订单失败："), aErro, sql);
+    return false;
+}
+
+QString TAppDM::DeleteRefetchOrderSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                                      const QString &aOrderNo) const
+{
+    return QStringLiteral("delete from ecp_t_order_refetch where ") +
+           refetchKey(SoftIdText(), aPlatId, aMrchId, aShopId, aOrderNo);
+}
+
+bool TAppDM::DeleteRefetchOrder(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                                const QString &aOrderNo)
+{
+    const QString sql = DeleteRefetchOrderSql(aPlatId, aMrchId, aShopId, aOrderNo);
+    if (SqlExec(aErro, sql))
+        return true;
+    logFailure(QStringLiteral("删除待重取订单失败："), aErro, sql);
+    return false;
 }
 
 // ---- the back office's functions and procedures ---------------------------------------------

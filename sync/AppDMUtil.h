@@ -43,6 +43,8 @@ public:
     bool SetTransDate(QString &aResult, int aPlatId, const QString &aMrchId, const QString &aShopId,
                       const QString &aTransFlag, TDateTime aLastDate);
 
+    // The stores of the shop under the account number, for the stock push.
+    QString GetSoftStoreListSql(int aPlatId, const QString &aMrchId, const QString &aShopId) const;
     QString GetStoreListSql(int aPlatId, const QString &aMrchId, const QString &aShopId) const;
     int GetStoreList(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
                      TKvMemTable &aData); // row count, -1 on failure
@@ -111,6 +113,27 @@ public:
     // (the query failed; aErro has the cause): an order is handed over only when all are bound.
     bool CheckOrderSkusApplyed(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
                                const QString &aOrderNo);
+
+    // Writes the offline branch, warehouse, POS number and cashier onto a stored order.
+    QString SetOrderOffLineSql(int aPlatId, const QString &aSoftId, const QString &aMrchId, const QString &aShopId,
+                               const QString &aOrderNo, const QString &aBranchNo, const QString &aStoreNo,
+                               const QString &aJhNo, const QString &aOperId) const;
+    bool SetOrderOffLine(QString &aErro, int aPlatId, const QString &aSoftId, const QString &aMrchId,
+                         const QString &aShopId, const QString &aOrderNo, const QString &aBranchNo,
+                         const QString &aStoreNo, const QString &aJhNo, const QString &aOperId);
+    // The orders to fetch again by their number (ecp_t_order_refetch), of one shop.
+    QString GetRefetchOrdersSql(int aPlatId, const QString &aMrchId, const QString &aShopId) const;
+    bool GetRefetchOrders(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                          QStringList &aOrderNos);
+    // Kept once; a second call for the same order changes nothing.
+    QString AddRefetchOrderSql(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
+                               const QString &aFailErro) const;
+    bool AddRefetchOrder(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                         const QString &aOrderNo, const QString &aFailErro);
+    QString DeleteRefetchOrderSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                                  const QString &aOrderNo) const;
+    bool DeleteRefetchOrder(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                            const QString &aOrderNo);
 
     void DataClear() {}
 

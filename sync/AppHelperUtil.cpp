@@ -73,6 +73,7 @@ TAppHelper::TAppHelper(TAppHelperEnv aEnv)
     : FPooler(aEnv.Pooler ? aEnv.Pooler : &ModulePooler())
     , FClock(aEnv.Clock ? aEnv.Clock : &os::Clock::System())
     , FHintContext(new QObject())
+    , FSleep(std::move(aEnv.Sleep))
 {
     TOxaHelper::RegisterAdapters();
     UseNetHttpClient = 0;
@@ -447,17 +448,6 @@ bool TAppHelper::PooledExec(const QString &aSql, QString &aErro, bool &aRan)
     aRan = true;
     return AppDM->SqlExec(aErro, aSql, dm->conn());
 }
-
-// The texts of one writer: what it says when the statement cannot be built and when it fails,
-// and whether each is logged (a failed statement with its text).
-struct TAppHelper::TWriterTexts
-{
-    QString BuildPrefix;
-    QString ExecPrefix;
-    bool LogBuild = false;
-    bool LogExec = false;
-    bool LogSql = false;
-};
 
 bool TAppHelper::Write(const TKvObject &aObj, const QString &aTable, const QString &aKeys,
                        const QString &aFields, int aFlag, bool aPooled, const TWriterTexts &aTexts, QString &aErro)

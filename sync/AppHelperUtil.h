@@ -24,9 +24,13 @@
 #include "sync/AppWorkerUtil.h"
 #include "sync/DMPooler.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 class QObject;
 
@@ -46,6 +50,7 @@ struct TAppHelperEnv
     TModulePooler::TModuleClass ModuleClass;  // empty: TDMObj
     TWorkerPause *WorkerPause = nullptr;      // null: the real pause
     const os::Clock *Clock = nullptr;         // null: the system clock
+    std::function<void(int aMs)> Sleep;       // the service's own pauses; empty: a real sleep
 };
 
 class TAppHelper : public TAppHelperCfg
@@ -126,6 +131,37 @@ public:
     // Also removes the SKU rows that the platform no longer lists for a listed SPU.
     bool ECPItemDownload(int aPlatId, const QString &aMrchId, const QString &aShopId, QString &aErro);
 
+    // ---- orders ----
+    // The orders changed in the window into ecp_t_order, ecp_t_order_detail and ecp_t_order_pay,
+    // each handed to the till when automatic hand-over is on, then 300 ms later the refunds of the
+    // window. 1 only when both the orders and the refunds were pulled and stored, else -1; aErro
+    // holds the last message of either (or of a hand-over). Orders kept for fetching again by their
+    // number are fetched first.
+    int ECPOrderPull(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
+                     TDateTime aUpEnd, QString &aErro);
+    // The refund columns of stored orders; a refund of an order not stored changes nothing.
+    int ECPRefundOrderPull(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
+                           TDateTime aUpEnd, QString &aErro);
+    // 1 handed over ("订单同步到收银系统成功！"), 0 not a finished order or handed over before
+    // (never twice), -1 any other failure; aErro says why.
+    int ECPOrdToPosData(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
+                        QString &aErro);
+    // The write-off of an order: nothing to do.
+    void ECPOrdHX() {}
+    // The texts of the platform's codes that the order rows show; a code not listed gives "".
+    static QString ECPOrderPayOnline(int aPayOnline);
+    static QString ECPOrderDeliveryTypeDesc(int aDeliveryType);
+    static QString ECPOrderDeliveryStatusDesc(int aDeliveryStatu);
+    static QString ECPOrderRefundStatus(int aRefundStatus);
+    static QString ECPOrderRefundType(int aRefundType);
+    // A code not listed leaves aText as it was.
+    static void ECPOrderStatusDesc(int aStatus, QString &aText);
+
+    // Failed pulls in a row, each stopped by the same order's details, before that order is kept
+    // apart for fetching again by its number and the window may move on.
+    static constexpr int OrderRefetchAfter = 3;
+    static constexpr int RefundPullPauseMs = 300;
+
     // The base name of the downloaded shop logo in the program folder.
     static inline const QString ShopLogoBaseName = QStringLiteral("WMLogo");
 
@@ -149,7 +185,16 @@ private:
                          const QString &aSkuIds, QString &aErro);
     // Runs a statement on a module of the pool; aRan false: no module or no connection (aErro says why).
     bool PooledExec(const QString &aSql, QString &aErro, bool &aRan);
-    struct TWriterTexts;
+    // The texts of one writer: what it says when the statement cannot be built and when it fails,
+    // and whether each is logged (a failed statement with its text).
+    struct TWriterTexts
+    {
+        QString BuildPrefix;
+        QString ExecPrefix;
+        bool LogBuild = false;
+        bool LogExec = false;
+        bool LogSql = false;
+    };
     bool Write(const TKvObject &aObj, const QString &aTable, const QString &aKeys, const QString &aFields, int aFlag,
                bool aPooled, const TWriterTexts &aTexts, QString &aErro);
     // The shared steps of the list downloads: fetch, hints, soft_id, one write per row.
@@ -158,12 +203,37 @@ private:
                   TWriteRow &&aWriteRow);
     void DownloadDone(int aPlatId, const QString &aWord, bool aResult, const QString &aErro);
 
+    bool SaveOrder(const TOXAOrderInfo &aObj, QString &aErro);
+    bool SaveOrderDetail(const TOXAOrderDetail &aObj, QString &aErro);
+    bool SaveOrderPay(const TOXAOrderPay &aObj, QString &aErro);
+    bool SaveRefundOrder(const TOXARefundOrderDetail &aObj, QString &aErro);
+    // Head, lines and payments of one order, stamped with SoftId; false at the first failure.
+    bool StoreOrder(TOXAOrder &aOrder, QString &aErro);
+    // The hand-over of a stored order inside a pull: logged and shown when it fails, never fatal.
+    void AutoHandOver(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aProgress,
+                      const QString &aOrderNo, QString &aErro);
+    // Fetches the kept orders by number, stores those the platform gives; aKept gets all of them.
+    void RefetchKeptOrders(int aPlatId, const QString &aMrchId, const QString &aShopId, QSet<QString> &aKept);
+    // Counts a pull stopped by aOrderNo; at the bound the order is kept apart and logged once.
+    void NoteFailedOrder(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
+                         const QString &aErro);
+    int OrdToPosData(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
+                     QString &aErro);
+    void Sleep(int aMs) const;
+
     TModulePooler *FPooler;
     const os::Clock *FClock;
     QObject *FHintContext = nullptr; // lives on the UI thread; queued hints go through it
     TOnAppHint FOnAppHint;
     TOnAppTips FOnAppTips;
     std::unique_ptr<TAutoWorker> FAutoWorker;
+    std::function<void(int)> FSleep;
+    // One hand-over at a time: the check that an order was not handed over and the hand-over
+    // itself must not interleave between the worker and a page.
+    std::mutex FHandOverLock;
+    // Failed pulls in a row per order ("plat|mrch|shop|order"), since the last successful pull.
+    std::mutex FFailedLock;
+    QHash<QString, int> FFailedOrders;
 };
 
 // The one application service, created and freed by the program entry; nullptr outside its life.

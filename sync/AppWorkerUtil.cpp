@@ -2,7 +2,10 @@
 
 #include "foundation/KvLibUtil.h"
 #include "sync/AppDMUtil.h"
+#include "sync/AppHelperUtil.h"
 
+#include <cmath>
+#include <exception>
 #include <sstream>
 
 namespace vantora {
@@ -14,6 +17,11 @@ QString ThreadIdText(std::thread::id aId)
     std::ostringstream s;
     s << aId;
     return QString::fromStdString(s.str());
+}
+
+QString S(const char *aText)
+{
+    return QString::fromUtf8(aText);
 }
 
 } // namespace
@@ -174,6 +182,182 @@ void TAutoWorker::RunJob(TJob aJob)
     std::lock_guard<std::mutex> g(FProbeLock);
     if (FJobProbe)
         FJobProbe(aJob);
+}
+
+// ---- the jobs -----------------------------------------------------------------------------------------------
+
+bool TAutoWorker::ShopIds(int &aPlatId, QString &aMrchId, QString &aShopId)
+{
+    if (!AppHelper || !AppDM)
+        return false;
+    {
+        const auto g = AppVar->Lock();
+        aPlatId = AppVar->Plat.id;
+    }
+    const TOXAShop *shop = AppHelper->CurrShop();
+    if (!shop)
+        return false;
+    aMrchId = shop->Fmrch_id;
+    aShopId = shop->Fshop_id;
+    return true;
+}
+
+void TAutoWorker::PullItemJob()
+{
+    try {
+        int platId = 0;
+        QString mrchId, shopId;
+        if (!ShopIds(platId, mrchId, shopId))
+            return;
+        Hint(S("正在下载线上商品SKU..."));
+        QString erro;
+        if (AppHelper->ECPItemDownload(platId, mrchId, shopId, erro))
+            Hint(S("下载线上商品SKU成功"));
+        else
+            Hint(S("下载线上商品SKU失败，") + erro);
+    } catch (const std::exception &e) {
+        const QString msg = QString::fromUtf8(e.what());
+        Log(S("[下载商品]出错：") + msg);
+        Hint(S("下载线上商品SKU出错，") + msg);
+    }
+}
+
+void TAutoWorker::PullOrderJob()
+{
+    try {
+        int platId = 0;
+        QString mrchId, shopId;
+        if (!ShopIds(platId, mrchId, shopId))
+            return;
+        // A failed read is not "never pulled": pulling from the zero date would fetch the shop's
+        // whole history, so the job waits for its next turn.
+        QString erro;
+        const TDateTime start = AppDM->GetTransDate(erro, platId, mrchId, shopId, S("ecp_t_order"));
+        if (!erro.isEmpty()) {
+            Log(S("[拉取订单]读取最后拉取时间出错，本次不拉取：") + erro, true);
+            Hint(S("同步订单失败，") + erro);
+            return;
+        }
+        const TDateTime end = TDateTime::FromQDateTime(FClock->Now());
+        Hint(S("正在同步订单..."));
+        const int r = AppHelper->ECPOrderPull(platId, mrchId, shopId, start, end, erro);
+        if (r < 0) {
+            Log(S("[拉取订单]") + erro);
+            Hint(S("同步订单失败，") + erro);
+            return;
+        }
+        Log(S("[拉取订单]成功：") + QString::number(r));
+        QString setErro;
+        if (r > 0 && !AppDM->SetTransDate(setErro, platId, mrchId, shopId, S("ecp_t_order"), end))
+            Log(S("[拉取订单]写入最后拉取时间出错：") + setErro);
+        Hint(S("同步订单成功，") + erro);
+    } catch (const std::exception &e) {
+        Log(S("[拉取订单]出错：") + QString::fromUtf8(e.what()));
+    }
+}
+
+void TAutoWorker::PushItemStockJob()
+{
+    int platId = 0;
+    QString mrchId, shopId;
+    if (!ShopIds(platId, mrchId, shopId))
+        return;
+    Hint(S("准备上传库存..."));
+    const QString store = AppVar->PushItemStockStore.v().trimmed();
+    const QString warehouseSetting = AppVar->PushItemStockBranchStore.v().trimmed();
+    TDMObj *dm = nullptr;
+    QString erro;
+    if (!AppHelper->GetDMPoolObj(dm, erro)) {
+        Hint(S("准备上传库存，获取连接池连接失败：") + erro);
+        return;
+    }
+    TPooledModuleGuard give(AppHelper->DMPooler(), dm);
+    if (!AppDM->CheckAndConn(erro, dm->conn())) {
+        Hint(S("准备上传库存，检查连接失败：") + erro);
+        return;
+    }
+    TKvMemTable stores;
+    if (!AppDM->SqlOpen(erro, stores, AppDM->GetSoftStoreListSql(platId, mrchId, shopId), dm->conn())) {
+        Hint(S("准备上传库存，查询门店失败：") + erro);
+        return;
+    }
+    for (int r = 0; r < stores.RecordCount(); ++r) {
+        const QString storeIdText = stores.Value(r, S("store_id")).toString().trimmed();
+        if (!store.isEmpty() && storeIdText.compare(store, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString warehouse =
+            warehouseSetting.isEmpty() ? stores.Value(r, S("branch_store_no")).toString() : warehouseSetting;
+        // Store ids of the platform pass 32 bits; one that is not a number at all gives 0.
+        bool isNumber = false;
+        qint64 storeId = storeIdText.toLongLong(&isNumber);
+        if (!isNumber)
+            storeId = 0;
+        PushStoreStock(dm->conn(), platId, mrchId, shopId, warehouse, storeId);
+        if (!store.isEmpty())
+            break;
+    }
+}
+
+void TAutoWorker::PushStoreStock(IConnection *aConn, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                                 const QString &aWarehouse, qint64 aStoreId)
+{
+    TKvMemTable rows;
+    QString erro;
+    if (AppDM->GetSkuStockList(erro, aPlatId, aMrchId, aShopId, aWarehouse, QString(), true, rows, aConn) < 0) {
+        Hint(S("查询仓库“") + aWarehouse + S("”库存失败，") + erro);
+        return;
+    }
+    // The shop kind keys its stock by codes, the smart-retail kind by ids.
+    const bool byCode = aPlatId == 16;
+    const bool zeroToo = AppVar->PushItemStockZeroFlag.v() == 1;
+    const QString n = QString::number(rows.RecordCount());
+    QString prefix, key;
+    QStringList lines, failures;
+    const auto send = [&] {
+        if (!lines.isEmpty())
+            PushSpuStock(aPlatId, key, lines, aStoreId, prefix, failures);
+        lines.clear();
+    };
+    for (int i = 0; i < rows.RecordCount(); ++i) {
+        prefix = S("[") + n + S("/") + QString::number(i + 1) + S("]");
+        Hint(prefix + S("正在同步上传SKU库存..."));
+        const auto text = [&](const char *aField) { return rows.Value(i, QString::fromLatin1(aField)).toString(); };
+        const QString skuCode = text("sku_code");
+        const double qty = rows.Value(i, S("push_stock_qty")).toDouble();
+        if (skuCode.isEmpty())
+            continue;
+        if (!(qty >= 0.00001 || zeroToo)) {
+            Log(S("不上传零库存[") + QString::number(qty) + S("]，商品[SpuId：") + text("spu_id") + S(",SkuId：") +
+                text("sku_id") + S("]"));
+            continue;
+        }
+        const QString group = byCode ? text("spu_code") : text("spu_id");
+        if (!lines.isEmpty() && group != key)
+            send();
+        key = group;
+        // Whole quantities, halves to the even neighbour.
+        lines.append((byCode ? skuCode : text("sku_id")) + QLatin1Char('=') +
+                     QString::number(qint64(std::nearbyint(qty))));
+    }
+    send();
+    Hint(S("同步上传SKU库存完成！") +
+         (failures.isEmpty() ? QString() : S("\r\n同步失败：") + failures.join(S("\r\n"))));
+}
+
+void TAutoWorker::PushSpuStock(int aPlatId, const QString &aKey, const QStringList &aLines, qint64 aStoreId,
+                               const QString &aPrefix, QStringList &aFailures)
+{
+    const bool byCode = aPlatId == 16;
+    QString erro;
+    if (AppHelper->ECPSkusUpdateStock(aPlatId, byCode ? QString() : aKey, byCode ? aKey : QString(), aLines, aStoreId,
+                                      erro)) {
+        Hint(aPrefix + S("同步商品：") + aKey + S("SKU库存成功"));
+        return;
+    }
+    const QString comma = aLines.join(QLatin1Char(','));
+    Log(S("同步线上宝贝SKU库存失败：") + erro + S("\r\n") + comma);
+    aFailures.append(comma);
+    Hint(aPrefix + S("同步商品：") + aKey + S("SKU库存失败"));
 }
 
 } // namespace vantora

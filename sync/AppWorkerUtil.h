@@ -11,8 +11,10 @@
 // Reads AppVar and AppDM, which outlive the worker.
 #include "os/Clock.h"
 #include "sync/AppVariableUtil.h"
+#include "sync/IConnection.h"
 
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -80,10 +82,18 @@ private:
     void Hint(const QString &aHint) const;
     static void Log(const QString &aLog, bool aIsLog = false);
 
-    // The jobs; empty until the item download, stock push and order pull are wired in.
-    void PullItemJob() {}
-    void PushItemStockJob() {}
-    void PullOrderJob() {}
+    // The jobs, over the current shop of the one application service.
+    void PullItemJob();
+    void PushItemStockJob();
+    void PullOrderJob();
+    // One store's stock rows on the pooled connection, sent per SPU.
+    void PushStoreStock(IConnection *aConn, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                        const QString &aWarehouse, qint64 aStoreId);
+    // One SPU's lines; a failure adds the lines to aFailures.
+    void PushSpuStock(int aPlatId, const QString &aKey, const QStringList &aLines, qint64 aStoreId,
+                      const QString &aPrefix, QStringList &aFailures);
+    // False while there is no service or shop to work for.
+    static bool ShopIds(int &aPlatId, QString &aMrchId, QString &aShopId);
 
     TOnAppHint FOnHint;
     TRealPause FRealPause;

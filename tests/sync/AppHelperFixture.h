@@ -27,6 +27,10 @@ inline void PrintTo(const QString &aText, std::ostream *aOut)
 {
     *aOut << '"' << aText.toStdString() << '"';
 }
+inline void PrintTo(const QStringList &aList, std::ostream *aOut)
+{
+    *aOut << "{\n  " << aList.join(QStringLiteral("\n  ")).toStdString() << "\n}";
+}
 
 namespace synctest {
 
@@ -137,6 +141,9 @@ struct AppHelperFixture : ::testing::Test
     TStepPause pause;
     std::unique_ptr<vantora::TAppHelper> app;
     QStringList hints;
+    // The service's own pauses, recorded instead of slept.
+    std::mutex sleepLock;
+    QList<int> sleeps;
 
     AppHelperFixture()
     {
@@ -149,6 +156,10 @@ struct AppHelperFixture : ::testing::Test
         env.ModuleClass = [this] { return std::make_unique<TDMObj>(bo.NewConnection()); };
         env.WorkerPause = &pause;
         env.Clock = &clock;
+        env.Sleep = [this](int aMs) {
+            std::lock_guard<std::mutex> g(sleepLock);
+            sleeps.append(aMs);
+        };
         app = std::make_unique<TAppHelper>(std::move(env));
         AppHelper = app.get();
         app->Init();

@@ -1,0 +1,437 @@
+// TAppHelper's order road: the order and refund pulls, their writers, the hand-over to the till
+// and the orders kept for fetching again by their number.
+#include "foundation/KvMaskUtil.h"
+#include "foundation/KvRTTIHelperUtil.h"
+#include "platform/OxaHelperUtil.h"
+#include "sync/AppHelperUtil.h"
+#include "sync/DMUnit.h"
+
+#include <cmath>
+#include <exception>
+#include <thread>
+
+namespace vantora {
+
+namespace {
+
+QString S(const char *aText)
+{
+    return QString::fromUtf8(aText);
+}
+
+QString FailedKey(int aPlatId, const QString &aMrchId, const QString &aShopId)
+{
+    return QString::number(aPlatId) + QLatin1Char('|') + aMrchId + QLatin1Char('|') + aShopId + QLatin1Char('|');
+}
+
+} // namespace
+
+void TAppHelper::Sleep(int aMs) const
+{
+    if (FSleep)
+        FSleep(aMs);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(aMs));
+}
+
+// ---- writers ------------------------------------------------------------------------------------------------
+
+bool TAppHelper::SaveOrder(const TOXAOrderInfo &aObj, QString &aErro)
+{
+    // A pulled order never overwrites its refund state, the back office's numbers or its binding.
+    return Write(aObj, S("ecp_t_order"), S("soft_id,plat_id,mrch_id,shop_id,store_id,order_no"),
+                 S("refund_no,refund_type,refund_status,refund_status_desc,refund_apply_date,refund_amt,refund_reason,"
+                   "refund_date,soft_order_no,soft_refund_no,branch_no,store_no,jh_no,oper_id"),
+                 1, false, {S("准备更新订单SQL失败："), S("更新订单到数据库失败："), true, true, true}, aErro);
+}
+
+bool TAppHelper::SaveOrderDetail(const TOXAOrderDetail &aObj, QString &aErro)
+{
+    return Write(aObj, S("ecp_t_order_detail"), S("plat_id,mrch_id,order_no,spu_id,sku_id"), S("soft_return_id"), 1,
+                 true, {S("更新订单到数据库前，获取SQL失败："), S("更新订单明细到数据库失败："), true, true, true}, aErro);
+}
+
+bool TAppHelper::SaveOrderPay(const TOXAOrderPay &aObj, QString &aErro)
+{
+    return Write(aObj, S("ecp_t_order_pay"), S("soft_id,plat_id,mrch_id,order_no,pay_id"), QString(), 0, false,
+                 {S("更新支付到数据库前，获取SQL失败："), S("更新订单支付到数据库失败："), true, true, true}, aErro);
+}
+
+bool TAppHelper::SaveRefundOrder(const TOXARefundOrderDetail &aObj, QString &aErro)
+{
+    QString erro;
+    const QString sql = TKvRttiHelper::GetUpdateSql(
+        aObj, S("ecp_t_order"), S("soft_id,plat_id,mrch_id,shop_id,order_no"),
+        S("refund_no,refund_type,refund_status,refund_status_desc,refund_apply_date,refund_amt,refund_reason,refund_date"),
+        0, erro);
+    if (sql.isEmpty()) {
+        aErro = S("准备更新维权单SQL失败：") + erro;
+        Log(aErro, true);
+        return false;
+    }
+    // An update only: a refund of an order not stored yet changes nothing.
+    if (!AppDM->SqlExec(erro, sql)) {
+        aErro = S("更新维权单到数据库失败：") + erro;
+        Log(aErro + S("\r\n") + sql, true);
+        return false;
+    }
+    return true;
+}
+
+bool TAppHelper::StoreOrder(TOXAOrder &aOrder, QString &aErro)
+{
+    const qint64 softId = AppVar->SoftId.v();
+    TOXAOrderInfo &head = aOrder.FOrder;
+    head.Fsoft_id = double(softId);
+    // The head goes last: an order row that the hand-over can see always has all its lines and
+    // payments, even when a write in between failed and the order is stored again later.
+    for (const auto &line : aOrder.FOrderDetail) {
+        if (!line)
+            continue;
+        line->Fsoft_id = double(softId);
+        line->Forder_no = head.Forder_no;
+        if (!SaveOrderDetail(*line, aErro))
+            return false;
+    }
+    for (const auto &pay : aOrder.FOrderPay) {
+        if (!pay)
+            continue;
+        pay->Fsoft_id = double(softId);
+        pay->Forder_no = head.Forder_no;
+        if (!SaveOrderPay(*pay, aErro))
+            return false;
+    }
+    return SaveOrder(head, aErro);
+}
+
+// ---- order pull ---------------------------------------------------------------------------------------------
+
+void TAppHelper::AutoHandOver(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                              const QString &aProgress, const QString &aOrderNo, QString &aErro)
+{
+    ShowAppHint(aProgress + S("正在自动同步到收银系统..."));
+    if (ECPOrdToPosData(aPlatId, aMrchId, aShopId, aOrderNo, aErro) >= 0)
+        return; // 0: not finished yet, or handed over before
+    Log(aProgress + S("订单：") + aOrderNo + S("同步到收银系统失败：") + aErro, true);
+    ShowAppHint(aProgress + S("同步到收银系统失败：") + aErro);
+}
+
+void TAppHelper::RefetchKeptOrders(int aPlatId, const QString &aMrchId, const QString &aShopId, QSet<QString> &aKept)
+{
+    QStringList kept;
+    QString erro;
+    if (!AppDM->GetRefetchOrders(erro, aPlatId, aMrchId, aShopId, kept))
+        return; // the window's pull meets them again
+    const QString title = PlatTitle(aPlatId);
+    for (const QString &no : kept) {
+        aKept.insert(no);
+        TOXAOrderList one;
+        QString e;
+        if (TOxaHelper::OrderGet(aPlatId, aMrchId, aShopId, no, one, e) != 1 || one.Flist.empty() || !one.Flist[0]) {
+            Log(S("待重取订单[") + no + S("]仍未取到：") + MaskSecrets(e));
+            continue;
+        }
+        TOXAOrder &order = *one.Flist[0];
+        if (!StoreOrder(order, e)) {
+            Log(S("待重取订单[") + no + S("]存储失败：") + e, true);
+            continue;
+        }
+        Log(S("待重取订单[") + no + S("]已取到并存储."), true);
+        if (AppVar->IsAutoSendOrderToSoft.v())
+            AutoHandOver(aPlatId, aMrchId, aShopId, S("重取") + title + S("订单[") + no + S("]"),
+                         order.FOrder.Forder_no, e);
+        AppDM->DeleteRefetchOrder(e, aPlatId, aMrchId, aShopId, no); // kept: stored again next time, no harm
+    }
+}
+
+void TAppHelper::NoteFailedOrder(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
+                                 const QString &aErro)
+{
+    const QString key = FailedKey(aPlatId, aMrchId, aShopId) + aOrderNo;
+    {
+        std::lock_guard<std::mutex> g(FFailedLock);
+        if (++FFailedOrders[key] < OrderRefetchAfter)
+            return;
+    }
+    QString erro;
+    if (!AppDM->AddRefetchOrder(erro, aPlatId, aMrchId, aShopId, aOrderNo, MaskSecrets(aErro)))
+        return; // counted again at the next failed pull
+    {
+        std::lock_guard<std::mutex> g(FFailedLock);
+        FFailedOrders.remove(key);
+    }
+    Log(S("订单[") + aOrderNo + S("]详情连续") + QString::number(OrderRefetchAfter) +
+            S("次获取失败，已记入待重取订单表ecp_t_order_refetch，此后按单号重取：") + MaskSecrets(aErro),
+        true);
+}
+
+int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
+                             TDateTime aUpEnd, QString &aErro)
+{
+    const QString title = PlatTitle(aPlatId);
+    bool ok = false;
+    try {
+        TOXAOrderList list;
+        ShowAppHint(S("正在请求") + title + S("订单..."));
+        RefetchKeptOrders(aPlatId, aMrchId, aShopId, list.FSkip);
+        if (TOxaHelper::OrderPull(aPlatId, aMrchId, aShopId, aUpStart, aUpEnd, list, aErro) == 1) {
+            ok = true;
+            {
+                const QString shop = FailedKey(aPlatId, aMrchId, aShopId);
+                std::lock_guard<std::mutex> g(FFailedLock);
+                FFailedOrders.removeIf([&](const auto &aIt) { return aIt.key().startsWith(shop); });
+            }
+            const QString n = QString::number(list.Flist.size());
+            const QString done = S("请求") + title + S("订单成功，[");
+            ShowAppHint(done + n + S("]准备存储..."));
+            int i = 0;
+            for (const auto &order : list.Flist) {
+                ++i;
+                if (!order)
+                    continue;
+                const QString progress = done + n + S("/") + QString::number(i) + S("]");
+                ShowAppHint(progress + S("正在存储..."));
+                if (!StoreOrder(*order, aErro)) {
+                    ok = false;
+                    break;
+                }
+                if (AppVar->IsAutoSendOrderToSoft.v())
+                    AutoHandOver(aPlatId, aMrchId, aShopId, progress, order->FOrder.Forder_no, aErro);
+            }
+        } else if (!list.FFailedOrderNo.isEmpty()) {
+            NoteFailedOrder(aPlatId, aMrchId, aShopId, list.FFailedOrderNo, aErro);
+        }
+    } catch (const std::exception &e) {
+        ok = false;
+        aErro = S("拉取订单出错：") + QString::fromUtf8(e.what());
+        Log(aErro, true);
+    }
+    ShowAppHint(S("拉取") + title + S("订单") + (ok ? S("成功") : aErro) + S("."));
+
+    Sleep(RefundPullPauseMs);
+    // The window counts as done only when its refunds are in as well.
+    const bool refunds = ECPRefundOrderPull(aPlatId, aMrchId, aShopId, aUpStart, aUpEnd, aErro) == 1;
+    return ok && refunds ? 1 : -1;
+}
+
+int TAppHelper::ECPRefundOrderPull(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
+                                   TDateTime aUpEnd, QString &aErro)
+{
+    const QString title = PlatTitle(aPlatId);
+    bool ok = false;
+    try {
+        TOXARefundOrderList list;
+        ShowAppHint(S("正在请求") + title + S("维权单..."));
+        // Only 1 is a pull: the facade and the adapters also answer 0 for a failure.
+        if (TOxaHelper::RefundOrderPull(aPlatId, aMrchId, aShopId, aUpStart, aUpEnd, list, aErro) == 1) {
+            ok = true;
+            const QString n = QString::number(list.Flist.size());
+            const QString done = S("请求") + title + S("维权成功，");
+            ShowAppHint(done + S("准备存储[") + n + S("]..."));
+            const qint64 softId = AppVar->SoftId.v();
+            int i = 0;
+            for (const auto &refund : list.Flist) {
+                ++i;
+                if (!refund)
+                    continue;
+                ShowAppHint(done + S("正在存储[") + n + S("/") + QString::number(i) + S("]..."));
+                refund->Fsoft_id = double(softId);
+                if (!SaveRefundOrder(*refund, aErro)) {
+                    ok = false;
+                    break;
+                }
+            }
+        }
+    } catch (const std::exception &e) {
+        ok = false;
+        aErro = S("拉取维权单出错：") + QString::fromUtf8(e.what());
+        Log(aErro, true);
+    }
+    ShowAppHint(S("拉取") + title + S("维权单") + (ok ? S("成功") : aErro) + S("."));
+    return ok ? 1 : -1;
+}
+
+// ---- hand-over to the till ----------------------------------------------------------------------------------
+
+int TAppHelper::ECPOrdToPosData(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
+                                QString &aErro)
+{
+    try {
+        std::lock_guard<std::mutex> g(FHandOverLock);
+        return OrdToPosData(aPlatId, aMrchId, aShopId, aOrderNo, aErro);
+    } catch (const std::exception &e) {
+        aErro = S("订单同步到收银系统出错：") + QString::fromUtf8(e.what());
+        Log(aErro, true);
+        return -1;
+    }
+}
+
+int TAppHelper::OrdToPosData(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
+                             QString &aErro)
+{
+    TKvMemTable row;
+    QString erro;
+    if (!AppDM->GetOrderInfo(erro, aPlatId, aMrchId, aShopId, aOrderNo, row)) {
+        aErro = S("查询订单失败：") + erro;
+        return -1;
+    }
+    if (row.RecordCount() == 0) {
+        aErro = S("未找到订单：") + aOrderNo;
+        return -1;
+    }
+    const auto value = [&row](const char *aField) { return row.Value(0, QString::fromLatin1(aField)); };
+    const QString softId = QString::number(std::llround(value("soft_id").toDouble()));
+    const qint64 storeId = value("store_id").toLongLong();
+    const int status = value("order_status").toInt();
+    const double payable = value("payable_amt").toDouble();
+    const double payment = value("payment_amt").toDouble();
+    QString branch = value("branch_no").toString();
+    QString store = value("store_no").toString();
+    QString jh = value("jh_no").toString();
+    QString oper = value("oper_id").toString();
+
+    // The back office's sale number marks an order it has taken: never a second sale at the till,
+    // whether the order comes back in a later window, a retry or from another thread.
+    const QString saleNo = value("soft_order_no").toString().trimmed();
+    if (!saleNo.isEmpty()) {
+        aErro = S("订单已转入收银系统[") + saleNo + S("]，不再重复转入！");
+        return 0;
+    }
+    if (AppDM->CheckOrderSkusApplyed(erro, aPlatId, aMrchId, aShopId, aOrderNo)) {
+        aErro = S("订单有未对应线下的商品，请检查！\r\n") + erro;
+        return -1;
+    }
+    if (status != 2) {
+        aErro = S("订单不是完成状态！");
+        return 0;
+    }
+    if (payable - payment > 0.000001) {
+        aErro = S("该订单“") + aOrderNo + S("”还未支付结算，不能转入线下收银系统！");
+        return -1;
+    }
+    const auto blank = [](const QString &aText) { return aText.trimmed().isEmpty(); };
+    const bool fromStore = blank(branch) || blank(store) || blank(jh) || blank(oper);
+    if (fromStore &&
+        !AppDM->GetStoreOffLine(erro, aPlatId, aMrchId, aShopId, storeId, branch, store, jh, oper)) {
+        aErro = S("订单：") + aOrderNo + S("门店[") + QString::number(storeId) + S("]获取线下门店信息失败：") + erro;
+        return -1;
+    }
+    const struct
+    {
+        const QString &Value;
+        const char *Missing;
+    } needed[] = {
+        {branch, "订单对应的线下门店还未指定发货门店，请到我的店铺对应！"},
+        {store, "订单对应的线下门店还未指定发货仓库，请到我的店铺对应！"},
+        {jh, "订单对应的线下门店还未指定销售机号，请到我的店铺对应！"},
+        {oper, "订单对应的线下门店还未指定收银员，请到我的店铺对应！"},
+    };
+    for (const auto &n : needed) {
+        if (blank(n.Value)) {
+            aErro = S(n.Missing);
+            return -1;
+        }
+    }
+    if (fromStore &&
+        !AppDM->SetOrderOffLine(erro, aPlatId, softId, aMrchId, aShopId, aOrderNo, branch, store, jh, oper)) {
+        aErro = S("指定订单发货仓库/机号/操作员出错：") + erro;
+        return -1;
+    }
+    if (AppDM->SoftOrderAdapter(erro, aPlatId, aMrchId, aShopId, aOrderNo) == 1) {
+        aErro = S("订单同步到收银系统成功！");
+        return 1;
+    }
+    aErro = S("订单同步到收银系统出错：") + erro;
+    return -1;
+}
+
+// ---- status texts -------------------------------------------------------------------------------------------
+
+QString TAppHelper::ECPOrderPayOnline(int aPayOnline)
+{
+    return aPayOnline == 1 ? S("在线支付") : S("线下支付");
+}
+
+QString TAppHelper::ECPOrderDeliveryTypeDesc(int aDeliveryType)
+{
+    switch (aDeliveryType) {
+    case 1:
+        return S("商家配送");
+    case 2:
+        return S("到店自提");
+    case 4:
+        return S("同城限时达");
+    default:
+        return {};
+    }
+}
+
+QString TAppHelper::ECPOrderDeliveryStatusDesc(int aDeliveryStatu)
+{
+    switch (aDeliveryStatu) {
+    case 0:
+        return S("待发货");
+    case 1:
+        return S("已发货");
+    case 2:
+        return S("已收货");
+    default:
+        return {};
+    }
+}
+
+QString TAppHelper::ECPOrderRefundStatus(int aRefundStatus)
+{
+    switch (aRefundStatus) {
+    case 1:
+        return S("申请退款");
+    case 2:
+        return S("申请退款退货");
+    case 3:
+    case 7:
+        return S("已退款");
+    case 4:
+        return S("商家同意，等待退货");
+    case 5:
+        return S("商家收到退货");
+    case 8:
+        return S("商家拒绝维权");
+    case 9:
+        return S("取消维权");
+    case 10:
+        return S("微盟支付退款中");
+    default:
+        return {};
+    }
+}
+
+QString TAppHelper::ECPOrderRefundType(int aRefundType)
+{
+    switch (aRefundType) {
+    case 1:
+        return S("退款");
+    case 2:
+        return S("退货退款");
+    default:
+        return {};
+    }
+}
+
+void TAppHelper::ECPOrderStatusDesc(int aStatus, QString &aText)
+{
+    switch (aStatus) {
+    case 1:
+        aText = S("交易中");
+        break;
+    case 2:
+        aText = S("交易成功");
+        break;
+    case 3:
+        aText = S("交易关闭");
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace vantora
