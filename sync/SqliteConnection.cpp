@@ -130,6 +130,7 @@ bool run(sqlite3 *aDb, const QString &aSql, TKvMemTable *aData, const QString &a
         const bool collect = aData && !taken && cols > 0;
         std::vector<K> kinds(size_t(cols), K::String);
         std::vector<bool> known(size_t(cols), false);
+        std::vector<bool> inferred(size_t(cols), false);
         std::vector<std::vector<QVariant>> rows;
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -143,8 +144,13 @@ bool run(sqlite3 *aDb, const QString &aSql, TKvMemTable *aData, const QString &a
                     else if (sqlite3_column_type(stmt, c) != SQLITE_NULL) {
                         kinds[size_t(c)] = valueKind(sqlite3_column_type(stmt, c));
                         known[size_t(c)] = true;
+                        inferred[size_t(c)] = true;
                     }
                 }
+                // An expression whose first value was whole may hold fractions further down.
+                if (inferred[size_t(c)] && kinds[size_t(c)] == K::Int64 &&
+                    sqlite3_column_type(stmt, c) == SQLITE_FLOAT)
+                    kinds[size_t(c)] = K::Float;
                 row[size_t(c)] = columnValue(stmt, c, kinds[size_t(c)]);
             }
             rows.push_back(std::move(row));
