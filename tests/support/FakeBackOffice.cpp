@@ -777,14 +777,34 @@ protected:
 private:
     bool Run(const QString &aSql, vantora::TKvMemTable *aData, QString &aErro)
     {
+        FakeBackOffice::TStatementHook hook;
         {
             std::lock_guard<std::mutex> g(FState->Lock);
-            FState->Batches << aSql;
+            if (FState->RecordBatches)
+                FState->Batches << aSql;
+            hook = FState->StatementHook;
         }
         if (!Connected()) {
             aErro = kPrefix + QStringLiteral("connection is closed");
             return false;
         }
+        const TFault fault = hook ? hook(aSql) : TFault::None;
+        if (fault == TFault::Refused || fault == TFault::Dead) {
+            aErro = kPrefix + QStringLiteral("Communication link failure (injected)");
+            return false;
+        }
+        if (fault == TFault::ReplyLost) {
+            vantora::TKvMemTable ignored;
+            QString ran;
+            Execute(aSql, aData ? &ignored : nullptr, ran);
+            aErro = kPrefix + QStringLiteral("Communication link failure after the batch ran (injected)");
+            return false;
+        }
+        return Execute(aSql, aData, aErro);
+    }
+
+    bool Execute(const QString &aSql, vantora::TKvMemTable *aData, QString &aErro)
+    {
         bool ok = false;
         if (!FakeUpgradeShapes::Run(
                 FInner.Handle(), aSql,
@@ -923,6 +943,18 @@ void FakeBackOffice::SetStateCheckFails(bool aFail)
 {
     std::lock_guard<std::mutex> g(FState->Lock);
     FState->StateCheckFails = aFail;
+}
+
+void FakeBackOffice::SetStatementHook(TStatementHook aHook)
+{
+    std::lock_guard<std::mutex> g(FState->Lock);
+    FState->StatementHook = std::move(aHook);
+}
+
+void FakeBackOffice::SetRecordBatches(bool aOn)
+{
+    std::lock_guard<std::mutex> g(FState->Lock);
+    FState->RecordBatches = aOn;
 }
 
 QStringList FakeBackOffice::Batches() const

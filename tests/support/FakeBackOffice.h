@@ -2,6 +2,7 @@
 #include "foundation/JSONHelperUtil.h"
 #include "os/Clock.h"
 #include "sync/IConnection.h"
+#include "tests/support/FaultPlan.h"
 
 #include <QTemporaryDir>
 #include <QVariant>
@@ -65,6 +66,12 @@ public:
     void SetDown(bool aDown);            // the server cannot be reached: every open fails
     void DropConnections();              // every open connection finds itself closed
     void SetStateCheckFails(bool aFail); // testing a connection's state raises
+    // Asked with each batch before it runs: TFault::Refused and Dead fail it unrun, ReplyLost runs
+    // it and then fails it as a connection that dropped before the reply; anything else runs it.
+    using TStatementHook = std::function<TFault(const QString &aSql)>;
+    void SetStatementHook(TStatementHook aHook);
+    // Off: Batches() stays empty (long runs that do not look at it).
+    void SetRecordBatches(bool aOn);
     // Every batch received, in order (exactly as sent).
     QStringList Batches() const;
     // The "Server", "User_Name" and "Database" of the last successful login, as "a|b|c".

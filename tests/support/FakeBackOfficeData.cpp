@@ -51,6 +51,7 @@ create table bo_sale (sale_no varchar(60) not null primary key, plat_id int, mrc
     oper_id varchar(20), sale_amt decimal(18,4))
 create table bo_sale_detail (sale_no varchar(60) not null, item_no varchar(20), sku_id varchar(50),
     sale_qty decimal(18,4), sale_amt decimal(18,4))
+create table bo_sale_take (order_no varchar(50) not null, sale_no varchar(60))
 )";
 
 const char *const kBackOfficeRows = R"(
@@ -151,7 +152,8 @@ void LoadBackOfficeData(FakeBackOffice &aBackOffice)
 
     const QString key = QString::fromLatin1(kOrderKey);
     const QString orderAdapter =
-        QStringLiteral("insert into bo_sale(sale_no,plat_id,mrch_id,shop_id,order_no,branch_no,store_no,jh_no,"
+        QStringLiteral("insert into bo_sale_take(order_no,sale_no) values(?4,'XS'||?4);"
+                       "insert into bo_sale(sale_no,plat_id,mrch_id,shop_id,order_no,branch_no,store_no,jh_no,"
                        "oper_id,sale_amt) select 'XS'||order_no,plat_id,mrch_id,shop_id,order_no,branch_no,store_no,"
                        "jh_no,oper_id,payment_amt from ecp_t_order o where ") +
         key +

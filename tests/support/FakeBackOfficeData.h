@@ -19,7 +19,8 @@ QString ClientTableSql(const QString &aTable);
 //   and 0101; member types 01, 02, 03 (03 bound to the online level "LV3"); members V0001 ... V0004.
 // pr_ecp_soft_order_adapter takes a stored order into bo_sale and bo_sale_detail once (a repeated
 // call changes nothing) and writes its sale number "XS" + order number onto the order; it fails
-// for an order that is not stored.
+// for an order that is not stored. Each call that finds the order stored is recorded in
+// bo_sale_take (order_no, sale_no), so a test can count how often an order was handed over.
 void LoadBackOfficeData(FakeBackOffice &aBackOffice);
 
 } // namespace testsupport

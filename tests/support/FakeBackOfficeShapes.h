@@ -25,6 +25,8 @@ struct FakeBackOffice::TState
     int Generation = 0;
     std::thread::id DroppedOn; // the thread of the last DropConnections
     QStringList Batches;
+    bool RecordBatches = true;
+    TStatementHook StatementHook;
     QString LastLogin;
     // By lower-case name.
     std::map<QString, std::pair<int, TFunction>> Functions;

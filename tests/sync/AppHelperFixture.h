@@ -100,6 +100,35 @@ private:
 inline const QString KClientId = QStringLiteral("0A1B2C3D4E5F60718293A4B5C6D7E8F9");
 inline const QString KClientSecret = QStringLiteral("SECRETF00DCAFE0123456789ABCDEF01");
 
+// Both platform kinds reach aFake with the test's client.
+inline void WritePlatformSettings(testsupport::FakePlatform &aFake)
+{
+    using vantora::TkvLib;
+    vantora::TKvNet::SetCAFile(testsupport::TestCA::Shared().CAFile());
+    aFake.SetClient(KClientId, KClientSecret);
+    const QString s = vantora::TWMHelper::SettingsSect;
+    TkvLib::IniWrite(s, QStringLiteral("ApiHost"), aFake.Host());
+    TkvLib::IniWrite(s, QStringLiteral("CallbackUrl"), QStringLiteral("http://127.0.0.1:8080/wm/cb"));
+    for (const char *kind : {"16", "17"}) {
+        TkvLib::IniWrite(s, QStringLiteral("ClientId") + QLatin1String(kind), KClientId);
+        TkvLib::IniWrite(s, QStringLiteral("ClientSecret") + QLatin1String(kind), KClientSecret);
+    }
+}
+
+// Rows of the substitute as "a|b|c" lines.
+inline QStringList RowsOf(testsupport::FakeBackOffice &aBo, const QString &aSqliteSql)
+{
+    const vantora::TKvMemTable t = aBo.Rows(aSqliteSql);
+    QStringList rows;
+    for (int r = 0; r < t.RecordCount(); ++r) {
+        QStringList cells;
+        for (int f = 0; f < t.FieldCount(); ++f)
+            cells.append(t.Value(r, f).toString());
+        rows.append(cells.join(QLatin1Char('|')));
+    }
+    return rows;
+}
+
 struct AppHelperFixture : ::testing::Test
 {
     static constexpr int KSoftId = 1001;
@@ -119,15 +148,7 @@ struct AppHelperFixture : ::testing::Test
     AppHelperFixture()
     {
         using namespace vantora;
-        TKvNet::SetCAFile(testsupport::TestCA::Shared().CAFile());
-        fake.SetClient(KClientId, KClientSecret);
-        const QString s = TWMHelper::SettingsSect;
-        TkvLib::IniWrite(s, QStringLiteral("ApiHost"), fake.Host());
-        TkvLib::IniWrite(s, QStringLiteral("CallbackUrl"), QStringLiteral("http://127.0.0.1:8080/wm/cb"));
-        for (const char *kind : {"16", "17"}) {
-            TkvLib::IniWrite(s, QStringLiteral("ClientId") + QLatin1String(kind), KClientId);
-            TkvLib::IniWrite(s, QStringLiteral("ClientSecret") + QLatin1String(kind), KClientSecret);
-        }
+        WritePlatformSettings(fake);
 
         TAppHelperEnv env;
         env.DM = std::make_unique<TAppDM>(bo.NewConnection(), nullptr);
@@ -168,18 +189,7 @@ struct AppHelperFixture : ::testing::Test
     }
 
     // Rows of the substitute as "a|b|c" lines.
-    QStringList Rows(const QString &aSqliteSql)
-    {
-        const vantora::TKvMemTable t = bo.Rows(aSqliteSql);
-        QStringList rows;
-        for (int r = 0; r < t.RecordCount(); ++r) {
-            QStringList cells;
-            for (int f = 0; f < t.FieldCount(); ++f)
-                cells.append(t.Value(r, f).toString());
-            rows.append(cells.join(QLatin1Char('|')));
-        }
-        return rows;
-    }
+    QStringList Rows(const QString &aSqliteSql) { return RowsOf(bo, aSqliteSql); }
 };
 
 // The shop kind over an adapter whose business operations the test scripts, signed in at the
