@@ -254,8 +254,12 @@ TEST_F(DMFixture, ThreadsSharingTheMainConnectionTakeTurns)
                 if (!dm.SqlExec(res, QStringLiteral("insert into t_n values(%1)").arg(t * 100 + i)) ||
                     dm.SqlCount(QStringLiteral("select * from t_n")) < 1)
                     ++failed;
-                if (i % 10 == 0)
-                    bo.DropConnections(); // reconnects race with the other threads' statements
+                if (i % 10 == 0) {
+                    // Dropped between statements, so every thread's next check has to reconnect; a drop in
+                    // the middle of a statement fails that statement, as a real network would.
+                    std::lock_guard<std::recursive_mutex> g(dm.FDConnection().Lock());
+                    bo.DropConnections();
+                }
             }
         });
     for (auto &th : threads)
