@@ -63,18 +63,7 @@ void TLogger::SetClock(const os::Clock *aClock)
 
 QString TLogger::LevelTag(int aLevel)
 {
-    switch (aLevel) {
-    case 0:
-        return QStringLiteral("[消息] ");
-    case 1:
-        return QStringLiteral("[提示] ");
-    case 2:
-        return QStringLiteral("[警告] ");
-    case 3:
-        return QStringLiteral("[错误] ");
-    default:
-        return QString();
-    }
+    return os::DayLogFile::LevelTag(aLevel);
 }
 
 void TLogger::WriteLog(const QString &Log, int LogLevel)
