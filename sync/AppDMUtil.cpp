@@ -575,6 +575,31 @@ bool TAppDM::DeleteRefetchOrder(QString &aErro, int aPlatId, const QString &aMrc
     return false;
 }
 
+QString TAppDM::GetOrdersToHandOverSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                                      TDateTime aSince) const
+{
+    return QStringLiteral("select order_no from ecp_t_order where soft_id=") + SoftIdText() +
+           QStringLiteral(" and plat_id=") + num(aPlatId) + QStringLiteral(" and mrch_id=") + q(aMrchId) +
+           QStringLiteral(" and shop_id=") + q(aShopId) +
+           QStringLiteral(" and order_status=2 and isnull(soft_order_no,'')='' and update_date>=") +
+           SqlQuotedDateTime(aSince) + QStringLiteral(" order by update_date,order_no");
+}
+
+bool TAppDM::GetOrdersToHandOver(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                                 TDateTime aSince, QStringList &aOrderNos)
+{
+    aOrderNos.clear();
+    const QString sql = GetOrdersToHandOverSql(aPlatId, aMrchId, aShopId, aSince);
+    TKvMemTable qry;
+    if (!SqlOpen(aErro, qry, sql)) {
+        logFailure(QStringLiteral("查询待转入收银系统的订单失败："), aErro, sql);
+        return false;
+    }
+    for (int r = 0; r < qry.RecordCount(); ++r)
+        aOrderNos.append(text(qry, r, "order_no"));
+    return true;
+}
+
 // ---- the back office's functions and procedures ---------------------------------------------
 
 int TAppDM::SoftList(QString &aResult, const QString &aSql, TKvMemTable &aData, const QString &aMessage)
