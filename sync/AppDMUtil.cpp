@@ -508,19 +508,29 @@ QString TAppDM::GetRefetchOrdersSql(int aPlatId, const QString &aMrchId, const Q
            QStringLiteral(" and shop_id=") + q(aShopId) + QStringLiteral(" order by park_date,order_no");
 }
 
-bool TAppDM::GetRefetchOrders(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
-                              QStringList &aOrderNos)
+namespace {
+
+// The order_no column of a query; a failure is logged with aFailHead and the statement.
+bool orderNos(TDM &aDM, QString &aErro, const QString &aSql, const QString &aFailHead, QStringList &aOrderNos)
 {
     aOrderNos.clear();
-    const QString sql = GetRefetchOrdersSql(aPlatId, aMrchId, aShopId);
     TKvMemTable qry;
-    if (!SqlOpen(aErro, qry, sql)) {
-        logFailure(QStringLiteral("查询待重取订单失败："), aErro, sql);
+    if (!aDM.SqlOpen(aErro, qry, aSql)) {
+        logFailure(aFailHead, aErro, aSql);
         return false;
     }
     for (int r = 0; r < qry.RecordCount(); ++r)
         aOrderNos.append(text(qry, r, "order_no"));
     return true;
+}
+
+} // namespace
+
+bool TAppDM::GetRefetchOrders(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                              QStringList &aOrderNos)
+{
+    return orderNos(*this, aErro, GetRefetchOrdersSql(aPlatId, aMrchId, aShopId), QStringLiteral("查询待重取订单失败："),
+                    aOrderNos);
 }
 
 namespace {
@@ -588,16 +598,8 @@ QString TAppDM::GetOrdersToHandOverSql(int aPlatId, const QString &aMrchId, cons
 bool TAppDM::GetOrdersToHandOver(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
                                  TDateTime aSince, QStringList &aOrderNos)
 {
-    aOrderNos.clear();
-    const QString sql = GetOrdersToHandOverSql(aPlatId, aMrchId, aShopId, aSince);
-    TKvMemTable qry;
-    if (!SqlOpen(aErro, qry, sql)) {
-        logFailure(QStringLiteral("查询待转入收银系统的订单失败："), aErro, sql);
-        return false;
-    }
-    for (int r = 0; r < qry.RecordCount(); ++r)
-        aOrderNos.append(text(qry, r, "order_no"));
-    return true;
+    return orderNos(*this, aErro, GetOrdersToHandOverSql(aPlatId, aMrchId, aShopId, aSince),
+                    QStringLiteral("查询待转入收银系统的订单失败："), aOrderNos);
 }
 
 // ---- the back office's functions and procedures ---------------------------------------------

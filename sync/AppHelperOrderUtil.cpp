@@ -155,12 +155,9 @@ void TAppHelper::HandOverMissedOrders(int aPlatId, const QString &aMrchId, const
     QStringList due;
     {
         std::lock_guard<std::mutex> g(FFailedLock);
-        const QSet<QString> owedKeys = [&] {
-            QSet<QString> k;
-            for (const QString &no : owed)
-                k.insert(shop + no);
-            return k;
-        }();
+        QSet<QString> owedKeys;
+        for (const QString &no : owed)
+            owedKeys.insert(shop + no);
         // Orders taken meanwhile, or past the age, are no longer owed.
         FHandOverRetry.removeIf(
             [&](const auto &aIt) { return aIt.key().startsWith(shop) && !owedKeys.contains(aIt.key()); });
