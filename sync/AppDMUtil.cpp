@@ -508,19 +508,29 @@ QString TAppDM::GetRefetchOrdersSql(int aPlatId, const QString &aMrchId, const Q
            QStringLiteral(" and shop_id=") + q(aShopId) + QStringLiteral(" order by park_date,order_no");
 }
 
-bool TAppDM::GetRefetchOrders(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
-                              QStringList &aOrderNos)
+namespace {
+
+// The order_no column of a query; a failure is logged with aFailHead and the statement.
+bool orderNos(TDM &aDM, QString &aErro, const QString &aSql, const QString &aFailHead, QStringList &aOrderNos)
 {
     aOrderNos.clear();
-    const QString sql = GetRefetchOrdersSql(aPlatId, aMrchId, aShopId);
     TKvMemTable qry;
-    if (!SqlOpen(aErro, qry, sql)) {
-        logFailure(QStringLiteral("查询待重取订单失败："), aErro, sql);
+    if (!aDM.SqlOpen(aErro, qry, aSql)) {
+        logFailure(aFailHead, aErro, aSql);
         return false;
     }
     for (int r = 0; r < qry.RecordCount(); ++r)
         aOrderNos.append(text(qry, r, "order_no"));
     return true;
+}
+
+} // namespace
+
+bool TAppDM::GetRefetchOrders(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                              QStringList &aOrderNos)
+{
+    return orderNos(*this, aErro, GetRefetchOrdersSql(aPlatId, aMrchId, aShopId), QStringLiteral("查询待重取订单失败："),
+                    aOrderNos);
 }
 
 namespace {
@@ -573,6 +583,23 @@ bool TAppDM::DeleteRefetchOrder(QString &aErro, int aPlatId, const QString &aMrc
         return true;
     logFailure(QStringLiteral("删除待重取订单失败："), aErro, sql);
     return false;
+}
+
+QString TAppDM::GetOrdersToHandOverSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                                      TDateTime aSince) const
+{
+    return QStringLiteral("select order_no from ecp_t_order where soft_id=") + SoftIdText() +
+           QStringLiteral(" and plat_id=") + num(aPlatId) + QStringLiteral(" and mrch_id=") + q(aMrchId) +
+           QStringLiteral(" and shop_id=") + q(aShopId) +
+           QStringLiteral(" and order_status=2 and isnull(soft_order_no,'')='' and update_date>=") +
+           SqlQuotedDateTime(aSince) + QStringLiteral(" order by update_date,order_no");
+}
+
+bool TAppDM::GetOrdersToHandOver(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                                 TDateTime aSince, QStringList &aOrderNos)
+{
+    return orderNos(*this, aErro, GetOrdersToHandOverSql(aPlatId, aMrchId, aShopId, aSince),
+                    QStringLiteral("查询待转入收银系统的订单失败："), aOrderNos);
 }
 
 // ---- the back office's functions and procedures ---------------------------------------------

@@ -6,6 +6,7 @@
 #include "sync/AppHelperUtil.h"
 #include "sync/DMUnit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <thread>
@@ -110,10 +111,72 @@ void TAppHelper::AutoHandOver(int aPlatId, const QString &aMrchId, const QString
                               const QString &aProgress, const QString &aOrderNo, QString &aErro)
 {
     ShowAppHint(aProgress + S("正在自动同步到收银系统..."));
-    if (ECPOrdToPosData(aPlatId, aMrchId, aShopId, aOrderNo, aErro) >= 0)
+    const int r = ECPOrdToPosData(aPlatId, aMrchId, aShopId, aOrderNo, aErro);
+    NoteHandOver(FailedKey(aPlatId, aMrchId, aShopId) + aOrderNo, aOrderNo, r, aErro);
+    if (r >= 0)
         return; // 0: not finished yet, or handed over before
     Log(aProgress + S("订单：") + aOrderNo + S("同步到收银系统失败：") + aErro, true);
     ShowAppHint(aProgress + S("同步到收银系统失败：") + aErro);
+}
+
+void TAppHelper::NoteHandOver(const QString &aKey, const QString &aOrderNo, int aResult, const QString &aErro)
+{
+    int fails = 0;
+    {
+        std::lock_guard<std::mutex> g(FFailedLock);
+        if (aResult >= 0) {
+            FHandOverRetry.remove(aKey);
+            return;
+        }
+        THandOverRetry &retry = FHandOverRetry[aKey];
+        fails = ++retry.Fails;
+        // One minute after the first failure, doubling up to an hour: a transient fault is over
+        // soon, a refusal that waits for the operator costs one statement an hour.
+        retry.NextMs = FClock->Now().toMSecsSinceEpoch() + std::min(qint64(60'000) << std::min(fails - 1, 6), qint64(3'600'000));
+    }
+    if (fails == HandOverLogAfter)
+        Log(S("订单[") + aOrderNo + S("]已连续") + QString::number(HandOverLogAfter) +
+                S("次未能转入收银系统，最后更新后") + QString::number(HandOverRetryDays) +
+                S("天内仍会间隔重试，此后请在订单页手动转入：") + aErro,
+            true);
+}
+
+void TAppHelper::HandOverMissedOrders(int aPlatId, const QString &aMrchId, const QString &aShopId)
+{
+    if (!AppVar->IsAutoSendOrderToSoft.v())
+        return;
+    const QDateTime now = FClock->Now();
+    QStringList owed;
+    QString erro;
+    if (!AppDM->GetOrdersToHandOver(erro, aPlatId, aMrchId, aShopId,
+                                    TDateTime::FromQDateTime(now.addDays(-HandOverRetryDays)), owed))
+        return; // logged; asked again at the next pull
+    const QString shop = FailedKey(aPlatId, aMrchId, aShopId);
+    QStringList due;
+    {
+        std::lock_guard<std::mutex> g(FFailedLock);
+        QSet<QString> owedKeys;
+        for (const QString &no : owed)
+            owedKeys.insert(shop + no);
+        // Orders taken meanwhile, or past the age, are no longer owed.
+        FHandOverRetry.removeIf(
+            [&](const auto &aIt) { return aIt.key().startsWith(shop) && !owedKeys.contains(aIt.key()); });
+        for (const QString &no : owed) {
+            const auto it = FHandOverRetry.constFind(shop + no);
+            if (it == FHandOverRetry.cend() || it->NextMs <= now.toMSecsSinceEpoch())
+                due.append(no);
+            if (due.size() == HandOverRetryMax)
+                break;
+        }
+    }
+    for (const QString &no : due) {
+        const int r = ECPOrdToPosData(aPlatId, aMrchId, aShopId, no, erro);
+        NoteHandOver(shop + no, no, r, erro);
+        if (r == 1)
+            Log(S("订单[") + no + S("]补转入收银系统成功."), true);
+        else if (r < 0)
+            Log(S("订单[") + no + S("]补转入收银系统失败：") + erro);
+    }
 }
 
 void TAppHelper::RefetchKeptOrders(int aPlatId, const QString &aMrchId, const QString &aShopId, QSet<QString> &aKept)

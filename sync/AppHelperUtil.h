@@ -156,11 +156,20 @@ public:
     static QString ECPOrderRefundType(int aRefundType);
     // A code not listed leaves aText as it was.
     static void ECPOrderStatusDesc(int aStatus, QString &aText);
+    // Finished orders of the shop that the till has not taken although automatic hand-over is on
+    // (a statement failed inside a pull that otherwise succeeded, a binding was still missing):
+    // handed over again through the same guard, a few per call, each at growing intervals while
+    // its last change is recent. The worker calls it after each order pull.
+    void HandOverMissedOrders(int aPlatId, const QString &aMrchId, const QString &aShopId);
 
     // Failed pulls in a row, each stopped by the same order's details, before that order is kept
     // apart for fetching again by its number and the window may move on.
     static constexpr int OrderRefetchAfter = 3;
     static constexpr int RefundPullPauseMs = 300;
+    // Owed hand-overs: how far back, how many per call, after how many failures support is told.
+    static constexpr int HandOverRetryDays = 2;
+    static constexpr int HandOverRetryMax = 20;
+    static constexpr int HandOverLogAfter = 3;
 
     // The base name of the downloaded shop logo in the program folder.
     static inline const QString ShopLogoBaseName = QStringLiteral("WMLogo");
@@ -217,6 +226,8 @@ private:
     // Counts a pull stopped by aOrderNo; at the bound the order is kept apart and logged once.
     void NoteFailedOrder(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
                          const QString &aErro);
+    // Counts an owed hand-over that failed (next try later, support told once) or forgets it.
+    void NoteHandOver(const QString &aKey, const QString &aOrderNo, int aResult, const QString &aErro);
     int OrdToPosData(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
                      QString &aErro);
     void Sleep(int aMs) const;
@@ -234,6 +245,13 @@ private:
     // Failed pulls in a row per order ("plat|mrch|shop|order"), since the last successful pull.
     std::mutex FFailedLock;
     QHash<QString, int> FFailedOrders;
+    // Owed hand-overs that failed, per order (same key), under FFailedLock; a restart starts afresh.
+    struct THandOverRetry
+    {
+        int Fails = 0;
+        qint64 NextMs = 0; // the clock's milliseconds since the epoch
+    };
+    QHash<QString, THandOverRetry> FHandOverRetry;
 };
 
 // The one application service, created and freed by the program entry; nullptr outside its life.

@@ -241,6 +241,8 @@ void TAutoWorker::PullOrderJob()
         const TDateTime end = TDateTime::FromQDateTime(FClock->Now());
         Hint(S("正在同步订单..."));
         const int r = AppHelper->ECPOrderPull(platId, mrchId, shopId, start, end, erro);
+        // Also after a failed pull: the hand-overs owed from earlier windows do not wait for it.
+        AppHelper->HandOverMissedOrders(platId, mrchId, shopId);
         if (r < 0) {
             Log(S("[拉取订单]") + erro);
             Hint(S("同步订单失败，") + erro);

@@ -335,6 +335,83 @@ TEST_F(OrderTest, AFailedHandOverInsideThePullIsLoggedAndShownButThePullGoesOn)
     EXPECT_EQ(Sales(), QStringList{S("XS102|01|0101|101|1101")});
 }
 
+// ---- hand-overs owed ------------------------------------------------------------------------------------------
+
+TEST_F(OrderTest, AHandOverThatAFailedStatementStoppedInsideAPullIsMadeOnceLater)
+{
+    bool refuse = true;
+    bo.SetStatementHook([&refuse](const QString &aSql) {
+        if (refuse && aSql.startsWith(S("exec pr_ecp_soft_order_adapter"))) {
+            refuse = false;
+            return testsupport::TFault::Refused;
+        }
+        return testsupport::TFault::None;
+    });
+    AddOrder(101, 3);
+    AddOrder(102, 1); // not finished: never owed
+    QString erro;
+    ASSERT_EQ(Pull(erro), 1) << "the window may move on: the hand-over is owed, not lost";
+    EXPECT_TRUE(Sales().isEmpty());
+
+    app->HandOverMissedOrders(17, mrch, shop);
+    EXPECT_EQ(Batches("exec pr_ecp_soft_order_adapter"), 1) << "not again at once";
+    clock.Set(clock.Now().addSecs(61));
+    app->HandOverMissedOrders(17, mrch, shop);
+    EXPECT_EQ(Sales(), QStringList{S("XS101|01|0101|101|1101")});
+    clock.Set(clock.Now().addSecs(3600));
+    app->HandOverMissedOrders(17, mrch, shop);
+    ASSERT_EQ(Pull(erro), 1) << erro.toStdString();
+    EXPECT_EQ(Batches("exec pr_ecp_soft_order_adapter"), 2) << "once refused, once taken, never again";
+}
+
+TEST_F(OrderTest, OwedHandOversAreTriedAFewAtATimeLessAndLessOftenAndLoggedOnceUntilTheyAreOld)
+{
+    testsupport::LogCapture log;
+    const int unpaid = TAppHelper::HandOverRetryMax + 5;
+    QString erro;
+    for (int no = 1; no <= unpaid; ++no) {
+        AddOrder(200 + no, 3, 10); // paid 10 of 20: the back office refuses each until it is paid
+        if (listed.size() == 13 || no == unpaid) { // one page per pull
+            ASSERT_EQ(Pull(erro), 1) << erro.toStdString();
+            listed.clear();
+        }
+    }
+    // Their last change on the client's clock (the adapter of this fixture stamps the machine's).
+    bo.Seed(S("update ecp_t_order set update_date='%1'").arg(clock.Now().toString(S("yyyy-MM-dd hh:mm:ss"))));
+    const auto tries = [this] { return Batches("select * from ecp_t_order where plat_id="); };
+    const int inPull = tries();
+    EXPECT_EQ(inPull, unpaid);
+
+    clock.Set(clock.Now().addSecs(61));
+    app->HandOverMissedOrders(17, mrch, shop);
+    EXPECT_EQ(tries() - inPull, TAppHelper::HandOverRetryMax) << "a few per call";
+    app->HandOverMissedOrders(17, mrch, shop);
+    EXPECT_EQ(tries() - inPull, unpaid) << "then the others, not the same again";
+
+    // One call every 30 seconds for three hours: retries after 1, 2, 4, 8, 16, 32 and 60 minutes.
+    const int before = tries();
+    for (int step = 0; step < 3 * 120; ++step) {
+        clock.Set(clock.Now().addSecs(30));
+        app->HandOverMissedOrders(17, mrch, shop);
+    }
+    EXPECT_GE(tries() - before, unpaid * 6);
+    EXPECT_LE(tries() - before, unpaid * 8) << "not a tight loop";
+    const QString told = S("]已连续3次未能转入收银系统，最后更新后2天内仍会间隔重试，此后请在订单页手动转入：该订单“");
+    EXPECT_EQ(log.Text().count(S("订单[201") + told), 1) << "support is told once";
+    EXPECT_EQ(log.Text().count(told), unpaid);
+
+    clock.Set(clock.Now().addDays(TAppHelper::HandOverRetryDays));
+    const int old = tries();
+    app->HandOverMissedOrders(17, mrch, shop);
+    EXPECT_EQ(tries(), old) << "past its age an order is left to the orders page";
+
+    AppVar->IsAutoSendOrderToSoft.SetValue(false);
+    const qsizetype statements = bo.Batches().size();
+    app->HandOverMissedOrders(17, mrch, shop);
+    EXPECT_EQ(bo.Batches().size(), statements) << "nothing is owed while automatic hand-over is off";
+    EXPECT_TRUE(Sales().isEmpty());
+}
+
 // ---- an order whose details the platform keeps refusing ---------------------------------------------------------
 
 TEST_F(OrderTest, AnOrderWhoseDetailsKeepFailingIsKeptApartAndStoredOnceThePlatformAnswers)

@@ -273,27 +273,43 @@ TEST(DBUpgraderRules, ScriptsSplitAtTheirGoLines)
     EXPECT_EQ(TDBUpgrader::SplitBatches(QStringLiteral("go\r\n\r\n")), QStringList());
 }
 
-TEST(DBUpgraderShipped, AFreshBackOfficeIsUpgradedByTheShippedFilesAndASecondRunChangesNothing)
-{
-    testsupport::TempProgramDir dir;
-    QDir().mkpath(dir.File(QStringLiteral("data")));
-    for (const QString &f : QDir(QStringLiteral(VANTORA_DATA_DIR)).entryList({QStringLiteral("*.dat")}, QDir::Files))
-        ASSERT_TRUE(QFile::copy(QStringLiteral(VANTORA_DATA_DIR "/") + f, dir.File(QStringLiteral("data/") + f)));
-    TAppVar var;
-    var.SoftVer = QStringLiteral("20101");
-    var.SoftModel = 2;
-    var.SoftId.SetValue(7);
-    AppVar = &var;
-    FakeBackOffice bo;
-    TAppDM dm(bo.NewConnection(), std::make_unique<SqliteConnection>());
-    QString erro;
-    ASSERT_TRUE(dm.SQLServerConn(erro, QStringLiteral("h"), QStringLiteral("sa"), QStringLiteral("pw"), QStringLiteral("kv")));
+namespace {
 
+// A back office upgraded by the files the build ships in data/, for the product 20101.
+struct DBUpgraderShipped : ::testing::Test
+{
+    DBUpgraderShipped()
+    {
+        QDir().mkpath(dir.File(QStringLiteral("data")));
+        for (const QString &f : QDir(QStringLiteral(VANTORA_DATA_DIR)).entryList({QStringLiteral("*.dat")}, QDir::Files))
+            EXPECT_TRUE(QFile::copy(QStringLiteral(VANTORA_DATA_DIR "/") + f, dir.File(QStringLiteral("data/") + f)));
+        var.SoftVer = QStringLiteral("20101");
+        var.SoftModel = 2;
+        var.SoftId.SetValue(7);
+        AppVar = &var;
+        EXPECT_TRUE(dm.SQLServerConn(erro, QStringLiteral("h"), QStringLiteral("sa"), QStringLiteral("pw"), QStringLiteral("kv")));
+    }
+    ~DBUpgraderShipped() override { AppVar = nullptr; }
+    int Tables(const char *aName)
+    {
+        return dm.SqlCount(QStringLiteral("select 1 from sysobjects where name=") + SqlQuoted(QString::fromUtf8(aName)));
+    }
+
+    testsupport::TempProgramDir dir;
+    TAppVar var;
+    FakeBackOffice bo;
+    TAppDM dm{bo.NewConnection(), std::make_unique<SqliteConnection>()};
+    QString erro;
+};
+
+} // namespace
+
+TEST_F(DBUpgraderShipped, AFreshBackOfficeIsUpgradedByTheShippedFilesAndASecondRunChangesNothing)
+{
     EXPECT_TRUE(dm.DBUpgrader(erro)) << erro.toStdString();
     for (const char *t : {"ecp_t_shop", "ecp_t_store", "ecp_t_item_info", "ecp_t_order", "ecp_t_order_detail",
-                          "ecp_t_order_pay", "ecp_t_trans_record", "ecp_t_system"})
-        EXPECT_EQ(dm.SqlCount(QStringLiteral("select 1 from sysobjects where name=") + SqlQuoted(QString::fromUtf8(t))), 1)
-            << t;
+                          "ecp_t_order_pay", "ecp_t_trans_record", "ecp_t_order_refetch", "ecp_t_system"})
+        EXPECT_EQ(Tables(t), 1) << t;
     const QString stamp = dm.GetSysParam(QStringLiteral("DBLastUpdateVer"), QString()).toString();
     EXPECT_FALSE(stamp.isEmpty());
     const QString schema = bo.Rows(QStringLiteral("select group_concat(sql, ';') from sqlite_master")).Value(0, 0).toString();
@@ -304,5 +320,32 @@ TEST(DBUpgraderShipped, AFreshBackOfficeIsUpgradedByTheShippedFilesAndASecondRun
         EXPECT_FALSE(bo.Batches()[i].contains(QLatin1String("create table ecp_t_shop"), Qt::CaseInsensitive));
     EXPECT_EQ(bo.Rows(QStringLiteral("select group_concat(sql, ';') from sqlite_master")).Value(0, 0).toString(), schema);
     EXPECT_EQ(dm.GetSysParam(QStringLiteral("DBLastUpdateVer"), QString()).toString(), stamp);
-    AppVar = nullptr;
+}
+
+// A back office upgraded before the table of orders to fetch again shipped gets it at its next
+// sign-in, and the statements of the order pull work on the table as the upgrade made it.
+TEST_F(DBUpgraderShipped, AnEarlierUpgradedBackOfficeGetsTheRefetchTableAndThePullsStatementsWorkOnIt)
+{
+    ASSERT_TRUE(dm.DBUpgrader(erro)) << erro.toStdString();
+    const QString stamp = dm.GetSysParam(QStringLiteral("DBLastUpdateVer"), QString()).toString();
+    bo.Seed(QStringLiteral("drop table ecp_t_order_refetch;"
+                           "update ecp_t_system set sys_value='ECP_261216_1000' where sys_id='DBLastUpdateVer'"));
+
+    ASSERT_TRUE(dm.DBUpgrader(erro)) << erro.toStdString();
+    EXPECT_EQ(Tables("ecp_t_order_refetch"), 1);
+    EXPECT_EQ(dm.GetSysParam(QStringLiteral("DBLastUpdateVer"), QString()).toString(), stamp)
+        << "every product's file ends no earlier than the newest common script";
+
+    const QString mrch = QStringLiteral("4002"), shop = QStringLiteral("S1");
+    QStringList kept;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(dm.AddRefetchOrder(erro, 17, mrch, shop, QStringLiteral("9001"), QStringLiteral("500 详情失败")))
+            << erro.toStdString();
+    ASSERT_TRUE(dm.GetRefetchOrders(erro, 17, mrch, shop, kept)) << erro.toStdString();
+    EXPECT_EQ(kept, QStringList{QStringLiteral("9001")});
+    ASSERT_TRUE(dm.GetRefetchOrders(erro, 16, mrch, shop, kept)) << erro.toStdString();
+    EXPECT_TRUE(kept.isEmpty()) << "kept per platform kind and shop";
+    EXPECT_TRUE(dm.DeleteRefetchOrder(erro, 17, mrch, shop, QStringLiteral("9001"))) << erro.toStdString();
+    ASSERT_TRUE(dm.GetRefetchOrders(erro, 17, mrch, shop, kept)) << erro.toStdString();
+    EXPECT_TRUE(kept.isEmpty());
 }

@@ -15,7 +15,6 @@
 
 #include <QMap>
 #include <QSet>
-#include <cstdio>
 #include <tuple>
 
 using namespace vantora;
@@ -68,7 +67,6 @@ protected:
                          .SpanMs = 600'000, .StoreIds = {5001, 5002}, .Skus = 12}};
     std::unique_ptr<TProgram> program;
     QString mrch, shopId; // of the shop signed in
-    bool statementFaults = false;
 
     OrderRoadFaultTest()
     {
@@ -231,15 +229,9 @@ protected:
                 << "one payment";
 
             const int takes = Rows(S("select 1 from bo_sale_take where order_no='%1'").arg(no)).size();
-            if (c->Status == OrderGenerator::Finished && (takes == 1 || !statementFaults)) {
+            if (c->Status == OrderGenerator::Finished) {
                 EXPECT_EQ(takes, 1) << "a finished order goes to the till once";
                 EXPECT_EQ(head[4], S("XS") + no);
-            } else if (c->Status == OrderGenerator::Finished) {
-                // Known gap: a hand-over that a failed statement stops inside a successful pull is
-                // not tried again, as the window moves on. Never twice is still checked.
-                EXPECT_EQ(takes, 0) << "a finished order goes to the till at most once";
-                std::printf("seed %d: finished order %s not handed over (its hand-over failed inside a pull)\n",
-                            Seed(), qPrintable(no));
             } else {
                 EXPECT_EQ(takes, 0) << "only finished orders go to the till";
             }
@@ -262,8 +254,7 @@ TEST_P(OrderRoadFaultTest, EveryOrderOnceAndEachFinishedOneToTheTillOnce)
     static const double rates[] = {0.03, 0.1, 0.3};
     plan.SetRate(rates[Seed() % 3]);
     // Every other seed the back office fails statements too; the platform fails on every seed.
-    statementFaults = Seed() % 2 == 0;
-    if (statementFaults)
+    if (Seed() % 2 == 0)
         bo.SetStatementHook(plan.StatementDraw());
     else
         bo.SetStatementHook([this](const QString &) { return plan.Dead() ? testsupport::TFault::Dead
