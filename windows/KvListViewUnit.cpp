@@ -123,7 +123,14 @@ void TKvListView::LayoutItems()
     int h = FItemHeight;
     FPager.PageSize = TKvListPager::FitPageSize(pnlView->height(), h);
     const int w = pnlView->width() - 2;
-    int top = FItemFrames.isEmpty() ? 1 : FItemFrames.last()->y() + h + 1;
+    // Every pass places the rows made before as well: a row made while the view was smaller than
+    // one row (pages initialise their lists before their first resize) took the view's height,
+    // often 0, and must not keep it once the view has its size.
+    int top = 1;
+    for (TKvListViewItem *row : FItemFrames) {
+        row->setGeometry(1, top, row->LayoutStyle() == 1 ? row->width() : w, h);
+        top += h + 1;
+    }
     while (FItemFrames.size() < FPager.PageSize) {
         TKvListViewItem *row = FItemClass(pnlView);
         row->setObjectName(objectName() + QStringLiteral("Item") + QString::number(FItemFrames.size()));

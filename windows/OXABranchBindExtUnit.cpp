@@ -18,19 +18,23 @@ TOXABranchBindExt::TOXABranchBindExt(QWidget *aParent)
     SetTitle(QStringLiteral("绑定线下门店"));
     SetClientSize(394, 298);
     lblOK->setText(QStringLiteral("确定"));
-    const auto row = [this](const QString &aCaption, const char *aName, int aTop) {
+    // Four rows spread evenly over the white panel, which ends above the footer with its buttons.
+    constexpr int KRowHeight = 28;
+    const int gap = (pnlView->height() - 4 * KRowHeight) / 5;
+    const auto row = [this, gap](const QString &aCaption, const char *aName, int aIndex) {
+        const int top = gap + aIndex * (KRowHeight + gap);
         auto *l = new QLabel(aCaption, pnlView);
-        l->setGeometry(20, aTop, 90, 28);
+        l->setGeometry(20, top, 90, KRowHeight);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         auto *c = new QComboBox(pnlView);
         c->setObjectName(QString::fromLatin1(aName));
-        c->setGeometry(116, aTop, 250, 28);
+        c->setGeometry(116, top, pnlView->width() - 116 - 24, KRowHeight);
         return c;
     };
-    cbbBranch = row(QStringLiteral("线下门店："), "cbbBranch", 20);
-    cbbStore = row(QStringLiteral("仓库："), "cbbStore", 70);
-    cbbPos = row(QStringLiteral("机号："), "cbbPos", 120);
-    cbbOper = row(QStringLiteral("操作员："), "cbbOper", 170);
+    cbbBranch = row(QStringLiteral("线下门店："), "cbbBranch", 0);
+    cbbStore = row(QStringLiteral("仓库："), "cbbStore", 1);
+    cbbPos = row(QStringLiteral("机号："), "cbbPos", 2);
+    cbbOper = row(QStringLiteral("操作员："), "cbbOper", 3);
     // Only the operator's choice reloads the three lists, as the preselection loads them itself.
     connect(cbbBranch, &QComboBox::activated, this, [this] { cbbBranchChange(); });
 }

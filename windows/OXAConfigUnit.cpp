@@ -74,8 +74,8 @@ TOXAConfig::TOXAConfig(QWidget *aParent)
     caption(QStringLiteral("线下仓库："), 64, 170, 72);
     cbbPushItemStockBranchStore = combo("cbbPushItemStockBranchStore", 136, 170, 220);
     caption(QStringLiteral("同步规则："), 64, 204, 72);
-    caption(QStringLiteral("商品库存"), 136, 204, 60);
-    cbbPushItemStockExpStyle = combo("cbbPushItemStockExpStyle", 196, 204, 60);
+    caption(QStringLiteral("商品库存"), 136, 204, 62);
+    cbbPushItemStockExpStyle = combo("cbbPushItemStockExpStyle", 202, 204, 54);
     cbbPushItemStockExpStyle->addItems(
         {QString(), QStringLiteral("加"), QStringLiteral("减"), QStringLiteral("乘"), QStringLiteral("除")});
     edtPushItemStockExpValue = new QLineEdit(QStringLiteral("0.00"), p);

@@ -44,6 +44,7 @@ void TOXAUnlineVIPTypeFrame::ShowData(void *pData)
     for (QLabel *l : {lblName, lblNetType, static_cast<QLabel *>(lblBind), static_cast<QLabel *>(lblUnBind)})
         l->clear();
     lblNetType->setToolTip(QString());
+    lblNetType->resize(100, lblNetType->height()); // room for the two buttons
     if (r) {
         lblName->setText(r->type_no + QLatin1Char(' ') + r->type_name + QLatin1Char(' '));
         if (!r->type_no.isEmpty() && r->type_no != QLatin1String("*")) {
@@ -52,6 +53,7 @@ void TOXAUnlineVIPTypeFrame::ShowData(void *pData)
             lblBind->setText(QStringLiteral("绑定"));
             lblUnBind->setText(QStringLiteral("解绑"));
         } else {
+            lblNetType->resize(lblName->width(), lblNetType->height()); // no buttons on this row
             lblNetType->setText(QStringLiteral("> 绑定的网店会员类型/等级"));
             lblNetType->setToolTip(QStringLiteral("绑定的网店会员类型/等级"));
         }

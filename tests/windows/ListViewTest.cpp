@@ -115,6 +115,35 @@ TEST_F(ListViewFixture, ResizingHidesOrCreatesRows)
     EXPECT_EQ(VisibleRows(), 8);
 }
 
+// A page initialises its lists before its first resize, while they still have their made size.
+TEST(ListView, RowsInitialisedBeforeTheViewHadItsSizeGetTheRowHeightOnceItHasIt)
+{
+    QWidget host;
+    host.resize(100, 30);
+    std::vector<int> records(3);
+    TKvListView *view = TKvListView::New(
+        QStringLiteral("lvEarly"), &host, true, true, true, 0,
+        [&](TKvDataList &aList, QString &, int &, QString &) {
+            aList.clear();
+            for (int &r : records)
+                aList.append(&r);
+        },
+        nullptr, nullptr, nullptr);
+    view->Init<TRow72>();
+    host.resize(400, 300 + 32);
+    view->resize(host.size());
+    view->AlignLayout();
+    view->PageAdapter(1, true);
+    ASSERT_EQ(view->PageSize(), 4);
+    int top = 1;
+    for (TKvListViewItem *row : view->ItemFrames()) {
+        EXPECT_EQ(row->geometry(), QRect(1, top, 398, 72)) << row->objectName().toStdString();
+        top += 73;
+    }
+    EXPECT_EQ(view->ItemFrames()[0]->Data, &records[0]);
+    EXPECT_TRUE(view->ItemFrames()[0]->isVisibleTo(view->pnlView));
+}
+
 TEST(ListView, AFailedCallShowsItsTextAndNoCallbackSaysSo)
 {
     QWidget host;

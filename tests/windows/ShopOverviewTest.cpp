@@ -221,6 +221,24 @@ TEST_F(ShopOverviewTest, TheBindingDialogPreselectsTheCurrentValuesRegardlessOfC
     EXPECT_EQ(unknown.cbbStore->count(), 0);
 }
 
+TEST_F(ShopOverviewTest, TheBindingDialogsFourCombosFitAboveItsButtons)
+{
+    TOXABranchBindExt d;
+    EXPECT_EQ(d.lblTitle->text(), S("绑定线下门店"));
+    EXPECT_EQ(d.size(), QSize(394, 298));
+    EXPECT_EQ(d.lblOK->text(), S("确定"));
+    const QRect panel = d.pnlView->geometry();
+    QRect previous;
+    for (QComboBox *c : {d.cbbBranch, d.cbbStore, d.cbbPos, d.cbbOper}) {
+        const QRect r = c->geometry().translated(panel.topLeft());
+        SCOPED_TRACE(c->objectName().toStdString());
+        EXPECT_TRUE(panel.contains(r));
+        EXPECT_FALSE(r.intersects(d.lblOK->geometry()) || r.intersects(d.lblNO->geometry()));
+        EXPECT_FALSE(r.intersects(previous));
+        previous = r;
+    }
+}
+
 TEST_F(ShopOverviewTest, TheBindingDialogRefusesEachMissingChoiceInTurn)
 {
     TOXABranchBindExt d;

@@ -6,6 +6,9 @@
 #include "sync/AppHelperUtil.h"
 #include "tests/support/FakeBackOffice.h"
 #include "tests/support/FakeBackOfficeData.h"
+#include "windows/AppHelperServiceUtil.h"
+#include "windows/AppShopPagesUnit.h"
+#include "windows/KvMainUnit.h"
 #include "windows/OXABranchBindExtUnit.h"
 #include "windows/OXAConfigUnit.h"
 #include "windows/OXAOViewUnit.h"
@@ -98,6 +101,7 @@ void ShootShopPages(const std::function<void(QWidget *, const QString &)> &aShoo
     if (shop) {
         shop->Fmrch_id = KMrch;
         shop->Fshop_id = KShop;
+        shop->Fshop_name = QStringLiteral("Kavoro旗舰店（杭州）");
     }
     {
         const auto g = AppVar->Lock();
@@ -113,6 +117,24 @@ void ShootShopPages(const std::function<void(QWidget *, const QString &)> &aShoo
     QStringList boxes;
     TkvLib::SetMsgBoxHandlers([&](const QString &aMsg, const QString &) { boxes << aMsg; },
                               [](const QString &, const QString &, const QString &) { return false; });
+    {
+        // The main window as the sign-in leaves it, on the shop overview.
+        RegisterShopPages();
+        const QString savedVersion = QCoreApplication::applicationVersion();
+        QCoreApplication::setApplicationVersion(QStringLiteral(VANTORA_VERSION));
+        TAppHelperService service(*AppHelper);
+        TKvMain main(service);
+        main.show();
+        if (auto *overview = qobject_cast<TOXAOView *>(main.CurrTabForm())) {
+            overview->tmrStart->stop();
+            overview->RefreshData();
+        }
+        main.OnMainAppHint(0, QStringLiteral("[10:42:15] 拉取微盟旺铺店铺门店成功. "));
+        aShoot(&main, QStringLiteral("main_overview"));
+        for (int tag = 1; tag <= 5; ++tag)
+            TKvMain::SetPageFactory(tag, nullptr);
+        QCoreApplication::setApplicationVersion(savedVersion);
+    }
     {
         TOXAOView page;
         Open(page, 898, 484);
@@ -174,6 +196,7 @@ void ShootShopPages(const std::function<void(QWidget *, const QString &)> &aShoo
     if (shop) {
         shop->Fmrch_id.clear();
         shop->Fshop_id.clear();
+        shop->Fshop_name.clear();
     }
     helper.reset();
     AppHelper = nullptr;
