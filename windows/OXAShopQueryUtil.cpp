@@ -22,6 +22,12 @@ QString CurrShopFilter()
            QStringLiteral(" and shop_id=") + SqlQuoted(CurrShopId());
 }
 
+QString SqlListHasItem(const QString &aColumn, const QString &aItem)
+{
+    return QStringLiteral("charindex(") + SqlQuoted(QLatin1Char(',') + aItem + QLatin1Char(',')) +
+           QStringLiteral(",','+") + aColumn + QStringLiteral("+',')>0");
+}
+
 bool ShopSqlOpen(QString &aErro, TKvMemTable &aQry, const QString &aSql)
 {
     return AppDM->SqlOpen(aErro, aQry, aSql);

@@ -16,6 +16,9 @@ QString CurrShopFilter();
 // Merchant and shop id of the current shop; empty without one.
 QString CurrMrchId();
 QString CurrShopId();
+// "charindex(',12,',','+aColumn+',')>0": the comma list in aColumn holds aItem as a whole entry.
+// A literal search, so the item's characters are never taken as a pattern.
+QString SqlListHasItem(const QString &aColumn, const QString &aItem);
 // A select on the main connection.
 bool ShopSqlOpen(QString &aErro, TKvMemTable &aQry, const QString &aSql);
 

@@ -43,8 +43,8 @@ bool keywordBeforeParen(const QString &w)
 
 bool knownFunction(const QString &w)
 {
-    static const QStringList f = {"count",    "sum", "min",   "max",   "avg",   "ifnull",
-                                  "coalesce", "abs", "upper", "lower", "right", "getdate"};
+    static const QStringList f = {"count", "sum",   "min",   "max",     "avg",       "ifnull", "coalesce",
+                                  "abs",   "upper", "lower", "right",   "getdate",   "cast",   "charindex"};
     return f.contains(w);
 }
 
@@ -531,9 +531,12 @@ QString TParser::Translate(const Toks &t) const
             out << QStringLiteral("||");
             continue;
         }
+        // Beside a text literal "+" joins texts, as in ','+classify_ids+','.
         if (k.K == Tok::Punct && k.T == QLatin1String("+") &&
-            ((i > 0 && t[i - 1].K == Tok::Str) || (i + 1 < t.size() && t[i + 1].K == Tok::Str)))
-            unknown(QStringLiteral("\"+\" joining texts"));
+            ((i > 0 && t[i - 1].K == Tok::Str) || (i + 1 < t.size() && t[i + 1].K == Tok::Str))) {
+            out << QStringLiteral("||");
+            continue;
+        }
         if (k.K == Tok::Str) {
             out << k.T + QStringLiteral(" collate tsql"); // the server's comparison rule
             continue;
@@ -589,6 +592,10 @@ QString TParser::Translate(const Toks &t) const
                 if (i + 3 < t.size() && t[i + 2].K == Tok::Str && t[i + 3].Is("+"))
                     concatAt = i + 3;
                 out << QStringLiteral("tsql_right");
+                continue;
+            }
+            if (prev == QLatin1String("as") && (w == QLatin1String("varchar") || w == QLatin1String("nvarchar"))) {
+                out << k.T; // the type of a cast
                 continue;
             }
             const bool tableName = prev == QLatin1String("into") || prev == QLatin1String("from") ||
@@ -670,6 +677,18 @@ void rightFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
     setResult(ctx, s.right(qMax(0, sqlite3_value_int(argv[1]))));
 }
 
+// charindex(needle, haystack): the 1-based position of needle, 0 when absent, regardless of case
+// as under the server's default collation.
+void charindexFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString needle = fromValue(argv[0]).toString(), hay = fromValue(argv[1]).toString();
+    sqlite3_result_int64(ctx, hay.indexOf(needle, 0, Qt::CaseInsensitive) + 1);
+}
+
 void getdateFunction(sqlite3_context *ctx, int, sqlite3_value **)
 {
     const auto *clock = static_cast<const os::Clock *>(sqlite3_user_data(ctx));
@@ -695,6 +714,8 @@ void prepareHandle(sqlite3 *aDb)
 {
     sqlite3_create_collation_v2(aDb, "tsql", SQLITE_UTF8, nullptr, tsqlCollation, nullptr);
     sqlite3_create_function_v2(aDb, "tsql_right", 2, SQLITE_UTF8, nullptr, rightFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(aDb, "charindex", 2, SQLITE_UTF8, nullptr, charindexFunction, nullptr, nullptr,
+                               nullptr);
 }
 
 bool openPlain(vantora::SqliteConnection &c, const QString &aFile, QString &aErro)

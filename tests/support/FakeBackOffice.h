@@ -22,10 +22,11 @@ namespace testsupport {
 //   create table with T-SQL column types;
 //   exec <procedure> <literals>, for the procedures added with AddProcedure;
 //   isnull(a,b), getdate() (from the injected clock), right(s,n), right('00'+x,n), not(x in (...)),
+//   "+" beside a text literal joining texts, charindex(a,b), cast(x as varchar(n)),
 //   dbo.<table>, dbo.<function>(...) for the scalar functions of AddFunction and the table
 //   functions of AddTableFunction.
-// Anything else (other functions, T-SQL variables, top, hints, N'' literals, "+" joining texts
-// elsewhere, bracketed names, comments) fails loudly: the batch fails and the running test fails.
+// Anything else (other functions, T-SQL variables, top, hints, N'' literals, "+" joining two
+// columns, bracketed names, comments) fails loudly: the batch fails and the running test fails.
 // As on SQL Server, texts compare regardless of case and of trailing blanks (in the columns of
 // tables made by create table, and against every literal), and a datetime column takes only
 // the "yyyy-MM-dd HH:mm:ss" form from 1753 on.

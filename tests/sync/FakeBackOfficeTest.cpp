@@ -73,6 +73,18 @@ TEST_F(BackOfficeFixture, IsnullGetdateRightAndDboFunctionsRunTheirEquivalents)
     EXPECT_EQ(q.Value(0, 1).value<TDateTime>(), TDateTime::FromDate(QDate(2024, 5, 6), QTime(7, 8, 9)));
 }
 
+TEST_F(BackOfficeFixture, TextsJoinedBesideALiteralCastAndCharindexRunAsOnTheServer)
+{
+    EXPECT_EQ(dm.SqlValue(QStringLiteral("select cast(item_id+' '+cast(qty as varchar(10)) as varchar(255)) from t_stock"),
+                          QString())
+                  .toString(),
+              QStringLiteral("A1 3"));
+    // charindex ignores case like the server's default collation; a null side gives null.
+    EXPECT_EQ(dm.SqlCount(QStringLiteral("select * from t_stock where charindex(',a1,',','+item_id+',')>0")), 1);
+    EXPECT_EQ(dm.SqlCount(QStringLiteral("select * from t_stock where charindex(',a,',','+item_id+',')>0")), 0);
+    EXPECT_EQ(dm.SqlCount(QStringLiteral("select * from t_stock where charindex('x',','+memo+',') is null")), 1);
+}
+
 TEST_F(BackOfficeFixture, ServerErrorsCarryTheDriverPrefix)
 {
     QString res;
@@ -89,7 +101,7 @@ TEST_F(BackOfficeFixture, UnknownShapesFailLoudly)
         "exec dbo.p_unknown 1",
         "select len(item_id) from t_stock",
         "select dbo.f_missing(1)",
-        "select 'a'+item_id from t_stock",
+        "select item_id+memo from t_stock where patindex('%a%',item_id)>0",
         "select N'x'",
         "select [item_id] from t_stock",
         "select 1 -- note",

@@ -6,6 +6,7 @@
 #include "sync/AppHelperUtil.h"
 #include "tests/support/FakeBackOffice.h"
 #include "tests/support/FakeBackOfficeData.h"
+#include "tools/screenshots/ItemDialogsShots.h"
 #include "windows/AppHelperServiceUtil.h"
 #include "windows/AppShopPagesUnit.h"
 #include "windows/KvMainUnit.h"
@@ -192,6 +193,7 @@ void ShootShopPages(const std::function<void(QWidget *, const QString &)> &aShoo
         bind.lblOKClick();
         aShoot(&bind, QStringLiteral("member_type_bind_hint"));
     }
+    ShootItemDialogs(aShoot, bo, KSoftId, KPlat, KMrch, KShop);
     TkvLib::SetMsgBoxHandlers(nullptr, nullptr);
     if (shop) {
         shop->Fmrch_id.clear();
