@@ -16,6 +16,9 @@ QString CurrShopFilter();
 // Merchant and shop id of the current shop; empty without one.
 QString CurrMrchId();
 QString CurrShopId();
+// A LIKE pattern of aText between aBefore and aAfter (wildcards of their own), quoted, with its
+// escape clause: the operator's %, _, [ and \ match themselves.
+QString SqlLike(const QString &aBefore, const QString &aText, const QString &aAfter);
 // A select on the main connection.
 bool ShopSqlOpen(QString &aErro, TKvMemTable &aQry, const QString &aSql);
 

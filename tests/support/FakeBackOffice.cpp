@@ -524,11 +524,24 @@ QString TParser::Translate(const Toks &t) const
 {
     QStringList out;
     size_t concatAt = 0; // the "+" of right('00'+x,n)
+    size_t castEnd = 0;  // the ")" of cast(a+' '+b as varchar(n)), whose "+" join texts
     for (size_t i = 0; i < t.size(); ++i) {
         const Tok &k = t[i];
         const bool paren = i + 1 < t.size() && t[i + 1].Is("(");
-        if (k.K == Tok::Punct && k.T == QLatin1String("+") && i == concatAt && i > 0) {
+        if (k.K == Tok::Punct && k.T == QLatin1String("+") && ((i == concatAt && i > 0) || i < castEnd)) {
             out << QStringLiteral("||");
+            continue;
+        }
+        if (paren && k.Is("cast")) {
+            int depth = 0;
+            for (size_t j = i + 1; j < t.size(); ++j) {
+                depth += t[j].Is("(") ? 1 : t[j].Is(")") ? -1 : 0;
+                if (depth == 0) {
+                    castEnd = j;
+                    break;
+                }
+            }
+            out << k.T;
             continue;
         }
         if (k.K == Tok::Punct && k.T == QLatin1String("+") &&
@@ -593,7 +606,8 @@ QString TParser::Translate(const Toks &t) const
             }
             const bool tableName = prev == QLatin1String("into") || prev == QLatin1String("from") ||
                                    prev == QLatin1String("update") || prev == QLatin1String("join");
-            if (!tableName && !keywordBeforeParen(w) && !knownFunction(w))
+            const bool castType = prev == QLatin1String("as") && i < castEnd; // varchar(n) of a cast
+            if (!tableName && !castType && !keywordBeforeParen(w) && !knownFunction(w))
                 unknown(QStringLiteral("function ") + k.T);
         }
         out << k.T;

@@ -22,6 +22,7 @@ namespace testsupport {
 //   create table with T-SQL column types;
 //   exec <procedure> <literals>, for the procedures added with AddProcedure;
 //   isnull(a,b), getdate() (from the injected clock), right(s,n), right('00'+x,n), not(x in (...)),
+//   cast(a+' '+b as varchar(n)),
 //   dbo.<table>, dbo.<function>(...) for the scalar functions of AddFunction and the table
 //   functions of AddTableFunction.
 // Anything else (other functions, T-SQL variables, top, hints, N'' literals, "+" joining texts

@@ -1,4 +1,5 @@
 #include "tools/screenshots/ShopPagesShots.h"
+#include "tools/screenshots/ItemsPagesShots.h"
 
 #include "foundation/KvLibUtil.h"
 #include "os/Paths.h"
@@ -170,6 +171,7 @@ void ShootShopPages(const std::function<void(QWidget *, const QString &)> &aShoo
         bind.lblOKClick();
         aShoot(&bind, QStringLiteral("member_type_bind_hint"));
     }
+    ShootItemsPages(bo, KSoftId, KMrch, KShop, aShoot);
     TkvLib::SetMsgBoxHandlers(nullptr, nullptr);
     if (shop) {
         shop->Fmrch_id.clear();
