@@ -319,7 +319,7 @@ void TOXAItems::btnOfflineItemClick()
 
 void TOXAItems::lblMoreClick()
 {
-    if (pnlMoreTools->isVisible()) {
+    if (!pnlMoreTools->isHidden()) {
         pnlMoreTools->hide();
         lblMore->setText(QStringLiteral("更多功能"));
     } else {

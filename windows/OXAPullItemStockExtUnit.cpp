@@ -51,9 +51,10 @@ TOXAPullItemStockExt::TOXAPullItemStockExt(QWidget *aParent)
     chkDefChecked = new QCheckBox(QStringLiteral("默认全选"), pnlView);
     chkDefChecked->setObjectName(QStringLiteral("chkDefChecked"));
     chkDefChecked->setGeometry(470, 2, 90, 26);
-    lblConfig = NewRowLabel(pnlView, "lblConfig", {566, 2, 194, 26}, 9, KRowGrey);
+    lblConfig = NewRowLabel(pnlBack, "lblConfig", {12, 520 - 60 + 4, 768 - 12 - 2 * 125 - 20, 22}, 9, KRowGrey);
+    Anchor(lblConfig, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
     pnlItemView = Panel(pnlView, "pnlItemView", {232, 32, 528, 375});
-    lblHint = NewRowLabel(pnlBack, "lblHint", {12, 520 - 60 + 18, 768 - 12 - 2 * 125 - 20, 24}, 9);
+    lblHint = NewRowLabel(pnlBack, "lblHint", {12, 520 - 60 + 28, 768 - 12 - 2 * 125 - 20, 22}, 9);
     Anchor(lblHint, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
 
     FStoreView = TKvListView::New(
