@@ -3,11 +3,13 @@
 #include "foundation/KvSkinUtil.h"
 #include "sync/AppHelperUtil.h"
 #include "windows/KvColorUtil.h"
+#include "windows/OXAImportItemExtUnit.h"
 #include "windows/OXAItemFrameUnit.h"
 #include "windows/OXAItemSkuFrameUnit.h"
 #include "windows/OXAPullItemStockExtUnit.h"
 #include "windows/OXARowUtil.h"
 #include "windows/OXAShopQueryUtil.h"
+#include "windows/OXAUploadItemExtUnit.h"
 #include "windows/OXAULItemCMFrameUnit.h"
 #include "windows/OXAULItemClsFrameUnit.h"
 #include "windows/OXAULItemColorFrameUnit.h"
@@ -767,9 +769,21 @@ void TOXAItems::WaitDownload()
     QCoreApplication::sendPostedEvents(this);
 }
 
-void TOXAItems::lblUploadClick() {}
+void TOXAItems::lblUploadClick()
+{
+    auto dlg = std::make_unique<TOXAUploadItemExt>(this);
+    ShowDialog(dlg.get());
+    if (dlg->FiResult == 1)
+        FSpuView->PageAdapter(1, true);
+}
 
-void TOXAItems::lblImportClick() {}
+void TOXAItems::lblImportClick()
+{
+    auto dlg = std::make_unique<TOXAImportItemExt>(this);
+    ShowDialog(dlg.get());
+    if (dlg->FiResult == 1)
+        FSpuView->PageAdapter(1, true);
+}
 
 void TOXAItems::btnSynStockClick()
 {

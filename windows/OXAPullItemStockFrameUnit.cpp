@@ -6,7 +6,7 @@
 namespace vantora {
 
 TOXAPullItemStockFrame::TOXAPullItemStockFrame(QWidget *aParent)
-    : TKvListViewItem(aParent)
+    : TOXATickFrame(aParent)
 {
     resize(480, 45);
     QWidget *p = pnlListViewItem;
@@ -15,12 +15,7 @@ TOXAPullItemStockFrame::TOXAPullItemStockFrame(QWidget *aParent)
     lblItemInfo = NewRowLabel(p, "lblItemInfo", {42, 24, 340, 18}, 9, KRowGrey);
     lblSkuStock = NewRowLabel(p, "lblSkuStock", {390, 12, 50, 20}, 11);
     lblSkuStock->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lblSelectFrame = NewLinkLabel(p, "lblSelectFrame", QString(), {450, 12, 20, 20});
-    lblSelect = NewLinkLabel(lblSelectFrame, "lblSelect", QString(), {2, 2, 16, 16});
-    for (TKvLabel *t : {lblSelectFrame, lblSelect}) {
-        t->SetTransparent(false);
-        connect(t, &TKvLabel::Clicked, this, &TOXAPullItemStockFrame::lblSelectClick);
-    }
+    PlaceTickBox(450, 45);
     for (QLabel *l : {lblIndex, lblSkuInfo, lblItemInfo, lblSkuStock})
         WireRowEvents(l);
 }
@@ -28,7 +23,7 @@ TOXAPullItemStockFrame::TOXAPullItemStockFrame(QWidget *aParent)
 void TOXAPullItemStockFrame::resizeEvent(QResizeEvent *aEvent)
 {
     TKvListViewItem::resizeEvent(aEvent);
-    lblSelectFrame->move(width() - 32, lblSelectFrame->y());
+    PlaceTickBox(width() - 32, height());
     lblSkuStock->move(lblSelectFrame->x() - 8 - lblSkuStock->width(), lblSkuStock->y());
     for (QLabel *l : {lblSkuInfo, lblItemInfo})
         l->resize(qMax(40, lblSkuStock->x() - l->x() - 4), l->height());
@@ -36,41 +31,21 @@ void TOXAPullItemStockFrame::resizeEvent(QResizeEvent *aEvent)
 
 void TOXAPullItemStockFrame::Init(int aIndex)
 {
-    TKvListViewItem::Init(aIndex);
-    const TKvSkin &s = Skin();
-    lblSelectFrame->SetColor(s.button_selectedback);
-    SetLabelColor(lblSkuStock, s.form_spec_font);
-}
-
-void TOXAPullItemStockFrame::CheckedChanged(bool aChecked)
-{
-    const TKvSkin &s = Skin();
-    lblSelect->SetColor(aChecked ? s.button_defback : 0x00FFFFFF);
-    lblSelect->SetFontColor(s.button_deffont);
-    lblSelect->setText(aChecked ? QStringLiteral("√") : QString());
-    if (auto *r = static_cast<TOxaItemSku *>(Data))
-        r->select_tag = aChecked ? 1 : 0;
-}
-
-void TOXAPullItemStockFrame::lblSelectClick()
-{
-    if (Data)
-        SetChecked(!Checked());
+    TOXATickFrame::Init(aIndex);
+    SetLabelColor(lblSkuStock, Skin().form_spec_font);
 }
 
 void TOXAPullItemStockFrame::ShowData(void *pData)
 {
     TKvListViewItem::ShowData(pData);
-    const auto *r = static_cast<const TOxaItemSku *>(pData);
-    lblSelectFrame->setVisible(r != nullptr);
+    auto *r = static_cast<TOxaItemSku *>(pData);
+    ShowTick(r ? &r->select_tag : nullptr);
     for (QLabel *l : {lblIndex, lblSkuInfo, lblItemInfo, lblSkuStock}) {
         l->clear();
         l->setToolTip(QString());
     }
-    if (!r) {
-        SetChecked(false);
+    if (!r)
         return;
-    }
     const QString sp = QStringLiteral(" ");
     lblIndex->setText(QString::number(idx()));
     lblSkuInfo->setText(r->sku_name);
@@ -88,7 +63,6 @@ void TOXAPullItemStockFrame::ShowData(void *pData)
     lblSkuStock->setText(QString::number(r->push_stock_qty));
     for (QLabel *l : {lblSkuInfo, lblItemInfo})
         l->setToolTip(l->text());
-    SetChecked(r->select_tag == 1);
 }
 
 } // namespace vantora

@@ -33,6 +33,12 @@ QString SqlLike(const QString &aBefore, const QString &aText, const QString &aAf
     return SqlQuoted(aBefore + escaped + aAfter) + QStringLiteral(" escape '\\'");
 }
 
+QString SqlListHasItem(const QString &aColumn, const QString &aItem)
+{
+    return QStringLiteral("charindex(") + SqlQuoted(QLatin1Char(',') + aItem + QLatin1Char(',')) +
+           QStringLiteral(",','+") + aColumn + QStringLiteral("+',')>0");
+}
+
 bool ShopSqlOpen(QString &aErro, TKvMemTable &aQry, const QString &aSql)
 {
     return AppDM->SqlOpen(aErro, aQry, aSql);

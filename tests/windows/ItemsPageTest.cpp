@@ -342,6 +342,27 @@ TEST_F(ItemsPageTest, AFailedGroupDownloadStillDownloadsTheItems)
     EXPECT_TRUE(page.btnDown->isEnabled());
 }
 
+TEST_F(ItemsPageTest, UploadAndImportReloadTheGoodsOnlyWhenTheyDidSomething)
+{
+    Open(page);
+    QStringList opened;
+    int result = 0;
+    page.ShowDialog = [&](TOXAForm *aDialog) {
+        opened << QString::fromLatin1(aDialog->metaObject()->className());
+        aDialog->FiResult = result;
+        return result;
+    };
+    SeedSpu(S("9001"), S("T1001"), S("夏季纯棉T恤"), S(""), S("2024-02-28 10:00:00"));
+    page.lblUploadClick();
+    EXPECT_TRUE(SpuNames(page.FSpuView).isEmpty());
+    result = 1;
+    page.lblImportClick();
+    EXPECT_EQ(SpuNames(page.FSpuView), QStringList{S("夏季纯棉T恤")});
+    page.btnSynStockClick();
+    EXPECT_EQ(opened, (QStringList{S("vantora::TOXAUploadItemExt"), S("vantora::TOXAImportItemExt"),
+                                   S("vantora::TOXAPullItemStockExt")}));
+}
+
 TEST_F(ItemsPageTest, ImportIsOfferedOnlyToAccountServerAndHostedProducts)
 {
     const struct
