@@ -51,4 +51,14 @@ void SetFitText(QLabel *aLabel, const QString &aText)
     aLabel->resize(aLabel->fontMetrics().horizontalAdvance(aText) + 2, aLabel->height());
 }
 
+bool IsPKItem(const QString &aItemNo)
+{
+    return aItemNo.startsWith(QLatin1String("PK"), Qt::CaseInsensitive);
+}
+
+bool CodeShown(const QString &aCode)
+{
+    return !aCode.isEmpty() && aCode != QLatin1String("0");
+}
+
 } // namespace vantora

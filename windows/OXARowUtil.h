@@ -21,4 +21,9 @@ void SetLabelColor(QLabel *aLabel, TColor aColor);
 // Shows aText and keeps the label just wide enough, so that a neighbour can follow it.
 void SetFitText(QLabel *aLabel, const QString &aText);
 
+// A back-office item whose number begins with "PK" (any case).
+bool IsPKItem(const QString &aItemNo);
+// A colour, size or batch code that means something: not empty and not "0".
+bool CodeShown(const QString &aCode);
+
 } // namespace vantora

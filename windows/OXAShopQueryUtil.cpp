@@ -22,6 +22,17 @@ QString CurrShopFilter()
            QStringLiteral(" and shop_id=") + SqlQuoted(CurrShopId());
 }
 
+QString SqlLike(const QString &aBefore, const QString &aText, const QString &aAfter)
+{
+    QString escaped;
+    for (const QChar c : aText) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('[') || c == QLatin1Char('\\'))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return SqlQuoted(aBefore + escaped + aAfter) + QStringLiteral(" escape '\\'");
+}
+
 QString SqlListHasItem(const QString &aColumn, const QString &aItem)
 {
     return QStringLiteral("charindex(") + SqlQuoted(QLatin1Char(',') + aItem + QLatin1Char(',')) +

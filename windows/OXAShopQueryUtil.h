@@ -16,6 +16,9 @@ QString CurrShopFilter();
 // Merchant and shop id of the current shop; empty without one.
 QString CurrMrchId();
 QString CurrShopId();
+// A LIKE pattern of aText between aBefore and aAfter (wildcards of their own), quoted, with its
+// escape clause: the operator's %, _, [ and \ match themselves.
+QString SqlLike(const QString &aBefore, const QString &aText, const QString &aAfter);
 // "charindex(',12,',','+aColumn+',')>0": the comma list in aColumn holds aItem as a whole entry.
 // A literal search, so the item's characters are never taken as a pattern.
 QString SqlListHasItem(const QString &aColumn, const QString &aItem);

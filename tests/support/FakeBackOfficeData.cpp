@@ -96,12 +96,12 @@ const struct
     {"fn_ecp_get_oper_list", 2, "select oper_id, oper_name, branch_no from bo_oper where ?2='' or branch_no=?2"},
     {"fn_ecp_get_item_cls", 2, "select cls_no, cls_pno, cls_name from bo_item_cls"},
     {"fn_ecp_get_item_sup", 2, "select sup_no, sup_name from bo_item_sup"},
-    // warehouse ("ALL": all of them), item sub-number or bar code, class and its sub-classes, item
+    // warehouse ("ALL" or empty: all of them), item sub-number or bar code, class and its sub-classes, item
     {"fn_ecp_get_item_stock", 5,
      "select i.item_no, i.item_subno, i.item_name, i.item_barcode, i.prop_type, i.unit_no, i.cls_no, i.brand_no,"
      " i.item_size, i.item_subname, i.in_price, i.sale_price, i.vip_price,"
      " ifnull((select sum(s.stock_qty) from bo_item_stock s where s.item_no=i.item_no"
-     " and (?2='ALL' or s.store_no=?2)),0.0) as item_stock_qty, i.remark"
+     " and (?2='ALL' or ?2='' or s.store_no=?2)),0.0) as item_stock_qty, i.remark"
      " from bo_item i where (?3='' or i.item_subno=?3 or i.item_barcode=?3)"
      " and (?4='' or i.cls_no=?4 or i.cls_no in (select cls_no from bo_item_cls where cls_pno=?4))"
      " and (?5='' or i.item_no=?5 or i.item_subno=?5)"},

@@ -1,4 +1,5 @@
 #include "tools/screenshots/ShopPagesShots.h"
+#include "tools/screenshots/ItemsPagesShots.h"
 
 #include "foundation/KvLibUtil.h"
 #include "os/Paths.h"
@@ -194,6 +195,7 @@ void ShootShopPages(const std::function<void(QWidget *, const QString &)> &aShoo
         aShoot(&bind, QStringLiteral("member_type_bind_hint"));
     }
     ShootItemDialogs(aShoot, bo, KSoftId, KPlat, KMrch, KShop);
+    ShootItemsPages(bo, KSoftId, KMrch, KShop, aShoot);
     TkvLib::SetMsgBoxHandlers(nullptr, nullptr);
     if (shop) {
         shop->Fmrch_id.clear();
