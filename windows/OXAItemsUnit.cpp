@@ -395,10 +395,7 @@ QString TOXAItems::SpuSql() const
         // A group id is one item of the comma list: "12" never matches a row of group "112".
         const QString id = FClassifyIdLst.value(g);
         if (!id.isEmpty())
-            sql += QStringLiteral(" and (a.classify_ids=") + SqlQuoted(id) + QStringLiteral(" or a.classify_ids like ") +
-                   SqlLike(QString(), id, QStringLiteral(",%")) + QStringLiteral(" or a.classify_ids like ") +
-                   SqlLike(QStringLiteral("%,"), id, QString()) + QStringLiteral(" or a.classify_ids like ") +
-                   SqlLike(QStringLiteral("%,"), id, QStringLiteral(",%")) + QStringLiteral(")");
+            sql += QStringLiteral(" and ") + SqlListHasItem(QStringLiteral("a.classify_ids"), id);
     }
     if (chkUnApply->isChecked())
         sql += QStringLiteral(" and isnull(a.item_no,'')='' ");
