@@ -23,10 +23,12 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <curl/curl.h>
 #include <memory>
+#include <mutex>
 #include <sqlite3.h>
 #include <stdexcept>
 
@@ -56,11 +58,29 @@ qint64 PlatformMs(const QDateTime &aTime)
     return TkvLib::GetMillTimeStamp(TDateTime::FromQDateTime(aTime)).toLongLong();
 }
 
-class TNoPause : public TWorkerPause
+// The worker of the service is not part of the road measured: it waits, without turning over,
+// until it is told to end.
+class TParkedPause : public TWorkerPause
 {
 public:
-    void Pause(int) override {}
-    void Wake() override {}
+    void Pause(int) override
+    {
+        std::unique_lock<std::mutex> g(FLock);
+        FCond.wait(g, [this] { return FWoken; });
+    }
+    void Wake() override
+    {
+        {
+            std::lock_guard<std::mutex> g(FLock);
+            FWoken = true;
+        }
+        FCond.notify_all();
+    }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FCond;
+    bool FWoken = false;
 };
 
 // The platform, its orders and the settings of the client: made once for the process.
@@ -106,7 +126,7 @@ struct TOurs
 {
     int Kind;
     testsupport::FakeBackOffice Bo{&World().Clock};
-    TNoPause Pause;
+    TParkedPause Pause;
     TModulePooler Pooler;
     std::unique_ptr<TAppHelper> App;
 
@@ -254,19 +274,6 @@ void FetchFloor(TBareCurl &aCurl, int aKind)
     }
 }
 
-// The substitute's collation of its text columns (case and trailing blanks ignored), which the
-// tables' keys need.
-int TsqlCompare(void *, int aLen1, const void *a1, int aLen2, const void *a2)
-{
-    auto text = [](int aLen, const void *a) {
-        QString t = QString::fromUtf8(static_cast<const char *>(a), aLen);
-        while (t.endsWith(QLatin1Char(' ')))
-            t.chop(1);
-        return t;
-    };
-    return text(aLen1, a1).compare(text(aLen2, a2), Qt::CaseInsensitive);
-}
-
 // The rows ours stored, read beforehand, inserted again into empty tables of another database.
 class TFloorRows
 {
@@ -291,7 +298,7 @@ public:
         if (sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK)
             throw std::runtime_error("floor: open");
         sqlite3_exec(db, "pragma synchronous=off", nullptr, nullptr, nullptr);
-        sqlite3_create_collation_v2(db, "tsql", SQLITE_UTF8, nullptr, TsqlCompare, nullptr);
+        testsupport::FakeBackOffice::PrepareSqlite(db); // the collation of the text columns, as ours has it
         QElapsedTimer t;
         t.start();
         sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <map>
 #include <thread>
 #include <stdexcept>
@@ -223,6 +224,7 @@ TStepPtr parseCreateTable(TParser &p)
         defs.back().push_back(t);
     }
     QStringList cols;
+    std::vector<std::pair<QString, bool>> kinds; // column, declared a number
     for (const Toks &d : defs) {
         if (d.empty())
             unknown(QStringLiteral("create table with an empty column"));
@@ -258,6 +260,7 @@ TStepPtr parseCreateTable(TParser &p)
                         .arg(col);
         else if (!others.contains(type))
             unknown(QStringLiteral("column type ") + d[1].T);
+        kinds.emplace_back(col.toLower(), others.contains(type));
         QStringList rest;
         for (; i < d.size(); ++i) {
             const QString w = d[i].Low();
@@ -271,7 +274,16 @@ TStepPtr parseCreateTable(TParser &p)
     }
     const QString sql = QStringLiteral("create table ") + name.T + QStringLiteral(" (") +
                         cols.join(QStringLiteral(", ")) + QStringLiteral(")");
-    return sqlStep(sql, false);
+    return MakeStep([sql, kinds](TRunContext &c, vantora::TKvMemTable *, bool &, QString &aErro) {
+        if (!c.Sqlite(sql, nullptr, aErro))
+            return false;
+        std::lock_guard<std::mutex> g(c.State().Lock);
+        for (const auto &[col, number] : kinds) {
+            const auto it = c.State().NumberColumns.try_emplace(col, number).first;
+            it->second = it->second && number;
+        }
+        return true;
+    });
 }
 
 TStepPtr parseExec(TParser &p)
@@ -520,6 +532,29 @@ Toks TParser::TakeSimpleStatement()
     return Toks(FT.begin() + long(start), FT.begin() + long(FP));
 }
 
+// A whole number in quotes on one side of a comparison whose other side is a column declared a
+// number in every table that has it.
+bool TParser::comparedWithNumberColumn(const Toks &t, size_t aAt) const
+{
+    static const QStringList ops = {"=", "<>", "!=", "<", ">", "<=", ">="};
+    const QStringView lit = QStringView(t[aAt].T).mid(1, t[aAt].T.size() - 2);
+    const QStringView digits = lit.startsWith(QLatin1Char('-')) ? lit.mid(1) : lit;
+    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); }))
+        return false;
+    const auto isOp = [&](size_t j) { return t[j].K == Tok::Punct && ops.contains(t[j].T); };
+    QString column;
+    if (aAt >= 2 && isOp(aAt - 1) && t[aAt - 2].K == Tok::Word)
+        column = t[aAt - 2].Low();
+    else if (aAt + 2 < t.size() && isOp(aAt + 1) && t[aAt + 2].K == Tok::Word &&
+             !(aAt + 3 < t.size() && (t[aAt + 3].Is("(") || t[aAt + 3].Is("."))))
+        column = t[aAt + 2].Low();
+    if (column.isEmpty())
+        return false;
+    std::lock_guard<std::mutex> g(FState.Lock);
+    const auto it = FState.NumberColumns.find(column);
+    return it != FState.NumberColumns.end() && it->second;
+}
+
 QString TParser::Translate(const Toks &t) const
 {
     QStringList out;
@@ -535,7 +570,9 @@ QString TParser::Translate(const Toks &t) const
             ((i > 0 && t[i - 1].K == Tok::Str) || (i + 1 < t.size() && t[i + 1].K == Tok::Str)))
             unknown(QStringLiteral("\"+\" joining texts"));
         if (k.K == Tok::Str) {
-            out << k.T + QStringLiteral(" collate tsql"); // the server's comparison rule
+            // The server's comparison rule; a number compared with a number column is converted to
+            // the column's type there, as SQLite does too, and the column's index stays usable.
+            out << (comparedWithNumberColumn(t, i) ? k.T : k.T + QStringLiteral(" collate tsql"));
             continue;
         }
         if (k.K != Tok::Word) {
@@ -676,18 +713,33 @@ void getdateFunction(sqlite3_context *ctx, int, sqlite3_value **)
     setResult(ctx, clock->Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
 }
 
-// SQL Server's default rule: texts equal regardless of case and of trailing blanks.
+// SQL Server's default rule: texts equal regardless of case and of trailing blanks. Keys are
+// compared with it on every index step, so plain ASCII is compared in place.
 int tsqlCollation(void *, int aLen1, const void *a1, int aLen2, const void *a2)
 {
-    auto text = [](int aLen, const void *a) {
-        QString t = QString::fromUtf8(static_cast<const char *>(a), aLen);
-        qsizetype n = t.size();
-        while (n > 0 && t[n - 1] == QLatin1Char(' '))
-            --n;
-        t.truncate(n);
-        return t;
-    };
-    return text(aLen1, a1).compare(text(aLen2, a2), Qt::CaseInsensitive);
+    const auto *p1 = static_cast<const unsigned char *>(a1);
+    const auto *p2 = static_cast<const unsigned char *>(a2);
+    while (aLen1 > 0 && p1[aLen1 - 1] == ' ')
+        --aLen1;
+    while (aLen2 > 0 && p2[aLen2 - 1] == ' ')
+        --aLen2;
+    bool ascii = true;
+    for (int i = 0; i < aLen1 && ascii; ++i)
+        ascii = p1[i] < 0x80;
+    for (int i = 0; i < aLen2 && ascii; ++i)
+        ascii = p2[i] < 0x80;
+    if (ascii) {
+        const int n = qMin(aLen1, aLen2);
+        for (int i = 0; i < n; ++i) {
+            const int c1 = p1[i] >= 'A' && p1[i] <= 'Z' ? p1[i] + 32 : p1[i];
+            const int c2 = p2[i] >= 'A' && p2[i] <= 'Z' ? p2[i] + 32 : p2[i];
+            if (c1 != c2)
+                return c1 - c2;
+        }
+        return aLen1 - aLen2;
+    }
+    return QString::fromUtf8(static_cast<const char *>(a1), aLen1)
+        .compare(QString::fromUtf8(static_cast<const char *>(a2), aLen2), Qt::CaseInsensitive);
 }
 
 // What every connection to the database needs, also the plain ones of Seed and Rows.
@@ -870,6 +922,11 @@ FakeBackOffice::~FakeBackOffice() = default;
 std::unique_ptr<vantora::IConnection> FakeBackOffice::NewConnection()
 {
     return std::make_unique<FakeConnection>(FState);
+}
+
+void FakeBackOffice::PrepareSqlite(sqlite3 *aDb)
+{
+    prepareHandle(aDb);
 }
 
 void FakeBackOffice::Seed(const QString &aSqliteSql)

@@ -32,6 +32,8 @@ struct FakeBackOffice::TState
     std::map<QString, std::pair<int, TFunction>> Functions;
     std::map<QString, std::pair<int, QString>> TableFunctions; // argument count, select template
     std::map<QString, std::pair<int, TProcedure>> Procedures;
+    // By lower-case column name: declared a number in every table made by create table.
+    std::map<QString, bool> NumberColumns;
 };
 
 } // namespace testsupport
@@ -100,6 +102,8 @@ public:
     const FakeBackOffice::TState &State() const { return FState; }
 
 private:
+    bool comparedWithNumberColumn(const Toks &aToks, size_t aAt) const;
+
     Toks FT;
     const FakeBackOffice::TState &FState;
     size_t FP = 0;
