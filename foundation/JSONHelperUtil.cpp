@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QRegularExpression>
 #include <QTime>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -202,7 +203,14 @@ public:
     bool number_unsigned(json::number_unsigned_t v) { return Value(v); }
     bool number_float(json::number_float_t v, const string_t &aText)
     {
-        FNumbers.emplace_back(CurrentPath(), aText);
+        // Most texts are what the number writes back as anyway ("118.5"); only the others are kept.
+        char buf[32];
+        const bool same = std::isfinite(v) && [&] {
+            const auto r = std::to_chars(buf, buf + sizeof buf, v);
+            return std::string_view(buf, size_t(r.ptr - buf)) == aText;
+        }();
+        if (!same)
+            FNumbers.emplace_back(CurrentPath(), aText);
         return Value(v);
     }
     bool string(string_t &v) { return Value(std::move(v)); }
@@ -239,7 +247,12 @@ public:
                 if (!node)
                     break;
             }
-            if (node && node->is_number_float())
+            // A later member of the same name may hold another number there, whose text was not kept.
+            double v = 0;
+            const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+            const bool sameValue = r.ec == std::errc() && node && node->is_number_float() &&
+                                   node->get<double>() == v;
+            if (node && node->is_number_float() && (r.ec != std::errc() || sameValue))
                 FDoc.NumberTexts[node] = text;
         }
     }
@@ -755,9 +768,12 @@ struct TReader
     bool Reflect = false;
     QString Erro;
 
-    bool Fail(const QString &aKey, const json &v, const char *aWanted)
+    static QString KeyText(std::string_view aKey) { return QString::fromUtf8(aKey.data(), qsizetype(aKey.size())); }
+
+    bool Fail(std::string_view aKey, const json &v, const char *aWanted)
     {
-        Erro = QStringLiteral("JSON member \"%1\" is %2, %3 expected").arg(aKey, KindName(v), QLatin1String(aWanted));
+        Erro = QStringLiteral("JSON member \"%1\" is %2, %3 expected")
+                   .arg(KeyText(aKey), KindName(v), QLatin1String(aWanted));
         return false;
     }
 
@@ -790,6 +806,22 @@ struct TReader
         return nullptr;
     }
 
+    // The same for a member name as the parser holds it. Names of properties are ASCII: a plain
+    // ASCII name is matched in place, with no text made for each member of the reply.
+    const TKvProp *FindProp(const TKvPropList &aProps, const std::string &aKey) const
+    {
+        if (Reflect || !std::all_of(aKey.begin(), aKey.end(), [](char c) { return uchar(c) < 0x80; }))
+            return FindProp(aProps, QString::fromStdString(aKey));
+        const QLatin1StringView key(aKey.data(), qsizetype(aKey.size()));
+        for (const TKvProp &p : aProps)
+            if (p.Name.size() == key.size() && p.Name == key)
+                return &p;
+        for (const TKvProp &p : aProps)
+            if (p.Name.size() == key.size() && p.Name.compare(key, Qt::CaseInsensitive) == 0)
+                return &p;
+        return nullptr;
+    }
+
     bool ReadObject(const json &aJson, TKvObject &o)
     {
         const json &j = Reflect ? Unwrap(aJson) : aJson;
@@ -799,7 +831,7 @@ struct TReader
         }
         const TKvPropList &props = o.Props();
         for (auto it = j.begin(); it != j.end(); ++it) {
-            const QString key = QString::fromStdString(it.key());
+            const std::string &key = it.key();
             const TKvProp *p = FindProp(props, key);
             if (!p || p->Has(kvJsonNoRead) || it.value().is_null())
                 continue;
@@ -810,7 +842,7 @@ struct TReader
     }
 
     template<class T>
-    bool ReadInteger(const QString &key, const json &v, T &aOut)
+    bool ReadInteger(std::string_view key, const json &v, T &aOut)
     {
         qint64 x = 0;
         switch (ToInt64(v, x)) {
@@ -822,7 +854,7 @@ struct TReader
             break;
         }
         if (x < qint64(std::numeric_limits<T>::min()) || x > qint64(std::numeric_limits<T>::max())) {
-            Erro = QStringLiteral("JSON member \"%1\" is out of range").arg(key);
+            Erro = QStringLiteral("JSON member \"%1\" is out of range").arg(KeyText(key));
             return false;
         }
         aOut = T(x);
@@ -830,7 +862,7 @@ struct TReader
     }
 
     template<class T, class F>
-    bool ReadList(const QString &key, const json &v, QList<T> &aOut, F aConvert, const char *aWanted)
+    bool ReadList(std::string_view key, const json &v, QList<T> &aOut, F aConvert, const char *aWanted)
     {
         if (!v.is_array())
             return Fail(key, v, "an array");
@@ -846,7 +878,7 @@ struct TReader
         return true;
     }
 
-    bool ReadValue(const TKvProp &p, const QString &key, const json &v, TKvObject &o)
+    bool ReadValue(const TKvProp &p, std::string_view key, const json &v, TKvObject &o)
     {
         switch (p.Type) {
         case TKvPropType::Integer:
@@ -872,7 +904,7 @@ struct TReader
             if (s.isEmpty())
                 return true;
             if (!TJSONHelper::ISOToDateTime(s, p.Ref<TDateTime>(o))) {
-                Erro = QStringLiteral("JSON member \"%1\" is not an ISO 8601 date-time: %2").arg(key, s);
+                Erro = QStringLiteral("JSON member \"%1\" is not an ISO 8601 date-time: %2").arg(KeyText(key), s);
                 return false;
             }
             return true;

@@ -4,6 +4,7 @@
 #include "tests/support/FakeUpgradeShapes.h"
 #include "tests/support/FakeBackOfficeShapes.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -23,6 +24,12 @@ const QString kPrefix = QStringLiteral("[FreeTDS][SQL Server]");
 void unknown(const QString &aWhat)
 {
     throw UnknownShape(aWhat.toStdString());
+}
+
+std::atomic<qint64> &TranslationNs()
+{
+    static std::atomic<qint64> ns{0};
+    return ns;
 }
 
 namespace {
@@ -795,8 +802,10 @@ public:
         if (!FInner.Open(aErro))
             return false;
         sqlite3 *db = FInner.Handle();
-        sqlite3_exec(db, "pragma synchronous=off", nullptr, nullptr,
-                     nullptr); // a test database need not survive a crash
+        // A test database need not survive a crash: no syncing, and the rollback journal in memory
+        // rather than a file made and removed by every statement.
+        sqlite3_exec(db, "pragma synchronous=off", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "pragma journal_mode=memory", nullptr, nullptr, nullptr);
         prepareHandle(db);
         sqlite3_create_function_v2(db, "getdate", 0, SQLITE_UTF8,
                                    const_cast<os::Clock *>(FState->Clock ? FState->Clock : &os::Clock::System()),
@@ -858,10 +867,14 @@ private:
     bool Execute(const QString &aSql, vantora::TKvMemTable *aData, QString &aErro)
     {
         bool ok = false;
+        QElapsedTimer looked;
+        looked.start();
         if (!FakeUpgradeShapes::Run(
                 FInner.Handle(), aSql,
-                [this](const QString &s, vantora::TKvMemTable *d, QString &e) { return Shapes(s, d, e); }, ok, aErro))
+                [this](const QString &s, vantora::TKvMemTable *d, QString &e) { return Shapes(s, d, e); }, ok, aErro)) {
+            TranslationNs() += looked.nsecsElapsed(); // not an upgrade batch: only looked at
             ok = Shapes(aSql, aData, aErro);
+        }
         // Dropped while the batch ran: the server's session is gone, and so is its answer.
         std::lock_guard<std::mutex> g(FState->Lock);
         if (FGeneration != FState->Generation && FState->DroppedOn == std::this_thread::get_id()) {
@@ -876,7 +889,10 @@ private:
     bool Shapes(const QString &aSql, vantora::TKvMemTable *aData, QString &aErro)
     {
         try {
+            QElapsedTimer parsed;
+            parsed.start();
             const auto steps = TParser(lex(aSql), *FState).Batch();
+            TranslationNs() += parsed.nsecsElapsed();
             bool taken = false;
             for (const auto &s : steps)
                 if (!s->Run(*this, aData, taken, aErro))

@@ -5,6 +5,7 @@
 // set is a function that appends its shapes to the table; FakeBackOffice.cpp lists the sets.
 #include "tests/support/FakeBackOffice.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -47,6 +48,10 @@ struct UnknownShape : std::runtime_error
 };
 
 [[noreturn]] void unknown(const QString &aWhat);
+
+// Nanoseconds this process spent turning T-SQL batches into SQLite steps (cutting, matching the
+// shapes, translating), not running them: work the real server does not need of the client.
+std::atomic<qint64> &TranslationNs();
 
 struct Tok
 {
