@@ -159,31 +159,6 @@ QString NumberText(double aValue)
     return QString::fromLatin1(s.data(), qsizetype(s.size()));
 }
 
-// Refuses texts nested deeper than the limit before the parser builds them, so that no later
-// recursive walk (our writer, the marshaller) can run out of stack.
-bool DepthWithin(std::string_view s, int aMax)
-{
-    int depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < s.size(); ++i) {
-        const char c = s[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            if (++depth > aMax)
-                return false;
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
-    }
-    return true;
-}
-
 // Builds the document through the parser's event interface, which alone hands over a number's
 // text. A number's place is kept as its path (member names and element indexes) and found in the
 // finished document, where node addresses no longer move; a repeated member name keeps the
@@ -231,6 +206,7 @@ public:
     }
 
     const std::string &Error() const { return FError; }
+    bool TooDeep() const { return FTooDeep; }
 
     void KeepNumberTexts()
     {
@@ -310,6 +286,13 @@ private:
     }
     bool Open(json &&aContainer)
     {
+        // Texts nested deeper than the limit are refused while they are read (the parser itself
+        // keeps no stack of calls), so that no later recursive walk (our writer, the marshaller)
+        // can run out of stack.
+        if (FFrames.size() >= size_t(TJSONValue::MaxDepth)) {
+            FTooDeep = true;
+            return false;
+        }
         const TStep step = FFrames.empty() ? TStep{} : NextStep();
         // A container's own address holds while it is open: its parent gets no new member meanwhile.
         json *node = Place(std::move(aContainer));
@@ -326,21 +309,19 @@ private:
     std::vector<TFrame> FFrames;
     std::vector<std::pair<std::vector<TStep>, std::string>> FNumbers;
     std::string FError;
+    bool FTooDeep = false;
 };
 
 std::shared_ptr<TJSONValue::TDoc> ParseDoc(std::string_view aUtf8, QString *aErro)
 {
-    if (!DepthWithin(aUtf8, TJSONValue::MaxDepth)) {
-        if (aErro)
-            *aErro = QStringLiteral("JSON nested deeper than %1 levels").arg(TJSONValue::MaxDepth);
-        return nullptr;
-    }
     try {
         auto doc = std::make_shared<TJSONValue::TDoc>();
         TDocBuilder builder(*doc);
         if (!json::sax_parse(aUtf8.begin(), aUtf8.end(), &builder)) {
             if (aErro)
-                *aErro = QString::fromUtf8(builder.Error());
+                *aErro = builder.TooDeep()
+                             ? QStringLiteral("JSON nested deeper than %1 levels").arg(TJSONValue::MaxDepth)
+                             : QString::fromUtf8(builder.Error());
             return nullptr;
         }
         builder.KeepNumberTexts();
