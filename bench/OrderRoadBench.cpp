@@ -3,7 +3,10 @@
 // bare libcurl handle that keeps its connection, plus the same rows inserted by one prepared
 // statement per table in one transaction. The platform's pacing (the pause between pages and the
 // one before the refund pull) is injected as nothing on both sides. "ratio" is ours over the floor
-// (goal: at most 1.2); "cpu_us_per_order" is the CPU time of the pulling thread per order.
+// (goal: at most 1.2); "cpu_us_per_order" is the CPU time of the pulling thread per order;
+// "substitute_ms" is the part of ours the substitute back office spent translating T-SQL into
+// SQLite (a cost of the test stand-in, not of the client), "ratio_without_substitute" the ratio
+// with it taken out.
 #include "foundation/KvLibUtil.h"
 #include "foundation/KvNetUtil.h"
 #include "platform/OxaHelperUtil.h"
@@ -13,6 +16,7 @@
 #include "sync/AppHelperUtil.h"
 #include "tests/support/FakeBackOffice.h"
 #include "tests/support/FakeBackOfficeData.h"
+#include "tests/support/FakeBackOfficeShapes.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/FakeTicks.h"
 #include "tests/support/OrderGenerator.h"
@@ -23,10 +27,12 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <curl/curl.h>
 #include <memory>
+#include <mutex>
 #include <sqlite3.h>
 #include <stdexcept>
 
@@ -56,11 +62,29 @@ qint64 PlatformMs(const QDateTime &aTime)
     return TkvLib::GetMillTimeStamp(TDateTime::FromQDateTime(aTime)).toLongLong();
 }
 
-class TNoPause : public TWorkerPause
+// The worker of the service is not part of the road measured: it waits, without turning over,
+// until it is told to end.
+class TParkedPause : public TWorkerPause
 {
 public:
-    void Pause(int) override {}
-    void Wake() override {}
+    void Pause(int) override
+    {
+        std::unique_lock<std::mutex> g(FLock);
+        FCond.wait(g, [this] { return FWoken; });
+    }
+    void Wake() override
+    {
+        {
+            std::lock_guard<std::mutex> g(FLock);
+            FWoken = true;
+        }
+        FCond.notify_all();
+    }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FCond;
+    bool FWoken = false;
 };
 
 // The platform, its orders and the settings of the client: made once for the process.
@@ -106,7 +130,7 @@ struct TOurs
 {
     int Kind;
     testsupport::FakeBackOffice Bo{&World().Clock};
-    TNoPause Pause;
+    TParkedPause Pause;
     TModulePooler Pooler;
     std::unique_ptr<TAppHelper> App;
 
@@ -254,19 +278,6 @@ void FetchFloor(TBareCurl &aCurl, int aKind)
     }
 }
 
-// The substitute's collation of its text columns (case and trailing blanks ignored), which the
-// tables' keys need.
-int TsqlCompare(void *, int aLen1, const void *a1, int aLen2, const void *a2)
-{
-    auto text = [](int aLen, const void *a) {
-        QString t = QString::fromUtf8(static_cast<const char *>(a), aLen);
-        while (t.endsWith(QLatin1Char(' ')))
-            t.chop(1);
-        return t;
-    };
-    return text(aLen1, a1).compare(text(aLen2, a2), Qt::CaseInsensitive);
-}
-
 // The rows ours stored, read beforehand, inserted again into empty tables of another database.
 class TFloorRows
 {
@@ -291,7 +302,7 @@ public:
         if (sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK)
             throw std::runtime_error("floor: open");
         sqlite3_exec(db, "pragma synchronous=off", nullptr, nullptr, nullptr);
-        sqlite3_create_collation_v2(db, "tsql", SQLITE_UTF8, nullptr, TsqlCompare, nullptr);
+        testsupport::FakeBackOffice::PrepareSqlite(db); // the collation of the text columns, as ours has it
         QElapsedTimer t;
         t.start();
         sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
@@ -348,16 +359,18 @@ private:
 // Ours, then the floor, once per iteration (a pull of 10,000 orders takes seconds).
 void RoadOverFloor(benchmark::State &state, int aKind)
 {
-    double ours = 0, floor = 0, cpu = 0;
+    double ours = 0, floor = 0, cpu = 0, translated = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto road = std::make_unique<TOurs>(aKind);
         state.ResumeTiming();
         const double cpu0 = ThreadCpuSeconds();
+        const qint64 translated0 = testsupport::fakebo::TranslationNs();
         QElapsedTimer t;
         t.start();
         road->Pull();
         ours += double(t.nsecsElapsed()) / 1e6;
+        translated += double(testsupport::fakebo::TranslationNs() - translated0) / 1e6;
         cpu += ThreadCpuSeconds() - cpu0;
         state.PauseTiming();
         if (road->Stored() != KOrders * KLines)
@@ -379,9 +392,14 @@ void RoadOverFloor(benchmark::State &state, int aKind)
     state.counters["floor_ms"] = floor / n;
     state.counters["ratio"] = floor > 0 ? ours / floor : 0;
     state.counters["cpu_us_per_order"] = cpu / n / KOrders * 1e6;
-    std::printf("%s: ratio %.2f (goal <= 1.2), ours %.0f ms, floor %.0f ms, CPU %.1f us per order\n",
+    // The substitute's own work of turning T-SQL into SQLite, which a real server does not do for us.
+    state.counters["substitute_ms"] = translated / n;
+    state.counters["ratio_without_substitute"] = floor > 0 ? (ours - translated) / floor : 0;
+    std::printf("%s: ratio %.2f (goal <= 1.2), ours %.0f ms, floor %.0f ms, CPU %.1f us per order; "
+                "of ours %.0f ms (%.0f%%) the substitute's T-SQL translation, ratio without it %.2f\n",
                 aKind == TOxaHelper::PlatWP ? "shop kind" : "smart-retail kind", floor > 0 ? ours / floor : 0,
-                ours / n, floor / n, cpu / n / KOrders * 1e6);
+                ours / n, floor / n, cpu / n / KOrders * 1e6, translated / n, ours > 0 ? 100 * translated / ours : 0,
+                floor > 0 ? (ours - translated) / floor : 0);
 }
 
 void BM_OrderRoadSmartRetail(benchmark::State &state)

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QRegularExpression>
 #include <QTime>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -158,31 +159,6 @@ QString NumberText(double aValue)
     return QString::fromLatin1(s.data(), qsizetype(s.size()));
 }
 
-// Refuses texts nested deeper than the limit before the parser builds them, so that no later
-// recursive walk (our writer, the marshaller) can run out of stack.
-bool DepthWithin(std::string_view s, int aMax)
-{
-    int depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < s.size(); ++i) {
-        const char c = s[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            if (++depth > aMax)
-                return false;
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
-    }
-    return true;
-}
-
 // Builds the document through the parser's event interface, which alone hands over a number's
 // text. A number's place is kept as its path (member names and element indexes) and found in the
 // finished document, where node addresses no longer move; a repeated member name keeps the
@@ -202,7 +178,14 @@ public:
     bool number_unsigned(json::number_unsigned_t v) { return Value(v); }
     bool number_float(json::number_float_t v, const string_t &aText)
     {
-        FNumbers.emplace_back(CurrentPath(), aText);
+        // Most texts are what the number writes back as anyway ("118.5"); only the others are kept.
+        char buf[32];
+        const bool same = std::isfinite(v) && [&] {
+            const auto r = std::to_chars(buf, buf + sizeof buf, v);
+            return std::string_view(buf, size_t(r.ptr - buf)) == aText;
+        }();
+        if (!same)
+            FNumbers.emplace_back(CurrentPath(), aText);
         return Value(v);
     }
     bool string(string_t &v) { return Value(std::move(v)); }
@@ -223,6 +206,7 @@ public:
     }
 
     const std::string &Error() const { return FError; }
+    bool TooDeep() const { return FTooDeep; }
 
     void KeepNumberTexts()
     {
@@ -239,7 +223,12 @@ public:
                 if (!node)
                     break;
             }
-            if (node && node->is_number_float())
+            // A later member of the same name may hold another number there, whose text was not kept.
+            double v = 0;
+            const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+            const bool sameValue = r.ec == std::errc() && node && node->is_number_float() &&
+                                   node->get<double>() == v;
+            if (node && node->is_number_float() && (r.ec != std::errc() || sameValue))
                 FDoc.NumberTexts[node] = text;
         }
     }
@@ -297,6 +286,13 @@ private:
     }
     bool Open(json &&aContainer)
     {
+        // Texts nested deeper than the limit are refused while they are read (the parser itself
+        // keeps no stack of calls), so that no later recursive walk (our writer, the marshaller)
+        // can run out of stack.
+        if (FFrames.size() >= size_t(TJSONValue::MaxDepth)) {
+            FTooDeep = true;
+            return false;
+        }
         const TStep step = FFrames.empty() ? TStep{} : NextStep();
         // A container's own address holds while it is open: its parent gets no new member meanwhile.
         json *node = Place(std::move(aContainer));
@@ -313,21 +309,19 @@ private:
     std::vector<TFrame> FFrames;
     std::vector<std::pair<std::vector<TStep>, std::string>> FNumbers;
     std::string FError;
+    bool FTooDeep = false;
 };
 
 std::shared_ptr<TJSONValue::TDoc> ParseDoc(std::string_view aUtf8, QString *aErro)
 {
-    if (!DepthWithin(aUtf8, TJSONValue::MaxDepth)) {
-        if (aErro)
-            *aErro = QStringLiteral("JSON nested deeper than %1 levels").arg(TJSONValue::MaxDepth);
-        return nullptr;
-    }
     try {
         auto doc = std::make_shared<TJSONValue::TDoc>();
         TDocBuilder builder(*doc);
         if (!json::sax_parse(aUtf8.begin(), aUtf8.end(), &builder)) {
             if (aErro)
-                *aErro = QString::fromUtf8(builder.Error());
+                *aErro = builder.TooDeep()
+                             ? QStringLiteral("JSON nested deeper than %1 levels").arg(TJSONValue::MaxDepth)
+                             : QString::fromUtf8(builder.Error());
             return nullptr;
         }
         builder.KeepNumberTexts();
@@ -755,9 +749,12 @@ struct TReader
     bool Reflect = false;
     QString Erro;
 
-    bool Fail(const QString &aKey, const json &v, const char *aWanted)
+    static QString KeyText(std::string_view aKey) { return QString::fromUtf8(aKey.data(), qsizetype(aKey.size())); }
+
+    bool Fail(std::string_view aKey, const json &v, const char *aWanted)
     {
-        Erro = QStringLiteral("JSON member \"%1\" is %2, %3 expected").arg(aKey, KindName(v), QLatin1String(aWanted));
+        Erro = QStringLiteral("JSON member \"%1\" is %2, %3 expected")
+                   .arg(KeyText(aKey), KindName(v), QLatin1String(aWanted));
         return false;
     }
 
@@ -790,6 +787,22 @@ struct TReader
         return nullptr;
     }
 
+    // The same for a member name as the parser holds it. Names of properties are ASCII: a plain
+    // ASCII name is matched in place, with no text made for each member of the reply.
+    const TKvProp *FindProp(const TKvPropList &aProps, const std::string &aKey) const
+    {
+        if (Reflect || !std::all_of(aKey.begin(), aKey.end(), [](char c) { return uchar(c) < 0x80; }))
+            return FindProp(aProps, QString::fromStdString(aKey));
+        const QLatin1StringView key(aKey.data(), qsizetype(aKey.size()));
+        for (const TKvProp &p : aProps)
+            if (p.Name.size() == key.size() && p.Name == key)
+                return &p;
+        for (const TKvProp &p : aProps)
+            if (p.Name.size() == key.size() && p.Name.compare(key, Qt::CaseInsensitive) == 0)
+                return &p;
+        return nullptr;
+    }
+
     bool ReadObject(const json &aJson, TKvObject &o)
     {
         const json &j = Reflect ? Unwrap(aJson) : aJson;
@@ -799,7 +812,7 @@ struct TReader
         }
         const TKvPropList &props = o.Props();
         for (auto it = j.begin(); it != j.end(); ++it) {
-            const QString key = QString::fromStdString(it.key());
+            const std::string &key = it.key();
             const TKvProp *p = FindProp(props, key);
             if (!p || p->Has(kvJsonNoRead) || it.value().is_null())
                 continue;
@@ -810,7 +823,7 @@ struct TReader
     }
 
     template<class T>
-    bool ReadInteger(const QString &key, const json &v, T &aOut)
+    bool ReadInteger(std::string_view key, const json &v, T &aOut)
     {
         qint64 x = 0;
         switch (ToInt64(v, x)) {
@@ -822,7 +835,7 @@ struct TReader
             break;
         }
         if (x < qint64(std::numeric_limits<T>::min()) || x > qint64(std::numeric_limits<T>::max())) {
-            Erro = QStringLiteral("JSON member \"%1\" is out of range").arg(key);
+            Erro = QStringLiteral("JSON member \"%1\" is out of range").arg(KeyText(key));
             return false;
         }
         aOut = T(x);
@@ -830,7 +843,7 @@ struct TReader
     }
 
     template<class T, class F>
-    bool ReadList(const QString &key, const json &v, QList<T> &aOut, F aConvert, const char *aWanted)
+    bool ReadList(std::string_view key, const json &v, QList<T> &aOut, F aConvert, const char *aWanted)
     {
         if (!v.is_array())
             return Fail(key, v, "an array");
@@ -846,7 +859,7 @@ struct TReader
         return true;
     }
 
-    bool ReadValue(const TKvProp &p, const QString &key, const json &v, TKvObject &o)
+    bool ReadValue(const TKvProp &p, std::string_view key, const json &v, TKvObject &o)
     {
         switch (p.Type) {
         case TKvPropType::Integer:
@@ -872,7 +885,7 @@ struct TReader
             if (s.isEmpty())
                 return true;
             if (!TJSONHelper::ISOToDateTime(s, p.Ref<TDateTime>(o))) {
-                Erro = QStringLiteral("JSON member \"%1\" is not an ISO 8601 date-time: %2").arg(key, s);
+                Erro = QStringLiteral("JSON member \"%1\" is not an ISO 8601 date-time: %2").arg(KeyText(key), s);
                 return false;
             }
             return true;

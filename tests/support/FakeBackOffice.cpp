@@ -4,9 +4,11 @@
 #include "tests/support/FakeUpgradeShapes.h"
 #include "tests/support/FakeBackOfficeShapes.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <map>
 #include <thread>
 #include <stdexcept>
@@ -22,6 +24,12 @@ const QString kPrefix = QStringLiteral("[FreeTDS][SQL Server]");
 void unknown(const QString &aWhat)
 {
     throw UnknownShape(aWhat.toStdString());
+}
+
+std::atomic<qint64> &TranslationNs()
+{
+    static std::atomic<qint64> ns{0};
+    return ns;
 }
 
 namespace {
@@ -223,6 +231,7 @@ TStepPtr parseCreateTable(TParser &p)
         defs.back().push_back(t);
     }
     QStringList cols;
+    std::vector<std::pair<QString, bool>> kinds; // column, declared a number
     for (const Toks &d : defs) {
         if (d.empty())
             unknown(QStringLiteral("create table with an empty column"));
@@ -258,6 +267,7 @@ TStepPtr parseCreateTable(TParser &p)
                         .arg(col);
         else if (!others.contains(type))
             unknown(QStringLiteral("column type ") + d[1].T);
+        kinds.emplace_back(col.toLower(), others.contains(type));
         QStringList rest;
         for (; i < d.size(); ++i) {
             const QString w = d[i].Low();
@@ -271,7 +281,16 @@ TStepPtr parseCreateTable(TParser &p)
     }
     const QString sql = QStringLiteral("create table ") + name.T + QStringLiteral(" (") +
                         cols.join(QStringLiteral(", ")) + QStringLiteral(")");
-    return sqlStep(sql, false);
+    return MakeStep([sql, kinds](TRunContext &c, vantora::TKvMemTable *, bool &, QString &aErro) {
+        if (!c.Sqlite(sql, nullptr, aErro))
+            return false;
+        std::lock_guard<std::mutex> g(c.State().Lock);
+        for (const auto &[col, number] : kinds) {
+            const auto it = c.State().NumberColumns.try_emplace(col, number).first;
+            it->second = it->second && number;
+        }
+        return true;
+    });
 }
 
 TStepPtr parseExec(TParser &p)
@@ -520,6 +539,29 @@ Toks TParser::TakeSimpleStatement()
     return Toks(FT.begin() + long(start), FT.begin() + long(FP));
 }
 
+// A whole number in quotes on one side of a comparison whose other side is a column declared a
+// number in every table that has it.
+bool TParser::comparedWithNumberColumn(const Toks &t, size_t aAt) const
+{
+    static const QStringList ops = {"=", "<>", "!=", "<", ">", "<=", ">="};
+    const QStringView lit = QStringView(t[aAt].T).mid(1, t[aAt].T.size() - 2);
+    const QStringView digits = lit.startsWith(QLatin1Char('-')) ? lit.mid(1) : lit;
+    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); }))
+        return false;
+    const auto isOp = [&](size_t j) { return t[j].K == Tok::Punct && ops.contains(t[j].T); };
+    QString column;
+    if (aAt >= 2 && isOp(aAt - 1) && t[aAt - 2].K == Tok::Word)
+        column = t[aAt - 2].Low();
+    else if (aAt + 2 < t.size() && isOp(aAt + 1) && t[aAt + 2].K == Tok::Word &&
+             !(aAt + 3 < t.size() && (t[aAt + 3].Is("(") || t[aAt + 3].Is("."))))
+        column = t[aAt + 2].Low();
+    if (column.isEmpty())
+        return false;
+    std::lock_guard<std::mutex> g(FState.Lock);
+    const auto it = FState.NumberColumns.find(column);
+    return it != FState.NumberColumns.end() && it->second;
+}
+
 QString TParser::Translate(const Toks &t) const
 {
     QStringList out;
@@ -538,7 +580,9 @@ QString TParser::Translate(const Toks &t) const
             continue;
         }
         if (k.K == Tok::Str) {
-            out << k.T + QStringLiteral(" collate tsql"); // the server's comparison rule
+            // The server's comparison rule; a number compared with a number column is converted to
+            // the column's type there, as SQLite does too, and the column's index stays usable.
+            out << (comparedWithNumberColumn(t, i) ? k.T : k.T + QStringLiteral(" collate tsql"));
             continue;
         }
         if (k.K != Tok::Word) {
@@ -695,18 +739,33 @@ void getdateFunction(sqlite3_context *ctx, int, sqlite3_value **)
     setResult(ctx, clock->Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
 }
 
-// SQL Server's default rule: texts equal regardless of case and of trailing blanks.
+// SQL Server's default rule: texts equal regardless of case and of trailing blanks. Keys are
+// compared with it on every index step, so plain ASCII is compared in place.
 int tsqlCollation(void *, int aLen1, const void *a1, int aLen2, const void *a2)
 {
-    auto text = [](int aLen, const void *a) {
-        QString t = QString::fromUtf8(static_cast<const char *>(a), aLen);
-        qsizetype n = t.size();
-        while (n > 0 && t[n - 1] == QLatin1Char(' '))
-            --n;
-        t.truncate(n);
-        return t;
-    };
-    return text(aLen1, a1).compare(text(aLen2, a2), Qt::CaseInsensitive);
+    const auto *p1 = static_cast<const unsigned char *>(a1);
+    const auto *p2 = static_cast<const unsigned char *>(a2);
+    while (aLen1 > 0 && p1[aLen1 - 1] == ' ')
+        --aLen1;
+    while (aLen2 > 0 && p2[aLen2 - 1] == ' ')
+        --aLen2;
+    bool ascii = true;
+    for (int i = 0; i < aLen1 && ascii; ++i)
+        ascii = p1[i] < 0x80;
+    for (int i = 0; i < aLen2 && ascii; ++i)
+        ascii = p2[i] < 0x80;
+    if (ascii) {
+        const int n = qMin(aLen1, aLen2);
+        for (int i = 0; i < n; ++i) {
+            const int c1 = p1[i] >= 'A' && p1[i] <= 'Z' ? p1[i] + 32 : p1[i];
+            const int c2 = p2[i] >= 'A' && p2[i] <= 'Z' ? p2[i] + 32 : p2[i];
+            if (c1 != c2)
+                return c1 - c2;
+        }
+        return aLen1 - aLen2;
+    }
+    return QString::fromUtf8(static_cast<const char *>(a1), aLen1)
+        .compare(QString::fromUtf8(static_cast<const char *>(a2), aLen2), Qt::CaseInsensitive);
 }
 
 // What every connection to the database needs, also the plain ones of Seed and Rows.
@@ -764,8 +823,10 @@ public:
         if (!FInner.Open(aErro))
             return false;
         sqlite3 *db = FInner.Handle();
-        sqlite3_exec(db, "pragma synchronous=off", nullptr, nullptr,
-                     nullptr); // a test database need not survive a crash
+        // A test database need not survive a crash: no syncing, and the rollback journal in memory
+        // rather than a file made and removed by every statement.
+        sqlite3_exec(db, "pragma synchronous=off", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "pragma journal_mode=memory", nullptr, nullptr, nullptr);
         prepareHandle(db);
         sqlite3_create_function_v2(db, "getdate", 0, SQLITE_UTF8,
                                    const_cast<os::Clock *>(FState->Clock ? FState->Clock : &os::Clock::System()),
@@ -827,10 +888,14 @@ private:
     bool Execute(const QString &aSql, vantora::TKvMemTable *aData, QString &aErro)
     {
         bool ok = false;
+        QElapsedTimer looked;
+        looked.start();
         if (!FakeUpgradeShapes::Run(
                 FInner.Handle(), aSql,
-                [this](const QString &s, vantora::TKvMemTable *d, QString &e) { return Shapes(s, d, e); }, ok, aErro))
+                [this](const QString &s, vantora::TKvMemTable *d, QString &e) { return Shapes(s, d, e); }, ok, aErro)) {
+            TranslationNs() += looked.nsecsElapsed(); // not an upgrade batch: only looked at
             ok = Shapes(aSql, aData, aErro);
+        }
         // Dropped while the batch ran: the server's session is gone, and so is its answer.
         std::lock_guard<std::mutex> g(FState->Lock);
         if (FGeneration != FState->Generation && FState->DroppedOn == std::this_thread::get_id()) {
@@ -845,7 +910,10 @@ private:
     bool Shapes(const QString &aSql, vantora::TKvMemTable *aData, QString &aErro)
     {
         try {
+            QElapsedTimer parsed;
+            parsed.start();
             const auto steps = TParser(lex(aSql), *FState).Batch();
+            TranslationNs() += parsed.nsecsElapsed();
             bool taken = false;
             for (const auto &s : steps)
                 if (!s->Run(*this, aData, taken, aErro))
@@ -891,6 +959,11 @@ FakeBackOffice::~FakeBackOffice() = default;
 std::unique_ptr<vantora::IConnection> FakeBackOffice::NewConnection()
 {
     return std::make_unique<FakeConnection>(FState);
+}
+
+void FakeBackOffice::PrepareSqlite(sqlite3 *aDb)
+{
+    prepareHandle(aDb);
 }
 
 void FakeBackOffice::Seed(const QString &aSqliteSql)

@@ -11,6 +11,8 @@
 #include <memory>
 #include <mutex>
 
+struct sqlite3;
+
 namespace testsupport {
 
 // The substitute back office: one SQLite database that every connection made by NewConnection
@@ -50,6 +52,8 @@ public:
 
     std::unique_ptr<vantora::IConnection> NewConnection();
 
+    // The substitute's text comparison and functions on a plain SQLite handle of its file.
+    static void PrepareSqlite(sqlite3 *aDb);
     // Plain SQLite on the database, for setting up and checking; a failure fails the test.
     void Seed(const QString &aSqliteSql);
     vantora::TKvMemTable Rows(const QString &aSqliteSql);

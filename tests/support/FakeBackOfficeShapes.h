@@ -5,6 +5,7 @@
 // set is a function that appends its shapes to the table; FakeBackOffice.cpp lists the sets.
 #include "tests/support/FakeBackOffice.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -32,6 +33,8 @@ struct FakeBackOffice::TState
     std::map<QString, std::pair<int, TFunction>> Functions;
     std::map<QString, std::pair<int, QString>> TableFunctions; // argument count, select template
     std::map<QString, std::pair<int, TProcedure>> Procedures;
+    // By lower-case column name: declared a number in every table made by create table.
+    std::map<QString, bool> NumberColumns;
 };
 
 } // namespace testsupport
@@ -45,6 +48,10 @@ struct UnknownShape : std::runtime_error
 };
 
 [[noreturn]] void unknown(const QString &aWhat);
+
+// Nanoseconds this process spent turning T-SQL batches into SQLite steps (cutting, matching the
+// shapes, translating), not running them: work the real server does not need of the client.
+std::atomic<qint64> &TranslationNs();
 
 struct Tok
 {
@@ -100,6 +107,8 @@ public:
     const FakeBackOffice::TState &State() const { return FState; }
 
 private:
+    bool comparedWithNumberColumn(const Toks &aToks, size_t aAt) const;
+
     Toks FT;
     const FakeBackOffice::TState &FState;
     size_t FP = 0;
