@@ -138,7 +138,7 @@ TEST_F(ItemDialogsTest, UploadBindsAClassAndCreatesTheTickedItemsUnderItsCategor
     EXPECT_EQ(Names<TOXAUploadItemFrame>(dlg.FUnLineItemView),
               (QStringList{S("纯棉圆领T恤"), S("蓝白条纹衬衫"), S("法式方领衬衫"), S("[PK]情侣卫衣套装")}));
     auto *pk = Row<TOXAUploadItemFrame>(dlg.FUnLineItemView, 3);
-    EXPECT_EQ(pk->lblDetail->text(), S("货号：T1004 单位：套 进价：120.00 售价：299.00 库存：0"));
+    EXPECT_EQ(pk->lblDetail->text(), S("货号：T1004 单位：套 进价：120.00 售价：299.00 库存：10"));
     EXPECT_EQ(pk->lblDesc->text(), S("两件装 "));
     EXPECT_EQ(pk->lblDesc->x(), pk->lblName->x() + pk->lblName->width() + 8);
     EXPECT_TRUE(dlg.FUnLineItemView->ItemFrames().value(5)->isHidden()); // rows past the data stay empty
