@@ -2,6 +2,7 @@
 #include "windows/KvMainUnit.h"
 #include "windows/OXAConfigUnit.h"
 #include "windows/OXAOViewUnit.h"
+#include "windows/OXAOrderUnit.h"
 #include "windows/OXAVipUnit.h"
 
 namespace vantora {
@@ -9,6 +10,7 @@ namespace vantora {
 void RegisterShopPages()
 {
     TKvMain::SetPageFactory(1, [](int, QWidget *aOwner) -> TOXAModForm * { return new TOXAOView(aOwner); });
+    TKvMain::SetPageFactory(2, [](int, QWidget *aOwner) -> TOXAModForm * { return new OXAOrderUnit::TOXAOrder(aOwner); });
     TKvMain::SetPageFactory(3, [](int, QWidget *aOwner) -> TOXAModForm * { return new TOXAVip(aOwner); });
     TKvMain::SetPageFactory(5, [](int, QWidget *aOwner) -> TOXAModForm * { return new TOXAConfig(aOwner); });
 }

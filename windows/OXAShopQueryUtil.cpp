@@ -22,6 +22,19 @@ QString CurrShopFilter()
            QStringLiteral(" and shop_id=") + SqlQuoted(CurrShopId());
 }
 
+QString SqlLikeContains(const QString &aText)
+{
+    QString t;
+    t.reserve(aText.size() + 8);
+    for (const QChar c : aText) {
+        // "[" opens a character class on SQL Server.
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('['))
+            t += QLatin1Char('\\');
+        t += c;
+    }
+    return SqlQuoted(QLatin1Char('%') + t + QLatin1Char('%')) + QStringLiteral(" escape '\\'");
+}
+
 bool ShopSqlOpen(QString &aErro, TKvMemTable &aQry, const QString &aSql)
 {
     return AppDM->SqlOpen(aErro, aQry, aSql);

@@ -16,6 +16,9 @@ QString CurrShopFilter();
 // Merchant and shop id of the current shop; empty without one.
 QString CurrMrchId();
 QString CurrShopId();
+// aText as the pattern of "like" that matches it anywhere, its wildcards taken literally:
+// '%50\%%' escape '\'.
+QString SqlLikeContains(const QString &aText);
 // A select on the main connection.
 bool ShopSqlOpen(QString &aErro, TKvMemTable &aQry, const QString &aSql);
 

@@ -6,6 +6,7 @@
 #include "sync/AppHelperUtil.h"
 #include "tests/support/FakeBackOffice.h"
 #include "tests/support/FakeBackOfficeData.h"
+#include "tools/screenshots/OrderPageShots.h"
 #include "windows/OXABranchBindExtUnit.h"
 #include "windows/OXAConfigUnit.h"
 #include "windows/OXAOViewUnit.h"
@@ -132,6 +133,7 @@ void ShootShopPages(const std::function<void(QWidget *, const QString &)> &aShoo
         Open(sites, 557, 450);
         aShoot(&sites, QStringLiteral("picksite"));
     }
+    ShootOrderPage(bo, KMrch, KShop, KPlat, KSoftId, aShoot);
     {
         AppVar->PushItemStockFlag.SetValue(1);
         AppVar->PullOrderFlag.SetValue(1);
