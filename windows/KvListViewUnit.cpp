@@ -123,7 +123,13 @@ void TKvListView::LayoutItems()
     int h = FItemHeight;
     FPager.PageSize = TKvListPager::FitPageSize(pnlView->height(), h);
     const int w = pnlView->width() - 2;
-    int top = FItemFrames.isEmpty() ? 1 : FItemFrames.last()->y() + h + 1;
+    // Rows made while the panel was still smaller than a row (a page laid out before its first
+    // resize event) got the panel's height, down to none: every row is placed again.
+    int top = 1;
+    for (TKvListViewItem *row : FItemFrames) {
+        row->setGeometry(1, top, row->LayoutStyle() != 1 ? w : row->width(), h);
+        top += h + 1;
+    }
     while (FItemFrames.size() < FPager.PageSize) {
         TKvListViewItem *row = FItemClass(pnlView);
         row->setObjectName(objectName() + QStringLiteral("Item") + QString::number(FItemFrames.size()));

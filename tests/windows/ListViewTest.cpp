@@ -115,6 +115,32 @@ TEST_F(ListViewFixture, ResizingHidesOrCreatesRows)
     EXPECT_EQ(VisibleRows(), 8);
 }
 
+TEST_F(ListViewFixture, RowsMadeBeforeThePanelHadItsSizeGetTheirHeightOnceItHasIt)
+{
+    // A page whose panels are laid out only at its first resize event: the rows are made while
+    // the view is still smaller than a row.
+    QWidget small;
+    small.resize(400, 40);
+    TKvListView *early = TKvListView::New(
+        QStringLiteral("lvEarly"), &small, true, true, true, 0,
+        [this](TKvDataList &aList, QString &, int &, QString &) {
+            aList.clear();
+            for (int &r : records)
+                aList.append(&r);
+        },
+        nullptr, nullptr, nullptr);
+    early->Init<TRow72>();
+    early->resize(400, 300 + 32);
+    early->AlignLayout();
+    early->PageAdapter(1, true);
+    ASSERT_EQ(early->PageSize(), 4);
+    for (int i = 0; i < early->PageSize(); ++i) {
+        const TKvListViewItem *row = early->ItemFrames()[i];
+        EXPECT_EQ(row->geometry(), QRect(1, 1 + i * 73, 398, 72)) << i;
+        EXPECT_TRUE(row->isVisibleTo(early->pnlView)) << i;
+    }
+}
+
 TEST(ListView, AFailedCallShowsItsTextAndNoCallbackSaysSo)
 {
     QWidget host;

@@ -80,8 +80,7 @@ void ShootOrderPage(testsupport::FakeBackOffice &aBackOffice, const QString &aMr
         QStringLiteral("insert into ecp_t_order_detail(soft_id,plat_id,mrch_id,order_no,spu_id,sku_id,sku_name,"
                        "sale_price,sub_qty,sub_amt,return_qty,return_status) values"
                        "(%1,'%2','220018','330041','纯棉圆领T恤 白色 M',89,2,178,0,0),"
-                       "(%1,'%2','220018','330043','纯棉圆领T恤 黑色 L',89,1,89,1,1)"
-                       "(%1,'%2','220026','330077','帆布托特包 米色',1,1,1,0,0)")
+                       "(%1,'%2','220018','330043','纯棉圆领T恤 黑色 L',89,1,89,1,1)")
             .arg(keys, QString::fromLatin1(first)));
     aBackOffice.Seed(
         QStringLiteral("insert into ecp_t_item_info(soft_id,plat_id,mrch_id,shop_id,spu_id,sku_id,sku_flag,item_no,"
