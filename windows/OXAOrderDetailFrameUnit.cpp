@@ -4,9 +4,7 @@
 #include "sync/AppRecordUtil.h"
 #include "windows/OXARowUtil.h"
 
-#include <QClipboard>
 #include <QContextMenuEvent>
-#include <QGuiApplication>
 #include <QMenu>
 
 namespace vantora {
@@ -98,14 +96,14 @@ void TOXAOrderDetailFrame::ShowData(void *pData)
 void TOXAOrderDetailFrame::miCopyClick(QObject *aSender)
 {
     if (auto *l = qobject_cast<QLabel *>(aSender); l && l->parentWidget() == pnlListViewItem) {
-        QGuiApplication::clipboard()->setText(l->text());
+        CopyText(l->text());
         return;
     }
     const QString crlf = QStringLiteral("\r\n");
     QString text = lblSkuInfo->text() + crlf + lblOrderDetail->text() + crlf;
     if (!lblReturn->text().isEmpty())
         text += lblReturn->text() + crlf;
-    QGuiApplication::clipboard()->setText(text + lblItemInfo->text());
+    CopyText(text + lblItemInfo->text());
 }
 
 } // namespace vantora

@@ -4,9 +4,7 @@
 #include "sync/AppRecordUtil.h"
 #include "windows/OXARowUtil.h"
 
-#include <QClipboard>
 #include <QContextMenuEvent>
-#include <QGuiApplication>
 #include <QMenu>
 
 namespace vantora {
@@ -14,11 +12,6 @@ namespace vantora {
 namespace {
 const QString KEmpty = QStringLiteral("数据为空，请重试");
 constexpr TColor KClosedColor = 6974058;
-
-void ToClipboard(const QString &aText)
-{
-    QGuiApplication::clipboard()->setText(aText);
-}
 } // namespace
 
 TOXAOrderFrame::TOXAOrderFrame(QWidget *aParent)
@@ -145,19 +138,19 @@ void TOXAOrderFrame::ShowData(void *pData)
 
 void TOXAOrderFrame::miCopyOrderNoClick()
 {
-    ToClipboard(FOrderNo);
+    CopyText(FOrderNo);
 }
 
 void TOXAOrderFrame::miCopyTelClick()
 {
     const auto *r = static_cast<const TOxaOrder *>(Data);
-    ToClipboard(r ? r->receiver_tel : KEmpty);
+    CopyText(r ? r->receiver_tel : KEmpty);
 }
 
 void TOXAOrderFrame::miCopyReceiverClick()
 {
     const auto *r = static_cast<const TOxaOrder *>(Data);
-    ToClipboard(r ? r->receiver_name + QLatin1Char(' ') + r->receiver_tel + QLatin1Char(' ') + r->receiver_addr
+    CopyText(r ? r->receiver_name + QLatin1Char(' ') + r->receiver_tel + QLatin1Char(' ') + r->receiver_addr
                   : KEmpty);
 }
 

@@ -380,42 +380,38 @@ void TOXAOrder::OrderViewItemClick(QObject *, void *)
     FDetailView->PageAdapter(1, true);
 }
 
-void TOXAOrder::DetailViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCode, QString &aRetInfo)
+template <class THelper, class T>
+void TOXAOrder::LoadOrderPart(QString (*aSql)(const QString &aOrderNo), TKvMemTable &aQry, TKvObjectList<T> &aList,
+                              TKvDataList &aDataList, int &aRetCode, QString &aRetInfo, const TLoadTexts &aTexts)
 {
     if (!qryOrder.Active()) {
         aDataList.clear();
-        FDetails.clear();
+        aList.clear();
         aRetCode = -1;
         aRetInfo = KOpenFirst;
         return;
     }
     bool hasRow = false;
     const TOxaOrder *order = CurrOrder(hasRow);
-    const QString sql = TOXAOrderQuery::DetailSql(order ? order->order_no : QString());
-    LoadShopRecords<TOxaOrderDetailHelper>(sql, qryDetail, FDetails, aDataList, aRetCode, aRetInfo,
-                                           {QStringLiteral("查询订单明细失败："), QStringLiteral("查询订单明细出错："),
-                                            QStringLiteral("查询订单明细异常：")},
-                                           [this](const QString &aLog) { Log(aLog, true); });
-    if (aRetCode != 1 && !aRetInfo.isEmpty())
+    LoadShopRecords<THelper>(aSql(order ? order->order_no : QString()), aQry, aList, aDataList, aRetCode, aRetInfo,
+                             aTexts, [this](const QString &aLog) { Log(aLog, true); });
+}
+
+void TOXAOrder::DetailViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCode, QString &aRetInfo)
+{
+    LoadOrderPart<TOxaOrderDetailHelper>(&TOXAOrderQuery::DetailSql, qryDetail, FDetails, aDataList, aRetCode,
+                                         aRetInfo,
+                                         {QStringLiteral("查询订单明细失败："), QStringLiteral("查询订单明细出错："),
+                                          QStringLiteral("查询订单明细异常：")});
+    if (aRetCode != 1 && !aRetInfo.isEmpty() && aRetInfo != KOpenFirst)
         TkvLib::MsgBox(aRetInfo, KTitle);
 }
 
 void TOXAOrder::PayViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCode, QString &aRetInfo)
 {
-    if (!qryOrder.Active()) {
-        aDataList.clear();
-        FPays.clear();
-        aRetCode = -1;
-        aRetInfo = KOpenFirst;
-        return;
-    }
-    bool hasRow = false;
-    const TOxaOrder *order = CurrOrder(hasRow);
-    const QString sql = TOXAOrderQuery::PaySql(order ? order->order_no : QString());
-    LoadShopRecords<TOxaOrderPayHelper>(sql, qryPay, FPays, aDataList, aRetCode, aRetInfo,
-                                        {QStringLiteral("查询支付明细失败："), QStringLiteral("查询支付明细出错："),
-                                         QStringLiteral("查询支付明细异常：")},
-                                        [this](const QString &aLog) { Log(aLog, true); });
+    LoadOrderPart<TOxaOrderPayHelper>(&TOXAOrderQuery::PaySql, qryPay, FPays, aDataList, aRetCode, aRetInfo,
+                                      {QStringLiteral("查询支付明细失败："), QStringLiteral("查询支付明细出错："),
+                                       QStringLiteral("查询支付明细异常：")});
 }
 
 void TOXAOrder::lblDownloadClick()

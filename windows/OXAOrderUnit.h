@@ -19,6 +19,10 @@ class QTimeEdit;
 
 // The unit's name keeps the page apart from the platform's order object of the same name, as the
 // unit qualifies it: OXAOrderUnit::TOXAOrder.
+namespace vantora {
+struct TLoadTexts;
+}
+
 namespace vantora::OXAOrderUnit {
 
 class TOXAOrder : public TOXAModForm
@@ -101,6 +105,10 @@ private:
     void OrderViewAdapterData(TKvDataList &aDataList, QString &aSummary, int &aRetCode, QString &aRetInfo);
     void DetailViewAdapterData(TKvDataList &aDataList, QString &aSummary, int &aRetCode, QString &aRetInfo);
     void PayViewAdapterData(TKvDataList &aDataList, QString &aSummary, int &aRetCode, QString &aRetInfo);
+    // The lines or payments of the current order; "请先查询订单" before any order list.
+    template <class THelper, class T>
+    void LoadOrderPart(QString (*aSql)(const QString &aOrderNo), TKvMemTable &aQry, TKvObjectList<T> &aList,
+                       TKvDataList &aDataList, int &aRetCode, QString &aRetInfo, const TLoadTexts &aTexts);
     void OrderViewItemClick(QObject *aItem, void *pData);
     void OrderToPos();
 };

@@ -1,6 +1,8 @@
 #include "windows/OXARowUtil.h"
 #include "windows/KvColorUtil.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <cmath>
 
 namespace vantora {
@@ -56,6 +58,11 @@ QString RowAmount(double aValue, int aDecimals)
 QString RowDate(TDateTime aValue)
 {
     return aValue.IsNull() ? QString() : aValue.Format(QStringLiteral("yy-mm-dd hh:nn"));
+}
+
+void CopyText(const QString &aText)
+{
+    QGuiApplication::clipboard()->setText(aText);
 }
 
 void SetFitText(QLabel *aLabel, const QString &aText)

@@ -23,6 +23,8 @@ void SetLabelColor(QLabel *aLabel, TColor aColor);
 QString RowAmount(double aValue, int aDecimals = 2);
 // A date-time as the rows show it ("yy-MM-dd hh:mm"); nothing for no date.
 QString RowDate(TDateTime aValue);
+// Puts aText on the clipboard (the rows' "复制" popups).
+void CopyText(const QString &aText);
 // Shows aText and keeps the label just wide enough, so that a neighbour can follow it.
 void SetFitText(QLabel *aLabel, const QString &aText);
 
