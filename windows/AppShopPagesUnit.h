@@ -1,5 +1,5 @@
 #pragma once
-// Registers the shop overview, member import, items and settings pages with the main window.
+// Registers the shop overview, orders, member import, items and settings pages with the main window.
 namespace vantora {
 
 void RegisterShopPages();

@@ -1,6 +1,10 @@
 #include "windows/OXARowUtil.h"
 #include "windows/KvColorUtil.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <cmath>
+
 namespace vantora {
 
 QLabel *NewRowLabel(QWidget *aParent, const char *aName, const QRect &aRect, int aPointSize, qint64 aColor)
@@ -43,6 +47,22 @@ TKvLabel *NewLinkLabel(QWidget *aParent, const char *aName, const QString &aText
 void SetLabelColor(QLabel *aLabel, TColor aColor)
 {
     SetTextColor(aLabel, aColor);
+}
+
+QString RowAmount(double aValue, int aDecimals)
+{
+    const double fixed = std::nearbyint(aValue * 10000.0) / 10000.0;
+    return QString::number(fixed, 'f', aDecimals);
+}
+
+QString RowDate(TDateTime aValue)
+{
+    return aValue.IsNull() ? QString() : aValue.Format(QStringLiteral("yy-mm-dd hh:nn"));
+}
+
+void CopyText(const QString &aText)
+{
+    QGuiApplication::clipboard()->setText(aText);
 }
 
 void SetFitText(QLabel *aLabel, const QString &aText)

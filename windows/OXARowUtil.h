@@ -1,5 +1,6 @@
 #pragma once
 // Small builders shared by the row frames and pages of the shop windows.
+#include "foundation/KvDateTime.h"
 #include "foundation/ui/KvLabelUtil.h"
 
 #include <QLabel>
@@ -18,6 +19,12 @@ QLabel *NewRowIcon(QWidget *aParent, const char *aName, const QString &aGlyph, c
 TKvLabel *NewLinkLabel(QWidget *aParent, const char *aName, const QString &aText, const QRect &aRect);
 
 void SetLabelColor(QLabel *aLabel, TColor aColor);
+// An amount as the rows show it ("#0.00" by default), rounded as a currency of four decimals first.
+QString RowAmount(double aValue, int aDecimals = 2);
+// A date-time as the rows show it ("yy-MM-dd hh:mm"); nothing for no date.
+QString RowDate(TDateTime aValue);
+// Puts aText on the clipboard (the rows' "复制" popups).
+void CopyText(const QString &aText);
 // Shows aText and keeps the label just wide enough, so that a neighbour can follow it.
 void SetFitText(QLabel *aLabel, const QString &aText);
 

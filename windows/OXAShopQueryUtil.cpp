@@ -39,6 +39,11 @@ QString SqlListHasItem(const QString &aColumn, const QString &aItem)
            QStringLiteral(",','+") + aColumn + QStringLiteral("+',')>0");
 }
 
+QString SqlLikeContains(const QString &aText)
+{
+    return SqlLike(QStringLiteral("%"), aText, QStringLiteral("%"));
+}
+
 bool ShopSqlOpen(QString &aErro, TKvMemTable &aQry, const QString &aSql)
 {
     return AppDM->SqlOpen(aErro, aQry, aSql);

@@ -22,6 +22,8 @@ QString SqlLike(const QString &aBefore, const QString &aText, const QString &aAf
 // "charindex(',12,',','+aColumn+',')>0": the comma list in aColumn holds aItem as a whole entry.
 // A literal search, so the item's characters are never taken as a pattern.
 QString SqlListHasItem(const QString &aColumn, const QString &aItem);
+// aText as the pattern of "like" that matches it anywhere: '%50\%%' escape '\'.
+QString SqlLikeContains(const QString &aText);
 // A select on the main connection.
 bool ShopSqlOpen(QString &aErro, TKvMemTable &aQry, const QString &aSql);
 

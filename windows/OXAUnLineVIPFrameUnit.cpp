@@ -3,18 +3,7 @@
 #include "sync/AppRecordUtil.h"
 #include "windows/OXARowUtil.h"
 
-#include <cmath>
-
 namespace vantora {
-
-namespace {
-// As a fixed-point currency of four decimals first, then shown with aDecimals.
-QString Money(double aValue, int aDecimals)
-{
-    const double fixed = std::nearbyint(aValue * 10000.0) / 10000.0;
-    return QString::number(fixed, 'f', aDecimals);
-}
-} // namespace
 
 TOXAUnLineVIPFrame::TOXAUnLineVIPFrame(QWidget *aParent)
     : TKvListViewItem(aParent)
@@ -65,10 +54,10 @@ void TOXAUnLineVIPFrame::ShowData(void *pData)
     lblDetail->setText(QStringLiteral("类别：") + r->type_name + QStringLiteral(" 性别：") + r->sex +
                        QStringLiteral(" 手机：") + r->mobile + sp);
     lblDetail->move(lblName->x() + lblName->width() + 5, lblDetail->y());
-    lblpoints->setText(Money(r->points, 0));
-    lbltotal_points->setText(Money(r->total_points, 0));
-    lblbalance->setText(Money(r->balance, 2));
-    lbltotal_amount->setText(Money(r->total_amount, 2));
+    lblpoints->setText(RowAmount(r->points, 0));
+    lbltotal_points->setText(RowAmount(r->total_points, 0));
+    lblbalance->setText(RowAmount(r->balance, 2));
+    lbltotal_amount->setText(RowAmount(r->total_amount, 2));
 }
 
 } // namespace vantora

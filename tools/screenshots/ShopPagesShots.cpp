@@ -8,6 +8,7 @@
 #include "tests/support/FakeBackOffice.h"
 #include "tests/support/FakeBackOfficeData.h"
 #include "tools/screenshots/ItemDialogsShots.h"
+#include "tools/screenshots/OrderPageShots.h"
 #include "windows/AppHelperServiceUtil.h"
 #include "windows/AppShopPagesUnit.h"
 #include "windows/KvMainUnit.h"
@@ -156,6 +157,7 @@ void ShootShopPages(const std::function<void(QWidget *, const QString &)> &aShoo
         Open(sites, 557, 450);
         aShoot(&sites, QStringLiteral("picksite"));
     }
+    ShootOrderPage(bo, KMrch, KShop, KPlat, KSoftId, aShoot);
     {
         AppVar->PushItemStockFlag.SetValue(1);
         AppVar->PullOrderFlag.SetValue(1);
