@@ -429,14 +429,18 @@ bool TKvMain::eventFilter(QObject *aWatched, QEvent *aEvent)
     }
     if (aWatched != pnlHead)
         return false;
+    const QEvent::Type type = aEvent->type();
+    if (type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+        type != QEvent::MouseButtonRelease)
+        return false;
     auto *me = static_cast<QMouseEvent *>(aEvent);
     // Only the header's picture, title and shop line drag and double-click; not its tabs and links.
-    if (aEvent->type() == QEvent::MouseButtonDblClick || aEvent->type() == QEvent::MouseButtonPress) {
+    if (type == QEvent::MouseButtonDblClick || type == QEvent::MouseButtonPress) {
         const QWidget *under = pnlHead->childAt(me->position().toPoint());
         if (under && under != lblTitle && under != lblShopInfo && under != lblVer)
             return false;
     }
-    switch (aEvent->type()) {
+    switch (type) {
     case QEvent::MouseButtonDblClick:
         imgHeadDblClick(me->modifiers() & Qt::ControlModifier);
         return false;

@@ -14,6 +14,14 @@ namespace {
 
 constexpr TColor KRed = 0x000000FF;
 
+// The window's filter sees every object of the application, the embedded browser's own among them,
+// and the browser engine's library is built without run-time type information: UBSan's type check
+// cannot verify those objects and calls them broken. Reading this flag is sound for any object.
+__attribute__((no_sanitize("vptr"))) bool IsWidget(const QObject *aObject)
+{
+    return aObject->isWidgetType();
+}
+
 } // namespace
 
 TBaseForm::TBaseForm(QWidget *aParent)
@@ -225,7 +233,7 @@ void TBaseForm::FormKeyDown(QKeyEvent *aKey, bool &aHandled)
 
 bool TBaseForm::eventFilter(QObject *aWatched, QEvent *aEvent)
 {
-    if (!aWatched->isWidgetType())
+    if (!IsWidget(aWatched))
         return false;
     auto *w = static_cast<QWidget *>(aWatched);
     if (w->window() != this)

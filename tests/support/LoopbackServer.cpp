@@ -101,12 +101,12 @@ QString Decoded(QByteArray aPart)
     return QString::fromUtf8(QByteArray::fromPercentEncoding(aPart));
 }
 
-// The socket of the connection that carries aReq: the one whose local and peer ports are the
-// request's (the client's socket in this process has them the other way round).
-int ConnectionSocket(const httplib::Request &aReq)
+// The sockets of this process whose local port is aLocalPort and, unless aPeerPort is 0, whose peer
+// port is aPeerPort: the server's side of those connections (the client's sockets in this process
+// have the ports the other way round).
+QList<int> ConnectionSockets(int aLocalPort, int aPeerPort = 0)
 {
-    if (aReq.ssl)
-        return SSL_get_fd(aReq.ssl);
+    QList<int> found;
     const QStringList fds = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
     for (const QString &name : fds) {
         const int fd = name.toInt();
@@ -116,10 +116,19 @@ int ConnectionSocket(const httplib::Request &aReq)
             continue;
         if (getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &pl) != 0)
             continue;
-        if (ntohs(local.sin_port) == aReq.local_port && ntohs(peer.sin_port) == aReq.remote_port)
-            return fd;
+        if (ntohs(local.sin_port) == aLocalPort && (aPeerPort == 0 || ntohs(peer.sin_port) == aPeerPort))
+            found.append(fd);
     }
-    return -1;
+    return found;
+}
+
+// The socket of the connection that carries aReq.
+int ConnectionSocket(const httplib::Request &aReq)
+{
+    if (aReq.ssl)
+        return SSL_get_fd(aReq.ssl);
+    const QList<int> fds = ConnectionSockets(aReq.local_port, aReq.remote_port);
+    return fds.isEmpty() ? -1 : fds.first();
 }
 
 } // namespace
@@ -271,6 +280,11 @@ LoopbackServer::LoopbackServer(TTls aTls, bool aRequireClientCert)
 
 LoopbackServer::~LoopbackServer()
 {
+    // A server that goes away closes its connections. Left open, each connection that its client
+    // keeps for the next request would hold the stop for the whole keep-alive time. While the
+    // server still listens, no other socket can have its port.
+    for (const int fd : ConnectionSockets(FImpl->Port))
+        ::shutdown(fd, SHUT_RDWR);
     FImpl->Server->stop();
     if (FImpl->Thread.joinable())
         FImpl->Thread.join();

@@ -15,6 +15,11 @@ extern "C" const char *__lsan_default_options()
 {
     return "suppressions=" VANTORA_LSAN_SUPP ":print_suppressions=0";
 }
+// Undefined behaviour fails the test, with the stack that shows where.
+extern "C" const char *__ubsan_default_options()
+{
+    return "halt_on_error=1:print_stacktrace=1";
+}
 #endif
 
 int main(int argc, char **argv)
