@@ -9,14 +9,6 @@
 
 namespace vantora {
 
-namespace {
-// A colour, size or batch code that means something.
-bool Shown(const QString &aCode)
-{
-    return !aCode.isEmpty() && aCode != QLatin1String("0");
-}
-} // namespace
-
 TOXAOrderDetailFrame::TOXAOrderDetailFrame(QWidget *aParent)
     : TKvListViewItem(aParent)
 {
@@ -77,11 +69,11 @@ void TOXAOrderDetailFrame::ShowData(void *pData)
                            lblReturn->height());
     if (!r->item_no.isEmpty()) {
         QString item = QStringLiteral("货号：") + r->item_subno + QStringLiteral(" 品名：") + r->item_name;
-        if (Shown(r->batch_no))
+        if (CodeShown(r->batch_no))
             item += QStringLiteral(" 批号：") + r->batch_no;
-        if (Shown(r->color_no))
+        if (CodeShown(r->color_no))
             item += QStringLiteral(" 颜色：") + r->color_name;
-        if (Shown(r->cm_no))
+        if (CodeShown(r->cm_no))
             item += QStringLiteral(" 尺码：") + r->cm_name;
         lblItemInfo->setText(item + sp);
         SetLabelColor(lblItemInfo, s.form_hint_font);

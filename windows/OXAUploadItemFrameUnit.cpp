@@ -37,7 +37,7 @@ void TOXAUploadItemFrame::ShowData(void *pData)
     if (!r)
         return;
     const QString sp = QStringLiteral(" ");
-    const bool pk = r->item_no.startsWith(QLatin1String("PK"), Qt::CaseInsensitive);
+    const bool pk = IsPKItem(r->item_no);
     lblIndex->setText(QString::number(idx()));
     SetFitText(lblName, (pk ? QStringLiteral("[PK]") : QString()) + r->item_name + sp);
     lblName->setToolTip(lblName->text());
