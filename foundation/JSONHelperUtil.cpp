@@ -193,7 +193,12 @@ public:
     bool start_object(std::size_t) { return Open(json::object()); }
     bool key(string_t &aName)
     {
-        FFrames.back().Key = aName;
+        // The member's slot is made here, taking the parser's name text over, so that no copy of
+        // each name is kept and the object is searched for the name once.
+        TFrame &f = FFrames.back();
+        const auto r = f.Node->get_ptr<json::object_t *>()->emplace(std::move(aName), json());
+        f.Key = &r.first->first;
+        f.Slot = &r.first->second;
         return true;
     }
     bool end_object() { return Close(); }
@@ -240,27 +245,37 @@ private:
         std::size_t Index = 0;
         std::string Key;
     };
+    // A step while its container is open: the name lives in the open parent, which gets no new
+    // member meanwhile.
+    struct TOpenStep
+    {
+        bool IsIndex = false;
+        std::size_t Index = 0;
+        const std::string *Key = nullptr;
+        TStep Owned() const { return TStep{IsIndex, Index, Key ? *Key : std::string()}; }
+    };
     struct TFrame
     {
         json *Node;
-        TStep Step; // how the parent reaches it
+        TOpenStep Step; // how the parent reaches it
         std::size_t Count = 0;
-        std::string Key;
+        const std::string *Key = nullptr; // of the member whose value comes next, and its slot
+        json *Slot = nullptr;
     };
 
     // The step from the innermost open container to the value that comes next.
-    TStep NextStep() const
+    TOpenStep NextStep() const
     {
         const TFrame &f = FFrames.back();
-        return f.Node->is_array() ? TStep{true, f.Count, {}} : TStep{false, 0, f.Key};
+        return f.Node->is_array() ? TOpenStep{true, f.Count, nullptr} : TOpenStep{false, 0, f.Key};
     }
     std::vector<TStep> CurrentPath() const
     {
         std::vector<TStep> path;
         for (std::size_t i = 1; i < FFrames.size(); ++i)
-            path.push_back(FFrames[i].Step);
+            path.push_back(FFrames[i].Step.Owned());
         if (!FFrames.empty())
-            path.push_back(NextStep());
+            path.push_back(NextStep().Owned());
         return path;
     }
     json *Place(json &&aValue)
@@ -275,9 +290,8 @@ private:
             ++f.Count;
             return &f.Node->back();
         }
-        json &slot = (*f.Node)[f.Key];
-        slot = std::move(aValue);
-        return &slot;
+        *f.Slot = std::move(aValue);
+        return f.Slot;
     }
     bool Value(json &&aValue)
     {
@@ -293,20 +307,34 @@ private:
             FTooDeep = true;
             return false;
         }
-        const TStep step = FFrames.empty() ? TStep{} : NextStep();
+        const TOpenStep step = FFrames.empty() ? TOpenStep{} : NextStep();
         // A container's own address holds while it is open: its parent gets no new member meanwhile.
         json *node = Place(std::move(aContainer));
+        // Room for as many members or elements as the last container closed at this depth had:
+        // the orders of a page share their shape, so each is built without growing.
+        const std::size_t depth = FFrames.size();
+        if (depth < FSizeHints.size() && FSizeHints[depth] > 0) {
+            if (node->is_object())
+                node->get_ptr<json::object_t *>()->reserve(FSizeHints[depth]);
+            else
+                node->get_ptr<json::array_t *>()->reserve(FSizeHints[depth]);
+        }
         FFrames.push_back(TFrame{node, step, 0, {}});
         return true;
     }
     bool Close()
     {
+        const std::size_t depth = FFrames.size() - 1;
+        if (depth >= FSizeHints.size())
+            FSizeHints.resize(depth + 1);
+        FSizeHints[depth] = FFrames.back().Node->size();
         FFrames.pop_back();
         return true;
     }
 
     TJSONValue::TDoc &FDoc;
     std::vector<TFrame> FFrames;
+    std::vector<std::size_t> FSizeHints; // by depth
     std::vector<std::pair<std::vector<TStep>, std::string>> FNumbers;
     std::string FError;
     bool FTooDeep = false;
