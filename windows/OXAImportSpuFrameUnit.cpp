@@ -28,10 +28,7 @@ void TOXAImportSpuFrame::ShowData(void *pData)
 {
     TOXATickFrame::ShowData(pData);
     auto *r = static_cast<TOxaitem *>(pData);
-    for (QLabel *l : {lblIndex, lblName, lblDetail}) {
-        l->clear();
-        l->setToolTip(QString());
-    }
+    ClearRowLabels({lblIndex, lblName, lblDetail});
     ShowTick(r ? &r->select_tag : nullptr);
     if (!r)
         return;

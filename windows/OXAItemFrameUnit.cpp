@@ -44,10 +44,7 @@ void TOXAItemFrame::ShowData(void *pData)
 {
     TKvListViewItem::ShowData(pData);
     const auto *r = static_cast<const TOxaitem *>(pData);
-    for (QLabel *l : {lblIndex, lblspu_name, lblSpuInfo, lblItemInfo}) {
-        l->clear();
-        l->setToolTip(QString());
-    }
+    ClearRowLabels({lblIndex, lblspu_name, lblSpuInfo, lblItemInfo});
     imgDel->setVisible(r != nullptr);
     if (!r)
         return;

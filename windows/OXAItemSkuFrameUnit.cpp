@@ -30,10 +30,7 @@ void TOXAItemSkuFrame::ShowData(void *pData)
 {
     TKvListViewItem::ShowData(pData);
     const auto *r = static_cast<const TOxaItemSku *>(pData);
-    for (QLabel *l : {lblName, lblSkuStock, lblUnLineItem, lblColorSize}) {
-        l->clear();
-        l->setToolTip(QString());
-    }
+    ClearRowLabels({lblName, lblSkuStock, lblUnLineItem, lblColorSize});
     lblColorSize->hide();
     if (!r)
         return;

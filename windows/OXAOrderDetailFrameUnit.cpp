@@ -44,10 +44,7 @@ void TOXAOrderDetailFrame::ShowData(void *pData)
 {
     TKvListViewItem::ShowData(pData);
     const auto *r = static_cast<const TOxaOrderDetail *>(pData);
-    for (QLabel *l : {lblIndex, lblSkuInfo, lblOrderDetail, lblReturn, lblItemInfo}) {
-        l->clear();
-        l->setToolTip(QString());
-    }
+    ClearRowLabels({lblIndex, lblSkuInfo, lblOrderDetail, lblReturn, lblItemInfo});
     if (!r)
         return;
     const TKvSkin &s = Skin();

@@ -61,10 +61,7 @@ void TOXAOrderFrame::ShowData(void *pData)
     TKvListViewItem::ShowData(pData);
     const auto *r = static_cast<const TOxaOrder *>(pData);
     FOrderNo = r ? r->order_no : QString();
-    for (QLabel *l : {lblIndex, lblOrder, lblStatus, lblUnLine, lblOrderAmt, lblCust}) {
-        l->clear();
-        l->setToolTip(QString());
-    }
+    ClearRowLabels({lblIndex, lblOrder, lblStatus, lblUnLine, lblOrderAmt, lblCust});
     if (!r)
         return;
     const TKvSkin &s = Skin();

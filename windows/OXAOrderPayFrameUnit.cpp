@@ -43,10 +43,7 @@ void TOXAOrderPayFrame::ShowData(void *pData)
 {
     TKvListViewItem::ShowData(pData);
     const auto *r = static_cast<const TOxaOrderPay *>(pData);
-    for (QLabel *l : {lblIndex, lblOrderNo, lblPayAmt, lblOrderDetail, lblPayDate}) {
-        l->clear();
-        l->setToolTip(QString());
-    }
+    ClearRowLabels({lblIndex, lblOrderNo, lblPayAmt, lblOrderDetail, lblPayDate});
     if (!r)
         return;
     const QString sp = QStringLiteral(" ");

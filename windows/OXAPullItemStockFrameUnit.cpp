@@ -40,10 +40,7 @@ void TOXAPullItemStockFrame::ShowData(void *pData)
     TKvListViewItem::ShowData(pData);
     auto *r = static_cast<TOxaItemSku *>(pData);
     ShowTick(r ? &r->select_tag : nullptr);
-    for (QLabel *l : {lblIndex, lblSkuInfo, lblItemInfo, lblSkuStock}) {
-        l->clear();
-        l->setToolTip(QString());
-    }
+    ClearRowLabels({lblIndex, lblSkuInfo, lblItemInfo, lblSkuStock});
     if (!r)
         return;
     const QString sp = QStringLiteral(" ");

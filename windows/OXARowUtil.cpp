@@ -44,6 +44,14 @@ TKvLabel *NewLinkLabel(QWidget *aParent, const char *aName, const QString &aText
     return l;
 }
 
+void ClearRowLabels(std::initializer_list<QLabel *> aLabels)
+{
+    for (QLabel *l : aLabels) {
+        l->clear();
+        l->setToolTip(QString());
+    }
+}
+
 void SetLabelColor(QLabel *aLabel, TColor aColor)
 {
     SetTextColor(aLabel, aColor);

@@ -4,6 +4,7 @@
 #include "foundation/ui/KvLabelUtil.h"
 
 #include <QLabel>
+#include <initializer_list>
 
 namespace vantora {
 
@@ -19,6 +20,8 @@ QLabel *NewRowIcon(QWidget *aParent, const char *aName, const QString &aGlyph, c
 TKvLabel *NewLinkLabel(QWidget *aParent, const char *aName, const QString &aText, const QRect &aRect);
 
 void SetLabelColor(QLabel *aLabel, TColor aColor);
+// Empties the labels of a row and their hints, before it shows another record or none.
+void ClearRowLabels(std::initializer_list<QLabel *> aLabels);
 // An amount as the rows show it ("#0.00" by default), rounded as a currency of four decimals first.
 QString RowAmount(double aValue, int aDecimals = 2);
 // A date-time as the rows show it ("yy-MM-dd hh:mm"); nothing for no date.

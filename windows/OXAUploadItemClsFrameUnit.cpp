@@ -44,10 +44,7 @@ void TOXAUploadItemClsFrame::ShowData(void *pData)
 {
     TKvListViewItem::ShowData(pData);
     const auto *r = static_cast<const TOxaUnLineItemClsMap *>(pData);
-    for (QLabel *l : {lblName, lblCategoryId, lblClassifyId}) {
-        l->clear();
-        l->setToolTip(QString());
-    }
+    ClearRowLabels({lblName, lblCategoryId, lblClassifyId});
     lblBind->setVisible(r && !r->cls_no.isEmpty());
     lblUnBind->setVisible(lblBind->isVisibleTo(pnlListViewItem));
     if (!r)

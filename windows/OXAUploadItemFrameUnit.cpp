@@ -29,10 +29,7 @@ void TOXAUploadItemFrame::ShowData(void *pData)
 {
     TOXATickFrame::ShowData(pData);
     auto *r = static_cast<TOxaUnLineItem *>(pData);
-    for (QLabel *l : {lblIndex, lblName, lblDesc, lblDetail}) {
-        l->clear();
-        l->setToolTip(QString());
-    }
+    ClearRowLabels({lblIndex, lblName, lblDesc, lblDetail});
     ShowTick(r ? &r->select_tag : nullptr);
     if (!r)
         return;
