@@ -322,7 +322,7 @@ bool TAcHTTPClient::Download(const QString &aSrcUrl, const QString &ADestFileNam
                 if (!get.Aborted && (get.Status < 200 || get.Status > 299))
                     throw failed(get);
             } catch (const EAcHTTPError &e) {
-                TkvLib::Log(QStringLiteral("断点续传失败，重新下载：") + aSrcUrl, true);
+                TkvLib::Log(QStringLiteral("断点续传失败，重新下载：") + TkvLib::ShownUrl(aSrcUrl), true);
                 FStartPosition = 0;
                 if (::ftruncate(file.Fd, 0) != 0)
                     throw EAcHTTPError(QStringLiteral("打开文件 %1 失败: %2").arg(parts, Errno(errno)));

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QUrl>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -170,6 +171,12 @@ QString TkvLib::GetTagStr(const QString &aSrc, const QString &aTag1, const QStri
     if (end < 0)
         return QString();
     return aSrc.mid(start, end - start);
+}
+
+QString TkvLib::ShownUrl(const QString &aUrl)
+{
+    const QUrl url(aUrl);
+    return url.userInfo().isEmpty() ? aUrl : url.toString(QUrl::RemoveUserInfo);
 }
 
 QString TkvLib::GetUrlFileName(const QString &aUrl)

@@ -29,6 +29,8 @@ public:
 
     static QString GetTagStr(const QString &aSrc, const QString &aTag1, const QString &aTag2);
     static QString GetUrlFileName(const QString &aUrl);
+    // The address as a log line may show it: without a user name and password.
+    static QString ShownUrl(const QString &aUrl);
     static QVariant Iif(bool b, const QVariant &vTrue, const QVariant &vFalse) { return b ? vTrue : vFalse; }
 
     // aFormat in Qt's date-time format codes; empty means the process-wide date and time formats.

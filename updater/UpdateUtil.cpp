@@ -31,6 +31,29 @@ QDateTime ParseOrNow(const QString &aText)
     return t;
 }
 
+// A file the release adds arrives without the execute bit; one that starts like a program (an ELF
+// image or a script with its interpreter line) gets it wherever it may be read.
+bool LooksLikeProgram(const QString &aFile)
+{
+    QFile f(aFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(4);
+    return head.startsWith("\x7f" "ELF") || head.startsWith("#!");
+}
+
+bool MakeExecutable(const QString &aFile)
+{
+    QFileDevice::Permissions p = QFile::permissions(aFile);
+    if (p & QFileDevice::ReadOwner)
+        p |= QFileDevice::ExeOwner | QFileDevice::ExeUser;
+    if (p & QFileDevice::ReadGroup)
+        p |= QFileDevice::ExeGroup;
+    if (p & QFileDevice::ReadOther)
+        p |= QFileDevice::ExeOther;
+    return QFile::setPermissions(aFile, p);
+}
+
 bool SamePath(const QString &a, const QString &b)
 {
     return QDir::cleanPath(QFileInfo(a).absoluteFilePath())
@@ -377,10 +400,14 @@ bool TKvUpdate::DownloadEntry(TNetHTTP &aNet, const TFileInfo &aInfo, const QStr
     QString erro;
     const auto attempt = [&] {
         erro.clear();
-        return aNet.DownFile(aUrl, aTmp, erro) && QFileInfo(aTmp).isFile();
+        if (aNet.DownFile(aUrl, aTmp, erro) && QFileInfo(aTmp).isFile())
+            return true;
+        if (erro.isEmpty())
+            erro = FState.IsAppExit() ? QStringLiteral("下载已取消") : QStringLiteral("下载的文件不完整");
+        return false;
     };
     const auto tail = [&] {
-        return QStringLiteral(" [") + aUrl + QStringLiteral(" -> ") + aTmp + QLatin1Char(']');
+        return QStringLiteral(" [") + TkvLib::ShownUrl(aUrl) + QStringLiteral(" -> ") + aTmp + QLatin1Char(']');
     };
     bool ok = attempt();
     if (!ok && !FState.IsAppExit()) {
@@ -395,8 +422,10 @@ bool TKvUpdate::DownloadEntry(TNetHTTP &aNet, const TFileInfo &aInfo, const QStr
             ok = attempt();
         }
     }
+    // The window sends the user to the log for the reason of a failed update: these lines are
+    // written whatever IsDebug says.
     if (!ok) {
-        TkvLib::Log(QStringLiteral("文件下载失败：") + erro + tail());
+        TkvLib::Log(QStringLiteral("文件下载失败：") + erro + tail(), true);
         return false;
     }
     if (CheckFileMD5(aInfo.MD5, aTmp))
@@ -404,11 +433,14 @@ bool TKvUpdate::DownloadEntry(TNetHTTP &aNet, const TFileInfo &aInfo, const QStr
     TkvLib::Log(QStringLiteral("文件效验失败，重下一次：") + erro + tail());
     QFile::remove(aTmp);
     if (!attempt()) {
-        TkvLib::Log(QStringLiteral("文件效验失败后重新下载文件失败：") + erro + tail());
+        TkvLib::Log(QStringLiteral("文件效验失败后重新下载文件失败：") + erro + tail(), true);
         return false;
     }
     if (CheckFileMD5(aInfo.MD5, aTmp))
         return true;
+    TkvLib::Log(QStringLiteral("效验文件失败[网络MD5值：") + aInfo.MD5 + QStringLiteral(" <> 下载MD5值：") +
+                    TkvLib::GetFileMD5(aTmp).toLower() + QLatin1Char(']') + tail(),
+                true);
     // A copy that failed its digest twice is never kept for reuse.
     QFile::remove(aTmp);
     return false;
@@ -582,6 +614,7 @@ bool TKvUpdate::UpdateTmpFiles(TFileList &aFiles, const QStringList &aReadyList)
         if (!ok) {
             allOk = false;
             FState.SetUpdateSucessed(false);
+            TkvLib::Log(QStringLiteral("更新文件失败：") + aReadyList[i] + QStringLiteral("，") + info, true);
         } else {
             replaced << clean;
         }
@@ -719,6 +752,17 @@ bool TKvUpdate::UpdateFile(const QString &aTmpFile, const QString &aTargetFile, 
     const bool present = copied && QFileInfo(aTargetFile).isFile();
     const QString digest = present ? TkvLib::GetFileMD5(aTargetFile) : QString();
     const bool verified = present && (aMD5.isEmpty() || digest.compare(aMD5, Qt::CaseInsensitive) == 0);
+
+    // An added program must run after the update; a file it replaces keeps its own mode (the copy
+    // takes it over).
+    if (verified && !backedUp && LooksLikeProgram(aTargetFile) && !MakeExecutable(aTargetFile)) {
+        TkvLib::Log(QStringLiteral("更新文件后设置可执行权限失败：") + aTargetFile, true);
+        aInfo = QStringLiteral("设置可执行权限失败");
+        if (!earlier)
+            FTouched.pop_back();
+        RestoreTouched({aTargetFile, QString(), false});
+        return false;
+    }
 
     if (verified) {
         // From here the new file is sound; a missing time stamp keeps it in place.

@@ -5,6 +5,8 @@
 
 #include <QCryptographicHash>
 #include <QFileInfo>
+#include <QUrl>
+#include <functional>
 #include <atomic>
 
 using namespace relupa;
@@ -320,6 +322,112 @@ TEST_F(UpdateTest, AWrongDigestFromTheServerIsDownloadedOnceMoreAndNeverInstalle
     EXPECT_EQ(Gets(QStringLiteral("/upd/rel/a.dll")), 2);
     EXPECT_FALSE(QFileInfo::exists(Dir() + "temp/a.dll"));
     EXPECT_TRUE(LogText().contains(QStringLiteral("效验文件失败[网络MD5值：")));
+}
+
+// What a file of the release looks like after the update: a program the release adds gets the
+// execute bit wherever it may be read; a file it replaces keeps its mode.
+TEST_F(UpdateTest, AnAddedProgramBecomesExecutableAndAReplacedFileKeepsItsMode)
+{
+    struct TCase
+    {
+        const char *Name;
+        QByteArray Data;
+        bool Installed; // replaces a file of mode 0644
+        bool Executable;
+    };
+    const QList<TCase> cases = {
+        {"bin/tool", QByteArray("\x7f" "ELF\x02\x01\x01", 7) + QByteArray(64, '\0'), false, true},
+        {"run.sh", "#!/bin/sh\necho hi\n", false, true},
+        {"readme.txt", "hello", false, false},
+        {"EL", "\x7f" "EL", false, false},
+        {"notes.sh", "#!/bin/sh\necho new\n", true, false},
+    };
+    QList<TEntry> entries;
+    const auto plain = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                       QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    for (const TCase &c : cases) {
+        if (c.Installed) {
+            Installed(QString::fromLatin1(c.Name), "old");
+            ASSERT_TRUE(QFile::setPermissions(Dir() + c.Name, plain));
+        }
+        entries << TEntry{QStringLiteral(".\\") + QString::fromLatin1(c.Name).replace(QLatin1Char('/'), QLatin1Char('\\')),
+                          c.Data};
+    }
+    Serve(entries);
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(FUpdateOK, 1);
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QFileDevice::Permissions p = QFile::permissions(Dir() + c.Name);
+        EXPECT_EQ(ReadAll(Dir() + c.Name), c.Data);
+        EXPECT_EQ(bool(p & QFileDevice::ExeOwner), c.Executable);
+        EXPECT_EQ(bool(p & QFileDevice::ExeGroup), c.Executable && (p & QFileDevice::ReadGroup));
+        EXPECT_EQ(bool(p & QFileDevice::ExeOther), c.Executable && (p & QFileDevice::ReadOther));
+        if (c.Installed) {
+            EXPECT_EQ(p, plain);
+        }
+    }
+}
+
+// The window sends the user to the log for the reason of a failed update, so the reason is there
+// at the default IsDebug=0, without the password of the address.
+TEST_F(UpdateTest, TheReasonOfAFailedUpdateIsLoggedWithoutDebug)
+{
+    struct TCase
+    {
+        const char *Name;
+        std::function<void(UpdateTest &)> Arrange;
+        QString Reason;
+    };
+    const QList<TCase> cases = {
+        {"WrongDigest",
+         [](UpdateTest &t) { t.Serve({{QStringLiteral(".\\a.dll"), "new a", true, "tampered"}}); },
+         QStringLiteral("效验文件失败[网络MD5值：") + QString::fromLatin1(Md5("new a").toUpper()) +
+             QStringLiteral(" <> 下载MD5值：") + QString::fromLatin1(Md5("tampered"))},
+        {"CutHalfway",
+         [](UpdateTest &t) {
+             t.Serve({{QStringLiteral(".\\a.dll"), QByteArray(4096, 'n')}});
+             TScriptedReply cut = TScriptedReply::Text(QByteArray(4096, 'n'));
+             cut.CutAfterBytes = 1000;
+             t.FServer.On(QStringLiteral("/upd/rel/a.dll"), cut);
+         },
+         QStringLiteral("文件下载失败：")},
+        {"Gone",
+         [](UpdateTest &t) {
+             t.Serve({{QStringLiteral(".\\a.dll"), "new a"}});
+             t.FServer.On(QStringLiteral("/upd/rel/a.dll"), TScriptedReply::Text("gone", 404));
+         },
+         QStringLiteral("文件下载失败：请求服务器失败 404")},
+        {"CopyFails",
+         [](UpdateTest &t) {
+             t.Serve({{QStringLiteral(".\\a.dll"), "new a"}});
+             t.FFailCopy = [&t](const QString &aSrc, const QString &) { return aSrc.startsWith(t.Dir() + "temp/"); };
+         },
+         QStringLiteral("更新文件失败：")},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(Dir() + "temp").removeRecursively();
+        QDir(Dir() + "Backup").removeRecursively();
+        Installed(QStringLiteral("a.dll"), "old a");
+        FFailCopy = nullptr;
+        FServer.ClearRequests();
+        c.Arrange(*this);
+        SetDebug(false);
+        TKvUpdateSettings s = FEngine->Settings();
+        QUrl host(FServer.Url(QStringLiteral("/upd/")));
+        host.setUserInfo(QStringLiteral("relupa:s3cretPass"));
+        s.Host = host.toString();
+        FEngine->SetSettings(s);
+        const QString before = LogText();
+        FUpdateOK = -1;
+        ASSERT_TRUE(Run());
+        EXPECT_EQ(FUpdateOK, 0);
+        EXPECT_EQ(ReadAll(Dir() + "a.dll"), "old a");
+        const QString added = LogText().mid(before.size());
+        EXPECT_TRUE(added.contains(c.Reason)) << c.Reason.toStdString() << "\n" << added.toStdString();
+        EXPECT_FALSE(added.contains(QStringLiteral("s3cretPass"))) << added.toStdString();
+    }
 }
 
 TEST_F(UpdateTest, ACopyLeftByAnEarlierRunIsReusedOnlyWhenItsDigestMatches)

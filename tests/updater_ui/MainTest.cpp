@@ -11,7 +11,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <utility>
 #include <gtest/gtest.h>
 
 using namespace relupa;
@@ -154,6 +158,42 @@ TEST_F(MainTest, AFindShowsTheNoteInItsColoursAndAClickUpdatesThenFinishes)
     Click(FMain->lblFinish);
     EXPECT_EQ(FStarted, QStringList{FDir.File(QStringLiteral("a.dll"))});
     EXPECT_TRUE(FMain->Closed());
+}
+
+TEST_F(MainTest, TheWindowOpensCentredOnTheScreen)
+{
+    Make();
+    ASSERT_NE(FMain->screen(), nullptr);
+    const QRect screen = FMain->screen()->availableGeometry();
+    ASSERT_GT(screen.width(), FMain->width());
+    EXPECT_LE((FMain->geometry().center() - screen.center()).manhattanLength(), 1)
+        << FMain->geometry().x() << "," << FMain->geometry().y();
+}
+
+// A note line without a colour mark is written in the scheme's text colour: black on the white
+// page, white on the black page of the dark scheme.
+TEST_F(MainTest, ANoteLineWithoutAColourTakesTheSchemesTextColour)
+{
+    const QString was = Skin().CurSkinName();
+    for (const auto &[scheme, text] : {std::pair{"skyblue", QColor(Qt::black)}, std::pair{"blackwhite", QColor(Qt::white)}}) {
+        SCOPED_TRACE(scheme);
+        Skin().LoadSkin(QString::fromLatin1(scheme));
+        FState.SetNoteInfo(QString());
+        Serve("<Header><Note NoteInfo=\"新版本#$D#$A[color]clRed[/color]重要\"/></Header>");
+        Make();
+        FMain->CheckUpdate();
+        ASSERT_TRUE(FMain->redtNote->isVisible());
+        const QTextBlock first = FMain->redtNote->document()->firstBlock();
+        ASSERT_EQ(first.text(), QStringLiteral("新版本"));
+        QTextCursor c(first);
+        c.movePosition(QTextCursor::NextCharacter);
+        EXPECT_EQ(c.charFormat().foreground().color(), text);
+        QTextCursor red(first.next());
+        red.movePosition(QTextCursor::NextCharacter);
+        EXPECT_EQ(red.charFormat().foreground().color(), QColor(Qt::red));
+        FMain.reset();
+    }
+    Skin().LoadSkin(was);
 }
 
 TEST_F(MainTest, NothingFoundKeepsTheWindowOnlyWhenAskedTo)

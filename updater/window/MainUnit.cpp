@@ -114,6 +114,8 @@ TMain::TMain(TKvUpdate &aUpdate, TSyncObj &aState, QWidget *aParent)
 {
     setObjectName(QStringLiteral("Main"));
     resize(KWidth, KHeight);
+    if (const QScreen *scr = screen())
+        move(scr->availableGeometry().center() - rect().center());
     pnlBack = new QWidget(this);
     pnlBack->setGeometry(1, 1, KWidth - 2, KHeight - 2);
     pnlBack->setAutoFillBackground(true);
@@ -451,7 +453,8 @@ void TMain::ShowNote(bool aCollapse)
         if (redtNote->document()->isEmpty()) {
             const QStringList lines = FState.NoteInfo().split(QStringLiteral("#$D#$A"));
             for (const QString &line : lines) {
-                QColor color(Qt::black);
+                // Unmarked lines take the scheme's text colour, so they show on a dark page too.
+                QColor color = Col(Skin().form_font);
                 QString text = line;
                 if (line.contains(QLatin1String("[color]"))) {
                     const QString name = TkvLib::GetTagStr(line, QStringLiteral("[color]"), QStringLiteral("[/color]"))

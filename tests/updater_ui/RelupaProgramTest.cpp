@@ -1,0 +1,429 @@
+// The updater program itself, unattended (offscreen, fully automatic mode "-auto"), against an
+// update folder on a loopback server: an update that adds programs, and updates that fail. The
+// program folder is compared byte for byte, and every file system change of the program and of
+// what it starts is traced and must stay inside the test's folders.
+#include "tests/support/LoopbackServer.h"
+
+#include <QCryptographicHash>
+#include <QDate>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#ifdef RELUPA_PROGRAM
+namespace {
+
+using testsupport::LoopbackServer;
+using testsupport::TScriptedReply;
+
+QByteArray Read(const QString &aFile)
+{
+    QFile f(aFile);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void Write(const QString &aFile, const QByteArray &aData, bool aExecutable = false)
+{
+    QDir().mkpath(QFileInfo(aFile).absolutePath());
+    QFile f(aFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(aData);
+    f.close();
+    auto p = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser |
+             QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    if (aExecutable)
+        p |= QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(aFile, p));
+}
+
+// A folder as the test compares it: every file with its bytes and mode, every folder, every link.
+struct TTree
+{
+    QMap<QString, QByteArray> Files;
+    QMap<QString, int> Modes; // the permission bits of each file
+    QStringList Dirs;
+    QStringList Links;
+};
+
+// One line per file (path, mode, digest of its bytes), so a difference reads as a path.
+std::string Listing(const QMap<QString, QByteArray> &aFiles, const QMap<QString, int> &aModes)
+{
+    QString out;
+    for (auto it = aFiles.begin(); it != aFiles.end(); ++it)
+        out += it.key() + QStringLiteral(" %1 ").arg(aModes.value(it.key()), 0, 8) +
+               QString::fromLatin1(QCryptographicHash::hash(it.value(), QCryptographicHash::Md5).toHex()) +
+               QLatin1Char('\n');
+    return out.toStdString();
+}
+
+std::string Lines(const QStringList &aList)
+{
+    return aList.join(QLatin1Char('\n')).toStdString();
+}
+
+TTree Snapshot(const QString &aDir)
+{
+    TTree t;
+    QDirIterator it(aDir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo fi = it.fileInfo();
+        const QString rel = path.mid(aDir.size() + 1);
+        if (fi.isSymLink())
+            t.Links << rel;
+        else if (fi.isDir())
+            t.Dirs << rel;
+        else {
+            t.Files[rel] = Read(path);
+            t.Modes[rel] = int(fi.permissions());
+        }
+    }
+    t.Dirs.sort();
+    t.Links.sort();
+    return t;
+}
+
+QString Md5(const QByteArray &aData)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(aData, QCryptographicHash::Md5).toHex().toUpper());
+}
+
+// The mode of a file the update adds that is a program: what the umask leaves of 0644, with the
+// execute bit wherever the file may be read.
+int AddedProgramMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const mode_t m = 0644 & ~mask;
+    QFileDevice::Permissions p;
+    if (m & 0400)
+        p |= QFileDevice::ReadOwner | QFileDevice::ReadUser | QFileDevice::ExeOwner | QFileDevice::ExeUser;
+    if (m & 0200)
+        p |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
+    if (m & 0040)
+        p |= QFileDevice::ReadGroup | QFileDevice::ExeGroup;
+    if (m & 0004)
+        p |= QFileDevice::ReadOther | QFileDevice::ExeOther;
+    return int(p);
+}
+
+struct TServed
+{
+    QString Name;      // below the program folder, with "/"
+    QByteArray Data;   // the release copy: its digest and size go into the description
+    QByteArray Served = QByteArray(); // what the server sends; empty: Data
+    qsizetype CutAfterBytes = -1;
+};
+
+// The paths that the traced processes changed (created, wrote, renamed, removed, chmod ...), read
+// from strace's output with file descriptors shown as paths.
+QStringList ChangedPaths(const QString &aTraceDir)
+{
+    static const QRegularExpression call(QStringLiteral(R"re(^(\w+)\((.*)\)\s+=\s+(-?\d+))re"));
+    static const QRegularExpression pathArg(QStringLiteral(R"re((?:(?:AT_FDCWD|\d+)<([^>]*)>,\s*)?"((?:[^"\\]|\\.)*)")re"));
+    static const QRegularExpression fdArg(QStringLiteral(R"re(^\d+<([^>]*)>)re"));
+    static const QStringList named = {
+        "open",     "openat",   "creat",  "mkdir",   "mkdirat",  "unlink",   "unlinkat", "rmdir",
+        "rename",   "renameat", "renameat2", "link", "linkat",   "symlink",  "symlinkat", "chmod",
+        "fchmodat", "chown",    "lchown", "fchownat", "truncate", "utimensat", "utime",   "utimes",
+        "mknod",    "mknodat",  "setxattr", "lsetxattr", "removexattr", "lremovexattr"};
+    static const QStringList onFd = {"fchmod", "fchown", "ftruncate", "fsetxattr", "fallocate", "utimensat"};
+    QStringList changed;
+    for (const QString &f : QDir(aTraceDir).entryList(QDir::Files)) {
+        const QStringList lines = QString::fromUtf8(Read(aTraceDir + QLatin1Char('/') + f)).split(QLatin1Char('\n'));
+        for (const QString &line : lines) {
+            const auto m = call.match(line);
+            if (!m.hasMatch() || m.captured(3).toLongLong() < 0)
+                continue;
+            const QString name = m.captured(1), args = m.captured(2);
+            if ((name == QLatin1String("open") || name == QLatin1String("openat")) &&
+                !QRegularExpression(QStringLiteral("O_WRONLY|O_RDWR|O_CREAT|O_TRUNC")).match(args).hasMatch())
+                continue;
+            if (onFd.contains(name)) {
+                const auto fd = fdArg.match(args);
+                if (fd.hasMatch()) {
+                    changed << fd.captured(1);
+                    continue;
+                }
+            }
+            if (!named.contains(name))
+                continue;
+            auto it = pathArg.globalMatch(args);
+            bool first = true;
+            while (it.hasNext()) {
+                const auto p = it.next();
+                // A link's first argument is what it points to, not a path that changes.
+                const bool content = first && (name.startsWith(QLatin1String("symlink")) ||
+                                               name.startsWith(QLatin1String("link")));
+                first = false;
+                if (content)
+                    continue;
+                QString path = p.captured(2);
+                if (!path.startsWith(QLatin1Char('/')))
+                    path = p.captured(1) + QLatin1Char('/') + path;
+                changed << QDir::cleanPath(path);
+            }
+        }
+    }
+    changed.removeDuplicates();
+    return changed;
+}
+
+class RelupaProgramTest : public ::testing::Test
+{
+protected:
+    RelupaProgramTest()
+    {
+        FRoot = QDir(FTemp.path()).canonicalPath();
+        FProg = FRoot + QStringLiteral("/prog");
+        for (const char *d : {"prog", "home", "run", "tmp", "bin", "out", "trace"})
+            QDir().mkpath(FRoot + QLatin1Char('/') + QLatin1String(d));
+        QFile::setPermissions(FRoot + QStringLiteral("/run"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        EXPECT_TRUE(QFile::copy(QStringLiteral(RELUPA_PROGRAM), FProg + QStringLiteral("/Relupa")));
+        // A program that is not executable would go to the desktop's opener: here a stub that
+        // only leaves a mark.
+        Write(FRoot + QStringLiteral("/bin/xdg-open"), "#!/bin/sh\necho \"$@\" >> '" + FRoot.toUtf8() + "/out/opened'\n",
+              true);
+        Write(FProg + QStringLiteral("/Relupa.ini"), "[Options]\nIsDebug=0\n");
+        Write(FProg + QStringLiteral("/data.txt"), "old data\n");
+        Write(FProg + QStringLiteral("/Shop"), "#!/bin/sh\nexit 0\n", true);
+        // Older than the release, so the check lists them.
+        const QDateTime old(QDate(2024, 1, 1), QTime(8, 0));
+        for (const char *f : {"data.txt", "Shop"}) {
+            QFile file(FProg + QLatin1Char('/') + QLatin1String(f));
+            EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+            EXPECT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        FBefore = Snapshot(FProg);
+        FStrace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    }
+
+    void Serve(const QList<TServed> &aFiles, const QStringList &aRun)
+    {
+        QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><KvXML><FileList>";
+        for (const TServed &f : aFiles) {
+            xml += "<File TargetFile=\".\\" + QString(f.Name).replace(QLatin1Char('/'), QLatin1Char('\\')).toUtf8() +
+                   "\" LastWriteTime=\"2024-05-06 10:00:00\" FileName=\"" + QFileInfo(f.Name).fileName().toUtf8() +
+                   "\" SourceFile=\"rel/" + f.Name.toUtf8() + "\" MD5=\"" + Md5(f.Data).toUtf8() +
+                   "\" FileSize=\"" + QByteArray::number(f.Data.size()) + "\"/>";
+            TScriptedReply reply = TScriptedReply::Text(f.Served.isEmpty() ? f.Data : f.Served);
+            reply.ContentType = "application/octet-stream";
+            reply.CutAfterBytes = f.CutAfterBytes;
+            FServer.On(QStringLiteral("/upd/rel/") + f.Name, reply);
+        }
+        xml += "</FileList><OnAfterUpdataRun>";
+        for (const QString &r : aRun)
+            xml += "<F FileName=\"" + r.toUtf8() + "\"/>";
+        xml += "</OnAfterUpdataRun></KvXML>";
+        FServer.On(QStringLiteral("/upd/Updata.xml"), TScriptedReply::Text(xml));
+        FXml = xml;
+    }
+
+    // Runs the program unattended to its end, traced when strace is there; its exit code.
+    int RunRelupa()
+    {
+        QProcess relupa;
+        QProcessEnvironment env;
+        const QString home = FRoot + QStringLiteral("/home");
+        env.insert(QStringLiteral("PATH"), FRoot + QStringLiteral("/bin:/usr/bin:/bin"));
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), FRoot + QStringLiteral("/run"));
+        env.insert(QStringLiteral("VANTORA_RUNTIME_DIR"), FRoot + QStringLiteral("/run"));
+        env.insert(QStringLiteral("TMPDIR"), FRoot + QStringLiteral("/tmp"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        relupa.setProcessEnvironment(env);
+        relupa.setWorkingDirectory(FRoot + QStringLiteral("/tmp"));
+        const QStringList args = {QLatin1Char('-') + FServer.Url(QStringLiteral("/upd/")), QStringLiteral("-auto"),
+                                  QStringLiteral("-0"), QStringLiteral("-Vantora"), QStringLiteral("-1.0")};
+        if (FStrace.isEmpty()) {
+            relupa.start(FProg + QStringLiteral("/Relupa"), args);
+        } else {
+            // strace follows the programs the update starts and ends only after them.
+            relupa.start(FStrace, QStringList{QStringLiteral("-f"), QStringLiteral("-ff"), QStringLiteral("-qq"),
+                                              QStringLiteral("-y"), QStringLiteral("-s"), QStringLiteral("4096"),
+                                              QStringLiteral("-e"), QStringLiteral("trace=%file,%desc"),
+                                              QStringLiteral("-o"), FRoot + QStringLiteral("/trace/t"),
+                                              FProg + QStringLiteral("/Relupa")} +
+                                      args);
+        }
+        if (!relupa.waitForFinished(180000)) {
+            relupa.kill();
+            relupa.waitForFinished();
+            ADD_FAILURE() << "Relupa did not end: " << relupa.readAllStandardError().toStdString();
+            return -1;
+        }
+        FStderr = QString::fromLocal8Bit(relupa.readAllStandardError());
+        return relupa.exitCode();
+    }
+
+    // Every change outside the test's folders; empty when there was none or nothing was traced.
+    QStringList ChangedOutside() const
+    {
+        if (FStrace.isEmpty())
+            return {};
+        QStringList outside;
+        for (const QString &p : ChangedPaths(FRoot + QStringLiteral("/trace"))) {
+            const bool inside = p == FRoot || p.startsWith(FRoot + QLatin1Char('/'));
+            const bool device = p == QLatin1String("/dev/null") || p.startsWith(QLatin1String("/dev/pts/")) ||
+                                p == QLatin1String("/dev/tty");
+            if (!inside && !device)
+                outside << p;
+        }
+        return outside;
+    }
+
+    // The updater's own files of every run: its settings keep what they held and gain the keys
+    // written back; its day log holds the lines given; the description it read waits in temp/.
+    // They are then left out of the comparison.
+    void CheckOwnFiles(TTree &aAfter, const QStringList &aLogHolds)
+    {
+        EXPECT_EQ(aAfter.Files.take(QStringLiteral("temp/Updata.xml")), FXml);
+        aAfter.Modes.remove(QStringLiteral("temp/Updata.xml"));
+        const QString ini = QString::fromUtf8(aAfter.Files.take(QStringLiteral("Relupa.ini")));
+        EXPECT_TRUE(ini.contains(QStringLiteral("IsDebug=0"))) << ini.toStdString();
+        aAfter.Modes.remove(QStringLiteral("Relupa.ini"));
+        const QString logName =
+            QStringLiteral("log/KvUpdate") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + ".log";
+        QString log;
+        for (auto it = aAfter.Files.begin(); it != aAfter.Files.end();) {
+            if (it.key().startsWith(QLatin1String("log/"))) {
+                EXPECT_EQ(it.key().left(12), logName.left(12));
+                log += QString::fromUtf8(it.value());
+                aAfter.Modes.remove(it.key());
+                it = aAfter.Files.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (const QString &line : aLogHolds)
+            EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << log.toStdString();
+        aAfter.Dirs.removeAll(QStringLiteral("log"));
+    }
+
+    QTemporaryDir FTemp;
+    QString FRoot, FProg, FStrace, FStderr;
+    QByteArray FXml;
+    TTree FBefore;
+    LoopbackServer FServer;
+};
+
+TEST_F(RelupaProgramTest, AnUpdateThatAddsProgramsMakesThemExecutableAndRunsThem)
+{
+    const QByteArray elf = Read(QStringLiteral("/bin/true"));
+    ASSERT_TRUE(elf.startsWith("\x7f" "ELF"));
+    const QByteArray script = "#!/bin/sh\necho ran > '" + FRoot.toUtf8() + "/out/ran'\n";
+    const QByteArray shop = "#!/bin/sh\necho shop >> '" + FRoot.toUtf8() + "/out/shop'\n";
+    Serve({{QStringLiteral("data.txt"), "new data\n"},
+           {QStringLiteral("Shop"), shop},
+           {QStringLiteral("bin/tool"), elf},
+           {QStringLiteral("after.sh"), script}},
+          {QStringLiteral("bin/tool"), QStringLiteral("after.sh")});
+    EXPECT_EQ(RunRelupa(), 0) << FStderr.toStdString();
+
+    TTree after = Snapshot(FProg);
+    CheckOwnFiles(after, {QStringLiteral("检测到版本有升级.")});
+    TTree expected = FBefore;
+    expected.Files.remove(QStringLiteral("Relupa.ini"));
+    expected.Modes.remove(QStringLiteral("Relupa.ini"));
+    const int exe = AddedProgramMode();
+    const int plain = FBefore.Modes.value(QStringLiteral("data.txt"));
+    expected.Files[QStringLiteral("data.txt")] = "new data\n";
+    expected.Files[QStringLiteral("Shop")] = shop; // replaced: keeps its mode
+    expected.Files[QStringLiteral("Backup/data.txt")] = "old data\n";
+    expected.Modes[QStringLiteral("Backup/data.txt")] = plain;
+    expected.Files[QStringLiteral("Backup/Shop")] = FBefore.Files.value(QStringLiteral("Shop"));
+    expected.Modes[QStringLiteral("Backup/Shop")] = FBefore.Modes.value(QStringLiteral("Shop"));
+    // Added: executable, as the umask lets a program be.
+    expected.Files[QStringLiteral("bin/tool")] = elf;
+    expected.Modes[QStringLiteral("bin/tool")] = exe;
+    expected.Files[QStringLiteral("after.sh")] = script;
+    expected.Modes[QStringLiteral("after.sh")] = exe;
+    EXPECT_EQ(Listing(after.Files, after.Modes), Listing(expected.Files, expected.Modes));
+    EXPECT_EQ(Lines(after.Links), "");
+    QStringList dirs = {QStringLiteral("Backup"), QStringLiteral("bin"), QStringLiteral("temp"),
+                        QStringLiteral("temp/bin")};
+    dirs.sort();
+    EXPECT_EQ(Lines(after.Dirs), Lines(dirs));
+
+    // The added script ran as the run list says (strace ends after it; without strace, wait for it).
+    const QString ran = FRoot + QStringLiteral("/out/ran");
+    for (QDeadlineTimer deadline(30000); !QFileInfo::exists(ran) && !deadline.hasExpired();)
+        QThread::msleep(10);
+    EXPECT_EQ(Read(ran), "ran\n");
+    EXPECT_FALSE(QFileInfo::exists(FRoot + QStringLiteral("/out/opened"))) << Read(FRoot + "/out/opened").toStdString();
+    EXPECT_EQ(Lines(ChangedOutside()), "");
+    if (!FStrace.isEmpty()) {
+        // The trace saw the changes it should: the replaced file and the mark of the started script.
+        const QStringList changed = ChangedPaths(FRoot + QStringLiteral("/trace"));
+        EXPECT_TRUE(changed.contains(FProg + QStringLiteral("/data.txt"))) << Lines(changed);
+        EXPECT_TRUE(changed.contains(ran)) << Lines(changed);
+    }
+}
+
+struct TFailCase
+{
+    const char *Name;
+    qsizetype CutAfterBytes; // -1: the whole body, with the wrong bytes
+    const char *Reason;
+};
+
+class RelupaFailureTest : public RelupaProgramTest, public ::testing::WithParamInterface<TFailCase>
+{
+};
+
+// A release whose file arrives wrong leaves the program folder as it was, starts nothing, and the
+// log holds the reason, also at the default IsDebug=0.
+TEST_P(RelupaFailureTest, LeavesTheFolderAsItWasAndLogsTheReason)
+{
+    const TFailCase &c = GetParam();
+    const QByteArray data(64 * 1024, 'n');
+    const QByteArray script = "#!/bin/sh\necho ran > '" + FRoot.toUtf8() + "/out/ran'\n";
+    Serve({{QStringLiteral("after.sh"), script},
+           {QStringLiteral("data.txt"), data, c.CutAfterBytes < 0 ? QByteArray(data.size(), 'x') : QByteArray(),
+            c.CutAfterBytes}},
+          {QStringLiteral("after.sh")});
+    EXPECT_EQ(RunRelupa(), 0) << FStderr.toStdString();
+
+    TTree after = Snapshot(FProg);
+    CheckOwnFiles(after, {QString::fromUtf8(c.Reason)});
+    TTree expected = FBefore;
+    expected.Files.remove(QStringLiteral("Relupa.ini"));
+    expected.Modes.remove(QStringLiteral("Relupa.ini"));
+    // The file that did arrive waits in temp/ for the next run; nothing else changed.
+    expected.Files[QStringLiteral("temp/after.sh")] = script;
+    expected.Modes[QStringLiteral("temp/after.sh")] = after.Modes.value(QStringLiteral("temp/after.sh"));
+    after.Files.remove(QStringLiteral("temp/data.txt.parts"));
+    after.Modes.remove(QStringLiteral("temp/data.txt.parts"));
+    EXPECT_EQ(Listing(after.Files, after.Modes), Listing(expected.Files, expected.Modes));
+    EXPECT_EQ(Lines(after.Links), "");
+    after.Dirs.removeAll(QStringLiteral("temp"));
+    after.Dirs.removeAll(QStringLiteral("temp/Slider"));
+    EXPECT_EQ(Lines(after.Dirs), "");
+    EXPECT_FALSE(QFileInfo::exists(FRoot + QStringLiteral("/out/ran")));
+    EXPECT_EQ(Lines(ChangedOutside()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, RelupaFailureTest,
+                         ::testing::Values(TFailCase{"WrongDigest", -1, "效验文件失败[网络MD5值："},
+                                           TFailCase{"StoppedHalfway", 20000, "文件下载失败："}),
+                         [](const ::testing::TestParamInfo<TFailCase> &i) { return std::string(i.param.Name); });
+
+} // namespace
+#endif
