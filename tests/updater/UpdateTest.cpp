@@ -427,6 +427,7 @@ TEST_F(UpdateTest, TheReasonOfAFailedUpdateIsLoggedWithoutDebug)
         const QString added = LogText().mid(before.size());
         EXPECT_TRUE(added.contains(c.Reason)) << c.Reason.toStdString() << "\n" << added.toStdString();
         EXPECT_FALSE(added.contains(QStringLiteral("s3cretPass"))) << added.toStdString();
+        EXPECT_FALSE(added.contains(QStringLiteral("失败： ["))) << "a failure without its reason\n" << added.toStdString();
     }
 }
 

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <sys/stat.h>
 
 #ifdef RELUPA_PROGRAM
@@ -253,6 +254,7 @@ protected:
         const QStringList args = {QLatin1Char('-') + FServer.Url(QStringLiteral("/upd/")), QStringLiteral("-auto"),
                                   QStringLiteral("-0"), QStringLiteral("-Vantora"), QStringLiteral("-1.0")};
         if (FStrace.isEmpty()) {
+            std::cerr << "strace is not installed: changes outside the test's folders are not traced\n";
             relupa.start(FProg + QStringLiteral("/Relupa"), args);
         } else {
             // strace follows the programs the update starts and ends only after them.
@@ -270,6 +272,12 @@ protected:
             return -1;
         }
         FStderr = QString::fromLocal8Bit(relupa.readAllStandardError());
+        if (!FStrace.isEmpty() && QDir(FRoot + QStringLiteral("/trace")).isEmpty()) {
+            // Tracing is refused here (no ptrace): the run goes on untraced.
+            std::cerr << "strace could not trace: " << FStderr.toStdString() << "\n";
+            FStrace.clear();
+            return RunRelupa();
+        }
         return relupa.exitCode();
     }
 
