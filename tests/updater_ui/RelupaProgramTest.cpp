@@ -392,6 +392,11 @@ struct TFailCase
     const char *Reason;
 };
 
+void PrintTo(const TFailCase &aCase, std::ostream *aOut)
+{
+    *aOut << aCase.Name;
+}
+
 class RelupaFailureTest : public RelupaProgramTest, public ::testing::WithParamInterface<TFailCase>
 {
 };
