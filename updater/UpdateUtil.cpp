@@ -39,7 +39,7 @@ bool LooksLikeProgram(const QString &aFile)
     if (!f.open(QIODevice::ReadOnly))
         return false;
     const QByteArray head = f.read(4);
-    return head.startsWith("\x7f" "ELF") || head.startsWith("#!");
+    return head.startsWith("\177ELF") || head.startsWith("#!");
 }
 
 bool MakeExecutable(const QString &aFile)

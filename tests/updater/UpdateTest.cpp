@@ -6,8 +6,8 @@
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QUrl>
-#include <functional>
 #include <atomic>
+#include <functional>
 
 using namespace relupa;
 using testsupport::LoopbackServer;
@@ -336,10 +336,10 @@ TEST_F(UpdateTest, AnAddedProgramBecomesExecutableAndAReplacedFileKeepsItsMode)
         bool Executable;
     };
     const QList<TCase> cases = {
-        {"bin/tool", QByteArray("\x7f" "ELF\x02\x01\x01", 7) + QByteArray(64, '\0'), false, true},
+        {"bin/tool", QByteArray("\177ELF\x02\x01\x01", 7) + QByteArray(64, '\0'), false, true},
         {"run.sh", "#!/bin/sh\necho hi\n", false, true},
         {"readme.txt", "hello", false, false},
-        {"EL", "\x7f" "EL", false, false},
+        {"EL", "\177EL", false, false},
         {"notes.sh", "#!/bin/sh\necho new\n", true, false},
     };
     QList<TEntry> entries;
@@ -350,8 +350,8 @@ TEST_F(UpdateTest, AnAddedProgramBecomesExecutableAndAReplacedFileKeepsItsMode)
             Installed(QString::fromLatin1(c.Name), "old");
             ASSERT_TRUE(QFile::setPermissions(Dir() + c.Name, plain));
         }
-        entries << TEntry{QStringLiteral(".\\") + QString::fromLatin1(c.Name).replace(QLatin1Char('/'), QLatin1Char('\\')),
-                          c.Data};
+        entries << TEntry{
+            QStringLiteral(".\\") + QString::fromLatin1(c.Name).replace(QLatin1Char('/'), QLatin1Char('\\')), c.Data};
     }
     Serve(entries);
     ASSERT_TRUE(Run());
@@ -381,7 +381,9 @@ TEST_F(UpdateTest, TheReasonOfAFailedUpdateIsLoggedWithoutDebug)
     };
     const QList<TCase> cases = {
         {"WrongDigest",
-         [](UpdateTest &t) { t.Serve({{QStringLiteral(".\\a.dll"), "new a", true, "tampered"}}); },
+         [](UpdateTest &t) {
+             t.Serve({{QStringLiteral(".\\a.dll"), "new a", true, "tampered"}});
+         },
          QStringLiteral("效验文件失败[网络MD5值：") + QString::fromLatin1(Md5("new a").toUpper()) +
              QStringLiteral(" <> 下载MD5值：") + QString::fromLatin1(Md5("tampered"))},
         {"CutHalfway",
@@ -401,7 +403,9 @@ TEST_F(UpdateTest, TheReasonOfAFailedUpdateIsLoggedWithoutDebug)
         {"CopyFails",
          [](UpdateTest &t) {
              t.Serve({{QStringLiteral(".\\a.dll"), "new a"}});
-             t.FFailCopy = [&t](const QString &aSrc, const QString &) { return aSrc.startsWith(t.Dir() + "temp/"); };
+             t.FFailCopy = [&t](const QString &aSrc, const QString &) {
+                 return aSrc.startsWith(t.Dir() + "temp/");
+             };
          },
          QStringLiteral("更新文件失败：")},
     };
@@ -427,7 +431,8 @@ TEST_F(UpdateTest, TheReasonOfAFailedUpdateIsLoggedWithoutDebug)
         const QString added = LogText().mid(before.size());
         EXPECT_TRUE(added.contains(c.Reason)) << c.Reason.toStdString() << "\n" << added.toStdString();
         EXPECT_FALSE(added.contains(QStringLiteral("s3cretPass"))) << added.toStdString();
-        EXPECT_FALSE(added.contains(QStringLiteral("失败： ["))) << "a failure without its reason\n" << added.toStdString();
+        EXPECT_FALSE(added.contains(QStringLiteral("失败： ["))) << "a failure without its reason\n"
+                                                                 << added.toStdString();
     }
 }
 

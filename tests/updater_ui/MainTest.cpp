@@ -15,8 +15,8 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <utility>
 #include <gtest/gtest.h>
+#include <utility>
 
 using namespace relupa;
 using testsupport::LoopbackServer;
@@ -175,7 +175,8 @@ TEST_F(MainTest, TheWindowOpensCentredOnTheScreen)
 TEST_F(MainTest, ANoteLineWithoutAColourTakesTheSchemesTextColour)
 {
     const QString was = Skin().CurSkinName();
-    for (const auto &[scheme, text] : {std::pair{"skyblue", QColor(Qt::black)}, std::pair{"blackwhite", QColor(Qt::white)}}) {
+    for (const auto &[scheme, text] :
+         {std::pair{"skyblue", QColor(Qt::black)}, std::pair{"blackwhite", QColor(Qt::white)}}) {
         SCOPED_TRACE(scheme);
         Skin().LoadSkin(QString::fromLatin1(scheme));
         FState.SetNoteInfo(QString());

@@ -121,8 +121,8 @@ int AddedProgramMode()
 
 struct TServed
 {
-    QString Name;      // below the program folder, with "/"
-    QByteArray Data;   // the release copy: its digest and size go into the description
+    QString Name;                     // below the program folder, with "/"
+    QByteArray Data;                  // the release copy: its digest and size go into the description
     QByteArray Served = QByteArray(); // what the server sends; empty: Data
     qsizetype CutAfterBytes = -1;
 };
@@ -132,13 +132,14 @@ struct TServed
 QStringList ChangedPaths(const QString &aTraceDir)
 {
     static const QRegularExpression call(QStringLiteral(R"re(^(\w+)\((.*)\)\s+=\s+(-?\d+))re"));
-    static const QRegularExpression pathArg(QStringLiteral(R"re((?:(?:AT_FDCWD|\d+)<([^>]*)>,\s*)?"((?:[^"\\]|\\.)*)")re"));
+    static const QRegularExpression pathArg(
+        QStringLiteral(R"re((?:(?:AT_FDCWD|\d+)<([^>]*)>,\s*)?"((?:[^"\\]|\\.)*)")re"));
     static const QRegularExpression fdArg(QStringLiteral(R"re(^\d+<([^>]*)>)re"));
-    static const QStringList named = {
-        "open",     "openat",   "creat",  "mkdir",   "mkdirat",  "unlink",   "unlinkat", "rmdir",
-        "rename",   "renameat", "renameat2", "link", "linkat",   "symlink",  "symlinkat", "chmod",
-        "fchmodat", "chown",    "lchown", "fchownat", "truncate", "utimensat", "utime",   "utimes",
-        "mknod",    "mknodat",  "setxattr", "lsetxattr", "removexattr", "lremovexattr"};
+    static const QStringList named = {"open",     "openat",   "creat",     "mkdir",     "mkdirat",     "unlink",
+                                      "unlinkat", "rmdir",    "rename",    "renameat",  "renameat2",   "link",
+                                      "linkat",   "symlink",  "symlinkat", "chmod",     "fchmodat",    "chown",
+                                      "lchown",   "fchownat", "truncate",  "utimensat", "utime",       "utimes",
+                                      "mknod",    "mknodat",  "setxattr",  "lsetxattr", "removexattr", "lremovexattr"};
     static const QStringList onFd = {"fchmod", "fchown", "ftruncate", "fsetxattr", "fallocate", "utimensat"};
     QStringList changed;
     for (const QString &f : QDir(aTraceDir).entryList(QDir::Files)) {
@@ -165,8 +166,8 @@ QStringList ChangedPaths(const QString &aTraceDir)
             while (it.hasNext()) {
                 const auto p = it.next();
                 // A link's first argument is what it points to, not a path that changes.
-                const bool content = first && (name.startsWith(QLatin1String("symlink")) ||
-                                               name.startsWith(QLatin1String("link")));
+                const bool content =
+                    first && (name.startsWith(QLatin1String("symlink")) || name.startsWith(QLatin1String("link")));
                 first = false;
                 if (content)
                     continue;
@@ -195,8 +196,8 @@ protected:
         EXPECT_TRUE(QFile::copy(QStringLiteral(RELUPA_PROGRAM), FProg + QStringLiteral("/Relupa")));
         // A program that is not executable would go to the desktop's opener: here a stub that
         // only leaves a mark.
-        Write(FRoot + QStringLiteral("/bin/xdg-open"), "#!/bin/sh\necho \"$@\" >> '" + FRoot.toUtf8() + "/out/opened'\n",
-              true);
+        Write(FRoot + QStringLiteral("/bin/xdg-open"),
+              "#!/bin/sh\necho \"$@\" >> '" + FRoot.toUtf8() + "/out/opened'\n", true);
         Write(FProg + QStringLiteral("/Relupa.ini"), "[Options]\nIsDebug=0\n");
         Write(FProg + QStringLiteral("/data.txt"), "old data\n");
         Write(FProg + QStringLiteral("/Shop"), "#!/bin/sh\nexit 0\n", true);
@@ -217,8 +218,8 @@ protected:
         for (const TServed &f : aFiles) {
             xml += "<File TargetFile=\".\\" + QString(f.Name).replace(QLatin1Char('/'), QLatin1Char('\\')).toUtf8() +
                    "\" LastWriteTime=\"2024-05-06 10:00:00\" FileName=\"" + QFileInfo(f.Name).fileName().toUtf8() +
-                   "\" SourceFile=\"rel/" + f.Name.toUtf8() + "\" MD5=\"" + Md5(f.Data).toUtf8() +
-                   "\" FileSize=\"" + QByteArray::number(f.Data.size()) + "\"/>";
+                   "\" SourceFile=\"rel/" + f.Name.toUtf8() + "\" MD5=\"" + Md5(f.Data).toUtf8() + "\" FileSize=\"" +
+                   QByteArray::number(f.Data.size()) + "\"/>";
             TScriptedReply reply = TScriptedReply::Text(f.Served.isEmpty() ? f.Data : f.Served);
             reply.ContentType = "application/octet-stream";
             reply.CutAfterBytes = f.CutAfterBytes;
@@ -258,12 +259,12 @@ protected:
             relupa.start(FProg + QStringLiteral("/Relupa"), args);
         } else {
             // strace follows the programs the update starts and ends only after them.
-            relupa.start(FStrace, QStringList{QStringLiteral("-f"), QStringLiteral("-ff"), QStringLiteral("-qq"),
-                                              QStringLiteral("-y"), QStringLiteral("-s"), QStringLiteral("4096"),
-                                              QStringLiteral("-e"), QStringLiteral("trace=%file,%desc"),
-                                              QStringLiteral("-o"), FRoot + QStringLiteral("/trace/t"),
-                                              FProg + QStringLiteral("/Relupa")} +
-                                      args);
+            relupa.start(FStrace,
+                         QStringList{QStringLiteral("-f"), QStringLiteral("-ff"), QStringLiteral("-qq"),
+                                     QStringLiteral("-y"), QStringLiteral("-s"), QStringLiteral("4096"),
+                                     QStringLiteral("-e"), QStringLiteral("trace=%file,%desc"), QStringLiteral("-o"),
+                                     FRoot + QStringLiteral("/trace/t"), FProg + QStringLiteral("/Relupa")} +
+                             args);
         }
         if (!relupa.waitForFinished(180000)) {
             relupa.kill();
@@ -335,7 +336,7 @@ protected:
 TEST_F(RelupaProgramTest, AnUpdateThatAddsProgramsMakesThemExecutableAndRunsThem)
 {
     const QByteArray elf = Read(QStringLiteral("/bin/true"));
-    ASSERT_TRUE(elf.startsWith("\x7f" "ELF"));
+    ASSERT_TRUE(elf.startsWith("\177ELF"));
     const QByteArray script = "#!/bin/sh\necho ran > '" + FRoot.toUtf8() + "/out/ran'\n";
     const QByteArray shop = "#!/bin/sh\necho shop >> '" + FRoot.toUtf8() + "/out/shop'\n";
     Serve({{QStringLiteral("data.txt"), "new data\n"},
