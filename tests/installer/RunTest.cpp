@@ -911,7 +911,6 @@ TEST_F(Runs, AKilledUninstallIsUndoneOrFinished)
     }
     int installed = 0, uninstalled = 0;
     for (int round = 0; round < seeds; ++round) {
-        { Engine e(TkvApp::mInstall); } // settles the run before
         if (!os::Registry::KeyExists(os::RegRoot::LocalMachine, KKey, os::RegView::View64))
             Install();
         const QMap<QString, QByteArray> before = State();
@@ -1139,4 +1138,23 @@ TEST_F(Runs, NoRunWritesOrDeletesThroughALinkedSubfolder)
             EXPECT_EQ(bytesOf(outside + QString::fromUtf8(f)), QByteArray("someone else's ") + f);
         QFile::remove(Root() + QStringLiteral("data"));
     }
+}
+
+TEST(SelfRemoval, TheHelperRemovesTheJournalOfTheFinishedUninstallOnceTheProgramIsGone)
+{
+    testsupport::TempProgramDir dir;
+    const QString program = dir.File(QStringLiteral("mirnel/drive_c/Apps/Vantora/Uninstall1001.exe"));
+    const QString journal = dir.File(QStringLiteral("mirnel/drive_c/ProgramData/KvInstCache/journal_X.txt"));
+    dir.WriteFile(QStringLiteral("mirnel/drive_c/Apps/Vantora/Uninstall1001.exe"), "u");
+    dir.WriteFile(QStringLiteral("mirnel/drive_c/ProgramData/KvInstCache/journal_X.txt"), "C\n");
+    dir.WriteFile(QStringLiteral("mirnel/drive_c/ProgramData/KvInstCache/other.txt"), "keep");
+    // Only a journal is taken, never another file given in its place.
+    EXPECT_EQ(TkvLib::RunSelfDeleteHelper({QStringLiteral("0"), program, QStringLiteral("0"), QString(), QString(),
+                                           dir.File(QStringLiteral("mirnel/drive_c/ProgramData/KvInstCache/other.txt"))}),
+              0);
+    EXPECT_TRUE(QFileInfo::exists(dir.File(QStringLiteral("mirnel/drive_c/ProgramData/KvInstCache/other.txt"))));
+    dir.WriteFile(QStringLiteral("mirnel/drive_c/Apps/Vantora/Uninstall1001.exe"), "u");
+    EXPECT_EQ(TkvLib::RunSelfDeleteHelper({QStringLiteral("0"), program, QStringLiteral("0"), QString(), QString(), journal}), 0);
+    EXPECT_FALSE(QFileInfo::exists(program));
+    EXPECT_FALSE(QFileInfo::exists(journal));
 }
