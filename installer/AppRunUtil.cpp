@@ -118,6 +118,19 @@ QString TkvApp::JournalFile() const
     return cache + QStringLiteral("journal_") + guid + QStringLiteral(".txt");
 }
 
+bool TkvApp::BeginJournal()
+{
+    if (FJournal && FJournal->Active())
+        return true;
+    RecoverInterruptedRun();
+    FJournal = std::make_unique<TkvJournal>(os::LocalPath(JournalFile()));
+    FJournal->SetGuard(os::LocalPath(InstallPath));
+    if (FJournal->Begin())
+        return true;
+    FJournal.reset();
+    return false;
+}
+
 bool TkvApp::RecoverInterruptedRun()
 {
     if (FJournal && FJournal->Active())
@@ -147,10 +160,8 @@ bool TkvApp::DoChange(QString &aErro)
                300);
     SetProgress(0);
     // The removal belongs to the run: it is undone with it.
-    FJournal = std::make_unique<TkvJournal>(os::LocalPath(JournalFile()));
-    if (!FJournal->Begin()) {
+    if (!BeginJournal()) {
         aErro = ModeText(mChange) + Text(QStringLiteral("IDS_FIALED")) + QStringLiteral("：") + JournalFile();
-        FJournal.reset();
         return false;
     }
     QStringList keep, remove;
@@ -236,14 +247,9 @@ bool TkvApp::DoInstall(QString &aErro, int aMode)
     QStringList unplaced;
 
     // A change run has begun the journal with its removals.
-    if (!FJournal || !FJournal->Active()) {
-        RecoverInterruptedRun();
-        FJournal = std::make_unique<TkvJournal>(os::LocalPath(JournalFile()));
-        if (!FJournal->Begin()) {
-            aErro = modeText + Text(QStringLiteral("IDS_FIALED")) + QStringLiteral("：") + JournalFile();
-            FJournal.reset();
-            return false;
-        }
+    if (!BeginJournal()) {
+        aErro = modeText + Text(QStringLiteral("IDS_FIALED")) + QStringLiteral("：") + JournalFile();
+        return false;
     }
     const auto fail = [&](const QString &aText) {
         if (!aText.isEmpty())
@@ -257,7 +263,9 @@ bool TkvApp::DoInstall(QString &aErro, int aMode)
     };
 
     // 1. The folders.
-    if (!FJournal->MakeFolder(os::LocalPath(InstallPath)) || !FJournal->MakeFolder(os::LocalPath(ExtractPath)))
+    // The extraction copies are the run's own: whatever a killed run leaves there goes with it.
+    if (!FJournal->MakeFolder(os::LocalPath(InstallPath)) || !FJournal->MakeFolder(os::LocalPath(ExtractPath)) ||
+        !FJournal->TempFolder(os::LocalPath(ExtractPath)))
         return fail(Text(QStringLiteral("IDS_CREATE,IDS_FOLDER,IDS_FIALED")) + QStringLiteral("：") + InstallPath);
     SetProgress(0);
 
@@ -367,7 +375,6 @@ bool TkvApp::DoInstall(QString &aErro, int aMode)
     if (!FJournal->Commit())
         AppLog(QStringLiteral("删除安装日志失败：") + JournalFile());
     FJournal.reset();
-    TkvLib::DeleteDirTree(ExtractPath);
     for (const QString &line : Modules) {
         const QString module = detail::KeyOf(line);
         ShowStatus(module + Text(QStringLiteral("IDS_CREATEDESKTOPICON")) + QStringLiteral("..."));
@@ -479,9 +486,11 @@ bool TkvApp::PlaceFile(QString &aErro, const QString &aPrefix, const QString &aL
         TkvJournal *journal = FJournal && FJournal->Active() ? FJournal.get() : nullptr;
         if (!journal) {
             own = std::make_unique<TkvJournal>(local + QStringLiteral(".kvjournal"));
+            own->SetGuard(os::LocalPath(InstallPath));
             journal = own->Begin() ? own.get() : nullptr;
         }
-        TkvLib::ClearReadOnly(aTarget);
+        if (journal && journal->Allowed(local))
+            TkvLib::ClearReadOnly(aTarget);
         const bool placed = journal && journal->PlaceFile(localExtracted, local, true);
         if (own)
             placed ? own->Commit() : own->Rollback();
@@ -658,8 +667,12 @@ bool TkvApp::UninstallFileGroup(QString &aErro, const QString &aAction, const QS
         SetProgress(ProgressPos + 1);
         TkvLib::Delay(AppInstalFileSleeptime);
     }
-    // Every folder the group emptied goes, deepest first; the install folder itself stays.
-    if (!journal) {
+    // Every folder the group emptied goes, deepest first; the install folder itself stays. Under a
+    // journal the removed files are kept beside until the commit, which removes the folders then.
+    if (journal) {
+        for (const QString &folder : folders)
+            journal->RemoveFolderAtCommit(folder, os::LocalPath(InstallPath));
+    } else {
         std::sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
         const QString base = os::LocalPath(InstallPath);
         for (const QString &folder : folders) {
@@ -677,9 +690,41 @@ bool TkvApp::UninstallFileGroup(QString &aErro, const QString &aAction, const QS
 
 bool TkvApp::DoUninstall(QString &aErro)
 {
-    const QString wait = Text(QStringLiteral("IDS_PLEASEWAITING"));
+    // The folder and the modules as recorded; a killed run before this one is settled first.
+    ReadInstallLocation();
     RecoverInterruptedRun();
+    if (!BeginJournal()) {
+        aErro = Text(QStringLiteral("IDS_UNINSTALL,IDS_FIALED")) + QStringLiteral("：") + JournalFile();
+        return false;
+    }
+    try {
+        const bool ok = UninstallUnderJournal(aErro);
+        if (FJournal && !FJournal->Commit())
+            AppLog(QStringLiteral("删除卸载日志失败：") + JournalFile());
+        FJournal.reset();
+        return ok;
+    } catch (...) {
+        // An uninstall that breaks off leaves the installation as it was.
+        if (FJournal)
+            FJournal->Rollback();
+        FJournal.reset();
+        throw;
+    }
+}
+
+bool TkvApp::UninstallUnderJournal(QString &aErro)
+{
+    const QString wait = Text(QStringLiteral("IDS_PLEASEWAITING"));
     FUninstallLeft.clear();
+    const bool standAlone = AppInstallType.compare(QLatin1String("uninstall"), Qt::CaseInsensitive) == 0;
+    // The stand-alone uninstaller shows no module page and carries the [module] lines of its
+    // packing: it removes every module recorded as installed, also one a change run added.
+    if (standAlone) {
+        for (QString &line : Modules)
+            line = detail::KeyOf(line) + QLatin1Char('=') +
+                   TkvLib::SetTagStr(detail::ValueOf(line), QStringLiteral("setup:"),
+                                     IsModuleInstalled(detail::KeyOf(line)) ? QStringLiteral("1") : QStringLiteral("0"));
+    }
     ShowStatus(Text(QStringLiteral("IDS_READY,IDS_UNINSTALL")) + QLatin1Char(',') + wait + QStringLiteral("..."), 300);
     SetProgress(0);
     QStringList keep, remove;
@@ -706,6 +751,22 @@ bool TkvApp::DoUninstall(QString &aErro)
             groups << g;
     }
     SetProgress(0, total);
+    // The entry and its mirror as they were: the files go only together with them.
+    FJournal->SaveRegKey(os::RegRoot::LocalMachine, UninstallKey(),
+                         {QStringLiteral("ProductGuid"), QStringLiteral("DisplayIcon"), QStringLiteral("DisplayName"),
+                          QStringLiteral("DisplayVersion"), QStringLiteral("Publisher"), QStringLiteral("RegCompany"),
+                          QStringLiteral("RegOwner"), QStringLiteral("URLInfoAbout"), QStringLiteral("Version"),
+                          QStringLiteral("MajorVersion"), QStringLiteral("MinorVersion"), QStringLiteral("NoRepair"),
+                          QStringLiteral("Language"), QStringLiteral("InstallDate"), QStringLiteral("InstallLocation"),
+                          QStringLiteral("InstallSource"), QStringLiteral("InstallItems"),
+                          QStringLiteral("UninstallString")});
+    const QString dat = os::LocalPath(UninstallDatFile());
+    if (!FJournal->KeepFile(dat)) {
+        aErro = Text(QStringLiteral("IDS_SAVE,IDS_FILE,IDS_FIALED")) + QStringLiteral("：") + UninstallDatFile();
+        FJournal->Rollback();
+        FJournal.reset();
+        return false;
+    }
     LoadUninstallTasks();
     if (!UninstallTasks.isEmpty()) {
         ShowStatus(Text(QStringLiteral("IDS_RUNNING,IDS_UNINSTALL,IDS_TASK")) + QLatin1Char(',') + wait + QStringLiteral("..."),
@@ -734,8 +795,13 @@ bool TkvApp::DoUninstall(QString &aErro)
         // Nothing of the product is left: neither are its module-independent shortcuts.
         DeleteDesktopShortcuts(QString());
         DeleteStartMenuShortcuts(QString());
-        if (localExists(os::LocalPath(UninstallDatFile())))
+        if (localExists(dat))
             UninstalledPath = InstallPath;
+        // The mirror goes with the run (kept beside until the commit); the uninstaller of a
+        // stand-alone run is removed by its helper after the program ends, or by the next engine.
+        FJournal->RemoveFile(dat);
+        if (standAlone)
+            FJournal->RemoveFileLater(os::LocalPath(InstallPath + QStringLiteral("Uninstall") + AppId + QStringLiteral(".exe")));
         RemoveUninstallInfo();
     } else {
         UpdateInstallItems(CommaText(items));
@@ -748,14 +814,29 @@ bool TkvApp::DoUninstall(QString &aErro)
     return true;
 }
 
+QString TkvApp::KeptFolderReason(bool aComplete) const
+{
+    if (!aComplete)
+        return QString();
+    if (UninstalledPath.isEmpty())
+        return QStringLiteral("卸载未完成，仍有已安装的模块或未删除的文件：") + InstallPath;
+    if (!TkvLib::SafeToRemoveFolder(os::LocalPath(UninstalledPath)))
+        return QStringLiteral("目录不允许删除（根目录、主目录、安装根目录、链接或挂载点）：") + UninstalledPath;
+    return QString();
+}
+
 bool TkvApp::SelfDelete(bool aComplete)
 {
     const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     // Only the folder this uninstall emptied of its entry, never the folder the program runs from.
-    const QString folder = aComplete && !UninstalledPath.isEmpty() ? os::LocalPath(UninstalledPath) : QString();
-    if (aComplete && (folder.isEmpty() || !TkvLib::SafeToRemoveFolder(folder)))
-        AppLog(QStringLiteral("完全卸载：不删除安装目录：") + UninstalledPath);
-    return TkvLib::WriteSelfDeleteBatch(program, !folder.isEmpty() && TkvLib::SafeToRemoveFolder(folder), folder);
+    const QString why = KeptFolderReason(aComplete);
+    const bool deep = aComplete && why.isEmpty();
+    if (aComplete && !deep)
+        AppLog(QStringLiteral("完全卸载：不删除安装目录：") + why);
+    // The journal of the finished uninstall stays until the helper has removed the program.
+    const QString journal = os::LocalPath(JournalFile());
+    return TkvLib::WriteSelfDeleteBatch(program, deep, deep ? os::LocalPath(UninstalledPath) : QString(),
+                                        localExists(journal) ? journal : QString());
 }
 
 } // namespace mirnel

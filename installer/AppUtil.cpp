@@ -336,6 +336,9 @@ TkvApp::TkvApp(const os::Clock &aClock)
     PackZip.CfgFile = PackZip.ZipFile + QStringLiteral(".cfg");
     AppZip.CfgFile = AppZip.ZipFile + QStringLiteral(".cfg");
 
+    // A run killed earlier is undone, or finished when it had committed, before anything else.
+    RecoverInterruptedRun();
+
     // 8. The application package comes out at once.
     FAppThread = std::make_unique<TZipThread>(AppZip.ResName, AppZip.ZipFile, FSign);
 }

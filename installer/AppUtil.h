@@ -172,6 +172,8 @@ public:
     // Starts the detached helper that removes the uninstaller (and, when aComplete, the install
     // folder an uninstall emptied) after this process has ended.
     bool SelfDelete(bool aComplete);
+    // Why a complete uninstall keeps the install folder; empty when it removes it.
+    QString KeptFolderReason(bool aComplete) const;
     // A journal left by a killed run is undone; true when there was one.
     bool RecoverInterruptedRun();
     QString JournalFile() const;
@@ -272,6 +274,8 @@ private:
     void WriteEarlyEntry();
     void DeleteModuleShortcuts(const QString &aSetup); // of the modules whose setup field is aSetup
     bool HasEntry() const;
+    bool BeginJournal(); // the run's journal, guarded by the install folder
+    bool UninstallUnderJournal(QString &aErro);
 
     const os::Clock &FClock;
     TkvSign FSign;

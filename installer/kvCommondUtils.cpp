@@ -1074,6 +1074,11 @@ QString TkvLib::SelfDeleteBatchText(const QString &aFile, bool aDeep, const QStr
 
 bool TkvLib::WriteSelfDeleteBatch(const QString &aFile, bool aDeep, const QString &aFolder)
 {
+    return WriteSelfDeleteBatch(aFile, aDeep, aFolder, QString());
+}
+
+bool TkvLib::WriteSelfDeleteBatch(const QString &aFile, bool aDeep, const QString &aFolder, const QString &aJournal)
+{
     const QString batch = GetWindowsPath().left(1) + QStringLiteral(":\\") + detail::ExtractFileName(aFile) +
                           QStringLiteral(".bat");
     const QString localBatch = local(batch);
@@ -1092,11 +1097,12 @@ bool TkvLib::WriteSelfDeleteBatch(const QString &aFile, bool aDeep, const QStrin
     // The batch is the record of what goes; the engine itself does the work, without a shell.
     const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     QString erro;
-    return os::StartProcess(self,
-                            {QLatin1String(KSelfDeleteSwitch), QString::number(::getpid()), localFile,
-                             (aDeep && !localFolder.isEmpty()) ? QStringLiteral("1") : QStringLiteral("0"), localFolder,
-                             localBatch},
-                            false, erro);
+    QStringList args{QLatin1String(KSelfDeleteSwitch), QString::number(::getpid()), localFile,
+                     (aDeep && !localFolder.isEmpty()) ? QStringLiteral("1") : QStringLiteral("0"), localFolder,
+                     localBatch};
+    if (!aJournal.isEmpty())
+        args << aJournal;
+    return os::StartProcess(self, args, false, erro);
 }
 
 bool TkvLib::SafeToRemoveFolder(const QString &aLocalFolder)
@@ -1156,6 +1162,10 @@ int TkvLib::RunSelfDeleteHelper(const QStringList &aArgs, int aMaxWait)
             Delay(300);
     }
     int rc = QFileInfo::exists(file) ? 1 : 0;
+    // The journal of the finished uninstall waited for the program to go.
+    if (rc == 0 && aArgs.size() > 5 && aArgs.at(5).endsWith(QLatin1String(".txt")) &&
+        QFileInfo(aArgs.at(5)).fileName().startsWith(QLatin1String("journal_")))
+        QFile::remove(aArgs.at(5));
     if (deep) {
         if (SafeToRemoveFolder(folder)) {
             for (int i = 0; i < 10 && QFileInfo::exists(folder); ++i)

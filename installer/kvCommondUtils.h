@@ -163,6 +163,8 @@ public:
     // this process to end, deletes aFile and, when aDeep, the folder aFolder (only when
     // SafeToRemoveFolder allows it), then the batch.
     static bool WriteSelfDeleteBatch(const QString &aFile, bool aDeep, const QString &aFolder);
+    // The same; the helper also removes aJournal (local) once the program file is gone.
+    static bool WriteSelfDeleteBatch(const QString &aFile, bool aDeep, const QString &aFolder, const QString &aJournal);
     static QString SelfDeleteBatchText(const QString &aFile, bool aDeep, const QString &aFolder,
                                        const QString &aBatch);
     // The helper's arguments after its switch: pid, file, deep (0/1), folder, batch (local paths).

@@ -1,17 +1,22 @@
 #include "installer/kvJournal.h"
 
+#include "os/Drives.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <optional>
 #include <unistd.h>
 
 namespace mirnel {
 namespace {
 
-// Records: "T tmp", "N target", "B target backup", "D folder", "K root key existed",
-// "V root key name present type data"; each field percent-encoded, tab-separated.
+// Records: "T tmp...", "N target", "B target backup", "D folder", "E temp folder", "R folder base",
+// "X file", "K root key existed", "V root key name present type data", "C" (committed); each field
+// percent-encoded, tab-separated.
 QByteArray encode(const QStringList &aFields)
 {
     QByteArrayList parts;
@@ -55,6 +60,7 @@ bool copyDurably(const QString &aSource, const QString &aTarget)
     if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     char buf[65536];
+    qint64 written = 0;
     for (;;) {
         const qint64 n = in.read(buf, sizeof buf);
         if (n < 0)
@@ -63,6 +69,9 @@ bool copyDurably(const QString &aSource, const QString &aTarget)
             break;
         if (out.write(buf, n) != n)
             return false;
+        written += n;
+        if (TkvJournal::Hooks().OnCopied)
+            TkvJournal::Hooks().OnCopied(written);
     }
     out.setPermissions(in.permissions());
     const bool ok = syncFile(out);
@@ -74,6 +83,55 @@ bool copyDurably(const QString &aSource, const QString &aTarget)
     return ok;
 }
 
+bool hardLink(const QString &aFrom, const QString &aTo)
+{
+    if (TkvJournal::Hooks().RefuseLinks) {
+        errno = EPERM;
+        return false;
+    }
+    return ::link(QFile::encodeName(aFrom).constData(), QFile::encodeName(aTo).constData()) == 0;
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat sa, sb;
+    return ::lstat(QFile::encodeName(a).constData(), &sa) == 0 && ::lstat(QFile::encodeName(b).constData(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool removePath(const QString &aPath)
+{
+    return ::unlink(QFile::encodeName(aPath).constData()) == 0;
+}
+
+// Empties a folder without following any link in it, then removes it.
+void removeTreeNoFollow(const QString &aFolder)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(aFolder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return;
+    const QStringList names = QDir(aFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &n : names) {
+        const QString p = aFolder + QLatin1Char('/') + n;
+        if (::lstat(QFile::encodeName(p).constData(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode))
+            removeTreeNoFollow(p);
+        else
+            removePath(p);
+    }
+    QDir().rmdir(aFolder);
+}
+
+// The folder and its empty parents, never above the base.
+void removeEmptyFolders(const QString &aFolder, const QString &aBase)
+{
+    for (QString f = QDir::cleanPath(aFolder); os::PathStaysInside(aBase, f); f = QFileInfo(f).path()) {
+        if (!QDir(f).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot) || !QDir().rmdir(f))
+            break;
+    }
+}
+
 std::optional<os::RegRoot> rootOf(const QString &aText)
 {
     const int v = aText.toInt();
@@ -83,6 +141,12 @@ std::optional<os::RegRoot> rootOf(const QString &aText)
 }
 
 } // namespace
+
+TkvJournal::THooks &TkvJournal::Hooks()
+{
+    static THooks hooks;
+    return hooks;
+}
 
 TkvJournal::TkvJournal(const QString &aFile)
     : FFile(aFile)
@@ -102,6 +166,16 @@ bool TkvJournal::Begin()
     return true;
 }
 
+bool TkvJournal::Allowed(const QString &aPath) const
+{
+    if (FGuard.isEmpty())
+        return true;
+    const QString guard = QDir::cleanPath(FGuard), path = QDir::cleanPath(aPath);
+    if (path != guard && !path.startsWith(guard + QLatin1Char('/')))
+        return true; // not below the guarded folder
+    return os::PathStaysInside(guard, path, true);
+}
+
 bool TkvJournal::Record(const QStringList &aFields)
 {
     if (!FOut.isOpen())
@@ -109,20 +183,26 @@ bool TkvJournal::Record(const QStringList &aFields)
     for (const QString &f : aFields)
         if (f.contains(QLatin1Char('\n')))
             return false;
-    return FOut.write(encode(aFields)) > 0 && syncFile(FOut);
+    const QByteArray line = encode(aFields);
+    if (FOut.write(line) <= 0 || !syncFile(FOut))
+        return false;
+    FLines << QString::fromLatin1(line.chopped(1));
+    return true;
 }
 
-QString TkvJournal::BackupName(const QString &aTarget)
+QString TkvJournal::BackupName(const QString &aTarget, const char *aKind)
 {
     const QFileInfo fi(aTarget);
-    return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".kvbak-") +
+    return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QLatin1String(aKind) +
            QString::number(::getpid()) + QLatin1Char('-') + QString::number(++FCounter);
 }
 
 bool TkvJournal::MakeFolder(const QString &aFolder)
 {
+    if (!Allowed(aFolder))
+        return false;
     QStringList missing;
-    for (QString f = QDir::cleanPath(aFolder); !f.isEmpty() && !QFileInfo(f).exists(); f = QFileInfo(f).path()) {
+    for (QString f = QDir::cleanPath(aFolder); !f.isEmpty() && !exists(f); f = QFileInfo(f).path()) {
         missing.prepend(f);
         if (f == QFileInfo(f).path())
             break;
@@ -131,28 +211,44 @@ bool TkvJournal::MakeFolder(const QString &aFolder)
         if (!Record({QStringLiteral("D"), f}) || !QDir().mkdir(f))
             return false;
     }
-    return QFileInfo(aFolder).isDir();
+    return QFileInfo(aFolder).isDir() && Allowed(aFolder);
+}
+
+// A backup counts only once it is whole: written beside under a temporary name, synced, renamed to
+// its name and only then recorded, so that an undo never puts a half copy over the target.
+bool TkvJournal::WholeCopy(const QString &aTarget, QString &aBackup)
+{
+    const QString part = BackupName(aTarget, ".kvpart-");
+    aBackup = BackupName(aTarget);
+    if (!Record({QStringLiteral("T"), part, aBackup}))
+        return false;
+    if (!copyDurably(aTarget, part) ||
+        ::rename(QFile::encodeName(part).constData(), QFile::encodeName(aBackup).constData()) != 0) {
+        QFile::remove(part);
+        return false;
+    }
+    syncFolderOf(aBackup);
+    return Record({QStringLiteral("B"), aTarget, aBackup});
 }
 
 bool TkvJournal::PlaceFile(const QString &aSource, const QString &aTarget, bool aMove)
 {
-    if (!MakeFolder(QFileInfo(aTarget).absolutePath()))
+    if (!Allowed(aTarget) || !MakeFolder(QFileInfo(aTarget).absolutePath()))
         return false;
-    const QString tmp = BackupName(aTarget).replace(QStringLiteral(".kvbak-"), QStringLiteral(".kvnew-"));
+    const QString tmp = BackupName(aTarget, ".kvnew-");
     if (!Record({QStringLiteral("T"), tmp}))
         return false;
     const bool replacing = exists(aTarget);
     if (replacing) {
-        if (QFileInfo(aTarget).isDir())
+        if (QFileInfo(aTarget).isDir() || QFileInfo(aTarget).isSymLink())
             return false;
-        const QString bak = BackupName(aTarget);
+        // The old file stays where it is until the new one is renamed over it: a second link to
+        // it is whole at once; a copy only once written, synced and renamed.
+        QString bak = BackupName(aTarget);
         if (!Record({QStringLiteral("B"), aTarget, bak}))
             return false;
-        // The old file stays where it is until the new one is renamed over it.
-        if (::link(QFile::encodeName(aTarget).constData(), QFile::encodeName(bak).constData()) != 0 &&
-            !copyDurably(aTarget, bak))
+        if (!hardLink(aTarget, bak) && !WholeCopy(aTarget, bak))
             return false;
-        FBackups << bak;
     } else if (!Record({QStringLiteral("N"), aTarget})) {
         return false;
     }
@@ -165,7 +261,7 @@ bool TkvJournal::PlaceFile(const QString &aSource, const QString &aTarget, bool 
         QFile::remove(tmp);
         return false;
     }
-    if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(aTarget).constData()) != 0) {
+    if (!Allowed(aTarget) || ::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(aTarget).constData()) != 0) {
         QFile::remove(tmp);
         return false;
     }
@@ -175,26 +271,47 @@ bool TkvJournal::PlaceFile(const QString &aSource, const QString &aTarget, bool 
 
 bool TkvJournal::KeepFile(const QString &aTarget)
 {
+    if (!Allowed(aTarget) || QFileInfo(aTarget).isSymLink())
+        return false;
     if (!exists(aTarget))
         return Record({QStringLiteral("N"), aTarget});
-    const QString bak = BackupName(aTarget);
-    if (!Record({QStringLiteral("B"), aTarget, bak}) || !copyDurably(aTarget, bak))
-        return false;
-    FBackups << bak;
-    return true;
+    QString bak;
+    return WholeCopy(aTarget, bak);
 }
 
 bool TkvJournal::RemoveFile(const QString &aTarget)
 {
+    if (!Allowed(aTarget))
+        return false;
     if (!exists(aTarget))
         return true;
+    struct stat st;
+    if (::lstat(QFile::encodeName(aTarget).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return false; // a file's removal never takes a folder
     const QString bak = BackupName(aTarget);
     if (!Record({QStringLiteral("B"), aTarget, bak}))
         return false;
     if (::rename(QFile::encodeName(aTarget).constData(), QFile::encodeName(bak).constData()) != 0)
         return false;
-    FBackups << bak;
     syncFolderOf(aTarget);
+    return true;
+}
+
+bool TkvJournal::TempFolder(const QString &aFolder)
+{
+    return Allowed(aFolder) && Record({QStringLiteral("E"), QDir::cleanPath(aFolder)});
+}
+
+bool TkvJournal::RemoveFolderAtCommit(const QString &aFolder, const QString &aBase)
+{
+    return Record({QStringLiteral("R"), QDir::cleanPath(aFolder), QDir::cleanPath(aBase)});
+}
+
+bool TkvJournal::RemoveFileLater(const QString &aFile)
+{
+    if (!Record({QStringLiteral("X"), aFile}))
+        return false;
+    FLater = true;
     return true;
 }
 
@@ -216,23 +333,22 @@ bool TkvJournal::Commit()
 {
     if (!FOut.isOpen())
         return false;
-    FOut.close();
-    // Removing the journal is the point of no return; the kept files go after it.
-    if (!QFile::remove(FFile))
+    // The mark is the point of no return: from here on a killed run is finished, not undone.
+    if (!Record({QStringLiteral("C")}))
         return false;
-    for (const QString &b : FBackups) {
-        QFile::remove(b);
-        QDir().rmdir(QFileInfo(b).absolutePath()); // a folder the run emptied
-    }
-    FBackups.clear();
-    return true;
+    FOut.close();
+    Finish(FLines, false);
+    FLines.clear();
+    if (FLater)
+        return true; // the journal stays until the files left for later are gone
+    return QFile::remove(FFile);
 }
 
 bool TkvJournal::Rollback()
 {
     if (FOut.isOpen())
         FOut.close();
-    FBackups.clear();
+    FLines.clear();
     return Recover(FFile);
 }
 
@@ -246,9 +362,43 @@ bool TkvJournal::Recover(const QString &aFile)
         if (!l.isEmpty())
             lines << QString::fromLatin1(l);
     in.close();
-    Undo(lines);
+    const bool committed = std::any_of(lines.cbegin(), lines.cend(), [](const QString &l) { return l == QLatin1String("C"); });
+    if (committed)
+        Finish(lines, true);
+    else
+        Undo(lines);
     QFile::remove(aFile);
     return true;
+}
+
+void TkvJournal::Finish(const QStringList &aLines, bool aLater)
+{
+    QList<QStringList> folders;
+    for (const QString &line : aLines) {
+        const QStringList f = decode(line.toLatin1());
+        const QString &kind = f.at(0);
+        if (kind == QLatin1String("T")) {
+            for (int i = 1; i < f.size(); ++i)
+                QFile::remove(f.at(i));
+        } else if (kind == QLatin1String("B") && f.size() >= 3) {
+            removePath(f.at(2));
+            folders << QStringList{QFileInfo(f.at(2)).absolutePath()};
+        } else if (kind == QLatin1String("E") && f.size() >= 2) {
+            removeTreeNoFollow(f.at(1));
+        } else if (kind == QLatin1String("R") && f.size() >= 3) {
+            folders << QStringList{f.at(1), f.at(2)};
+        } else if (kind == QLatin1String("X") && f.size() >= 2 && aLater) {
+            removePath(f.at(1));
+        }
+    }
+    // Deepest first; a folder of a kept file only when the run emptied it.
+    std::sort(folders.begin(), folders.end(), [](const QStringList &a, const QStringList &b) { return a.at(0).size() > b.at(0).size(); });
+    for (const QStringList &f : folders) {
+        if (f.size() >= 2)
+            removeEmptyFolders(f.at(0), f.at(1));
+        else if (QDir(f.at(0)).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            QDir().rmdir(f.at(0));
+    }
 }
 
 void TkvJournal::Undo(const QStringList &aLines)
@@ -256,14 +406,22 @@ void TkvJournal::Undo(const QStringList &aLines)
     for (auto it = aLines.crbegin(); it != aLines.crend(); ++it) {
         const QStringList f = decode(it->toLatin1());
         const QString &kind = f.at(0);
-        if (kind == QLatin1String("T") && f.size() >= 2) {
-            QFile::remove(f.at(1));
+        if (kind == QLatin1String("T")) {
+            for (int i = 1; i < f.size(); ++i)
+                QFile::remove(f.at(i));
         } else if (kind == QLatin1String("N") && f.size() >= 2) {
             QFile::remove(f.at(1));
         } else if (kind == QLatin1String("B") && f.size() >= 3) {
-            // Without the backup the target was never touched.
-            if (exists(f.at(2)))
+            // Without the backup the target was never touched. Two links of one file: a rename
+            // between them does nothing, the target already is the old file.
+            if (!exists(f.at(2)))
+                continue;
+            if (sameFile(f.at(2), f.at(1)))
+                removePath(f.at(2));
+            else
                 ::rename(QFile::encodeName(f.at(2)).constData(), QFile::encodeName(f.at(1)).constData());
+        } else if (kind == QLatin1String("E") && f.size() >= 2) {
+            removeTreeNoFollow(f.at(1));
         } else if (kind == QLatin1String("D") && f.size() >= 2) {
             QDir().rmdir(f.at(1)); // only when empty
         } else if (kind == QLatin1String("V") && f.size() >= 7) {

@@ -9,12 +9,16 @@
 //   j.Commit();                       // or j.Rollback()
 //
 // Paths are local paths. Replaced and removed files are kept as hard links (copies where links are
-// refused) beside their target until the run commits.
+// refused) beside their target until the run commits. A commit is a mark in the journal: the kept
+// files, the temporary files and the folders the run emptied go after it, so a run killed then is
+// finished by the next engine instead of undone. Below the guarded folder no path with a link among
+// its parts is written, replaced or removed.
 #include "os/Registry.h"
 
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace mirnel {
 
@@ -35,21 +39,44 @@ public:
     bool KeepFile(const QString &aTarget);
     // Takes the file away, keeping it until the run commits.
     bool RemoveFile(const QString &aTarget);
+    // A folder of the run's temporary files: emptied (without following links) at the end.
+    bool TempFolder(const QString &aFolder);
+    // A folder the run may have emptied: removed at the commit, with its empty parents up to aBase.
+    bool RemoveFolderAtCommit(const QString &aFolder, const QString &aBase);
+    // A file that goes only when a later engine finishes the committed run (the running
+    // uninstaller, which a helper removes after the program has ended); the journal stays until then.
+    bool RemoveFileLater(const QString &aFile);
+    // Paths below aFolder are refused when any existing part of them below it is a link.
+    void SetGuard(const QString &aFolder) { FGuard = aFolder; }
+    bool Allowed(const QString &aPath) const;
     // The values of a registry key before the run changes them (a missing key is recorded so).
     void SaveRegKey(os::RegRoot aRoot, const QString &aKey, const QStringList &aNames);
     bool Commit();
     bool Rollback();
-    // Undoes a journal left behind by a run that did not finish; false when there is none.
+    // Undoes a journal left behind by a run that did not reach its commit, or finishes one that
+    // did; false when there is none.
     static bool Recover(const QString &aFile);
+
+    // Test seams: hard links refused as on a FAT disk; a call after each block a copy wrote.
+    struct THooks
+    {
+        bool RefuseLinks = false;
+        std::function<void(qint64 aWritten)> OnCopied;
+    };
+    static THooks &Hooks();
 
 private:
     bool Record(const QStringList &aFields);
-    QString BackupName(const QString &aTarget);
+    QString BackupName(const QString &aTarget, const char *aKind = ".kvbak-");
+    bool WholeCopy(const QString &aTarget, QString &aBackup);
     static void Undo(const QStringList &aLines);
+    static void Finish(const QStringList &aLines, bool aLater);
 
     QString FFile;
     QFile FOut;
-    QStringList FBackups;
+    QStringList FLines; // the records written, to finish the commit from
+    QString FGuard;
+    bool FLater = false;
     int FCounter = 0;
 };
 

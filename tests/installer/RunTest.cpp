@@ -14,10 +14,14 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <thread>
@@ -772,4 +776,385 @@ TEST_F(Runs, ReplacementRuleAndUpdateMode)
     EXPECT_TRUE(QFileInfo::exists(Root() + QStringLiteral("Relupa")));
     EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("manual/guide.txt")));
     EXPECT_LT(e->ProgressPos, e->ProgressMax);
+}
+
+// --- the uninstall as the installed uninstaller runs it -----------------------------------------
+
+namespace {
+
+// The uninstaller packed with the product carries its [module] lines as they were at packing.
+struct StandAlone
+{
+    static void Make(TkvApp &aApp, const QString &aOffModule)
+    {
+        aApp.AppInstallType = QStringLiteral("uninstall");
+        for (QString &line : aApp.Modules)
+            if (line.startsWith(aOffModule + QLatin1Char('=')))
+                line.replace(QStringLiteral("setup:1"), QStringLiteral("setup:0"));
+    }
+};
+
+bool anyKept(const QString &aFolder)
+{
+    QDirIterator it(aFolder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        if (f.contains(QLatin1String(".kvbak")) || f.contains(QLatin1String(".kvnew")) || f.contains(QLatin1String(".kvpart")))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(Runs, TheInstalledUninstallerRemovesAModuleAChangeAdded)
+{
+    // Install without the manual, add it by a change, repair.
+    {
+        Engine e(TkvApp::mInstall);
+        e.Select(QStringLiteral("Manual"), false);
+        QString erro;
+        ASSERT_TRUE(e->DoInstall(erro, TkvApp::mInstall)) << erro.toStdString();
+    }
+    {
+        Engine e(TkvApp::mChange);
+        QString erro;
+        ASSERT_TRUE(e->DoChange(erro)) << erro.toStdString();
+    }
+    {
+        Engine e(TkvApp::mRepair);
+        QString erro;
+        ASSERT_TRUE(e->DoRepair(erro)) << erro.toStdString();
+    }
+    ASSERT_TRUE(QFileInfo::exists(Root() + QStringLiteral("manual/guide.txt")));
+    const QString desktop = FDir.File(QStringLiteral("mirnel/drive_c/Users/Public/Desktop/"));
+    ASSERT_TRUE(QFileInfo::exists(desktop + QStringLiteral("Kavoro网店助手手册.lnk")));
+    // The uninstaller, which knows the manual as not selected at packing.
+    {
+        Engine e(TkvApp::mUninstall);
+        StandAlone::Make(*e.App, QStringLiteral("Manual"));
+        QString erro;
+        ASSERT_TRUE(e->DoUninstall(erro)) << erro.toStdString();
+        EXPECT_EQ(e->UninstalledPath, QStringLiteral("C:\\Kavo软件\\Vantora\\"));
+        EXPECT_EQ(e->KeptFolderReason(true), QString());
+    }
+    EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("manual")));
+    EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("Uninstall1001.dat")));
+    EXPECT_FALSE(QFileInfo::exists(desktop + QStringLiteral("Kavoro网店助手.lnk")));
+    EXPECT_FALSE(QFileInfo::exists(desktop + QStringLiteral("Kavoro网店助手手册.lnk")));
+    EXPECT_FALSE(os::Registry::KeyExists(os::RegRoot::LocalMachine, KKey, os::RegView::View64));
+    // The uninstaller waits for its helper; an engine that starts first finishes the run instead.
+    EXPECT_TRUE(QFileInfo::exists(Root() + QStringLiteral("Uninstall1001.exe")));
+    {
+        Engine e(TkvApp::mInstall);
+    }
+    EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("Uninstall1001.exe")));
+    EXPECT_FALSE(anyKept(Root()));
+    QDirIterator it(FDir.File(QStringLiteral("mirnel")), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        EXPECT_FALSE(it.next().contains(QLatin1String("journal_")));
+}
+
+TEST_F(Runs, AnUninstallThatKeepsTheFolderSaysWhy)
+{
+    Install();
+    QFile::remove(Root() + QStringLiteral("license.txt"));
+    FDir.WriteFile(QStringLiteral("mirnel/drive_c/Kavo软件/Vantora/license.txt/held"), "x");
+    Engine e(TkvApp::mUninstall);
+    QString erro;
+    EXPECT_FALSE(e->DoUninstall(erro));
+    EXPECT_EQ(e->KeptFolderReason(false), QString());
+    EXPECT_TRUE(e->KeptFolderReason(true).contains(QStringLiteral("C:\\Kavo软件\\Vantora\\"))) << e->KeptFolderReason(true).toStdString();
+}
+
+// An uninstall killed at any moment ends, after the next engine's start, either wholly installed
+// or wholly uninstalled. KV_KILL_SEEDS sets the number of kills (40 by default).
+TEST_F(Runs, AKilledUninstallIsUndoneOrFinished)
+{
+    const int seeds = qEnvironmentVariableIsSet("KV_KILL_SEEDS") ? qEnvironmentVariableIntValue("KV_KILL_SEEDS") : 40;
+    const quint32 seed = qEnvironmentVariableIsSet("KV_KILL_SEED") ? quint32(qEnvironmentVariableIntValue("KV_KILL_SEED"))
+                                                                   : QRandomGenerator::global()->generate();
+    SCOPED_TRACE("KV_KILL_SEED=" + std::to_string(seed));
+    QRandomGenerator random(seed);
+    const QString desktop = FDir.File(QStringLiteral("mirnel/drive_c/Users/Public/Desktop/"));
+
+    // One uninstall in a child: it tells the parent when its run starts, through a pipe.
+    const auto start = [&](int aPipe[2]) {
+        EXPECT_EQ(::pipe(aPipe), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(aPipe[0]);
+            Engine e(TkvApp::mUninstall);
+            StandAlone::Make(*e.App, QString());
+            (void)!::write(aPipe[1], "s", 1);
+            QString erro;
+            ::_exit(e->DoUninstall(erro) ? 0 : 1);
+        }
+        ::close(aPipe[1]);
+        char c = 0;
+        EXPECT_EQ(::read(aPipe[0], &c, 1), 1);
+        ::close(aPipe[0]);
+        return pid;
+    };
+    // How long a whole uninstall takes here: the range of the kills.
+    Install();
+    qint64 span = 0;
+    {
+        int p[2];
+        QElapsedTimer t;
+        const pid_t pid = start(p);
+        t.start();
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        span = std::max<qint64>(1000, t.nsecsElapsed() / 1000);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    int installed = 0, uninstalled = 0;
+    for (int round = 0; round < seeds; ++round) {
+        if (!os::Registry::KeyExists(os::RegRoot::LocalMachine, KKey, os::RegView::View64))
+            Install();
+        const QMap<QString, QByteArray> before = State();
+        const qint64 at = qint64(random.bounded(quint32(span + span / 4)));
+        SCOPED_TRACE("round " + std::to_string(round) + " kill after " + std::to_string(at) + " us");
+        int p[2];
+        const pid_t pid = start(p);
+        std::this_thread::sleep_for(std::chrono::microseconds(at));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        { Engine e(TkvApp::mInstall); } // the next start
+        const QMap<QString, QByteArray> after = State();
+        const bool keyed = os::Registry::KeyExists(os::RegRoot::LocalMachine, KKey, os::RegView::View64);
+        EXPECT_FALSE(anyKept(Root()));
+        if (after == before) {
+            ++installed;
+            EXPECT_TRUE(keyed);
+            EXPECT_TRUE(after.value(QStringLiteral("@InstallItems")).contains("setup:1"));
+        } else {
+            ++uninstalled;
+            EXPECT_FALSE(keyed);
+            // Nothing of the product: no file, no mirror, no uninstaller, no entry.
+            EXPECT_EQ(after.keys(), QStringList{QStringLiteral("@InstallItems")})
+                << after.keys().join(QLatin1Char(' ')).toStdString();
+            EXPECT_FALSE(QFileInfo::exists(desktop + QStringLiteral("Kavoro网店助手.lnk")));
+        }
+    }
+    std::printf("killed uninstalls: %d undone, %d finished\n", installed, uninstalled);
+}
+
+// --- the journal: whole backups, committed runs, links ---------------------------------------------
+
+namespace {
+
+QString writeBytes(const QString &aFile, const QByteArray &aData)
+{
+    QDir().mkpath(QFileInfo(aFile).absolutePath());
+    QFile f(aFile);
+    f.open(QIODevice::WriteOnly);
+    f.write(aData);
+    return aFile;
+}
+
+QByteArray bytesOf(const QString &aFile)
+{
+    QFile f(aFile);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray journalLine(const QStringList &aFields)
+{
+    QByteArrayList parts;
+    for (const QString &f : aFields)
+        parts << f.toUtf8().toPercentEncoding();
+    return parts.join('\t') + '\n';
+}
+
+} // namespace
+
+TEST(Journal, AKillDuringABackupCopyNeverShrinksTheTarget)
+{
+    // Hard links refused (as on a FAT disk): the backup is a copy, killed after a number of blocks.
+    QTemporaryDir dir;
+    const QString d = dir.path() + QLatin1Char('/');
+    QByteArray program(4 << 20, '\0');
+    for (int i = 0; i < program.size(); ++i)
+        program[i] = char(i * 7 + i / 4096);
+    struct Case
+    {
+        bool Keep; // KeepFile, else PlaceFile
+        qint64 KillAfter;
+    } cases[] = {{true, 65536}, {true, 2 << 20}, {true, (4 << 20) - 1}, {false, 65536}, {false, 3 << 20}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.Keep ? "KeepFile" : "PlaceFile") + " killed after " + std::to_string(c.KillAfter));
+        writeBytes(d + QStringLiteral("bin/program"), program);
+        writeBytes(d + QStringLiteral("new"), "new program");
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            TkvJournal::Hooks().RefuseLinks = true;
+            TkvJournal::Hooks().OnCopied = [&](qint64 aWritten) {
+                if (aWritten >= c.KillAfter)
+                    ::raise(SIGKILL);
+            };
+            TkvJournal j(d + QStringLiteral("j.txt"));
+            j.Begin();
+            if (c.Keep) {
+                j.KeepFile(d + QStringLiteral("bin/program"));
+                writeBytes(d + QStringLiteral("bin/program"), "changed in place");
+            } else {
+                j.PlaceFile(d + QStringLiteral("new"), d + QStringLiteral("bin/program"));
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_TRUE(TkvJournal::Recover(d + QStringLiteral("j.txt")));
+        EXPECT_TRUE(bytesOf(d + QStringLiteral("bin/program")) == program);
+        EXPECT_EQ(QDir(d + QStringLiteral("bin")).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+    // Without links the copy still keeps a whole backup for the undo.
+    writeBytes(d + QStringLiteral("bin/program"), "old");
+    TkvJournal::Hooks().RefuseLinks = true;
+    {
+        TkvJournal j(d + QStringLiteral("j.txt"));
+        ASSERT_TRUE(j.Begin());
+        ASSERT_TRUE(j.PlaceFile(d + QStringLiteral("new"), d + QStringLiteral("bin/program")));
+        EXPECT_EQ(bytesOf(d + QStringLiteral("bin/program")), QByteArray("new program"));
+        ASSERT_TRUE(j.Rollback());
+    }
+    TkvJournal::Hooks().RefuseLinks = false;
+    EXPECT_EQ(bytesOf(d + QStringLiteral("bin/program")), QByteArray("old"));
+    EXPECT_EQ(QDir(d + QStringLiteral("bin")).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST(Journal, TheNextStartFinishesACommittedRunAndClearsLinksAndTemporaries)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path() + QLatin1Char('/');
+    const QString target = writeBytes(d + QStringLiteral("app/program"), "placed");
+    struct Case
+    {
+        const char *Name;
+        bool Committed, LinkedBackup;
+        QByteArray Expected;
+    } cases[] = {
+        // Killed after the commit mark: the run stands, its kept file goes.
+        {"committed", true, false, "placed"},
+        // Killed after the backup link was made, before the target was replaced: the undo has
+        // nothing to put back and must not leave the link.
+        {"linked backup", false, true, "placed"},
+        // Killed after the replacement: the old file comes back.
+        {"replaced", false, false, "old"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        writeBytes(target, "placed");
+        const QString bak = d + QStringLiteral("app/.program.kvbak-1-1");
+        if (c.LinkedBackup)
+            ASSERT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(bak).constData()), 0);
+        else
+            writeBytes(bak, "old");
+        const QString temp = writeBytes(d + QStringLiteral("app/temp/extracted.bin"), "copy");
+        QByteArray journal = journalLine({QStringLiteral("E"), d + QStringLiteral("app/temp")}) +
+                             journalLine({QStringLiteral("B"), target, bak});
+        if (c.Committed)
+            journal += journalLine({QStringLiteral("C")});
+        writeBytes(d + QStringLiteral("j.txt"), journal);
+        ASSERT_TRUE(TkvJournal::Recover(d + QStringLiteral("j.txt")));
+        EXPECT_EQ(bytesOf(target), c.Expected);
+        EXPECT_FALSE(QFileInfo::exists(bak));
+        EXPECT_FALSE(QFileInfo::exists(temp));
+        EXPECT_FALSE(QFileInfo::exists(d + QStringLiteral("app/temp")));
+        EXPECT_FALSE(QFileInfo::exists(d + QStringLiteral("j.txt")));
+    }
+}
+
+TEST_F(Runs, AKilledRepairLeavesNoExtractionCopyNorKeptLink)
+{
+    Install();
+    FDir.WriteFile(QStringLiteral("mirnel/drive_c/Kavo软件/Vantora/readme.txt"), "local edit");
+    const QMap<QString, QByteArray> before = State();
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    for (int round = 0; round < 4; ++round) {
+        // Killed while a file is copied beside its target: its extraction copy lies in temp\.
+        const int at = int(random.bounded(1, 18));
+        SCOPED_TRACE("copy " + std::to_string(at));
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int n = 0;
+            TkvJournal::Hooks().OnCopied = [&](qint64) {
+                if (++n == at)
+                    ::raise(SIGKILL);
+            };
+            Engine e(TkvApp::mRepair);
+            QString erro;
+            e->DoRepair(erro);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        { Engine e(TkvApp::mRepair); }
+        EXPECT_EQ(State(), before);
+        EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("temp")));
+    }
+}
+
+// A subfolder of the install folder replaced by a link to a folder elsewhere: no run writes into it
+// nor removes its files.
+TEST_F(Runs, NoRunWritesOrDeletesThroughALinkedSubfolder)
+{
+    struct Case
+    {
+        const char *Name;
+        int Mode;
+    } cases[] = {{"repair", TkvApp::mRepair}, {"uninstall", TkvApp::mUninstall}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        { Engine e(TkvApp::mInstall); }
+        if (!os::Registry::KeyExists(os::RegRoot::LocalMachine, KKey, os::RegView::View64))
+            Install();
+        const QString outside = FDir.File(QStringLiteral("outside_%1/").arg(QString::fromUtf8(c.Name)));
+        for (const char *f : {"10001.dat", "10002.dat", "99999.dat"})
+            writeBytes(outside + QString::fromUtf8(f), QByteArray("someone else's ") + f);
+        ASSERT_TRUE(QDir(Root() + QStringLiteral("data")).removeRecursively());
+        ASSERT_TRUE(QFile::link(outside, Root() + QStringLiteral("data")));
+        {
+            Engine e(c.Mode);
+            QString erro;
+            if (c.Mode == TkvApp::mRepair)
+                EXPECT_FALSE(e->DoRepair(erro));
+            else
+                EXPECT_FALSE(e->DoUninstall(erro));
+            EXPECT_TRUE(erro.contains(QLatin1String("10001.dat"))) << erro.toStdString();
+        }
+        const QStringList files = QDir(outside).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(files, (QStringList{QStringLiteral("10001.dat"), QStringLiteral("10002.dat"), QStringLiteral("99999.dat")}));
+        for (const char *f : {"10001.dat", "10002.dat", "99999.dat"})
+            EXPECT_EQ(bytesOf(outside + QString::fromUtf8(f)), QByteArray("someone else's ") + f);
+        QFile::remove(Root() + QStringLiteral("data"));
+    }
+}
+
+TEST(SelfRemoval, TheHelperRemovesTheJournalOfTheFinishedUninstallOnceTheProgramIsGone)
+{
+    testsupport::TempProgramDir dir;
+    const QString program = dir.File(QStringLiteral("mirnel/drive_c/Apps/Vantora/Uninstall1001.exe"));
+    const QString journal = dir.File(QStringLiteral("mirnel/drive_c/ProgramData/KvInstCache/journal_X.txt"));
+    dir.WriteFile(QStringLiteral("mirnel/drive_c/Apps/Vantora/Uninstall1001.exe"), "u");
+    dir.WriteFile(QStringLiteral("mirnel/drive_c/ProgramData/KvInstCache/journal_X.txt"), "C\n");
+    dir.WriteFile(QStringLiteral("mirnel/drive_c/ProgramData/KvInstCache/other.txt"), "keep");
+    // Only a journal is taken, never another file given in its place.
+    EXPECT_EQ(TkvLib::RunSelfDeleteHelper({QStringLiteral("0"), program, QStringLiteral("0"), QString(), QString(),
+                                           dir.File(QStringLiteral("mirnel/drive_c/ProgramData/KvInstCache/other.txt"))}),
+              0);
+    EXPECT_TRUE(QFileInfo::exists(dir.File(QStringLiteral("mirnel/drive_c/ProgramData/KvInstCache/other.txt"))));
+    dir.WriteFile(QStringLiteral("mirnel/drive_c/Apps/Vantora/Uninstall1001.exe"), "u");
+    EXPECT_EQ(TkvLib::RunSelfDeleteHelper({QStringLiteral("0"), program, QStringLiteral("0"), QString(), QString(), journal}), 0);
+    EXPECT_FALSE(QFileInfo::exists(program));
+    EXPECT_FALSE(QFileInfo::exists(journal));
 }
