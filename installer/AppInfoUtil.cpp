@@ -117,6 +117,11 @@ QString TkvApp::UninstallDatFile() const
     return InstallPath + QStringLiteral("Uninstall") + AppId + QStringLiteral(".dat");
 }
 
+QString TkvApp::UninstallerFile() const
+{
+    return InstallPath + QStringLiteral("Uninstall") + AppId + QStringLiteral(".exe");
+}
+
 bool TkvApp::HasEntry() const
 {
     return os::Registry::KeyExists(os::RegRoot::LocalMachine, UninstallKey(), os::RegView::View64) ||
@@ -133,7 +138,7 @@ void TkvApp::WriteUninstallInfo()
     bool opened = os::Registry::CreateKey(root, key, view);
     if (!opened)
         AppLog(QStringLiteral("写入卸载信息时，打开注册表键失败：") + key);
-    const QString uninstaller = InstallPath + QStringLiteral("uninstall") + AppId + QStringLiteral(".exe");
+    const QString uninstaller = UninstallerFile();
     const QString source = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     QStringList items = Modules;
     const auto str = [&](const QString &aName, const QString &aValue) {
