@@ -1527,7 +1527,7 @@ void TMain::RunUnattended()
         EndUnattended(1, QStringLiteral("this run is not offered here: ") + QString::number(run.Mode));
         return;
     }
-    if (FStartedAsUninstaller && chkUninstDeepness.Chk->isVisible())
+    if (FStartedAsUninstaller && !chkUninstDeepness.Chk->isHidden())
         chkUninstDeepness.SetTicked(run.Complete);
     FUnattendedBox.clear();
     if (button == btnStart)

@@ -195,6 +195,7 @@ protected:
               QString(config).replace(QStringLiteral("[Main]\n"), QStringLiteral("[Main]\nAppInstallType=uninstall\n")).toUtf8());
         QFile::remove(Files() + QStringLiteral("Vantora/kve2eclient"));
         ASSERT_TRUE(QDir().mkpath(Files() + QStringLiteral("Vantora")));
+        ASSERT_TRUE(QDir().mkpath(Files() + QStringLiteral("app")));
         ASSERT_TRUE(QFile::copy(QStringLiteral(KV_E2E_CLIENT), Files() + QStringLiteral("Vantora/kve2eclient")));
         ASSERT_TRUE(QFile::setPermissions(Files() + QStringLiteral("Vantora/kve2eclient"), KExec));
         ASSERT_TRUE(QFile::copy(QStringLiteral(KV_E2E_LIB), Files() + QStringLiteral("Vantora/libkve2elib.so")));
