@@ -179,6 +179,9 @@ TMain::TMain(TEngineFactory aFactory, QWidget *aParent)
 
 TMain::~TMain()
 {
+    // The unattended answers end with this window.
+    if (FUnattendedAnswers)
+        TkvLib::SetMsgBoxHandler(nullptr);
     tmrStart.stop();
     tmrLoading.stop();
     tmrSlider.stop();
@@ -1486,6 +1489,7 @@ bool TUnattended::Parse(const QStringList &aArgs, TUnattended &aResult, QString 
 void TMain::SetUnattended(const TUnattended &aRun)
 {
     FUnattended = aRun;
+    FUnattendedAnswers = true;
     // Nobody is there to answer: a box is written to standard error, a question answered No.
     TkvLib::SetMsgBoxHandler([this](const QString &aText, const QString &aCaption, int aFlags) {
         FUnattendedBox = aCaption + QStringLiteral("：") + aText;

@@ -204,6 +204,7 @@ private:
     QPoint FDragStart;
     std::optional<TUnattended> FUnattended;
     QString FUnattendedBox; // the last box an unattended run answered
+    bool FUnattendedAnswers = false;
 };
 
 } // namespace mirnel

@@ -119,7 +119,6 @@ protected:
     QTemporaryDir FDir;
     QString D, FRoot, FHome, FSetup, FGuid;
     QProcessEnvironment FEnv;
-    QMap<QString, QMap<QString, QString>> FOutside; // the default places, before
 
     // The places the programs write to when nothing points them elsewhere.
     QStringList DefaultPlaces() const
@@ -142,8 +141,6 @@ protected:
         for (const QString &f : {FRoot, FHome, D + QStringLiteral("tmp/"), D + QStringLiteral("run/")})
             ASSERT_TRUE(QDir().mkpath(f));
         QFile::setPermissions(D + QStringLiteral("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        for (const QString &p : DefaultPlaces())
-            FOutside.insert(p, tree(p));
         FEnv = QProcessEnvironment::systemEnvironment();
         for (const char *v : {"VANTORA_CONFIG_DIR", "VANTORA_RUNTIME_DIR"})
             FEnv.remove(QLatin1String(v));
@@ -284,8 +281,16 @@ protected:
                                      QStringLiteral("E2ESetup")};
         for (const QString &t : top)
             EXPECT_TRUE(allowed.contains(t)) << t.toStdString();
-        for (auto it = FOutside.cbegin(); it != FOutside.cend(); ++it)
-            EXPECT_EQ(tree(it.key()), it.value()) << it.key().toStdString();
+        // Other tests may use those places meanwhile: only traces of this product count.
+        for (const QString &place : DefaultPlaces()) {
+            const QMap<QString, QString> now = tree(place);
+            for (auto it = now.cbegin(); it != now.cend(); ++it) {
+                EXPECT_FALSE(it.key().contains(QStringLiteral("端到端")) || it.key().contains(QStringLiteral("Kavo软件/E2E")))
+                    << (place + it.key()).toStdString();
+                if (it.key().endsWith(QLatin1String(".reg.ini")))
+                    EXPECT_FALSE(readAll(place + it.key()).contains(FGuid.toUtf8())) << (place + it.key()).toStdString();
+            }
+        }
     }
 };
 
