@@ -6,6 +6,7 @@
 #include "os/Drives.h"
 #include "os/Process.h"
 #include "os/Services.h"
+#include "os/ShellLink.h"
 #include "os/Registry.h"
 #include "os/Resources.h"
 #include "tests/support/TestSupport.h"
@@ -903,4 +904,23 @@ TEST_F(Runs, AChangeRemovesTheFoldersItEmptiedButNoOtherOrLinkedOne)
     }
     EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("manual")));
     EXPECT_TRUE(QFileInfo::exists(Root() + QStringLiteral("Vantora")));
+}
+
+TEST_F(Runs, AShortcutNamesTheFileAsItIsOnDisk)
+{
+    Install();
+    Engine e(TkvApp::mRepair);
+    // Written for Windows, where letter case does not count.
+    e->Ini()->WriteString(QStringLiteral("_desktop"), QStringLiteral("<app_path>VANTORA"),
+                          QStringLiteral("大写;desc:x;icon_file:<app_path>LOGO.ICO;"));
+    e->CreateDesktopShortcuts(QString());
+    os::ShellLink link;
+    ASSERT_TRUE(os::LoadShellLink(FDir.File(QStringLiteral("mirnel/drive_c/Users/Public/Desktop/大写.lnk")), link));
+    EXPECT_EQ(link.Target, QStringLiteral("C:\\Kavo软件\\Vantora\\Vantora"));
+    EXPECT_EQ(link.IconFile, QStringLiteral("C:\\Kavo软件\\Vantora\\logo.ico"));
+    const QString entry = readText(os::DesktopEntryFile(os::DesktopPlace::Desktop, QStringLiteral("大写")));
+    EXPECT_TRUE(entry.contains(QStringLiteral("Exec=") + Root() + QStringLiteral("Vantora")) ||
+                entry.contains(QStringLiteral("Exec=\"") + Root() + QStringLiteral("Vantora\"")))
+        << entry.toStdString();
+    EXPECT_TRUE(entry.contains(QStringLiteral("Icon=") + Root() + QStringLiteral("logo.ico"))) << entry.toStdString();
 }
