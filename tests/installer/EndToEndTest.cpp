@@ -71,8 +71,9 @@ void write(const QString &aFile, const QByteArray &aData, QFile::Permissions aMo
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << aFile.toStdString();
     ASSERT_EQ(f.write(aData), aData.size());
     f.close();
-    if (aMode)
+    if (aMode) {
         ASSERT_TRUE(QFile::setPermissions(aFile, aMode));
+    }
 }
 
 const QFile::Permissions KExec = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
