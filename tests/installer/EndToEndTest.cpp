@@ -288,8 +288,9 @@ protected:
             for (auto it = now.cbegin(); it != now.cend(); ++it) {
                 EXPECT_FALSE(it.key().contains(QStringLiteral("端到端")) || it.key().contains(QStringLiteral("Kavo软件/E2E")))
                     << (place + it.key()).toStdString();
-                if (it.key().endsWith(QLatin1String(".reg.ini")))
+                if (it.key().endsWith(QLatin1String(".reg.ini"))) {
                     EXPECT_FALSE(readAll(place + it.key()).contains(FGuid.toUtf8())) << (place + it.key()).toStdString();
+                }
             }
         }
     }
