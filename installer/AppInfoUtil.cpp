@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace mirnel {
 
@@ -30,6 +31,35 @@ QString regString(const QString &aKey, const QString &aName, os::RegView aView)
 }
 
 // A version field as the head of the text reads an absent field.
+// The path of an existing file as it is named on disk: a configuration written for Windows may
+// spell a name in another letter case, which a Linux folder does not forgive. Each part that does
+// not exist as written takes the one entry of its folder that matches it without regard to case;
+// the path stays as it is when there is none or more than one.
+QString onDiskName(const QString &aPath)
+{
+    if (QFileInfo::exists(os::LocalPath(aPath)))
+        return aPath;
+    const QStringList parts = aPath.split(QLatin1Char('\\'));
+    if (parts.size() < 2)
+        return aPath;
+    QString path = parts.first();
+    for (int i = 1; i < parts.size(); ++i) {
+        QString part = parts.at(i);
+        const QString local = os::LocalPath(path + QLatin1Char('\\') + part);
+        if (!part.isEmpty() && !local.isEmpty() && !QFileInfo::exists(local)) {
+            const QStringList matches =
+                QDir(os::LocalPath(path + QLatin1Char('\\'))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                    .filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(part) + QLatin1Char('$'),
+                                               QRegularExpression::CaseInsensitiveOption));
+            if (matches.size() != 1)
+                return aPath;
+            part = matches.first();
+        }
+        path += QLatin1Char('\\') + part;
+    }
+    return path;
+}
+
 int versionPart(const QString &aVersion, int aIndex, int aDefault)
 {
     QString rest = aVersion;
@@ -117,6 +147,11 @@ QString TkvApp::UninstallDatFile() const
     return InstallPath + QStringLiteral("Uninstall") + AppId + QStringLiteral(".dat");
 }
 
+QString TkvApp::UninstallerFile() const
+{
+    return InstallPath + QStringLiteral("Uninstall") + AppId + QStringLiteral(".exe");
+}
+
 bool TkvApp::HasEntry() const
 {
     return os::Registry::KeyExists(os::RegRoot::LocalMachine, UninstallKey(), os::RegView::View64) ||
@@ -133,7 +168,7 @@ void TkvApp::WriteUninstallInfo()
     bool opened = os::Registry::CreateKey(root, key, view);
     if (!opened)
         AppLog(QStringLiteral("写入卸载信息时，打开注册表键失败：") + key);
-    const QString uninstaller = InstallPath + QStringLiteral("uninstall") + AppId + QStringLiteral(".exe");
+    const QString uninstaller = UninstallerFile();
     const QString source = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     QStringList items = Modules;
     const auto str = [&](const QString &aName, const QString &aValue) {
@@ -267,16 +302,18 @@ void TkvApp::MakeShortcuts(const QString &aModule, bool aDesktop)
     QStringList lines;
     FIni->ReadSectionValues(aModule + (aDesktop ? QStringLiteral("_desktop") : QStringLiteral("_startmenu")), lines);
     for (const QString &line : lines) {
-        const QString target = ExpandFilePath(TkvLib::GetTagStr(detail::KeyOf(line), QString()));
+        QString target = ExpandFilePath(TkvLib::GetTagStr(detail::KeyOf(line), QString()));
         if (target.isEmpty())
             continue;
         const bool web = target.toLower().contains(QLatin1String("ttp://"));
+        if (!web)
+            target = onDiskName(target);
         if (!web && !QFileInfo(os::LocalPath(target)).isFile())
             continue;
         const QString value = detail::ValueOf(line);
         const QString name = ExpandAppMacros(TkvLib::GetTagStr(value, QString()));
         const QString desc = ExpandAppMacros(detail::Tag(value, "desc:"));
-        QString icon = ExpandFilePath(detail::Tag(value, "icon_file:"));
+        QString icon = onDiskName(ExpandFilePath(detail::Tag(value, "icon_file:")));
         if (icon.isEmpty())
             icon = target;
         const bool ok = aDesktop ? TkvLib::CreateDesktopLink(target, name, icon, desc)

@@ -473,7 +473,7 @@ bool TkvApp::PlaceFile(QString &aErro, const QString &aPrefix, const QString &aL
         // 2. A running program of that path.
         if (aTarget.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive) && TkvLib::ProcExists(aTarget)) {
             try {
-                if (TkvLib::MsgQuery(Text(QStringLiteral("IDS_MSG_INSTALL_EXE_FILE_ISRUNING")).arg(aTarget),
+                if (TkvLib::MsgQuery(FmtText(QStringLiteral("IDS_MSG_INSTALL_EXE_FILE_ISRUNING"), {aTarget}),
                                      QStringLiteral("询问")) == TkvLib::IDYES)
                     TkvLib::ProcClose(aTarget);
             } catch (const std::exception &e) {
@@ -584,13 +584,18 @@ bool TkvApp::CheckDotNet(QString &aErro)
 
 bool TkvApp::InstallUninstaller(QString &aErro)
 {
-    if (AppUninstExeFile.isEmpty())
-        return true;
+    // Without its uninstaller an installation could never be removed again: no success then.
+    if (AppUninstExeFile.trimmed().isEmpty()) {
+        aErro = ModeText(Mode) + Text(QStringLiteral("IDS_FILE")) + ExtractFileName(UninstallerFile()) +
+                Text(QStringLiteral("IDS_OUTPUT,IDS_FIALED")) + QStringLiteral("：配置中没有卸载程序（[Main] AppUninstExeFile）");
+        AppLog(aErro);
+        return false;
+    }
     QString extracted;
     aErro.clear();
     if (!ExtractPackFile(aErro, AppUninstExeFile, false, ModeText(Mode), extracted) || !aErro.isEmpty())
         return false;
-    const QString target = InstallPath + QStringLiteral("Uninstall") + AppId + QStringLiteral(".exe");
+    const QString target = UninstallerFile();
     const bool placed = FJournal && FJournal->Active() &&
                         FJournal->PlaceFile(os::LocalPath(extracted), os::LocalPath(target), true);
     TkvLib::DeleteFileRetry(extracted, 3, 30);
@@ -667,25 +672,35 @@ bool TkvApp::UninstallFileGroup(QString &aErro, const QString &aAction, const QS
         SetProgress(ProgressPos + 1);
         TkvLib::Delay(AppInstalFileSleeptime);
     }
-    // Every folder the group emptied goes, deepest first; the install folder itself stays. Under a
-    // journal the removed files are kept beside until the commit, which removes the folders then.
+    // Under a journal the removed files stay beside their targets until the run commits, which
+    // removes the folders they emptied then.
     if (journal) {
         for (const QString &folder : folders)
             journal->RemoveFolderAtCommit(folder, os::LocalPath(InstallPath));
     } else {
-        std::sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
-        const QString base = os::LocalPath(InstallPath);
-        for (const QString &folder : folders) {
-            for (QString f = folder; os::PathStaysInside(base, f) && !sameFolder(f, base); f = QFileInfo(f).path()) {
-                int count = 0;
-                TkvLib::CountFiles(count, f);
-                if (count != 0 || !QDir(f).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty() ||
-                    !QDir().rmdir(f))
-                    break;
-            }
-        }
+        RemoveEmptiedFolders(folders);
     }
     return true;
+}
+
+void TkvApp::RemoveEmptiedFolders(QStringList aFolders)
+{
+    // Every folder left empty goes, deepest first, up to the install folder, which stays; a folder
+    // that holds anything or is a link stops the climb.
+    std::sort(aFolders.begin(), aFolders.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    aFolders.removeDuplicates();
+    const QString base = os::LocalPath(InstallPath);
+    for (const QString &folder : aFolders) {
+        for (QString f = folder; os::PathStaysInside(base, f) && !sameFolder(f, base); f = QFileInfo(f).path()) {
+            if (QFileInfo(f).isSymLink() || !QFileInfo(f).isDir())
+                break;
+            int count = 0;
+            TkvLib::CountFiles(count, f);
+            if (count != 0 || !QDir(f).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty() ||
+                !QDir().rmdir(f))
+                break;
+        }
+    }
 }
 
 bool TkvApp::DoUninstall(QString &aErro)

@@ -293,7 +293,7 @@ bool TkvApp::CloseProgramTask(QString &aErro, const QString &aValue, const QStri
     const auto runs = [&] { return ours && TkvLib::ProcExists(aProgram); };
     const QString quotedName = QStringLiteral("“") + name + QStringLiteral("”");
     if (detail::Tag(aValue, "is_not_autorun:") == QLatin1String("1") && runs()) {
-        TkvLib::MsgBox(Text(QStringLiteral("IDS_MSG_INSTALL_CHECKISRUNING")).arg(Text(QStringLiteral("IDS_APP"))) +
+        TkvLib::MsgBox(FmtText(QStringLiteral("IDS_MSG_INSTALL_CHECKISRUNING"), {Text(QStringLiteral("IDS_APP"))}) +
                            QLatin1Char(',') + Text(QStringLiteral("IDS_PLEASE,IDS_CLOSE,IDS_APP")) + quotedName + QLatin1Char('!'),
                        QStringLiteral("消息"));
         TkvLib::WaitProcExists(aProgram, 3, 1000);
@@ -351,7 +351,7 @@ bool TkvApp::StopServiceTask(QString &aErro, const QString &aValue, const QStrin
     QString logText = QStringLiteral("停止服务：") + name + QLatin1Char('-') + aProgram;
     const auto runs = [&] { return !ExtractFilePath(aProgram).isEmpty() && TkvLib::ProcExists(aProgram); };
     if (detail::Tag(aValue, "is_not_autorun:") == QLatin1String("1") && runs()) {
-        TkvLib::MsgBox(Text(QStringLiteral("IDS_MSG_INSTALL_CHECKISRUNING")).arg(Text(QStringLiteral("IDS_SERVICE"))) +
+        TkvLib::MsgBox(FmtText(QStringLiteral("IDS_MSG_INSTALL_CHECKISRUNING"), {Text(QStringLiteral("IDS_SERVICE"))}) +
                            QLatin1Char(',') + Text(QStringLiteral("IDS_PLEASE,IDS_STOP,IDS_SERVICE")) + quotedName +
                            QLatin1Char('!'),
                        QStringLiteral("消息"));

@@ -18,6 +18,7 @@
 #include <QSaveFile>
 #include <QUuid>
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -75,6 +76,13 @@ bool makePrivateDir(const QString &aLocal, bool aMayExist)
            (st.st_mode & 0022) == 0;
 }
 
+// The packed permission bits as installed: no set-id bits and nothing others may write; the
+// owner keeps reading and writing what the engine must later replace.
+mode_t packedMode(quint32 aMode)
+{
+    return mode_t((aMode & 0755) | 0600);
+}
+
 } // namespace
 
 // --- libzip behind a small reader --------------------------------------------------------------
@@ -93,17 +101,25 @@ public:
         FZip = zip_open(QFile::encodeName(aLocal).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
         if (FZip)
             return true;
+        // libzip says "No such file" of a file that is there when an entry of its directory
+        // declares a 64-bit size without the record that carries it.
+        if (code == ZIP_ER_NOENT && QFileInfo::exists(aLocal)) {
+            aErro = QStringLiteral("压缩包目录已损坏（文件记录的大小无效）：") + aLocal;
+            return false;
+        }
         zip_error_t ze;
         zip_error_init_with_code(&ze, code);
-        aErro = QString::fromLocal8Bit(zip_error_strerror(&ze));
+        aErro = QStringLiteral("压缩包目录无法读取：") + QString::fromLocal8Bit(zip_error_strerror(&ze));
         zip_error_fini(&ze);
         return false;
     }
     // The whole entry; refused when it is a link, too large or its data does not check out.
     // The name is looked up with "/" separators first, then as written, then without letter case.
-    bool Read(const QString &aName, QByteArray &aData, QString &aErro)
+    // aMode: the permission bits a Unix entry records, else 0.
+    bool Read(const QString &aName, QByteArray &aData, QString &aErro, quint32 &aMode)
     {
         aData.clear();
+        aMode = 0;
         zip_int64_t index = -1;
         for (const zip_flags_t flags : {zip_flags_t(0), zip_flags_t(ZIP_FL_NOCASE)})
             for (const QString &n : {QString(aName).replace(QLatin1Char('\\'), QLatin1Char('/')), aName})
@@ -120,6 +136,8 @@ public:
             aErro = QStringLiteral("压缩包中的链接不能释放：") + aName;
             return false;
         }
+        if (opsys == ZIP_OPSYS_UNIX)
+            aMode = (attr >> 16) & 07777;
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(FZip, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
@@ -140,17 +158,23 @@ public:
                 break;
             done += zip_uint64_t(n);
         }
-        // A short or damaged entry fails its length or checksum here.
+        // A short or damaged entry fails its length or checksum here; an entry that simply ends
+        // early is no error to libzip ("No error"), so its lengths are the reason.
         char extra = 0;
         const bool ok = done == st.size && zip_fread(f, &extra, 1) == 0;
-        if (!ok)
-            aErro = QString::fromLocal8Bit(zip_file_strerror(f));
-        zip_fclose(f);
         if (!ok) {
-            if (aErro.isEmpty())
-                aErro = QStringLiteral("压缩包数据不完整");
-            aData.clear();
+            if (zip_error_code_zip(zip_file_get_error(f)) != ZIP_ER_OK)
+                aErro = QString::fromLocal8Bit(zip_file_strerror(f));
+            else if (done < st.size)
+                aErro = QStringLiteral("压缩包中的文件数据不完整：") + aName + QStringLiteral("（应为") +
+                        QString::number(st.size) + QStringLiteral("字节，只有") + QString::number(done) +
+                        QStringLiteral("字节）");
+            else
+                aErro = QStringLiteral("压缩包中的文件比记录的大：") + aName;
         }
+        zip_fclose(f);
+        if (!ok)
+            aData.clear();
         return ok;
     }
 
@@ -473,6 +497,11 @@ QString TkvApp::Text(const QString &aKeys) const
     return KvLang ? KvLang->GetText(aKeys) : QString();
 }
 
+QString TkvApp::FmtText(const QString &aKeys, const QStringList &aArgs) const
+{
+    return KvLang ? KvLang->GetFmtText(aKeys, aArgs) : QString();
+}
+
 // --- small operations --------------------------------------------------------------------------
 
 void TkvApp::ShowStatus(const QString &aText, int aPause)
@@ -735,6 +764,7 @@ bool TkvApp::ExtractFile(TkvPackage &aPack, bool aTimes, QString &aErro, const Q
     // digest of the package list.
     QByteArray data;
     QString why;
+    quint32 mode = 0;
     bool ok = false;
     for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
         if (attempt > 0)
@@ -752,7 +782,7 @@ bool TkvApp::ExtractFile(TkvPackage &aPack, bool aTimes, QString &aErro, const Q
             why = QStringLiteral("安装包清单中没有文件的MD5：") + aSource;
             break;
         }
-        if (!aPack.Zip->Read(entry, data, why))
+        if (!aPack.Zip->Read(entry, data, why, mode))
             continue;
         const QString actual = QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
         if (actual.compare(md5, Qt::CaseInsensitive) != 0) {
@@ -803,6 +833,10 @@ bool TkvApp::ExtractFile(TkvPackage &aPack, bool aTimes, QString &aErro, const Q
             return fail(aPrefix + fileText + name + Text(QStringLiteral("IDS_OUTPUT,IDS_SAVE,IDS_FIALED")) +
                         QStringLiteral("1：") + f.errorString() + QLatin1Char(',') + retry);
     }
+    // The packed mode, so that a program stays one; the placement copies it to the target.
+    if (mode != 0 && ::chmod(QFile::encodeName(local).constData(), packedMode(mode)) != 0)
+        return fail(aPrefix + fileText + name + Text(QStringLiteral("IDS_OUTPUT,IDS_SAVE,IDS_FIALED")) +
+                    QStringLiteral("1：") + QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char(',') + retry);
     // 7. The file is there.
     if (!TkvLib::WaitFileExists(aTarget, tries, pause))
         return fail(aPrefix + fileText + name + Text(QStringLiteral("IDS_OUTPUT,IDS_SAVE,IDS_FIALED")) +

@@ -194,6 +194,8 @@ public:
     // Uninstall entry, shortcuts and configuration items.
     QString UninstallKey() const;
     QString UninstallDatFile() const;
+    // The uninstaller as the install writes it; the entry names this very file.
+    QString UninstallerFile() const;
     void WriteUninstallInfo();
     bool ReadInstallLocation();
     void ReadInstallItems(QString &aText);
@@ -261,6 +263,8 @@ private:
                      const QString &aPrefix, QString &aTarget);
     QString EntryName(const TkvPackage &aPack, const QString &aLine) const;
     QString Text(const QString &aKeys) const;
+    // A text whose "%s" take the arguments, as the language table stores them.
+    QString FmtText(const QString &aKeys, const QStringList &aArgs) const;
     void SetProgress(int aPosition, int aMaximum = -1);
     QString ModeText(int aMode) const;
     QStringList ModuleGroups(const QString &aModule) const; // "id=name" with a [file_group] line
@@ -285,6 +289,7 @@ private:
     QStringList FRepairMissed;  // files a repair could not take from the package
     QStringList FUnplaced;      // files of the current group that could not be placed
     QStringList FUninstallLeft; // files an uninstall could not remove
+    void RemoveEmptiedFolders(QStringList aFolders);
 };
 
 } // namespace mirnel

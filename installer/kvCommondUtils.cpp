@@ -244,7 +244,8 @@ void TkvLib::Log(const QString &aText, const QString &aName, const QString &aFol
         QFile f(file);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
             return;
-        f.write(os::AnsiEncode(aText) + QByteArray("\r\n\r\n"));
+        // A log is read by people, on Linux in UTF-8; nothing reads it back.
+        f.write(aText.toUtf8() + QByteArray("\r\n\r\n"));
         f.flush();
     } catch (...) {
     }

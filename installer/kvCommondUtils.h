@@ -35,7 +35,7 @@ public:
     static constexpr int IDNO = 7;
 
     // Log, waiting, boxes and text helpers.
-    // Appends aText and an empty line (in the ANSI code page) to aFolder + aName + ".log"; an empty
+    // Appends aText and an empty line (UTF-8) to aFolder + aName + ".log"; an empty
     // folder is the installer's, an empty name the program's name up to its first ".". Errors are
     // swallowed.
     static void Log(const QString &aText, const QString &aName = QString(), const QString &aFolder = QString());

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QStringList>
+#include <cstdio>
 #include <exception>
 
 using namespace mirnel;
@@ -50,7 +51,18 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Mirnel"));
     QApplication::setApplicationDisplayName(QStringLiteral("安装"));
     InstallKvMessageBox();
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    TUnattended run;
+    if (!args.isEmpty() && args.at(0) == QLatin1String("--unattended")) {
+        QString erro;
+        if (!TUnattended::Parse(args, run, erro)) {
+            std::fprintf(stderr, "Mirnel: %s\n", erro.toUtf8().constData());
+            return 2;
+        }
+    }
     TMain main;
+    if (run.Mode >= 0)
+        main.SetUnattended(run);
     main.show();
     return app.exec();
 }

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace mirnel {
 
@@ -36,6 +37,18 @@ struct TkvCheck
     void MoveTo(int aLeft, int aTop);
 };
 
+// An unattended run: the wizard clicks its own buttons as a user would, answers every question
+// No, and ends with 0 on the finish page, else 1 with the reason on standard error.
+//   Mirnel --unattended install|change|repair|uninstall [--select <module>=0|1]... [--complete]
+struct TUnattended
+{
+    int Mode = -1;                        // TkvApp::TMode
+    QList<QPair<QString, bool>> Modules;  // ticks of the module page, by module name
+    bool Complete = false;                // "完全卸载" on the uninstaller's start page
+    // False with the reason when the arguments are not of this form.
+    static bool Parse(const QStringList &aArgs, TUnattended &aResult, QString &aErro);
+};
+
 class TMain : public TkvForm
 {
     Q_OBJECT
@@ -49,6 +62,8 @@ public:
     TPage CurrentPage() const { return FPage; }
     bool Running() const { return FRunning; }
     TkvWizardEngine &Engine() { return *FEngine; }
+    // Set before the window shows; the run starts once the start page is ready.
+    void SetUnattended(const TUnattended &aRun);
 
     // Start page.
     QWidget *pnlStepStart = nullptr;
@@ -166,6 +181,8 @@ private:
     void RunFinishActions();
     void ShowSlide();
     QString ModeKey(int aMode) const;
+    void RunUnattended();
+    void EndUnattended(int aCode, const QString &aWhy);
 
     TEngineFactory FFactory;
     std::unique_ptr<TkvWizardEngine> FEngine;
@@ -185,6 +202,9 @@ private:
     QString FConfigNames[6];
     QString FConfigValues[6];
     QPoint FDragStart;
+    std::optional<TUnattended> FUnattended;
+    QString FUnattendedBox; // the last box an unattended run answered
+    bool FUnattendedAnswers = false;
 };
 
 } // namespace mirnel

@@ -422,6 +422,52 @@ TEST_F(Engine, ALinkEntryAndATruncatedZipAreRefused)
     }
 }
 
+// A package whose directory lies about an entry's size: the error names the real reason, not
+// libzip's "No error" or "No such file".
+TEST_F(Engine, ADamagedEntrySizeIsNamedAsSuch)
+{
+    const QByteArray data(1200, 'x');
+    QString erro;
+    ASSERT_TRUE(pk::WriteZip(FDir.File(QStringLiteral("ok.zip")), {{QStringLiteral("inst_files/a.txt"), data, QDateTime()}}, erro));
+    QFile zf(FDir.File(QStringLiteral("ok.zip")));
+    ASSERT_TRUE(zf.open(QIODevice::ReadOnly));
+    const QByteArray good = zf.readAll();
+    const qsizetype local = good.indexOf("PK\x03\x04"), central = good.indexOf("PK\x01\x02");
+    ASSERT_GE(local, 0);
+    ASSERT_GT(central, local);
+    // The uncompressed size, in the local and the central header.
+    const auto withSize = [&](quint32 aSize) {
+        QByteArray z = good;
+        for (const qsizetype at : {local + 22, central + 24})
+            for (int b = 0; b < 4; ++b)
+                z[at + b] = char((aSize >> (8 * b)) & 0xFF);
+        return z;
+    };
+    const QString list = pk::PackageListLine(QStringLiteral("D:\\src\\a.txt"), QStringLiteral("C:\\KvPack\\inst_files\\a.txt"),
+                                             data, QDateTime(QDate(2020, 1, 2), QTime(3, 4, 6)));
+    struct Case
+    {
+        const char *Name;
+        quint32 Size;
+        const char *Reason;
+    } cases[] = {
+        {"shorter than declared", 1250, "数据不完整"},
+        {"a 64-bit size without its record", 0xFFFFFFFFu, "大小无效"},
+    };
+    for (const Case &c : cases) {
+        PackRaw({}, list, withSize(c.Size));
+        TkvApp app;
+        app.StartPackExtraction();
+        WaitSign(app);
+        QString out;
+        erro.clear();
+        EXPECT_FALSE(app.ExtractPackFile(erro, QStringLiteral("D:\\src\\a.txt"), true, QString(), out)) << c.Name;
+        EXPECT_TRUE(erro.contains(QString::fromUtf8(c.Reason))) << c.Name << ": " << erro.toStdString();
+        EXPECT_FALSE(erro.contains(QLatin1String("No error")) || erro.contains(QLatin1String("No such file")))
+            << c.Name << ": " << erro.toStdString();
+    }
+}
+
 TEST_F(Engine, RepairModePassesOverAFileAndTimesMustBeReadable)
 {
     const QByteArray data = "payload";

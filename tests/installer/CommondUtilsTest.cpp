@@ -113,7 +113,7 @@ TEST_F(InstLib, LogAppendsEntriesEachWithAnEmptyLine)
     TkvLib::Log(QStringLiteral("second"), QStringLiteral("kvtest"), FDir.File(QStringLiteral("logs/a")));
     QFile f(FDir.File(QStringLiteral("logs/a/kvtest.log")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), os::AnsiEncode(QStringLiteral("第一行")) + "\r\n\r\nsecond\r\n\r\n");
+    EXPECT_EQ(f.readAll(), QStringLiteral("第一行").toUtf8() + "\r\n\r\nsecond\r\n\r\n");
     // Without a folder: the installer's own; a folder that is a file is swallowed.
     TkvLib::Log(QStringLiteral("x"), QStringLiteral("own"));
     EXPECT_TRUE(QFileInfo::exists(FDir.File(QStringLiteral("own.log"))));

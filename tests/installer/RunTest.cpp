@@ -6,6 +6,7 @@
 #include "os/Drives.h"
 #include "os/Process.h"
 #include "os/Services.h"
+#include "os/ShellLink.h"
 #include "os/Registry.h"
 #include "os/Resources.h"
 #include "tests/support/TestSupport.h"
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <thread>
@@ -31,6 +33,16 @@ using namespace mirnel;
 namespace pk = mirnel::packer;
 
 namespace {
+
+const QFile::Permissions KProgram = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                    QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+const QFile::Permissions KPlain = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+const QFile::Permissions KModeBits = KProgram | QFile::WriteGroup | QFile::WriteOther;
+
+QFile::Permissions modeOf(const QString &aFile)
+{
+    return QFile::permissions(aFile) & KModeBits;
+}
 
 const QString KKey = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{7A1C2F64-5B0E-4C9D-9E1B-3F6A2D8C4B10}");
 
@@ -83,7 +95,7 @@ protected:
                        QStringLiteral("2001=group_id:2001;group_name:Manual;group_title:使用手册;group_updata:1;\n[2001_files]\n"
                                       "D:\\KvPack\\Manual\\guide.txt;subfolder_id:1;=dst_path:<app_path>manual\\;tag_replace:1;"
                                       "tag_uninstall:1;lastwritetime:2026-12-01 08:00:00;\n"
-                                      "D:\\KvPack\\Manual\\faq.txt;subfolder_id:2;=dst_path:<app_path>manual\\;tag_replace:1;"
+                                      "D:\\KvPack\\Manual\\faq.txt;subfolder_id:2;=dst_path:<app_path>manual\\faq\\;tag_replace:1;"
                                       "tag_uninstall:1;lastwritetime:2026-12-01 08:00:00;\n[1001_files]"));
         config += QStringLiteral("[_exec_0]\n{T1}=exec_type:6;exec_params:touch ") + Marker("pre_task") +
                   QStringLiteral(";setup_style:111000;\n{T2}=exec_type:6;exec_params:touch ") + Marker("uninstall_task") +
@@ -97,6 +109,8 @@ protected:
         for (const char *f : client)
             FDir.WriteFile(QStringLiteral("files/KvPack/Vantora/") + QString::fromUtf8(f),
                            QByteArray("content of ") + f);
+        // The client is a program: its mode travels with the package.
+        ASSERT_TRUE(QFile::setPermissions(FDir.File(QStringLiteral("files/KvPack/Vantora/Vantora")), KProgram));
         FDir.WriteFile(QStringLiteral("files/KvPack/Manual/guide.txt"), "guide");
         FDir.WriteFile(QStringLiteral("files/KvPack/Manual/faq.txt"), "faq");
         FDir.WriteFile(QStringLiteral("files/KvPack/app/Uninstall.exe"), "uninstaller");
@@ -183,6 +197,14 @@ TEST_F(Runs, InstallChangeRepairUninstallEndToEnd)
     EXPECT_EQ(readText(Root() + QStringLiteral("manual/guide.txt")), QStringLiteral("guide"));
     EXPECT_EQ(readText(Root() + QStringLiteral("Uninstall1001.exe")), QStringLiteral("uninstaller"));
     EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("temp")));
+    // Each file with the mode it was packed with.
+    EXPECT_EQ(modeOf(Root() + QStringLiteral("Vantora")), KProgram);
+    EXPECT_EQ(modeOf(Root() + QStringLiteral("readme.txt")), KPlain);
+    // The entry names the uninstaller the run wrote, letter case and all.
+    for (const char *name : {"UninstallString", "DisplayIcon"}) {
+        EXPECT_EQ(regValue(QLatin1String(name)), QStringLiteral("C:\\Kavo软件\\Vantora\\Uninstall1001.exe")) << name;
+        EXPECT_TRUE(QFileInfo(os::LocalPath(regValue(QLatin1String(name)).value_or(QString()))).isExecutable()) << name;
+    }
     // The entry and its mirror.
     EXPECT_EQ(regValue(QStringLiteral("DisplayName")), QStringLiteral("Kavoro网店助手"));
     EXPECT_EQ(regValue(QStringLiteral("InstallLocation")), QStringLiteral("C:\\Kavo软件\\Vantora\\"));
@@ -227,11 +249,12 @@ TEST_F(Runs, InstallChangeRepairUninstallEndToEnd)
         ASSERT_TRUE(e->DoChange(erro)) << erro.toStdString();
         EXPECT_TRUE(e->IsModuleInstalled(QStringLiteral("Manual")));
     }
-    EXPECT_EQ(readText(Root() + QStringLiteral("manual/faq.txt")), QStringLiteral("faq"));
+    EXPECT_EQ(readText(Root() + QStringLiteral("manual/faq/faq.txt")), QStringLiteral("faq"));
 
-    // Repair after a deleted and a corrupted file.
+    // Repair after a deleted and a corrupted file, and a program that lost its mode.
     QFile::remove(Root() + QStringLiteral("data/10002.dat"));
     FDir.WriteFile(QStringLiteral("mirnel/drive_c/Kavo软件/Vantora/Relupa"), "corrupted");
+    ASSERT_TRUE(QFile::setPermissions(Root() + QStringLiteral("Vantora"), KPlain));
     {
         Engine e(TkvApp::mRepair);
         QString erro;
@@ -239,6 +262,7 @@ TEST_F(Runs, InstallChangeRepairUninstallEndToEnd)
     }
     EXPECT_EQ(readText(Root() + QStringLiteral("data/10002.dat")), QStringLiteral("content of data/10002.dat"));
     EXPECT_EQ(readText(Root() + QStringLiteral("Relupa")), QStringLiteral("content of Relupa"));
+    EXPECT_EQ(modeOf(Root() + QStringLiteral("Vantora")), KProgram);
 
     // Uninstall, then the self-removal of the uninstaller and the folder.
     QString folder;
@@ -450,7 +474,7 @@ TEST_F(Runs, EntryVersionsAndValuesOfOtherPrograms)
     }
     EXPECT_EQ(regValue(QStringLiteral("RegCompany")), QStringLiteral("Other"));
     EXPECT_EQ(regValue(QStringLiteral("RegOwner")), QStringLiteral("Microsoft"));
-    EXPECT_EQ(regValue(QStringLiteral("UninstallString")), QStringLiteral("C:\\Kavo软件\\Vantora\\uninstall1001.exe"));
+    EXPECT_EQ(regValue(QStringLiteral("UninstallString")), QStringLiteral("C:\\Kavo软件\\Vantora\\Uninstall1001.exe"));
     // Items recorded with a blank are quoted and read back.
     e->UpdateInstallItems(CommaText({QStringLiteral("A=x y;setup:1;"), QStringLiteral("B=z;setup:0;")}));
     EXPECT_TRUE(e->IsModuleInstalled(QStringLiteral("a")));
@@ -1157,4 +1181,131 @@ TEST(SelfRemoval, TheHelperRemovesTheJournalOfTheFinishedUninstallOnceTheProgram
     EXPECT_EQ(TkvLib::RunSelfDeleteHelper({QStringLiteral("0"), program, QStringLiteral("0"), QString(), QString(), journal}), 0);
     EXPECT_FALSE(QFileInfo::exists(program));
     EXPECT_FALSE(QFileInfo::exists(journal));
+}
+
+TEST_F(Runs, AnInstallWithoutItsUninstallerFailsAndSaysWhy)
+{
+    {
+        Engine e(TkvApp::mInstall);
+        e->AppUninstExeFile.clear();
+        QString erro;
+        EXPECT_FALSE(e->DoInstall(erro, TkvApp::mInstall));
+        EXPECT_TRUE(erro.contains(QLatin1String("AppUninstExeFile"))) << erro.toStdString();
+    }
+    EXPECT_EQ(State().size(), 1) << State().keys().join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(os::Registry::KeyExists(os::RegRoot::LocalMachine, KKey, os::RegView::View64));
+}
+
+TEST_F(Runs, TheRunningProgramQuestionsNameTheProgram)
+{
+    Install();
+    QFile::copy(QStringLiteral("/bin/sleep"), Root() + QStringLiteral("Vantora.exe"));
+    os::ChildProcess running;
+    QString erro;
+    ASSERT_TRUE(running.Start(Root() + QStringLiteral("Vantora.exe"), {QStringLiteral("600")}, {}, erro));
+    for (int i = 0; i < 2000 && !TkvLib::ProcExists(Root() + QStringLiteral("Vantora.exe")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    QStringList boxes;
+    TkvLib::SetMsgBoxHandler([&](const QString &aText, const QString &, int) {
+        boxes << aText;
+        return TkvLib::IDNO;
+    });
+    struct Restore
+    {
+        ~Restore() { TkvLib::SetMsgBoxHandler(nullptr); }
+    } restore;
+    Engine e(TkvApp::mRepair);
+    const QString target = QStringLiteral("C:\\Kavo软件\\Vantora\\Vantora.exe");
+    FDir.WriteFile(QStringLiteral("new.exe"), "new");
+    struct Case
+    {
+        const char *Name;
+        std::function<void()> Act;
+        QString Text;
+    } cases[] = {
+        // The replacement last: it takes the running program's file away.
+        {"a program to close",
+         [&] {
+             e->RunExecTask(erro, QStringLiteral("{C}"), TkvApp::mInstall,
+                            QStringLiteral("exec_type:7;src_file:<app_path>Vantora.exe;is_not_autorun:1;setup_style:1;"));
+         },
+         QStringLiteral("检测到程序正在运行,请关闭程序“[Vantora.exe]”!")},
+        {"a service to stop",
+         [&] {
+             e->RunExecTask(erro, QStringLiteral("{S}"), TkvApp::mInstall,
+                            QStringLiteral("exec_type:7;is_service:1;service_name:KvNone;src_file:<app_path>Vantora.exe;"
+                                           "is_not_autorun:1;setup_style:1;"));
+         },
+         QStringLiteral("检测到服务正在运行,请停止服务“[Vantora.exe]”!")},
+        {"a program file to replace",
+         [&] { e->PlaceFile(erro, QString(), QString(), QStringLiteral("1"), target, FDir.File(QStringLiteral("new.exe")), QString()); },
+         QStringLiteral("检测到程序“") + target + QStringLiteral("”正在运行，是否关闭？")},
+    };
+    for (const Case &c : cases) {
+        boxes.clear();
+        c.Act();
+        ASSERT_FALSE(boxes.isEmpty()) << c.Name;
+        EXPECT_EQ(boxes.first(), c.Text) << c.Name;
+        EXPECT_FALSE(boxes.join(QString()).contains(QLatin1String("%s"))) << c.Name;
+    }
+    os::TerminateProcess(running.Pid());
+    running.Wait();
+}
+
+TEST_F(Runs, AChangeRemovesTheFoldersItEmptiedButNoOtherOrLinkedOne)
+{
+    Install();
+    // A folder beside the module's that holds a file of the user, and one the module's folder
+    // links to: both stay.
+    FDir.WriteFile(QStringLiteral("mirnel/drive_c/Kavo软件/Vantora/manual/notes/mine.txt"), "mine");
+    QDir().mkpath(FDir.File(QStringLiteral("outside")));
+    QFile::link(FDir.File(QStringLiteral("outside")), Root() + QStringLiteral("manual/faq/link"));
+    {
+        Engine e(TkvApp::mChange);
+        e.Select(QStringLiteral("Manual"), false);
+        QString erro;
+        ASSERT_TRUE(e->DoChange(erro)) << erro.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(Root() + QStringLiteral("manual/notes/mine.txt")));
+    EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("manual/guide.txt")));
+    EXPECT_TRUE(QFileInfo(Root() + QStringLiteral("manual/faq/link")).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(FDir.File(QStringLiteral("outside"))));
+    // Without them the change leaves no empty folder behind.
+    QFile::remove(Root() + QStringLiteral("manual/faq/link"));
+    QFile::remove(Root() + QStringLiteral("manual/notes/mine.txt"));
+    QDir().rmdir(Root() + QStringLiteral("manual/notes"));
+    {
+        Engine e(TkvApp::mChange);
+        e.Select(QStringLiteral("Manual"), true);
+        QString erro;
+        ASSERT_TRUE(e->DoChange(erro)) << erro.toStdString();
+    }
+    ASSERT_TRUE(QFileInfo::exists(Root() + QStringLiteral("manual/faq/faq.txt")));
+    {
+        Engine e(TkvApp::mChange);
+        e.Select(QStringLiteral("Manual"), false);
+        QString erro;
+        ASSERT_TRUE(e->DoChange(erro)) << erro.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("manual")));
+    EXPECT_TRUE(QFileInfo::exists(Root() + QStringLiteral("Vantora")));
+}
+
+TEST_F(Runs, AShortcutNamesTheFileAsItIsOnDisk)
+{
+    Install();
+    Engine e(TkvApp::mRepair);
+    // Written for Windows, where letter case does not count.
+    e->Ini()->WriteString(QStringLiteral("_desktop"), QStringLiteral("<app_path>VANTORA"),
+                          QStringLiteral("大写;desc:x;icon_file:<app_path>LOGO.ICO;"));
+    e->CreateDesktopShortcuts(QString());
+    os::ShellLink link;
+    ASSERT_TRUE(os::LoadShellLink(FDir.File(QStringLiteral("mirnel/drive_c/Users/Public/Desktop/大写.lnk")), link));
+    EXPECT_EQ(link.Target, QStringLiteral("C:\\Kavo软件\\Vantora\\Vantora"));
+    EXPECT_EQ(link.IconFile, QStringLiteral("C:\\Kavo软件\\Vantora\\logo.ico"));
+    const QString entry = readText(os::DesktopEntryFile(os::DesktopPlace::Desktop, QStringLiteral("大写")));
+    EXPECT_TRUE(entry.contains(QStringLiteral("Exec=") + Root() + QStringLiteral("Vantora")) ||
+                entry.contains(QStringLiteral("Exec=\"") + Root() + QStringLiteral("Vantora\"")))
+        << entry.toStdString();
+    EXPECT_TRUE(entry.contains(QStringLiteral("Icon=") + Root() + QStringLiteral("logo.ico"))) << entry.toStdString();
 }

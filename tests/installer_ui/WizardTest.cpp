@@ -413,3 +413,37 @@ TEST_F(Wizard, APackedInstallerInstallsChangesRepairsAndUninstalls)
     Open({});
     EXPECT_EQ(FMain->lblTitle->text(), Text("IDS_WELCOME"));
 }
+
+TEST(Unattended, ArgumentsOfTheSwitch)
+{
+    struct Case
+    {
+        QStringList Args;
+        bool Ok;
+        int Mode;
+        int Modules;
+        bool Complete;
+    } cases[] = {
+        {{QStringLiteral("--unattended"), QStringLiteral("install")}, true, TkvApp::mInstall, 0, false},
+        {{QStringLiteral("--unattended"), QStringLiteral("change"), QStringLiteral("--select"), QStringLiteral("Docs=1"),
+          QStringLiteral("--select"), QStringLiteral("Pos=0")},
+         true, TkvApp::mChange, 2, false},
+        {{QStringLiteral("--unattended"), QStringLiteral("uninstall"), QStringLiteral("--complete")}, true, TkvApp::mUninstall, 0, true},
+        {{QStringLiteral("--unattended")}, false, -1, 0, false},
+        {{QStringLiteral("--unattended"), QStringLiteral("remove")}, false, -1, 0, false},
+        {{QStringLiteral("--unattended"), QStringLiteral("change"), QStringLiteral("--select"), QStringLiteral("Docs")}, false, -1, 0, false},
+        {{QStringLiteral("--unattended"), QStringLiteral("repair"), QStringLiteral("--quiet")}, false, -1, 0, false},
+    };
+    for (const Case &c : cases) {
+        TUnattended run;
+        QString erro;
+        EXPECT_EQ(TUnattended::Parse(c.Args, run, erro), c.Ok) << c.Args.join(QLatin1Char(' ')).toStdString();
+        if (!c.Ok) {
+            EXPECT_FALSE(erro.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(run.Mode, c.Mode);
+        EXPECT_EQ(run.Modules.size(), c.Modules);
+        EXPECT_EQ(run.Complete, c.Complete);
+    }
+}

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 #include <zip.h>
 
 namespace mirnel::packer {
@@ -64,6 +65,9 @@ bool buildPackage(const QString &aMarker, const QStringList &aSources, const QSt
         }
         e.Name = EntryOf(aMarker, source);
         e.Time = QFileInfo(file).lastModified();
+        struct stat st;
+        if (::stat(QFile::encodeName(file).constData(), &st) == 0)
+            e.Mode = quint32(st.st_mode) & 07777;
         list += PackageListLine(source, ZipFileOf(e.Name), e.Data, e.Time) + QStringLiteral("\r\n");
         entries << e;
     }
@@ -130,6 +134,13 @@ bool WriteZip(const QString &aZip, const QList<TPackEntry> &aEntries, QString &a
         }
         if (e.Time.isValid())
             zip_file_set_mtime(z, zip_uint64_t(i), time_t(e.Time.toSecsSinceEpoch()), 0);
+        // A program stays a program: the mode travels as a Unix entry's attributes.
+        if (e.Mode != 0 &&
+            zip_file_set_external_attributes(z, zip_uint64_t(i), 0, ZIP_OPSYS_UNIX, (S_IFREG | e.Mode) << 16) != 0) {
+            aErro = QString::fromLocal8Bit(zip_strerror(z));
+            zip_discard(z);
+            return false;
+        }
     }
     if (zip_close(z) != 0) {
         aErro = QString::fromLocal8Bit(zip_strerror(z));

@@ -23,6 +23,8 @@ struct TPackEntry
     QString Name; // with "/"
     QByteArray Data;
     QDateTime Time;
+    // Permission bits of the packed file, kept in the entry's Unix attributes; 0: none recorded.
+    quint32 Mode = 0;
 };
 
 struct TPackOptions
