@@ -331,7 +331,10 @@ void TkvApp::RemoveShortcuts(const QString &aModule, bool aDesktop)
         const QString name = ExpandAppMacros(TkvLib::GetTagStr(detail::ValueOf(line), QString()));
         if (name.isEmpty())
             continue;
-        if (aDesktop)
+        // Under a journal the shortcut goes with the commit: an undone run keeps it.
+        if (FJournal && FJournal->Active())
+            FJournal->RemoveShortcutAtCommit(aDesktop, aDesktop ? QString() : AppTitle, name);
+        else if (aDesktop)
             TkvLib::DeleteDesktopLink(name);
         else
             TkvLib::DeleteStartMenuLink(AppTitle, name);

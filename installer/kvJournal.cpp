@@ -1,5 +1,6 @@
 #include "installer/kvJournal.h"
 
+#include "installer/kvCommondUtils.h"
 #include "os/Drives.h"
 
 #include <QDir>
@@ -15,7 +16,7 @@ namespace mirnel {
 namespace {
 
 // Records: "T tmp...", "N target", "B target backup", "D folder", "E temp folder", "R folder base",
-// "X file", "K root key existed", "V root key name present type data", "C" (committed); each field
+// "X file", "S desktop folder name", "K root key existed", "V root key name present type data", "C" (committed); each field
 // percent-encoded, tab-separated.
 QByteArray encode(const QStringList &aFields)
 {
@@ -307,6 +308,11 @@ bool TkvJournal::RemoveFolderAtCommit(const QString &aFolder, const QString &aBa
     return Record({QStringLiteral("R"), QDir::cleanPath(aFolder), QDir::cleanPath(aBase)});
 }
 
+bool TkvJournal::RemoveShortcutAtCommit(bool aDesktop, const QString &aFolder, const QString &aName)
+{
+    return Record({QStringLiteral("S"), aDesktop ? QStringLiteral("1") : QStringLiteral("0"), aFolder, aName});
+}
+
 bool TkvJournal::RemoveFileLater(const QString &aFile)
 {
     if (!Record({QStringLiteral("X"), aFile}))
@@ -387,6 +393,11 @@ void TkvJournal::Finish(const QStringList &aLines, bool aLater)
             removeTreeNoFollow(f.at(1));
         } else if (kind == QLatin1String("R") && f.size() >= 3) {
             folders << QStringList{f.at(1), f.at(2)};
+        } else if (kind == QLatin1String("S") && f.size() >= 4) {
+            if (f.at(1) == QLatin1String("1"))
+                TkvLib::DeleteDesktopLink(f.at(3));
+            else
+                TkvLib::DeleteStartMenuLink(f.at(2), f.at(3));
         } else if (kind == QLatin1String("X") && f.size() >= 2 && aLater) {
             removePath(f.at(1));
         }

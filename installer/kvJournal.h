@@ -43,6 +43,9 @@ public:
     bool TempFolder(const QString &aFolder);
     // A folder the run may have emptied: removed at the commit, with its empty parents up to aBase.
     bool RemoveFolderAtCommit(const QString &aFolder, const QString &aBase);
+    // A shortcut (its .lnk and desktop entry) the run takes away: removed at the commit, so an
+    // undone run still has it. aFolder is the start-menu folder; empty for the desktop.
+    bool RemoveShortcutAtCommit(bool aDesktop, const QString &aFolder, const QString &aName);
     // A file that goes only when a later engine finishes the committed run (the running
     // uninstaller, which a helper removes after the program has ended); the journal stays until then.
     bool RemoveFileLater(const QString &aFile);

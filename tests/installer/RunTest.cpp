@@ -954,6 +954,9 @@ TEST_F(Runs, AKilledUninstallIsUndoneOrFinished)
             ++installed;
             EXPECT_TRUE(keyed);
             EXPECT_TRUE(after.value(QStringLiteral("@InstallItems")).contains("setup:1"));
+            // An installation that came back has its shortcuts too.
+            EXPECT_TRUE(QFileInfo::exists(desktop + QStringLiteral("Kavoro网店助手.lnk")));
+            EXPECT_TRUE(QFileInfo::exists(os::DesktopEntryFile(os::DesktopPlace::Desktop, QStringLiteral("Kavoro网店助手"))));
         } else {
             ++uninstalled;
             EXPECT_FALSE(keyed);
@@ -961,6 +964,7 @@ TEST_F(Runs, AKilledUninstallIsUndoneOrFinished)
             EXPECT_EQ(after.keys(), QStringList{QStringLiteral("@InstallItems")})
                 << after.keys().join(QLatin1Char(' ')).toStdString();
             EXPECT_FALSE(QFileInfo::exists(desktop + QStringLiteral("Kavoro网店助手.lnk")));
+            EXPECT_FALSE(QFileInfo::exists(os::DesktopEntryFile(os::DesktopPlace::Desktop, QStringLiteral("Kavoro网店助手"))));
         }
     }
     std::printf("killed uninstalls: %d undone, %d finished\n", installed, uninstalled);
