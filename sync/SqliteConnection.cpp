@@ -268,4 +268,21 @@ bool SqliteConnection::Query(const QString &aSql, TKvMemTable &aData, QString &a
     return run(FDb, aSql, &aData, ErrorPrefix(), aErro);
 }
 
+bool SqliteConnection::DoStartTransaction(QString &aErro)
+{
+    return Exec(QStringLiteral("begin"), aErro);
+}
+
+bool SqliteConnection::DoCommit(QString &aErro)
+{
+    return Exec(QStringLiteral("commit"), aErro);
+}
+
+bool SqliteConnection::DoRollback(QString &aErro)
+{
+    if (!FDb || sqlite3_get_autocommit(FDb))
+        return true; // closed, or no transaction open: nothing to undo
+    return Exec(QStringLiteral("rollback"), aErro);
+}
+
 } // namespace vantora

@@ -30,6 +30,9 @@ public:
 
 protected:
     void ParamsChanging() override;
+    bool DoStartTransaction(QString &aErro) override;
+    bool DoCommit(QString &aErro) override;
+    bool DoRollback(QString &aErro) override;
 
 private:
     sqlite3 *FDb = nullptr;

@@ -2,6 +2,7 @@
 
 #include "sync/SqliteConnection.h"
 #include "tests/support/FakeUpgradeShapes.h"
+#include "tests/support/FakeBackOfficeCache.h"
 #include "tests/support/FakeBackOfficeShapes.h"
 
 #include <QElapsedTimer>
@@ -285,6 +286,7 @@ TStepPtr parseCreateTable(TParser &p)
         if (!c.Sqlite(sql, nullptr, aErro))
             return false;
         std::lock_guard<std::mutex> g(c.State().Lock);
+        ++c.State().ShapeEpoch;
         for (const auto &[col, number] : kinds) {
             const auto it = c.State().NumberColumns.try_emplace(col, number).first;
             it->second = it->second && number;
@@ -546,7 +548,8 @@ bool TParser::comparedWithNumberColumn(const Toks &t, size_t aAt) const
     static const QStringList ops = {"=", "<>", "!=", "<", ">", "<=", ">="};
     const QStringView lit = QStringView(t[aAt].T).mid(1, t[aAt].T.size() - 2);
     const QStringView digits = lit.startsWith(QLatin1Char('-')) ? lit.mid(1) : lit;
-    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); }))
+    if (!IsNumberSlot(lit) &&
+        (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); })))
         return false;
     const auto isOp = [&](size_t j) { return t[j].K == Tok::Punct && ops.contains(t[j].T); };
     QString column;
@@ -849,7 +852,18 @@ public:
     }
     QString ErrorPrefix() const override { return kPrefix; }
 
+    // The statement hook sees the start and the commit ("begin transaction", "commit
+    // transaction") but Batches() does not list them; a dropped session undoes an open transaction.
 protected:
+    bool DoStartTransaction(QString &aErro) override { return EndOrStart("begin transaction", aErro); }
+    bool DoCommit(QString &aErro) override { return EndOrStart("commit transaction", aErro); }
+    bool DoRollback(QString &aErro) override
+    {
+        const bool ok = FInner.Rollback(aErro);
+        if (!ok)
+            aErro.replace(FInner.ErrorPrefix(), kPrefix);
+        return ok;
+    }
     void ParamsChanging() override
     {
         QString ignored;
@@ -857,6 +871,36 @@ protected:
     }
 
 private:
+    bool EndOrStart(const char *aWhat, QString &aErro)
+    {
+        FakeBackOffice::TStatementHook hook;
+        {
+            std::lock_guard<std::mutex> g(FState->Lock);
+            hook = FState->StatementHook;
+        }
+        if (!Connected()) {
+            aErro = kPrefix + QStringLiteral("connection is closed");
+            return false;
+        }
+        const TFault fault = hook ? hook(QString::fromLatin1(aWhat)) : TFault::None;
+        if (fault == TFault::Refused || fault == TFault::Dead) {
+            aErro = kPrefix + QStringLiteral("Communication link failure (injected)");
+            return false;
+        }
+        const bool start = aWhat[0] == 'b';
+        bool ok = start ? FInner.StartTransaction(aErro) : FInner.Commit(aErro);
+        if (!ok)
+            aErro.replace(FInner.ErrorPrefix(), kPrefix);
+        if (ok && fault == TFault::ReplyLost) {
+            // The session is gone with the reply: what it had not committed is undone.
+            QString ignored;
+            FInner.Close(ignored);
+            aErro = kPrefix + QStringLiteral("Communication link failure after the batch ran (injected)");
+            return false;
+        }
+        return ok;
+    }
+
     bool Run(const QString &aSql, vantora::TKvMemTable *aData, QString &aErro)
     {
         FakeBackOffice::TStatementHook hook;
@@ -890,11 +934,26 @@ private:
         bool ok = false;
         QElapsedTimer looked;
         looked.start();
-        if (!FakeUpgradeShapes::Run(
-                FInner.Handle(), aSql,
-                [this](const QString &s, vantora::TKvMemTable *d, QString &e) { return Shapes(s, d, e); }, ok, aErro)) {
+        int epoch;
+        {
+            std::lock_guard<std::mutex> g(FState->Lock);
+            epoch = FState->ShapeEpoch;
+        }
+        TShapeOf shape;
+        try {
+            shape = ShapeOf(lex(aSql));
+        } catch (const UnknownShape &) {
+            shape.Keepable = false; // comments, brackets: only the upgrade's shapes take them
+        }
+        if (const TTranslationCache::TEntry *kept = shape.Keepable ? FCache.Find(shape.Key, epoch) : nullptr) {
+            TranslationNs() += looked.nsecsElapsed();
+            ok = Steps(kept->Steps, &shape.Fills, aData, aErro);
+        } else if (!FakeUpgradeShapes::Run(
+                       FInner.Handle(), aSql,
+                       [this](const QString &s, vantora::TKvMemTable *d, QString &e) { return Shapes(s, d, e); }, ok,
+                       aErro)) {
             TranslationNs() += looked.nsecsElapsed(); // not an upgrade batch: only looked at
-            ok = Shapes(aSql, aData, aErro);
+            ok = Shapes(aSql, aData, aErro, shape.Keepable ? &shape : nullptr, epoch);
         }
         // Dropped while the batch ran: the server's session is gone, and so is its answer.
         std::lock_guard<std::mutex> g(FState->Lock);
@@ -907,22 +966,22 @@ private:
         return ok;
     }
 
-    bool Shapes(const QString &aSql, vantora::TKvMemTable *aData, QString &aErro)
+    // aShape: the batch's shape, whose translation is kept for the batches of the same shape.
+    bool Shapes(const QString &aSql, vantora::TKvMemTable *aData, QString &aErro, const TShapeOf *aShape = nullptr,
+                int aEpoch = 0)
     {
         try {
             QElapsedTimer parsed;
             parsed.start();
+            if (aShape) {
+                const TTranslationCache::TEntry *kept =
+                    FCache.Store(aShape->Key, aEpoch, TParser(aShape->Slotted, *FState).Batch());
+                TranslationNs() += parsed.nsecsElapsed();
+                return Steps(kept->Steps, &aShape->Fills, aData, aErro);
+            }
             const auto steps = TParser(lex(aSql), *FState).Batch();
             TranslationNs() += parsed.nsecsElapsed();
-            bool taken = false;
-            for (const auto &s : steps)
-                if (!s->Run(*this, aData, taken, aErro))
-                    return false;
-            if (aData && !taken) {
-                aErro = kPrefix + QStringLiteral("the batch returned no result set");
-                return false;
-            }
-            return true;
+            return Steps(steps, nullptr, aData, aErro);
         } catch (const UnknownShape &e) {
             aErro = QStringLiteral("[FakeBackOffice]unknown T-SQL shape: ") + QString::fromStdString(e.what());
             ADD_FAILURE() << "The substitute back office does not know this T-SQL shape (" << e.what() << "):\n"
@@ -931,9 +990,48 @@ private:
         }
     }
 
+    // The steps of a batch, their SQLite texts' slots filled from aFills.
+    bool Steps(const std::vector<TStepPtr> &aSteps, const QStringList *aFills, vantora::TKvMemTable *aData,
+               QString &aErro)
+    {
+        const QStringList *outer = FFills;
+        FFills = aFills;
+        bool taken = false;
+        bool ok = true;
+        for (const auto &s : aSteps)
+            if (!s->Run(*this, aData, taken, aErro)) {
+                ok = false;
+                break;
+            }
+        FFills = outer;
+        if (ok && aData && !taken) {
+            aErro = kPrefix + QStringLiteral("the batch returned no result set");
+            return false;
+        }
+        return ok;
+    }
+
     bool Sqlite(const QString &aSql, vantora::TKvMemTable *aData, QString &aErro) override
     {
-        const bool ok = aData ? FInner.Query(aSql, *aData, aErro) : FInner.Exec(aSql, aErro);
+        QString filled;
+        if (FFills) {
+            QElapsedTimer t;
+            t.start();
+            filled = FillSlots(aSql, *FFills);
+            TranslationNs() += t.nsecsElapsed();
+        }
+        const QString &sql = FFills ? filled : aSql;
+        if (FPlan) {
+            vantora::TKvMemTable plan;
+            if (!FInner.Query(QStringLiteral("explain query plan ") + sql, plan, aErro))
+                return false;
+            for (int r = 0; r < plan.RecordCount(); ++r)
+                *FPlan << plan.Value(r, QStringLiteral("detail")).toString();
+            if (aData)
+                *aData = std::move(plan);
+            return true;
+        }
+        const bool ok = aData ? FInner.Query(sql, *aData, aErro) : FInner.Exec(sql, aErro);
         if (!ok)
             aErro.replace(FInner.ErrorPrefix(), kPrefix);
         return ok;
@@ -943,6 +1041,25 @@ private:
     std::shared_ptr<FakeBackOffice::TState> FState;
     vantora::SqliteConnection FInner;
     int FGeneration = -1;
+    TTranslationCache FCache;
+    const QStringList *FFills = nullptr; // the literals of the batch whose kept steps run
+
+public:
+    // The plans of the batch's statements in place of running them.
+    QStringList Plan(const QString &aSql)
+    {
+        QStringList plan;
+        FPlan = &plan;
+        vantora::TKvMemTable ignored;
+        QString erro;
+        if (!Execute(aSql, &ignored, erro) && !erro.contains(QLatin1String("no result set")))
+            ADD_FAILURE() << "no plan: " << erro.toStdString();
+        FPlan = nullptr;
+        return plan;
+    }
+
+private:
+    QStringList *FPlan = nullptr;
 };
 
 } // namespace
@@ -987,6 +1104,7 @@ vantora::TKvMemTable FakeBackOffice::Rows(const QString &aSqliteSql)
 void FakeBackOffice::AddFunction(const QString &aName, int aArgs, TFunction aFunction)
 {
     std::lock_guard<std::mutex> g(FState->Lock);
+    ++FState->ShapeEpoch;
     FState->Functions[aName.toLower()] = {aArgs, std::move(aFunction)};
     ++FState->Generation; // connections reopen to see it
 }
@@ -994,12 +1112,14 @@ void FakeBackOffice::AddFunction(const QString &aName, int aArgs, TFunction aFun
 void FakeBackOffice::AddTableFunction(const QString &aName, int aArgs, const QString &aSqliteSelect)
 {
     std::lock_guard<std::mutex> g(FState->Lock);
+    ++FState->ShapeEpoch;
     FState->TableFunctions[aName.toLower()] = {aArgs, aSqliteSelect};
 }
 
 void FakeBackOffice::AddProcedure(const QString &aName, int aArgs, TProcedure aProcedure)
 {
     std::lock_guard<std::mutex> g(FState->Lock);
+    ++FState->ShapeEpoch;
     FState->Procedures[aName.toLower()] = {aArgs, std::move(aProcedure)};
 }
 
@@ -1055,6 +1175,18 @@ QStringList FakeBackOffice::Batches() const
 {
     std::lock_guard<std::mutex> g(FState->Lock);
     return FState->Batches;
+}
+
+QStringList FakeBackOffice::QueryPlan(const QString &aTsql)
+{
+    FakeConnection c(FState);
+    c.AddParam(QStringLiteral("DriverID"), QStringLiteral("MSSQL"));
+    QString erro;
+    if (!c.Open(erro)) {
+        ADD_FAILURE() << "no plan: " << erro.toStdString();
+        return {};
+    }
+    return c.Plan(aTsql);
 }
 
 QString FakeBackOffice::LastLogin() const
