@@ -295,6 +295,9 @@ public:
                           QStringLiteral(" where ") + w);
         FInsert = Prepare(QStringLiteral("insert into ") + aTable + QLatin1Char('(') + cols.join(QLatin1Char(',')) +
                           QStringLiteral(") values(") + marks.join(QLatin1Char(',')) + QLatin1Char(')'));
+        FExistsAt = Params(FExists, aShape);
+        FUpdateAt = Params(FUpdate, aShape);
+        FInsertAt = Params(FInsert, aShape);
     }
     ~TUpsert()
     {
@@ -306,11 +309,11 @@ public:
 
     void Write(const TKvMemTable &aRows, int aRow)
     {
-        Bind(FExists, aRows, aRow);
+        Bind(FExists, FExistsAt, aRows, aRow);
         const bool found = sqlite3_step(FExists) == SQLITE_ROW;
         sqlite3_reset(FExists);
         sqlite3_stmt *st = found ? FUpdate : FInsert;
-        Bind(st, aRows, aRow);
+        Bind(st, found ? FUpdateAt : FInsertAt, aRows, aRow);
         if (sqlite3_step(st) != SQLITE_DONE)
             throw std::runtime_error(std::string("limit: write: ") + sqlite3_errmsg(FDb));
         sqlite3_reset(st);
@@ -324,12 +327,19 @@ private:
             throw std::runtime_error(std::string("limit: prepare: ") + sqlite3_errmsg(FDb));
         return st;
     }
-    static void Bind(sqlite3_stmt *aSt, const TKvMemTable &aRows, int aRow)
+    // The parameter of each field in a statement (0: none), found once.
+    static std::vector<int> Params(sqlite3_stmt *aSt, const TKvMemTable &aShape)
     {
-        const int params = sqlite3_bind_parameter_count(aSt);
+        std::vector<int> at;
+        for (int f = 0; f < aShape.FieldCount(); ++f)
+            at.push_back(sqlite3_bind_parameter_index(aSt, QStringLiteral("?%1").arg(f + 1).toLatin1().constData()));
+        return at;
+    }
+    static void Bind(sqlite3_stmt *aSt, const std::vector<int> &aAt, const TKvMemTable &aRows, int aRow)
+    {
         for (int f = 0; f < aRows.FieldCount(); ++f) {
-            const int at = sqlite3_bind_parameter_index(aSt, QStringLiteral("?%1").arg(f + 1).toLatin1().constData());
-            if (at <= 0 || at > params)
+            const int at = aAt[size_t(f)];
+            if (at <= 0)
                 continue;
             const QVariant v = aRows.Value(aRow, f);
             const TKvMemTable::TFieldKind kind = aRows.Field(f).Kind;
@@ -352,6 +362,7 @@ private:
     }
 
     sqlite3 *FDb;
+    std::vector<int> FExistsAt, FUpdateAt, FInsertAt;
     sqlite3_stmt *FExists = nullptr;
     sqlite3_stmt *FUpdate = nullptr;
     sqlite3_stmt *FInsert = nullptr;

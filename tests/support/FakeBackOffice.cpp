@@ -795,6 +795,7 @@ public:
     explicit FakeConnection(std::shared_ptr<FakeBackOffice::TState> aState)
         : FState(std::move(aState))
     {}
+    ~FakeConnection() override { DropPrepared(); }
 
     bool Connected() override
     {
@@ -803,7 +804,7 @@ public:
             throw std::runtime_error("[FreeTDS][SQL Server]Communication link failure");
         if (FInner.Connected() && FGeneration != FState->Generation) {
             QString ignored;
-            FInner.Close(ignored);
+            CloseInner(ignored);
         }
         return FInner.Connected();
     }
@@ -843,7 +844,7 @@ public:
         return true;
     }
 
-    bool Close(QString &aErro) override { return FInner.Close(aErro); }
+    bool Close(QString &aErro) override { return CloseInner(aErro); }
 
     bool Exec(const QString &aSql, QString &aErro) override { return Run(aSql, nullptr, aErro); }
     bool Query(const QString &aSql, vantora::TKvMemTable &aData, QString &aErro) override
@@ -852,9 +853,9 @@ public:
     }
     QString ErrorPrefix() const override { return kPrefix; }
 
+protected:
     // The statement hook sees the start and the commit ("begin transaction", "commit
     // transaction") but Batches() does not list them; a dropped session undoes an open transaction.
-protected:
     bool DoStartTransaction(QString &aErro) override { return EndOrStart("begin transaction", aErro); }
     bool DoCommit(QString &aErro) override { return EndOrStart("commit transaction", aErro); }
     bool DoRollback(QString &aErro) override
@@ -867,7 +868,7 @@ protected:
     void ParamsChanging() override
     {
         QString ignored;
-        FInner.Close(ignored);
+        CloseInner(ignored);
     }
 
 private:
@@ -894,7 +895,7 @@ private:
         if (ok && fault == TFault::ReplyLost) {
             // The session is gone with the reply: what it had not committed is undone.
             QString ignored;
-            FInner.Close(ignored);
+            CloseInner(ignored);
             aErro = kPrefix + QStringLiteral("Communication link failure after the batch ran (injected)");
             return false;
         }
@@ -947,7 +948,7 @@ private:
         }
         if (const TTranslationCache::TEntry *kept = shape.Keepable ? FCache.Find(shape.Key, epoch) : nullptr) {
             TranslationNs() += looked.nsecsElapsed();
-            ok = Steps(kept->Steps, &shape.Fills, aData, aErro);
+            ok = Steps(kept->Steps, &shape, aData, aErro);
         } else if (!FakeUpgradeShapes::Run(
                        FInner.Handle(), aSql,
                        [this](const QString &s, vantora::TKvMemTable *d, QString &e) { return Shapes(s, d, e); }, ok,
@@ -959,7 +960,7 @@ private:
         std::lock_guard<std::mutex> g(FState->Lock);
         if (FGeneration != FState->Generation && FState->DroppedOn == std::this_thread::get_id()) {
             QString ignored;
-            FInner.Close(ignored);
+            CloseInner(ignored);
             aErro = kPrefix + QStringLiteral("Communication link failure");
             return false;
         }
@@ -977,7 +978,7 @@ private:
                 const TTranslationCache::TEntry *kept =
                     FCache.Store(aShape->Key, aEpoch, TParser(aShape->Slotted, *FState).Batch());
                 TranslationNs() += parsed.nsecsElapsed();
-                return Steps(kept->Steps, &aShape->Fills, aData, aErro);
+                return Steps(kept->Steps, aShape, aData, aErro);
             }
             const auto steps = TParser(lex(aSql), *FState).Batch();
             TranslationNs() += parsed.nsecsElapsed();
@@ -990,12 +991,12 @@ private:
         }
     }
 
-    // The steps of a batch, their SQLite texts' slots filled from aFills.
-    bool Steps(const std::vector<TStepPtr> &aSteps, const QStringList *aFills, vantora::TKvMemTable *aData,
+    // The steps of a batch, their SQLite texts' slots filled from aShape's literals.
+    bool Steps(const std::vector<TStepPtr> &aSteps, const TShapeOf *aShape, vantora::TKvMemTable *aData,
                QString &aErro)
     {
-        const QStringList *outer = FFills;
-        FFills = aFills;
+        const TShapeOf *outer = FShape;
+        FShape = aShape;
         bool taken = false;
         bool ok = true;
         for (const auto &s : aSteps)
@@ -1003,7 +1004,7 @@ private:
                 ok = false;
                 break;
             }
-        FFills = outer;
+        FShape = outer;
         if (ok && aData && !taken) {
             aErro = kPrefix + QStringLiteral("the batch returned no result set");
             return false;
@@ -1013,14 +1014,36 @@ private:
 
     bool Sqlite(const QString &aSql, vantora::TKvMemTable *aData, QString &aErro) override
     {
-        QString filled;
-        if (FFills) {
+        if (FShape && !FPlan) {
+            // A kept shape's statement: compiled once, as a server keeps its plans, with the
+            // literals bound.
             QElapsedTimer t;
             t.start();
-            filled = FillSlots(aSql, *FFills);
+            if (FPreparedOn != FInner.Handle() || FPrepared.size() >= TTranslationCache::MaxShapes)
+                DropPrepared();
+            auto it = FPrepared.find(aSql);
+            if (it == FPrepared.end())
+                it = FPrepared.insert(aSql, Prepare(aSql));
+            if (sqlite3_stmt *st = it->Stmt) {
+                for (size_t p = 0; p < it->Slots.size(); ++p)
+                    Bind(st, int(p + 1), *FShape, it->Slots[p]);
+                TranslationNs() += t.nsecsElapsed();
+                const bool ok = FInner.RunPrepared(st, aData, aErro);
+                sqlite3_clear_bindings(st);
+                if (!ok)
+                    aErro.replace(FInner.ErrorPrefix(), kPrefix);
+                return ok;
+            }
             TranslationNs() += t.nsecsElapsed();
         }
-        const QString &sql = FFills ? filled : aSql;
+        QString filled;
+        if (FShape) {
+            QElapsedTimer t;
+            t.start();
+            filled = FillSlots(aSql, FShape->Fills);
+            TranslationNs() += t.nsecsElapsed();
+        }
+        const QString &sql = FShape ? filled : aSql;
         if (FPlan) {
             vantora::TKvMemTable plan;
             if (!FInner.Query(QStringLiteral("explain query plan ") + sql, plan, aErro))
@@ -1036,13 +1059,81 @@ private:
             aErro.replace(FInner.ErrorPrefix(), kPrefix);
         return ok;
     }
+
+    // A kept statement: its slots made parameters ?1 ... in their order (a text slot's quotes
+    // dropped). Null where SQLite takes no parameter at a slot (a type's length): the literals
+    // are then written into the text each time.
+    struct TPrepared
+    {
+        sqlite3_stmt *Stmt = nullptr;
+        std::vector<int> Slots; // per parameter, its slot
+    };
+    TPrepared Prepare(const QString &aSql)
+    {
+        TPrepared p;
+        QString text;
+        text.reserve(aSql.size());
+        for (qsizetype i = 0; i < aSql.size(); ++i) {
+            const char16_t c = aSql[i].unicode();
+            if (c != 0xE000 && c != 0xE002) {
+                text += aSql[i];
+                continue;
+            }
+            const qsizetype end = aSql.indexOf(QChar(0xE001), i + 1);
+            p.Slots.push_back(QStringView(aSql).mid(i + 1, end - i - 1).toInt());
+            const bool quoted = i > 0 && aSql[i - 1] == QLatin1Char('\'') && end + 1 < aSql.size() &&
+                                aSql[end + 1] == QLatin1Char('\'');
+            if (quoted)
+                text.chop(1);
+            text += QLatin1Char('?') + QString::number(p.Slots.size());
+            i = quoted ? end + 1 : end;
+        }
+        const QByteArray u = text.toUtf8();
+        if (sqlite3_prepare_v3(FInner.Handle(), u.constData(), int(u.size()), SQLITE_PREPARE_PERSISTENT, &p.Stmt,
+                               nullptr) != SQLITE_OK) {
+            sqlite3_finalize(p.Stmt);
+            p.Stmt = nullptr;
+        }
+        FPreparedOn = FInner.Handle();
+        return p;
+    }
+    static void Bind(sqlite3_stmt *aStmt, int aAt, const TShapeOf &aShape, int aSlot)
+    {
+        const QString &fill = aShape.Fills[aSlot];
+        if (aShape.Texts[size_t(aSlot)]) {
+            const QByteArray u = QString(fill).replace(QStringLiteral("''"), QStringLiteral("'")).toUtf8();
+            sqlite3_bind_text(aStmt, aAt, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+            return;
+        }
+        bool whole = false;
+        const qint64 n = fill.toLongLong(&whole);
+        if (whole)
+            sqlite3_bind_int64(aStmt, aAt, n);
+        else
+            sqlite3_bind_double(aStmt, aAt, fill.toDouble());
+    }
+    void DropPrepared()
+    {
+        for (const TPrepared &p : std::as_const(FPrepared))
+            sqlite3_finalize(p.Stmt);
+        FPrepared.clear();
+        FPreparedOn = nullptr;
+    }
+    bool CloseInner(QString &aErro)
+    {
+        DropPrepared(); // a handle with statements left is not closed
+        return FInner.Close(aErro);
+    }
+
     FakeBackOffice::TState &State() override { return *FState; }
 
     std::shared_ptr<FakeBackOffice::TState> FState;
     vantora::SqliteConnection FInner;
     int FGeneration = -1;
     TTranslationCache FCache;
-    const QStringList *FFills = nullptr; // the literals of the batch whose kept steps run
+    const TShapeOf *FShape = nullptr; // the batch whose kept steps run, with its literals
+    QHash<QString, TPrepared> FPrepared; // by the kept statement's SQLite text
+    sqlite3 *FPreparedOn = nullptr;
 
 public:
     // The plans of the batch's statements in place of running them.

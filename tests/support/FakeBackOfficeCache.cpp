@@ -36,11 +36,14 @@ TShapeOf ShapeOf(const Toks &aToks)
             const char16_t open = wholeNumber(inside) ? KNumberSlot : KSlot;
             const QString marker = slot(open, s.Fills.size());
             s.Fills << inside.toString();
+            s.Texts.push_back(true);
             s.Slotted.push_back({Tok::Str, QLatin1Char('\'') + marker + QLatin1Char('\'')});
-            s.Key += QLatin1Char('\'') + QChar(open);
+            s.Key += QLatin1Char('\'');
+            s.Key += QChar(open);
         } else if (t.K == Tok::Num) {
             s.Slotted.push_back({Tok::Num, slot(KSlot, s.Fills.size())});
             s.Fills << t.T;
+            s.Texts.push_back(false);
             s.Key += QChar(KSlot);
         } else {
             s.Slotted.push_back(t);
