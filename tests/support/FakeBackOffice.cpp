@@ -941,12 +941,23 @@ private:
             epoch = FState->ShapeEpoch;
         }
         TShapeOf shape;
-        try {
-            shape = ShapeOf(lex(aSql));
-        } catch (const UnknownShape &) {
+        if (!QuickShape(aSql, shape))
             shape.Keepable = false; // comments, brackets: only the upgrade's shapes take them
+        const TTranslationCache::TEntry *kept = shape.Keepable ? FCache.Find(shape.Key, epoch) : nullptr;
+        if (!kept && shape.Keepable) {
+            // A new shape: its tokens, cut as every batch is; the quick cut must agree.
+            try {
+                TShapeOf full = ShapeOf(lex(aSql));
+                if (full.Key != shape.Key || full.Fills != shape.Fills || full.Keepable != shape.Keepable) {
+                    ADD_FAILURE() << "the substitute's two cuts of a batch differ:\n" << aSql.toStdString();
+                    full.Keepable = false;
+                }
+                shape = std::move(full);
+            } catch (const UnknownShape &) {
+                shape.Keepable = false;
+            }
         }
-        if (const TTranslationCache::TEntry *kept = shape.Keepable ? FCache.Find(shape.Key, epoch) : nullptr) {
+        if (kept) {
             TranslationNs() += looked.nsecsElapsed();
             ok = Steps(kept->Steps, &shape, aData, aErro);
         } else if (!FakeUpgradeShapes::Run(
@@ -1101,7 +1112,9 @@ private:
     {
         const QString &fill = aShape.Fills[aSlot];
         if (aShape.Texts[size_t(aSlot)]) {
-            const QByteArray u = QString(fill).replace(QStringLiteral("''"), QStringLiteral("'")).toUtf8();
+            const QByteArray u = fill.contains(QLatin1String("''"))
+                                     ? QString(fill).replace(QStringLiteral("''"), QStringLiteral("'")).toUtf8()
+                                     : fill.toUtf8();
             sqlite3_bind_text(aStmt, aAt, u.constData(), int(u.size()), SQLITE_TRANSIENT);
             return;
         }

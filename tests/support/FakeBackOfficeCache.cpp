@@ -54,6 +54,84 @@ TShapeOf ShapeOf(const Toks &aToks)
     return s;
 }
 
+bool QuickShape(const QString &aSql, TShapeOf &aShape)
+{
+    aShape = {};
+    aShape.Keepable = true;
+    aShape.Key.reserve(aSql.size());
+    const qsizetype n = aSql.size();
+    const QChar *s = aSql.constData();
+    const auto wordChar = [](QChar c) {
+        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('@') || c == QLatin1Char('#') ||
+               c == QLatin1Char('$');
+    };
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = s[i];
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == QLatin1Char('\'')) {
+            qsizetype j = i + 1;
+            for (;; ++j) {
+                if (j >= n)
+                    return false;
+                if (s[j] == QLatin1Char('\'')) {
+                    if (j + 1 < n && s[j + 1] == QLatin1Char('\'')) {
+                        ++j;
+                        continue;
+                    }
+                    break;
+                }
+            }
+            const QStringView inside(s + i + 1, j - i - 1);
+            aShape.Key += QLatin1Char('\'');
+            aShape.Key += QChar(wholeNumber(inside) ? KNumberSlot : KSlot);
+            aShape.Fills << inside.toString();
+            aShape.Texts.push_back(true);
+            i = j + 1;
+        } else if (c.isDigit()) {
+            qsizetype j = i;
+            while (j < n && (s[j].isDigit() || s[j] == QLatin1Char('.')))
+                ++j;
+            aShape.Key += QChar(KSlot);
+            aShape.Fills << QString(s + i, j - i);
+            aShape.Texts.push_back(false);
+            i = j;
+        } else if (wordChar(c)) {
+            qsizetype j = i;
+            while (j < n && wordChar(s[j]))
+                ++j;
+            if (j < n && s[j] == QLatin1Char('\'') && j - i == 1 && (c == QLatin1Char('N') || c == QLatin1Char('n')))
+                return false;
+            const QStringView w(s + i, j - i);
+            if (w.compare(QLatin1String("exec"), Qt::CaseInsensitive) == 0 ||
+                w.compare(QLatin1String("execute"), Qt::CaseInsensitive) == 0 ||
+                w.compare(QLatin1String("create"), Qt::CaseInsensitive) == 0)
+                aShape.Keepable = false;
+            aShape.Key += w;
+            i = j;
+        } else if ((c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) ||
+                   (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) || c == QLatin1Char('[') ||
+                   c == QLatin1Char('"')) {
+            return false;
+        } else {
+            qsizetype len = 1;
+            if (i + 1 < n) {
+                const QStringView two(s + i, 2);
+                if (two == QLatin1String("<>") || two == QLatin1String("<=") || two == QLatin1String(">=") ||
+                    two == QLatin1String("!="))
+                    len = 2;
+            }
+            aShape.Key += QStringView(s + i, len);
+            i += len;
+        }
+        if (c.isSpace())
+            continue;
+        aShape.Key += QChar(1);
+    }
+    return true;
+}
+
 bool IsNumberSlot(QStringView aLiteralInside)
 {
     return aLiteralInside.startsWith(QChar(KNumberSlot));

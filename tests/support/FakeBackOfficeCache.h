@@ -26,6 +26,10 @@ struct TShapeOf
 
 // The shape of a lexed batch.
 TShapeOf ShapeOf(const Toks &aToks);
+// The same key, fills and keepability straight from the text, cutting it as lex does but
+// without making its tokens (no Slotted); false where lex would refuse the text. A kept shape
+// is found through this; a new one is checked against ShapeOf.
+bool QuickShape(const QString &aSql, TShapeOf &aShape);
 
 // A text with slots filled from aFills; aText itself when it has none.
 QString FillSlots(const QString &aText, const QStringList &aFills);
