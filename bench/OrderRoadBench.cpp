@@ -701,8 +701,11 @@ void HeldShop(benchmark::State &state, int aKind)
         for (int held100k = 0; held100k < 2; ++held100k) {
             state.PauseTiming();
             auto road = std::make_unique<TOurs>(aKind);
-            if (held100k)
+            if (held100k) {
                 HoldOrders(road->Bo, aKind, KHeld);
+                if (road->Bo.Rows(QStringLiteral("select count(*) from ecp_t_order")).Value(0, 0).toInt() != KHeld)
+                    throw std::runtime_error("the shop does not hold its orders");
+            }
             state.ResumeTiming();
             QElapsedTimer t;
             t.start();
