@@ -10,7 +10,8 @@
 //     min/median/max printed; "substitute_share" the part of ours the substitute spent on its
 //     own T-SQL work (a cost of the stand-in, not of the client).
 //   BM_OrderRoadMemory*: the peak RSS a pull of 1,000 and of 10,000 orders adds (goal: at most
-//     10 MB more for 10,000).
+//     10 MB more for 10,000). Run it in a process of its own (--benchmark_filter=Memory): the
+//     heap that earlier cases freed but kept would hide what the pull adds.
 //   BM_OrderRoadHeldShop*: a pull of 1,000 orders over a shop holding 100,000 against the same
 //     pull over an empty shop (goal: at most 1.5).
 #include "foundation/KvLibUtil.h"
