@@ -171,8 +171,7 @@ const TTranslationCache::TEntry *TTranslationCache::Find(const QString &aKey, in
     return it == FShapes.cend() ? nullptr : it->get();
 }
 
-const TTranslationCache::TEntry *TTranslationCache::Store(const QString &aKey, int aEpoch,
-                                                          std::vector<TStepPtr> aSteps)
+const TTranslationCache::TEntry *TTranslationCache::Store(const QString &aKey, int aEpoch, std::vector<TStepPtr> aSteps)
 {
     if (aEpoch != FEpoch || FShapes.size() >= MaxShapes) {
         FShapes.clear();

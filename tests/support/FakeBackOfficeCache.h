@@ -20,7 +20,7 @@ struct TShapeOf
     // Per slot, the text that fills it: a text literal's inside (doubled quotes kept), a number's digits.
     QStringList Fills;
     std::vector<bool> Texts; // per slot: a text literal (else a number)
-    Toks Slotted; // the tokens with slots in place of the literals
+    Toks Slotted;            // the tokens with slots in place of the literals
     bool Keepable = false;
 };
 
