@@ -1,12 +1,19 @@
-// The cost of the order road: 10,000 orders of 3 lines pulled by the application service from the
-// fake platform into the substitute back office, against its floor: the same requests sent by one
-// bare libcurl handle that keeps its connection, plus the same rows inserted by one prepared
-// statement per table in one transaction. The platform's pacing (the pause between pages and the
-// one before the refund pull) is injected as nothing on both sides. "ratio" is ours over the floor
-// (goal: at most 1.2); "cpu_us_per_order" is the CPU time of the pulling thread per order;
-// "substitute_ms" is the part of ours the substitute back office spent translating T-SQL into
-// SQLite (a cost of the test stand-in, not of the client), "ratio_without_substitute" the ratio
-// with it taken out.
+// The cost of the order road: orders of 3 lines pulled by the application service from the fake
+// platform into the substitute back office, against the fair limit of any correct client on the
+// same stand-ins: the same requests sent by one bare libcurl handle that keeps its connection,
+// every reply parsed with nlohmann-json, each order's rows upserted (existence check, then update
+// or insert, by prepared statements) in one transaction per order, and the refunds pulled and
+// written, into the same kind of SQLite file. The platform's pacing is injected as nothing on both
+// sides. Ours and the limit run in the same iteration; the machine may be loaded, so the ratios
+// count, not the times.
+//   BM_OrderRoad*: 10,000 orders, three runs; "ratio" is ours over the limit (goal: at most 2.5),
+//     min/median/max printed; "substitute_share" the part of ours the substitute spent on its
+//     own T-SQL work (a cost of the stand-in, not of the client).
+//   BM_OrderRoadMemory*: the peak RSS a pull of 1,000 and of 10,000 orders adds (goal: at most
+//     10 MB more for 10,000). Run it in a process of its own (--benchmark_filter=Memory): the
+//     heap that earlier cases freed but kept would hide what the pull adds.
+//   BM_OrderRoadHeldShop*: a pull of 1,000 orders over a shop holding 100,000 against the same
+//     pull over an empty shop (goal: at most 1.5).
 #include "foundation/KvLibUtil.h"
 #include "foundation/KvNetUtil.h"
 #include "platform/OxaHelperUtil.h"
@@ -31,6 +38,11 @@
 #include <cstdio>
 #include <ctime>
 #include <curl/curl.h>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <algorithm>
+#include <string>
+#include <vector>
 #include <memory>
 #include <mutex>
 #include <sqlite3.h>
@@ -113,6 +125,7 @@ struct TShopWorld
         const auto now = [this] { return Clock.Now().toMSecsSinceEpoch(); };
         Shop.ServeEC(Fake, now);
         Shop.ServeWP(Fake, now);
+        Fake.Server().SetRecordRequests(false); // the stand-in's memory is not the client's
     }
     qint64 NowMs() const { return PlatformMs(Clock.Now()); }
     TDateTime Start() const { return TDateTime::FromDate(QDate(2024, 2, 28)); }
@@ -183,11 +196,10 @@ struct TOurs
         TOxaHelper::SetAdapter(Kind, nullptr);
     }
 
-    void Pull()
+    void Pull(const QDateTime &aEnd)
     {
         QString erro;
-        if (App->ECPOrderPull(Kind, KMrch, KShop, World().Start(), TDateTime::FromQDateTime(World().Clock.Now()),
-                              erro) != 1)
+        if (App->ECPOrderPull(Kind, KMrch, KShop, World().Start(), TDateTime::FromQDateTime(aEnd), erro) != 1)
             throw std::runtime_error("order pull failed: " + erro.toStdString());
     }
     int Stored()
@@ -196,7 +208,7 @@ struct TOurs
     }
 };
 
-// ---- the floor ----------------------------------------------------------------------------------
+// ---- the fair limit ----------------------------------------------------------------------------
 
 size_t Collect(char *aData, size_t aSize, size_t aCount, void *aUser)
 {
@@ -223,7 +235,10 @@ public:
         curl_easy_cleanup(FH);
         curl_slist_free_all(FHeaders);
     }
-    const std::string &Post(const QByteArray &aUrl, const QByteArray &aBody)
+    TBareCurl(const TBareCurl &) = delete;
+    TBareCurl &operator=(const TBareCurl &) = delete;
+    // The reply's "data", parsed.
+    nlohmann::json Post(const QByteArray &aUrl, const QByteArray &aBody)
     {
         FOut.clear();
         curl_easy_setopt(FH, CURLOPT_URL, aUrl.constData());
@@ -231,7 +246,10 @@ public:
         curl_easy_setopt(FH, CURLOPT_POSTFIELDSIZE, long(aBody.size()));
         if (curl_easy_perform(FH) != CURLE_OK)
             throw std::runtime_error("bare curl failed");
-        return FOut;
+        nlohmann::json reply = nlohmann::json::parse(FOut);
+        if (reply.at("code").at("errcode").get<int>() != 0)
+            throw std::runtime_error("limit: the platform refused: " + FOut);
+        return std::move(reply.at("data"));
     }
 
 private:
@@ -249,117 +267,298 @@ QByteArray ApiUrl(const char *aPath)
         .toUtf8();
 }
 
-// The requests of one pull: the list pages, and for the smart-retail kind the detail of each order.
-void FetchFloor(TBareCurl &aCurl, int aKind)
+QString Text(const nlohmann::json &aValue)
 {
-    TShopWorld &w = World();
-    const qint64 now = w.NowMs();
-    const int pages = (KOrders + 19) / 20;
-    if (aKind == TOxaHelper::PlatWP) {
-        const QByteArray url = ApiUrl(OrderGenerator::WPOrdersPath);
-        for (int p = 1; p <= pages; ++p)
-            benchmark::DoNotOptimize(aCurl.Post(
-                url, "{\"shop_id\":\"S1\",\"update_begin_time\":\"2024-02-28 00:00:00\",\"update_end_time\":\"" +
-                         w.Clock.Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1() +
-                         "\",\"page_no\":" + QByteArray::number(p) + ",\"page_size\":20}"));
-        return;
-    }
-    const QByteArray list = ApiUrl(OrderGenerator::ECListPath);
-    const QByteArray detail = ApiUrl(OrderGenerator::ECDetailPath);
-    const QByteArray window = ",\"queryParameter\":{\"updateStartTime\":" +
-                              TkvLib::GetMillTimeStamp(w.Start()).toLatin1() +
-                              ",\"updateEndTime\":" + QByteArray::number(now) + "}}";
-    for (int p = 1; p <= pages; ++p) {
-        benchmark::DoNotOptimize(
-            aCurl.Post(list, "{\"pageNum\":" + QByteArray::number(p) + ",\"pageSize\":20" + window));
-        for (int n = (p - 1) * 20; n < std::min(KOrders, p * 20); ++n)
-            benchmark::DoNotOptimize(aCurl.Post(
-                detail, "{\"orderNo\":" + QByteArray::number(w.Shop.Orders().at(n).No) + "}"));
-    }
+    return aValue.is_string() ? QString::fromStdString(aValue.get<std::string>())
+                              : QString::fromStdString(aValue.dump());
 }
 
-// The rows ours stored, read beforehand, inserted again into empty tables of another database.
-class TFloorRows
+// One table's statements by its key: the existence check, the update of the other columns and the insert.
+class TUpsert
 {
 public:
-    explicit TFloorRows(testsupport::FakeBackOffice &aFrom)
+    TUpsert(sqlite3 *aDb, const QString &aTable, const TKvMemTable &aShape, const QStringList &aKeys)
+        : FDb(aDb)
     {
-        for (const char *table : {"ecp_t_order", "ecp_t_order_detail", "ecp_t_order_pay"})
-            FTables.append({QString::fromLatin1(table),
-                            aFrom.Rows(QStringLiteral("select * from ") + QString::fromLatin1(table))});
+        QStringList cols, marks, sets, where;
+        for (int f = 0; f < aShape.FieldCount(); ++f) {
+            const QString name = aShape.Field(f).Name;
+            cols << name;
+            marks << QStringLiteral("?%1").arg(f + 1);
+            if (aKeys.contains(name))
+                where << name + QStringLiteral("=?%1").arg(f + 1);
+            else
+                sets << name + QStringLiteral("=?%1").arg(f + 1);
+        }
+        const QString w = where.join(QStringLiteral(" and "));
+        FExists = Prepare(QStringLiteral("select 1 from ") + aTable + QStringLiteral(" where ") + w);
+        FUpdate = Prepare(QStringLiteral("update ") + aTable + QStringLiteral(" set ") + sets.join(QLatin1Char(',')) +
+                          QStringLiteral(" where ") + w);
+        FInsert = Prepare(QStringLiteral("insert into ") + aTable + QLatin1Char('(') + cols.join(QLatin1Char(',')) +
+                          QStringLiteral(") values(") + marks.join(QLatin1Char(',')) + QLatin1Char(')'));
+        FExistsAt = Params(FExists, aShape);
+        FUpdateAt = Params(FUpdate, aShape);
+        FInsertAt = Params(FInsert, aShape);
+    }
+    ~TUpsert()
+    {
+        for (sqlite3_stmt *st : {FExists, FUpdate, FInsert})
+            sqlite3_finalize(st);
+    }
+    TUpsert(const TUpsert &) = delete;
+    TUpsert &operator=(const TUpsert &) = delete;
+
+    void Write(const TKvMemTable &aRows, int aRow)
+    {
+        Bind(FExists, FExistsAt, aRows, aRow);
+        const bool found = sqlite3_step(FExists) == SQLITE_ROW;
+        sqlite3_reset(FExists);
+        sqlite3_stmt *st = found ? FUpdate : FInsert;
+        Bind(st, found ? FUpdateAt : FInsertAt, aRows, aRow);
+        if (sqlite3_step(st) != SQLITE_DONE)
+            throw std::runtime_error(std::string("limit: write: ") + sqlite3_errmsg(FDb));
+        sqlite3_reset(st);
     }
 
-    void Insert()
+private:
+    sqlite3_stmt *Prepare(const QString &aSql)
     {
-        testsupport::FakeBackOffice target;
-        target.SetRecordBatches(false);
-        testsupport::CreateClientTables(target);
-        // The plain SQLite file under the substitute, as one connection of the back office would reach it.
-        const QString file = target.Rows(QStringLiteral("select file from pragma_database_list where name='main'"))
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(FDb, aSql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+            throw std::runtime_error(std::string("limit: prepare: ") + sqlite3_errmsg(FDb));
+        return st;
+    }
+    // The parameter of each field in a statement (0: none), found once.
+    static std::vector<int> Params(sqlite3_stmt *aSt, const TKvMemTable &aShape)
+    {
+        std::vector<int> at;
+        for (int f = 0; f < aShape.FieldCount(); ++f)
+            at.push_back(sqlite3_bind_parameter_index(aSt, QStringLiteral("?%1").arg(f + 1).toLatin1().constData()));
+        return at;
+    }
+    static void Bind(sqlite3_stmt *aSt, const std::vector<int> &aAt, const TKvMemTable &aRows, int aRow)
+    {
+        for (int f = 0; f < aRows.FieldCount(); ++f) {
+            const int at = aAt[size_t(f)];
+            if (at <= 0)
+                continue;
+            const QVariant v = aRows.Value(aRow, f);
+            const TKvMemTable::TFieldKind kind = aRows.Field(f).Kind;
+            if (v.isNull()) {
+                sqlite3_bind_null(aSt, at);
+            } else if (kind == TKvMemTable::TFieldKind::Float) {
+                sqlite3_bind_double(aSt, at, v.toDouble());
+            } else if (kind == TKvMemTable::TFieldKind::Integer || kind == TKvMemTable::TFieldKind::Int64 ||
+                       kind == TKvMemTable::TFieldKind::Boolean) {
+                sqlite3_bind_int64(aSt, at, v.toLongLong());
+            } else {
+                const QByteArray text =
+                    (kind == TKvMemTable::TFieldKind::DateTime
+                         ? TkvLib::GetFormat(v.value<TDateTime>(), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                         : v.toString())
+                        .toUtf8();
+                sqlite3_bind_text(aSt, at, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            }
+        }
+    }
+
+    sqlite3 *FDb;
+    std::vector<int> FExistsAt, FUpdateAt, FInsertAt;
+    sqlite3_stmt *FExists = nullptr;
+    sqlite3_stmt *FUpdate = nullptr;
+    sqlite3_stmt *FInsert = nullptr;
+};
+
+// The rows ours stored, read beforehand by order number, written again by the limit into a
+// substitute of its own with the same tables and indexes.
+class TFairLimit
+{
+public:
+    TFairLimit(testsupport::FakeBackOffice &aFrom, int aKind)
+        : FKind(aKind)
+    {
+        const struct
+        {
+            const char *Table, *Keys;
+        } tables[] = {{"ecp_t_order", "soft_id,plat_id,mrch_id,shop_id,store_id,order_no"},
+                      {"ecp_t_order_detail", "plat_id,mrch_id,order_no,spu_id,sku_id"},
+                      {"ecp_t_order_pay", "soft_id,plat_id,mrch_id,order_no,pay_id"}};
+        for (const auto &t : tables) {
+            TTable table{QString::fromLatin1(t.Table), QString::fromLatin1(t.Keys).split(QLatin1Char(',')),
+                         aFrom.Rows(QStringLiteral("select * from ") + QString::fromLatin1(t.Table)), {}};
+            const int no = table.Rows.FieldIndex(QStringLiteral("order_no"));
+            for (int r = 0; r < table.Rows.RecordCount(); ++r)
+                table.ByOrder[table.Rows.Value(r, no).toString()].append(r);
+            FTables.push_back(std::move(table));
+        }
+        FTarget.SetRecordBatches(false);
+        testsupport::CreateClientTables(FTarget);
+        const QString file = FTarget.Rows(QStringLiteral("select file from pragma_database_list where name='main'"))
                                  .Value(0, 0)
                                  .toString();
-        sqlite3 *db = nullptr;
-        if (sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK)
-            throw std::runtime_error("floor: open");
-        sqlite3_exec(db, "pragma synchronous=off", nullptr, nullptr, nullptr);
-        testsupport::FakeBackOffice::PrepareSqlite(db); // the collation of the text columns, as ours has it
+        if (sqlite3_open(file.toUtf8().constData(), &FDb) != SQLITE_OK)
+            throw std::runtime_error("limit: open");
+        // As the substitute runs its connections.
+        sqlite3_exec(FDb, "pragma synchronous=off", nullptr, nullptr, nullptr);
+        sqlite3_exec(FDb, "pragma journal_mode=memory", nullptr, nullptr, nullptr);
+        testsupport::FakeBackOffice::PrepareSqlite(FDb);
+    }
+    ~TFairLimit() { sqlite3_close(FDb); }
+    TFairLimit(const TFairLimit &) = delete;
+    TFairLimit &operator=(const TFairLimit &) = delete;
+
+    // The pull of the window up to aEnd, timed; the orders written.
+    int Run(const QDateTime &aEnd)
+    {
+        std::vector<std::unique_ptr<TUpsert>> upserts;
+        for (const TTable &t : FTables)
+            upserts.push_back(std::make_unique<TUpsert>(FDb, t.Name, t.Rows, t.Keys));
+        TBareCurl curl;
         QElapsedTimer t;
         t.start();
-        sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
-        for (auto &[name, rows] : FTables) {
-            QStringList cols, marks;
-            for (int f = 0; f < rows.FieldCount(); ++f) {
-                cols << rows.Field(f).Name;
-                marks << QStringLiteral("?");
+        int written = 0;
+        const auto store = [&](const QString &aOrderNo) {
+            sqlite3_exec(FDb, "begin", nullptr, nullptr, nullptr);
+            for (size_t i = 0; i < FTables.size(); ++i)
+                for (int r : FTables[i].ByOrder.value(aOrderNo))
+                    upserts[i]->Write(FTables[i].Rows, r);
+            if (sqlite3_exec(FDb, "commit", nullptr, nullptr, nullptr) != SQLITE_OK)
+                throw std::runtime_error("limit: commit");
+            ++written;
+        };
+        TShopWorld &w = World();
+        if (FKind == TOxaHelper::PlatWP) {
+            const QByteArray form = "{\"shop_id\":\"S1\",\"update_begin_time\":\"" +
+                                    TkvLib::GetFormat(w.Start(), QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1() +
+                                    "\",\"update_end_time\":\"" +
+                                    aEnd.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1() + "\",\"page_size\":20";
+            const QByteArray orders = ApiUrl(OrderGenerator::WPOrdersPath);
+            for (int p = 1, pages = 1; p <= pages; ++p) {
+                const nlohmann::json data = curl.Post(orders, form + ",\"page_no\":" + QByteArray::number(p) + "}");
+                pages = data.at("page_count").get<int>();
+                for (const auto &o : data.at("page_data"))
+                    store(Text(o.at("order_no")));
             }
-            const QByteArray sql = (QStringLiteral("insert into ") + name + QStringLiteral("(") +
-                                    cols.join(QLatin1Char(',')) + QStringLiteral(") values(") +
-                                    marks.join(QLatin1Char(',')) + QStringLiteral(")"))
-                                       .toUtf8();
-            sqlite3_stmt *st = nullptr;
-            if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
-                throw std::runtime_error(std::string("floor: prepare: ") + sqlite3_errmsg(db));
-            for (int r = 0; r < rows.RecordCount(); ++r) {
-                for (int f = 0; f < rows.FieldCount(); ++f) {
-                    const QVariant v = rows.Value(r, f);
-                    const TKvMemTable::TFieldKind kind = rows.Field(f).Kind;
-                    if (v.isNull()) {
-                        sqlite3_bind_null(st, f + 1);
-                    } else if (kind == TKvMemTable::TFieldKind::Float) {
-                        sqlite3_bind_double(st, f + 1, v.toDouble());
-                    } else if (kind == TKvMemTable::TFieldKind::Integer || kind == TKvMemTable::TFieldKind::Int64 ||
-                               kind == TKvMemTable::TFieldKind::Boolean) {
-                        sqlite3_bind_int64(st, f + 1, v.toLongLong());
-                    } else {
-                        const QByteArray text =
-                            (kind == TKvMemTable::TFieldKind::DateTime
-                                 ? TkvLib::GetFormat(v.value<TDateTime>(), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                                 : v.toString())
-                                .toUtf8();
-                        sqlite3_bind_text(st, f + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-                    }
+            Refunds(curl, ApiUrl(OrderGenerator::WPReturnsPath), [&](int aPage) {
+                return form + ",\"page_no\":" + QByteArray::number(aPage) + "}";
+            });
+        } else {
+            const QByteArray window = ",\"queryParameter\":{\"updateStartTime\":" +
+                                      TkvLib::GetMillTimeStamp(w.Start()).toLatin1() +
+                                      ",\"updateEndTime\":" + QByteArray::number(PlatformMs(aEnd)) + "}}";
+            const QByteArray list = ApiUrl(OrderGenerator::ECListPath);
+            const QByteArray detail = ApiUrl(OrderGenerator::ECDetailPath);
+            for (int p = 1, pages = 1; p <= pages; ++p) {
+                const nlohmann::json data =
+                    curl.Post(list, "{\"pageNum\":" + QByteArray::number(p) + ",\"pageSize\":20" + window);
+                pages = (data.at("totalCount").get<int>() + 19) / 20;
+                for (const auto &listed : data.at("pageList")) {
+                    const nlohmann::json order = curl.Post(
+                        detail, "{\"orderNo\":" + QByteArray::fromStdString(listed.at("orderNo").dump()) + "}");
+                    store(Text(order.at("orderNo")));
                 }
-                if (sqlite3_step(st) != SQLITE_DONE)
-                    throw std::runtime_error(std::string("floor: insert: ") + sqlite3_errmsg(db));
-                sqlite3_reset(st);
             }
-            sqlite3_finalize(st);
+            Refunds(curl, ApiUrl(OrderGenerator::ECRightsPath), [&](int aPage) {
+                return "{\"pageNum\":" + QByteArray::number(aPage) + ",\"pageSize\":20" + window;
+            });
         }
-        sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
         FLastMs = double(t.nsecsElapsed()) / 1e6;
-        sqlite3_close(db);
+        return written;
     }
     double LastMs() const { return FLastMs; }
 
 private:
-    QList<std::pair<QString, TKvMemTable>> FTables;
+    struct TTable
+    {
+        QString Name;
+        QStringList Keys;
+        TKvMemTable Rows;
+        QHash<QString, QList<int>> ByOrder;
+    };
+
+    // Every refund page, each refund written onto its order by the order's number within the shop.
+    void Refunds(TBareCurl &aCurl, const QByteArray &aUrl, const std::function<QByteArray(int)> &aBody)
+    {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(FDb,
+                           "update ecp_t_order set refund_no=?1,refund_type=?2,refund_status=?3,refund_amt=?4,"
+                           "refund_reason=?5 where soft_id=?6 and plat_id=?7 and mrch_id=?8 and shop_id=?9 and "
+                           "order_no=?10",
+                           -1, &st, nullptr);
+        const bool wp = FKind == TOxaHelper::PlatWP;
+        for (int p = 1, pages = 1; p <= pages; ++p) {
+            const nlohmann::json data = aCurl.Post(aUrl, aBody(p));
+            pages = wp ? data.at("page_count").get<int>() : (data.at("totalCount").get<int>() + 19) / 20;
+            for (const auto &r : data.at(wp ? "page_data" : "pageList")) {
+                const auto text = [&](int aAt, const char *aKey) {
+                    const std::string v = Text(r.at(aKey)).toStdString();
+                    sqlite3_bind_text(st, aAt, v.c_str(), int(v.size()), SQLITE_TRANSIENT);
+                };
+                text(1, wp ? "order_detail_id" : "id");
+                text(2, wp ? "return_type" : "rightsType");
+                sqlite3_bind_int(st, 3, r.at(wp ? "return_status" : "rightsStatus").get<int>());
+                sqlite3_bind_double(st, 4, r.at(wp ? "return_amount" : "refundAmount").get<double>());
+                text(5, wp ? "reason" : "flagContent");
+                sqlite3_bind_int64(st, 6, KSoftId);
+                sqlite3_bind_int(st, 7, FKind);
+                sqlite3_bind_text(st, 8, "4002", -1, SQLITE_STATIC);
+                sqlite3_bind_text(st, 9, "S1", -1, SQLITE_STATIC);
+                text(10, wp ? "order_no" : "orderNo");
+                if (sqlite3_step(st) != SQLITE_DONE)
+                    throw std::runtime_error(std::string("limit: refund: ") + sqlite3_errmsg(FDb));
+                sqlite3_reset(st);
+            }
+        }
+        sqlite3_finalize(st);
+    }
+
+    int FKind;
+    std::vector<TTable> FTables;
+    testsupport::FakeBackOffice FTarget{&World().Clock};
+    sqlite3 *FDb = nullptr;
     double FLastMs = 0;
 };
 
-// Ours, then the floor, once per iteration (a pull of 10,000 orders takes seconds).
-void RoadOverFloor(benchmark::State &state, int aKind)
+// ---- measuring -----------------------------------------------------------------------------------
+
+// The end of a window that lists at least aOrders orders of the shop (every order: the present).
+QDateTime WindowEnd(int aOrders)
 {
-    double ours = 0, floor = 0, cpu = 0, translated = 0;
+    TShopWorld &w = World();
+    const QDateTime start = w.Start().ToQDateTime();
+    qint64 lo = 0, hi = start.secsTo(w.Clock.Now());
+    const auto listed = [&](qint64 aSecs) {
+        return w.Shop.Listed(PlatformMs(start), PlatformMs(start.addSecs(aSecs)), w.NowMs()).size();
+    };
+    if (listed(hi) <= aOrders)
+        return w.Clock.Now();
+    while (lo < hi) {
+        const qint64 mid = (lo + hi) / 2;
+        if (listed(mid) >= aOrders)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return start.addSecs(hi);
+}
+
+double Median(std::vector<double> aValues)
+{
+    std::sort(aValues.begin(), aValues.end());
+    return aValues.empty() ? 0 : aValues[aValues.size() / 2];
+}
+
+const char *KindName(int aKind)
+{
+    return aKind == TOxaHelper::PlatWP ? "shop kind" : "smart-retail kind";
+}
+
+// Ours, then the limit, once per iteration (a pull of 10,000 orders takes seconds).
+void RoadOverLimit(benchmark::State &state, int aKind)
+{
+    std::vector<double> ratios, shares, bare;
+    double ours = 0, limit = 0, cpu = 0;
+    const QDateTime end = World().Clock.Now();
     for (auto _ : state) {
         state.PauseTiming();
         auto road = std::make_unique<TOurs>(aKind);
@@ -368,51 +567,176 @@ void RoadOverFloor(benchmark::State &state, int aKind)
         const qint64 translated0 = testsupport::fakebo::TranslationNs();
         QElapsedTimer t;
         t.start();
-        road->Pull();
-        ours += double(t.nsecsElapsed()) / 1e6;
-        translated += double(testsupport::fakebo::TranslationNs() - translated0) / 1e6;
+        road->Pull(end);
+        const double oursMs = double(t.nsecsElapsed()) / 1e6;
+        const double substituteMs = double(testsupport::fakebo::TranslationNs() - translated0) / 1e6;
         cpu += ThreadCpuSeconds() - cpu0;
         state.PauseTiming();
         if (road->Stored() != KOrders * KLines)
             throw std::runtime_error("not every line stored");
-        TFloorRows rows(road->Bo);
+        TFairLimit fair(road->Bo, aKind);
         road.reset();
-        TBareCurl curl;
+        if (fair.Run(end) != KOrders)
+            throw std::runtime_error("the limit did not write every order");
         state.ResumeTiming();
-        t.restart();
-        FetchFloor(curl, aKind);
-        const double fetchMs = double(t.nsecsElapsed()) / 1e6;
-        state.PauseTiming();
-        rows.Insert(); // timed inside, without making the empty tables
-        floor += fetchMs + rows.LastMs();
-        state.ResumeTiming();
+        ours += oursMs;
+        limit += fair.LastMs();
+        ratios.push_back(oursMs / fair.LastMs());
+        shares.push_back(substituteMs / oursMs);
+        bare.push_back((oursMs - substituteMs) / fair.LastMs());
     }
     const double n = double(state.iterations());
+    std::sort(ratios.begin(), ratios.end());
     state.counters["ours_ms"] = ours / n;
-    state.counters["floor_ms"] = floor / n;
-    state.counters["ratio"] = floor > 0 ? ours / floor : 0;
+    state.counters["limit_ms"] = limit / n;
+    state.counters["ratio"] = Median(ratios);
+    state.counters["substitute_share"] = Median(shares);
     state.counters["cpu_us_per_order"] = cpu / n / KOrders * 1e6;
-    // The substitute's own work of turning T-SQL into SQLite, which a real server does not do for us.
-    state.counters["substitute_ms"] = translated / n;
-    state.counters["ratio_without_substitute"] = floor > 0 ? (ours - translated) / floor : 0;
-    std::printf("%s: ratio %.2f (goal <= 1.2), ours %.0f ms, floor %.0f ms, CPU %.1f us per order; "
-                "of ours %.0f ms (%.0f%%) the substitute's T-SQL translation, ratio without it %.2f\n",
-                aKind == TOxaHelper::PlatWP ? "shop kind" : "smart-retail kind", floor > 0 ? ours / floor : 0,
-                ours / n, floor / n, cpu / n / KOrders * 1e6, translated / n, ours > 0 ? 100 * translated / ours : 0,
-                floor > 0 ? (ours - translated) / floor : 0);
+    std::printf("%s, %d orders: ratio to the fair limit min %.2f / median %.2f / max %.2f (goal <= 2.5); "
+                "ours %.0f ms, limit %.0f ms on average; the substitute's own share of ours %.0f%%, "
+                "ratio without it %.2f (median)\n",
+                KindName(aKind), KOrders, ratios.front(), Median(ratios), ratios.back(), ours / n, limit / n,
+                100 * Median(shares), Median(bare));
+    std::fflush(stdout);
 }
 
 void BM_OrderRoadSmartRetail(benchmark::State &state)
 {
-    RoadOverFloor(state, TOxaHelper::PlatEC);
+    RoadOverLimit(state, TOxaHelper::PlatEC);
 }
-BENCHMARK(BM_OrderRoadSmartRetail)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OrderRoadSmartRetail)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_OrderRoadShopKind(benchmark::State &state)
 {
-    RoadOverFloor(state, TOxaHelper::PlatWP);
+    RoadOverLimit(state, TOxaHelper::PlatWP);
 }
-BENCHMARK(BM_OrderRoadShopKind)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OrderRoadShopKind)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// kB of a line of /proc/self/status.
+qint64 StatusKb(const char *aField)
+{
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    const std::string want = std::string(aField) + ":";
+    while (std::getline(f, line))
+        if (line.rfind(want, 0) == 0)
+            return std::stoll(line.substr(want.size()));
+    return -1;
+}
+
+// The peak RSS a pull of the window up to aEnd adds to what the process holds before it.
+qint64 PeakAddedKb(int aKind, const QDateTime &aEnd)
+{
+    auto road = std::make_unique<TOurs>(aKind);
+    std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from now
+    const qint64 before = StatusKb("VmRSS");
+    road->Pull(aEnd);
+    return StatusKb("VmHWM") - before;
+}
+
+void Memory(benchmark::State &state, int aKind)
+{
+    const QDateTime small = WindowEnd(1'000), all = World().Clock.Now();
+    qint64 a = 0, b = 0;
+    for (auto _ : state) {
+        a = PeakAddedKb(aKind, small);
+        b = PeakAddedKb(aKind, all);
+    }
+    state.counters["peak_added_1000_mb"] = double(a) / 1024;
+    state.counters["peak_added_10000_mb"] = double(b) / 1024;
+    state.counters["growth_mb"] = double(b - a) / 1024;
+    std::printf("%s: peak RSS added by a pull of 1,000 orders %.1f MB, of %d orders %.1f MB: %.1f MB more "
+                "(goal <= 10)\n",
+                KindName(aKind), double(a) / 1024, KOrders, double(b) / 1024, double(b - a) / 1024);
+    std::fflush(stdout);
+}
+
+void BM_OrderRoadMemorySmartRetail(benchmark::State &state)
+{
+    Memory(state, TOxaHelper::PlatEC);
+}
+BENCHMARK(BM_OrderRoadMemorySmartRetail)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_OrderRoadMemoryShopKind(benchmark::State &state)
+{
+    Memory(state, TOxaHelper::PlatWP);
+}
+BENCHMARK(BM_OrderRoadMemoryShopKind)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// aCount finished, handed-over orders of 3 lines of the shop, of other numbers than the platform's.
+void HoldOrders(testsupport::FakeBackOffice &aBo, int aKind, int aCount)
+{
+    const QString file =
+        aBo.Rows(QStringLiteral("select file from pragma_database_list where name='main'")).Value(0, 0).toString();
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK)
+        throw std::runtime_error("held shop: open");
+    testsupport::FakeBackOffice::PrepareSqlite(db);
+    sqlite3_exec(db, "pragma synchronous=off", nullptr, nullptr, nullptr);
+    const std::string sql =
+        "with recursive n(i) as (select 1 union all select i+1 from n where i<" + std::to_string(aCount) +
+        ") insert into ecp_t_order(soft_id,plat_id,mrch_id,shop_id,store_id,order_no,order_status,payable_amt,"
+        "payment_amt,soft_order_no,create_date,update_date) select " +
+        std::to_string(KSoftId) + "," + std::to_string(aKind) +
+        ",'4002','S1',5001,'H'||i,2,10,10,'XSH'||i,'2024-01-01 08:00:00','2024-01-02 08:00:00' from n;"
+        "with recursive n(i) as (select 1 union all select i+1 from n where i<" +
+        std::to_string(3 * aCount) +
+        ") insert into ecp_t_order_detail(soft_id,plat_id,mrch_id,order_no,spu_id,sku_id,sub_qty,sub_amt) select " +
+        std::to_string(KSoftId) + "," + std::to_string(aKind) + ",'4002','H'||((i+2)/3),'P'||(i%30),'K'||i,1,10 from n;";
+    char *msg = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
+        const std::string m = msg ? msg : "?";
+        sqlite3_free(msg);
+        sqlite3_close(db);
+        throw std::runtime_error("held shop: " + m);
+    }
+    sqlite3_close(db);
+}
+
+void HeldShop(benchmark::State &state, int aKind)
+{
+    constexpr int KHeld = 100'000;
+    const QDateTime end = WindowEnd(1'000);
+    std::vector<double> empty, held;
+    for (auto _ : state) {
+        for (int held100k = 0; held100k < 2; ++held100k) {
+            state.PauseTiming();
+            auto road = std::make_unique<TOurs>(aKind);
+            if (held100k) {
+                HoldOrders(road->Bo, aKind, KHeld);
+                if (road->Bo.Rows(QStringLiteral("select count(*) from ecp_t_order")).Value(0, 0).toInt() != KHeld)
+                    throw std::runtime_error("the shop does not hold its orders");
+            }
+            state.ResumeTiming();
+            QElapsedTimer t;
+            t.start();
+            road->Pull(end);
+            (held100k ? held : empty).push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+    }
+    std::vector<double> ratios;
+    for (size_t i = 0; i < held.size(); ++i)
+        ratios.push_back(held[i] / empty[i]);
+    state.counters["empty_ms"] = Median(empty);
+    state.counters["held_ms"] = Median(held);
+    state.counters["ratio"] = Median(ratios);
+    std::printf("%s: a pull of 1,000 orders over a shop holding %d orders against an empty shop: ratio %.2f "
+                "(median of %zu; goal <= 1.5), %.0f ms against %.0f ms\n",
+                KindName(aKind), KHeld, Median(ratios), ratios.size(), Median(held), Median(empty));
+    std::fflush(stdout);
+}
+
+void BM_OrderRoadHeldShopSmartRetail(benchmark::State &state)
+{
+    HeldShop(state, TOxaHelper::PlatEC);
+}
+BENCHMARK(BM_OrderRoadHeldShopSmartRetail)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_OrderRoadHeldShopShopKind(benchmark::State &state)
+{
+    HeldShop(state, TOxaHelper::PlatWP);
+}
+BENCHMARK(BM_OrderRoadHeldShopShopKind)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -7,6 +7,8 @@
 
 #include <QSet>
 
+#include <functional>
+
 namespace vantora {
 
 class TOXAObject : public TKvObject
@@ -591,6 +593,19 @@ public:
     // out; FFailedOrderNo: after a failed pull, the order whose own details could not be had.
     QSet<QString> FSkip;
     QString FFailedOrderNo;
+    // Not published. When set, a pull hands each page's orders to it as soon as they are read
+    // (in Flist, emptied afterwards), so a window of any size is held one page at a time; false
+    // ends the pull with -1 and its text.
+    std::function<bool(TOXAOrderList &aPage, QString &aErro)> FOnPage;
+    // For the pulls: passes the orders read since the last call to FOnPage, when it is set.
+    bool HandPage(QString &aErro)
+    {
+        if (!FOnPage || Flist.empty())
+            return true;
+        const bool ok = FOnPage(*this, aErro);
+        Flist.clear();
+        return ok;
+    }
     KV_PROPS(KV_PROP(list))
 };
 

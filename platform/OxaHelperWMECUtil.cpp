@@ -685,6 +685,8 @@ int TOxaWMECHelper::OrderPull(const QString &aMrchId, const QString &aShopId, TD
                     return dr;
                 }
             }
+            if (!aList.HandPage(aErro))
+                return -1;
         }
         guard.CheckComplete();
         return 1;

@@ -820,6 +820,8 @@ int TOxaWMWPHelper::OrderPull(const QString &aMrchId, const QString &aShopId, TD
                 }
                 aList.Flist.push_back(OrderOf(o, aMrchId, aShopId, now));
             }
+            if (!aList.HandPage(aErro))
+                return -1;
         }
         guard.CheckComplete();
         return 1;

@@ -49,7 +49,7 @@ bool TAppHelper::SaveOrder(const TOXAOrderInfo &aObj, QString &aErro)
 bool TAppHelper::SaveOrderDetail(const TOXAOrderDetail &aObj, QString &aErro)
 {
     return Write(aObj, S("ecp_t_order_detail"), S("plat_id,mrch_id,order_no,spu_id,sku_id"), S("soft_return_id"), 1,
-                 true, {S("更新订单到数据库前，获取SQL失败："), S("更新订单明细到数据库失败："), true, true, true}, aErro);
+                 false, {S("更新订单到数据库前，获取SQL失败："), S("更新订单明细到数据库失败："), true, true, true}, aErro);
 }
 
 bool TAppHelper::SaveOrderPay(const TOXAOrderPay &aObj, QString &aErro)
@@ -84,25 +84,49 @@ bool TAppHelper::StoreOrder(TOXAOrder &aOrder, QString &aErro)
     const qint64 softId = AppVar->SoftId.v();
     TOXAOrderInfo &head = aOrder.FOrder;
     head.Fsoft_id = double(softId);
-    // The head goes last: an order row that the hand-over can see always has all its lines and
-    // payments, even when a write in between failed and the order is stored again later.
-    for (const auto &line : aOrder.FOrderDetail) {
-        if (!line)
-            continue;
-        line->Fsoft_id = double(softId);
-        line->Forder_no = head.Forder_no;
-        if (!SaveOrderDetail(*line, aErro))
-            return false;
+    // One transaction on the main connection: the hand-over sees an order whole or not at all,
+    // and a failure leaves nothing behind for the next pull to meet. The connection's lock keeps
+    // other threads' statements out of it.
+    IConnection &conn = AppDM->FDConnection();
+    const TDBConnSettings settings = AppVarConnSettings(); // before the connection's lock, as elsewhere
+    std::lock_guard<std::recursive_mutex> g(conn.Lock());
+    QString erro;
+    if (!AppDM->CheckAndConn(aErro, settings, &conn))
+        return false;
+    if (!conn.StartTransaction(erro)) {
+        aErro = S("开始订单事务失败：") + erro;
+        Log(aErro, true);
+        return false;
     }
-    for (const auto &pay : aOrder.FOrderPay) {
-        if (!pay)
-            continue;
-        pay->Fsoft_id = double(softId);
-        pay->Forder_no = head.Forder_no;
-        if (!SaveOrderPay(*pay, aErro))
-            return false;
+    const auto written = [&] {
+        for (const auto &line : aOrder.FOrderDetail) {
+            if (!line)
+                continue;
+            line->Fsoft_id = double(softId);
+            line->Forder_no = head.Forder_no;
+            if (!SaveOrderDetail(*line, aErro))
+                return false;
+        }
+        for (const auto &pay : aOrder.FOrderPay) {
+            if (!pay)
+                continue;
+            pay->Fsoft_id = double(softId);
+            pay->Forder_no = head.Forder_no;
+            if (!SaveOrderPay(*pay, aErro))
+                return false;
+        }
+        return SaveOrder(head, aErro);
+    };
+    if (written()) {
+        if (conn.Commit(erro))
+            return true;
+        aErro = S("提交订单事务失败：") + erro;
+        Log(aErro, true);
     }
-    return SaveOrder(head, aErro);
+    QString undo;
+    if (!conn.Rollback(undo))
+        Log(S("回滚订单事务失败：") + undo, true);
+    return false;
 }
 
 // ---- order pull ---------------------------------------------------------------------------------------------
@@ -237,31 +261,37 @@ int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString 
         TOXAOrderList list;
         ShowAppHint(S("正在请求") + title + S("订单..."));
         RefetchKeptOrders(aPlatId, aMrchId, aShopId, list.FSkip);
-        if (TOxaHelper::OrderPull(aPlatId, aMrchId, aShopId, aUpStart, aUpEnd, list, aErro) == 1) {
-            ok = true;
-            {
-                const QString shop = FailedKey(aPlatId, aMrchId, aShopId);
-                std::lock_guard<std::mutex> g(FFailedLock);
-                FFailedOrders.removeIf([&](const auto &aIt) { return aIt.key().startsWith(shop); });
-            }
-            const QString n = QString::number(list.Flist.size());
-            const QString done = S("请求") + title + S("订单成功，[");
+        const QString done = S("请求") + title + S("订单成功，[");
+        int read = 0;
+        bool stored = true;
+        // Each page is stored as it comes; the window counts as pulled only once every page is in.
+        list.FOnPage = [&](TOXAOrderList &aPage, QString &aPageErro) {
+            const int first = read;
+            read += int(aPage.Flist.size());
+            const QString n = QString::number(read);
             ShowAppHint(done + n + S("]准备存储..."));
-            int i = 0;
-            for (const auto &order : list.Flist) {
+            int i = first;
+            for (const auto &order : aPage.Flist) {
                 ++i;
                 if (!order)
                     continue;
                 const QString progress = done + n + S("/") + QString::number(i) + S("]");
                 ShowAppHint(progress + S("正在存储..."));
-                if (!StoreOrder(*order, aErro)) {
-                    ok = false;
-                    break;
+                if (!StoreOrder(*order, aPageErro)) {
+                    stored = false;
+                    return false;
                 }
                 if (AppVar->IsAutoSendOrderToSoft.v())
-                    AutoHandOver(aPlatId, aMrchId, aShopId, progress, order->FOrder.Forder_no, aErro);
+                    AutoHandOver(aPlatId, aMrchId, aShopId, progress, order->FOrder.Forder_no, aPageErro);
             }
-        } else if (!list.FFailedOrderNo.isEmpty()) {
+            return true;
+        };
+        if (TOxaHelper::OrderPull(aPlatId, aMrchId, aShopId, aUpStart, aUpEnd, list, aErro) == 1) {
+            ok = true;
+            const QString shop = FailedKey(aPlatId, aMrchId, aShopId);
+            std::lock_guard<std::mutex> g(FFailedLock);
+            FFailedOrders.removeIf([&](const auto &aIt) { return aIt.key().startsWith(shop); });
+        } else if (stored && !list.FFailedOrderNo.isEmpty()) {
             NoteFailedOrder(aPlatId, aMrchId, aShopId, list.FFailedOrderNo, aErro);
         }
     } catch (const std::exception &e) {

@@ -184,6 +184,10 @@ bool TDM::CheckConn(QString &aResult, IConnection *aConn)
         aResult = QStringLiteral("检测数据库连接失败：") + QString::fromUtf8(e.what());
         return false;
     }
+    if (c.InTransaction()) {
+        aResult = QStringLiteral("数据库连接已断开，事务已撤销");
+        return false;
+    }
     aResult = QStringLiteral("数据库未连接");
     const QStringList secrets{c.Param(QStringLiteral("Password"))};
     QString erro;

@@ -24,4 +24,22 @@ QString IConnection::Param(const QString &aName) const
     return QString();
 }
 
+bool IConnection::StartTransaction(QString &aErro)
+{
+    FInTransaction = DoStartTransaction(aErro);
+    return FInTransaction;
+}
+
+bool IConnection::Commit(QString &aErro)
+{
+    FInTransaction = false;
+    return DoCommit(aErro);
+}
+
+bool IConnection::Rollback(QString &aErro)
+{
+    FInTransaction = false;
+    return DoRollback(aErro);
+}
+
 } // namespace vantora

@@ -32,16 +32,31 @@ public:
     virtual bool Query(const QString &aSql, TKvMemTable &aData, QString &aErro) = 0;
     // The text the driver puts in front of the server's messages; callers replace it by a tag.
     virtual QString ErrorPrefix() const = 0;
+    // One transaction over the statements that follow, ended by Commit or Rollback; until then a
+    // statement's effect is not seen by other connections and is undone by a Rollback or a lost
+    // link. Callers hold Lock() from the start to the end, so no other thread's statement lands
+    // in it. Rollback without a transaction changes nothing. Whatever Commit or Rollback answer,
+    // the transaction is over.
+    bool StartTransaction(QString &aErro);
+    bool Commit(QString &aErro);
+    bool Rollback(QString &aErro);
+    // Between a successful start and its end: a link lost meanwhile must not be opened again
+    // silently, or the statements after it would each commit on their own.
+    bool InTransaction() const { return FInTransaction; }
 
     // Held for the whole of each primitive, so threads sharing the connection take turns.
     std::recursive_mutex &Lock() { return FLock; }
 
 protected:
     virtual void ParamsChanging() = 0;
+    virtual bool DoStartTransaction(QString &aErro) = 0;
+    virtual bool DoCommit(QString &aErro) = 0;
+    virtual bool DoRollback(QString &aErro) = 0;
 
 private:
     QStringList FParams;
     std::recursive_mutex FLock;
+    bool FInTransaction = false;
 };
 
 } // namespace vantora

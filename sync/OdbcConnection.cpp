@@ -406,6 +406,8 @@ bool OdbcConnection::Close(QString &aErro)
     if (!FDbc)
         return true;
     bool done = true;
+    if (InTransaction())
+        SQLEndTran(SQL_HANDLE_DBC, FDbc, SQL_ROLLBACK); // the driver refuses to leave one open
     if (!SQL_SUCCEEDED(SQLDisconnect(FDbc))) {
         aErro = diagnostics(SQL_HANDLE_DBC, FDbc);
         done = false;
@@ -456,6 +458,61 @@ bool OdbcConnection::Query(const QString &aSql, TKvMemTable &aData, QString &aEr
     if (!done)
         CheckLink(states);
     return done;
+}
+
+bool OdbcConnection::SetAutoCommit(bool aOn, QString &aErro)
+{
+    if (!FDbc) {
+        aErro = QStringLiteral("[ODBC]connection is closed");
+        return false;
+    }
+    const SQLRETURN rc =
+        SQLSetConnectAttrW(FDbc, SQL_ATTR_AUTOCOMMIT,
+                           reinterpret_cast<SQLPOINTER>(aOn ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER);
+    if (SQL_SUCCEEDED(rc))
+        return true;
+    QString states;
+    aErro = diagnostics(SQL_HANDLE_DBC, FDbc, &states);
+    CheckLink(states);
+    return false;
+}
+
+bool OdbcConnection::EndTransaction(bool aCommit, QString &aErro)
+{
+    if (!FDbc) {
+        aErro = QStringLiteral("[ODBC]connection is closed");
+        return false;
+    }
+    QString states;
+    bool done = SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, FDbc, aCommit ? SQL_COMMIT : SQL_ROLLBACK));
+    if (!done)
+        aErro = diagnostics(SQL_HANDLE_DBC, FDbc, &states);
+    // Back to one transaction a statement, whatever the end gave: the link is reused afterwards.
+    QString erro;
+    if (FDbc && !SetAutoCommit(true, erro) && done) {
+        aErro = erro;
+        done = false;
+    }
+    if (!done)
+        CheckLink(states);
+    return done;
+}
+
+bool OdbcConnection::DoStartTransaction(QString &aErro)
+{
+    return SetAutoCommit(false, aErro);
+}
+
+bool OdbcConnection::DoCommit(QString &aErro)
+{
+    return EndTransaction(true, aErro);
+}
+
+bool OdbcConnection::DoRollback(QString &aErro)
+{
+    if (!FDbc)
+        return true; // the server undid it with the session
+    return EndTransaction(false, aErro);
 }
 
 } // namespace vantora

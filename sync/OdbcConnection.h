@@ -31,10 +31,15 @@ public:
 
 protected:
     void ParamsChanging() override;
+    bool DoStartTransaction(QString &aErro) override;
+    bool DoCommit(QString &aErro) override;
+    bool DoRollback(QString &aErro) override;
 
 private:
     // After a failed call: a lost link closes the connection.
     void CheckLink(const QString &aStates);
+    bool SetAutoCommit(bool aOn, QString &aErro);
+    bool EndTransaction(bool aCommit, QString &aErro);
 
     QString FDriver;
     void *FEnv = nullptr;

@@ -109,6 +109,63 @@ QVariant columnValue(sqlite3_stmt *aStmt, int aCol, K aKind)
     return columnText(aStmt, aCol);
 }
 
+// Steps a prepared statement to its end; its rows go to aData when that is given and the
+// statement has columns (aTaken tells whether they did).
+bool stepAll(sqlite3 *aDb, sqlite3_stmt *stmt, TKvMemTable *aData, bool &aTaken, const QString &aPrefix,
+             QString &aErro)
+{
+    aTaken = false;
+    const int cols = sqlite3_column_count(stmt);
+    const bool collect = aData && cols > 0;
+    std::vector<K> kinds(size_t(cols), K::String);
+    std::vector<bool> known(size_t(cols), false);
+    std::vector<bool> inferred(size_t(cols), false);
+    std::vector<std::vector<QVariant>> rows;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        if (!collect)
+            continue;
+        std::vector<QVariant> row(static_cast<size_t>(cols));
+        for (int c = 0; c < cols; ++c) {
+            if (!known[size_t(c)]) {
+                if (declaredKind(sqlite3_column_decltype(stmt, c), kinds[size_t(c)]))
+                    known[size_t(c)] = true;
+                else if (sqlite3_column_type(stmt, c) != SQLITE_NULL) {
+                    kinds[size_t(c)] = valueKind(sqlite3_column_type(stmt, c));
+                    known[size_t(c)] = true;
+                    inferred[size_t(c)] = true;
+                }
+            }
+            // An expression whose first value was whole may hold fractions further down.
+            if (inferred[size_t(c)] && kinds[size_t(c)] == K::Int64 && sqlite3_column_type(stmt, c) == SQLITE_FLOAT)
+                kinds[size_t(c)] = K::Float;
+            row[size_t(c)] = columnValue(stmt, c, kinds[size_t(c)]);
+        }
+        rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) {
+        aErro = errorText(aDb, aPrefix);
+        return false;
+    }
+    if (collect) {
+        for (int c = 0; c < cols; ++c)
+            if (!known[size_t(c)])
+                declaredKind(sqlite3_column_decltype(stmt, c), kinds[size_t(c)]);
+        aData->Close();
+        aData->ClearFields();
+        for (int c = 0; c < cols; ++c)
+            aData->AddField(QString::fromUtf8(sqlite3_column_name(stmt, c)), kinds[size_t(c)]);
+        for (auto &r : rows) {
+            const int i = aData->Append();
+            for (int c = 0; c < cols; ++c)
+                aData->SetValue(i, c, r[size_t(c)]);
+        }
+        aData->Open();
+        aTaken = true;
+    }
+    return true;
+}
+
 // Runs every statement of the batch; the rows of the first one that has columns go to aData.
 bool run(sqlite3 *aDb, const QString &aSql, TKvMemTable *aData, const QString &aPrefix, QString &aErro)
 {
@@ -126,57 +183,12 @@ bool run(sqlite3 *aDb, const QString &aSql, TKvMemTable *aData, const QString &a
         tail = next;
         if (!stmt)
             continue; // blanks or a lone ";"
-        const int cols = sqlite3_column_count(stmt);
-        const bool collect = aData && !taken && cols > 0;
-        std::vector<K> kinds(size_t(cols), K::String);
-        std::vector<bool> known(size_t(cols), false);
-        std::vector<bool> inferred(size_t(cols), false);
-        std::vector<std::vector<QVariant>> rows;
-        int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            if (!collect)
-                continue;
-            std::vector<QVariant> row(static_cast<size_t>(cols));
-            for (int c = 0; c < cols; ++c) {
-                if (!known[size_t(c)]) {
-                    if (declaredKind(sqlite3_column_decltype(stmt, c), kinds[size_t(c)]))
-                        known[size_t(c)] = true;
-                    else if (sqlite3_column_type(stmt, c) != SQLITE_NULL) {
-                        kinds[size_t(c)] = valueKind(sqlite3_column_type(stmt, c));
-                        known[size_t(c)] = true;
-                        inferred[size_t(c)] = true;
-                    }
-                }
-                // An expression whose first value was whole may hold fractions further down.
-                if (inferred[size_t(c)] && kinds[size_t(c)] == K::Int64 &&
-                    sqlite3_column_type(stmt, c) == SQLITE_FLOAT)
-                    kinds[size_t(c)] = K::Float;
-                row[size_t(c)] = columnValue(stmt, c, kinds[size_t(c)]);
-            }
-            rows.push_back(std::move(row));
-        }
-        if (rc != SQLITE_DONE) {
-            aErro = errorText(aDb, aPrefix);
-            sqlite3_finalize(stmt);
-            return false;
-        }
-        if (collect) {
-            for (int c = 0; c < cols; ++c)
-                if (!known[size_t(c)])
-                    declaredKind(sqlite3_column_decltype(stmt, c), kinds[size_t(c)]);
-            aData->Close();
-            aData->ClearFields();
-            for (int c = 0; c < cols; ++c)
-                aData->AddField(QString::fromUtf8(sqlite3_column_name(stmt, c)), kinds[size_t(c)]);
-            for (auto &r : rows) {
-                const int i = aData->Append();
-                for (int c = 0; c < cols; ++c)
-                    aData->SetValue(i, c, r[size_t(c)]);
-            }
-            aData->Open();
-            taken = true;
-        }
+        bool took = false;
+        const bool ok = stepAll(aDb, stmt, taken ? nullptr : aData, took, aPrefix, aErro);
         sqlite3_finalize(stmt);
+        if (!ok)
+            return false;
+        taken = taken || took;
     }
     if (aData && !taken) {
         aErro = aPrefix + QStringLiteral("query returned no result set");
@@ -266,6 +278,35 @@ bool SqliteConnection::Query(const QString &aSql, TKvMemTable &aData, QString &a
         return false;
     }
     return run(FDb, aSql, &aData, ErrorPrefix(), aErro);
+}
+
+bool SqliteConnection::RunPrepared(sqlite3_stmt *aStmt, TKvMemTable *aData, QString &aErro)
+{
+    bool taken = false;
+    const bool ok = stepAll(FDb, aStmt, aData, taken, ErrorPrefix(), aErro);
+    sqlite3_reset(aStmt);
+    if (ok && aData && !taken) {
+        aErro = ErrorPrefix() + QStringLiteral("query returned no result set");
+        return false;
+    }
+    return ok;
+}
+
+bool SqliteConnection::DoStartTransaction(QString &aErro)
+{
+    return Exec(QStringLiteral("begin"), aErro);
+}
+
+bool SqliteConnection::DoCommit(QString &aErro)
+{
+    return Exec(QStringLiteral("commit"), aErro);
+}
+
+bool SqliteConnection::DoRollback(QString &aErro)
+{
+    if (!FDb || sqlite3_get_autocommit(FDb))
+        return true; // closed, or no transaction open: nothing to undo
+    return Exec(QStringLiteral("rollback"), aErro);
 }
 
 } // namespace vantora

@@ -2,6 +2,7 @@
 #include "sync/IConnection.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace vantora {
 
@@ -27,9 +28,15 @@ public:
 
     // The open handle (null when closed), for callers that add functions of their own.
     sqlite3 *Handle() const { return FDb; }
+    // A statement the caller prepared on Handle() and bound, run as Query (aData given) or Exec
+    // runs one, then reset for the next binding.
+    bool RunPrepared(sqlite3_stmt *aStmt, TKvMemTable *aData, QString &aErro);
 
 protected:
     void ParamsChanging() override;
+    bool DoStartTransaction(QString &aErro) override;
+    bool DoCommit(QString &aErro) override;
+    bool DoRollback(QString &aErro) override;
 
 private:
     sqlite3 *FDb = nullptr;

@@ -2,6 +2,7 @@
 
 #include "sync/SqliteConnection.h"
 #include "tests/support/FakeUpgradeShapes.h"
+#include "tests/support/FakeBackOfficeCache.h"
 #include "tests/support/FakeBackOfficeShapes.h"
 
 #include <QElapsedTimer>
@@ -285,6 +286,7 @@ TStepPtr parseCreateTable(TParser &p)
         if (!c.Sqlite(sql, nullptr, aErro))
             return false;
         std::lock_guard<std::mutex> g(c.State().Lock);
+        ++c.State().ShapeEpoch;
         for (const auto &[col, number] : kinds) {
             const auto it = c.State().NumberColumns.try_emplace(col, number).first;
             it->second = it->second && number;
@@ -546,7 +548,8 @@ bool TParser::comparedWithNumberColumn(const Toks &t, size_t aAt) const
     static const QStringList ops = {"=", "<>", "!=", "<", ">", "<=", ">="};
     const QStringView lit = QStringView(t[aAt].T).mid(1, t[aAt].T.size() - 2);
     const QStringView digits = lit.startsWith(QLatin1Char('-')) ? lit.mid(1) : lit;
-    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); }))
+    if (!IsNumberSlot(lit) &&
+        (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); })))
         return false;
     const auto isOp = [&](size_t j) { return t[j].K == Tok::Punct && ops.contains(t[j].T); };
     QString column;
@@ -792,6 +795,7 @@ public:
     explicit FakeConnection(std::shared_ptr<FakeBackOffice::TState> aState)
         : FState(std::move(aState))
     {}
+    ~FakeConnection() override { DropPrepared(); }
 
     bool Connected() override
     {
@@ -800,7 +804,7 @@ public:
             throw std::runtime_error("[FreeTDS][SQL Server]Communication link failure");
         if (FInner.Connected() && FGeneration != FState->Generation) {
             QString ignored;
-            FInner.Close(ignored);
+            CloseInner(ignored);
         }
         return FInner.Connected();
     }
@@ -840,7 +844,7 @@ public:
         return true;
     }
 
-    bool Close(QString &aErro) override { return FInner.Close(aErro); }
+    bool Close(QString &aErro) override { return CloseInner(aErro); }
 
     bool Exec(const QString &aSql, QString &aErro) override { return Run(aSql, nullptr, aErro); }
     bool Query(const QString &aSql, vantora::TKvMemTable &aData, QString &aErro) override
@@ -850,13 +854,54 @@ public:
     QString ErrorPrefix() const override { return kPrefix; }
 
 protected:
+    // The statement hook sees the start and the commit ("begin transaction", "commit
+    // transaction") but Batches() does not list them; a dropped session undoes an open transaction.
+    bool DoStartTransaction(QString &aErro) override { return EndOrStart("begin transaction", aErro); }
+    bool DoCommit(QString &aErro) override { return EndOrStart("commit transaction", aErro); }
+    bool DoRollback(QString &aErro) override
+    {
+        const bool ok = FInner.Rollback(aErro);
+        if (!ok)
+            aErro.replace(FInner.ErrorPrefix(), kPrefix);
+        return ok;
+    }
     void ParamsChanging() override
     {
         QString ignored;
-        FInner.Close(ignored);
+        CloseInner(ignored);
     }
 
 private:
+    bool EndOrStart(const char *aWhat, QString &aErro)
+    {
+        FakeBackOffice::TStatementHook hook;
+        {
+            std::lock_guard<std::mutex> g(FState->Lock);
+            hook = FState->StatementHook;
+        }
+        if (!Connected()) {
+            aErro = kPrefix + QStringLiteral("connection is closed");
+            return false;
+        }
+        const TFault fault = hook ? hook(QString::fromLatin1(aWhat)) : TFault::None;
+        if (fault == TFault::Refused || fault == TFault::Dead) {
+            aErro = kPrefix + QStringLiteral("Communication link failure (injected)");
+            return false;
+        }
+        const bool start = aWhat[0] == 'b';
+        bool ok = start ? FInner.StartTransaction(aErro) : FInner.Commit(aErro);
+        if (!ok)
+            aErro.replace(FInner.ErrorPrefix(), kPrefix);
+        if (ok && fault == TFault::ReplyLost) {
+            // The session is gone with the reply: what it had not committed is undone.
+            QString ignored;
+            CloseInner(ignored);
+            aErro = kPrefix + QStringLiteral("Communication link failure after the batch ran (injected)");
+            return false;
+        }
+        return ok;
+    }
+
     bool Run(const QString &aSql, vantora::TKvMemTable *aData, QString &aErro)
     {
         FakeBackOffice::TStatementHook hook;
@@ -890,39 +935,65 @@ private:
         bool ok = false;
         QElapsedTimer looked;
         looked.start();
-        if (!FakeUpgradeShapes::Run(
-                FInner.Handle(), aSql,
-                [this](const QString &s, vantora::TKvMemTable *d, QString &e) { return Shapes(s, d, e); }, ok, aErro)) {
+        int epoch;
+        {
+            std::lock_guard<std::mutex> g(FState->Lock);
+            epoch = FState->ShapeEpoch;
+        }
+        TShapeOf shape;
+        if (!QuickShape(aSql, shape))
+            shape.Keepable = false; // comments, brackets: only the upgrade's shapes take them
+        const TTranslationCache::TEntry *kept = shape.Keepable ? FCache.Find(shape.Key, epoch) : nullptr;
+        if (!kept && shape.Keepable) {
+            // A new shape: its tokens, cut as every batch is; the quick cut must agree.
+            try {
+                TShapeOf full = ShapeOf(lex(aSql));
+                if (full.Key != shape.Key || full.Fills != shape.Fills || full.Keepable != shape.Keepable) {
+                    ADD_FAILURE() << "the substitute's two cuts of a batch differ:\n" << aSql.toStdString();
+                    full.Keepable = false;
+                }
+                shape = std::move(full);
+            } catch (const UnknownShape &) {
+                shape.Keepable = false;
+            }
+        }
+        if (kept) {
+            TranslationNs() += looked.nsecsElapsed();
+            ok = Steps(kept->Steps, &shape, aData, aErro);
+        } else if (!FakeUpgradeShapes::Run(
+                       FInner.Handle(), aSql,
+                       [this](const QString &s, vantora::TKvMemTable *d, QString &e) { return Shapes(s, d, e); }, ok,
+                       aErro)) {
             TranslationNs() += looked.nsecsElapsed(); // not an upgrade batch: only looked at
-            ok = Shapes(aSql, aData, aErro);
+            ok = Shapes(aSql, aData, aErro, shape.Keepable ? &shape : nullptr, epoch);
         }
         // Dropped while the batch ran: the server's session is gone, and so is its answer.
         std::lock_guard<std::mutex> g(FState->Lock);
         if (FGeneration != FState->Generation && FState->DroppedOn == std::this_thread::get_id()) {
             QString ignored;
-            FInner.Close(ignored);
+            CloseInner(ignored);
             aErro = kPrefix + QStringLiteral("Communication link failure");
             return false;
         }
         return ok;
     }
 
-    bool Shapes(const QString &aSql, vantora::TKvMemTable *aData, QString &aErro)
+    // aShape: the batch's shape, whose translation is kept for the batches of the same shape.
+    bool Shapes(const QString &aSql, vantora::TKvMemTable *aData, QString &aErro, const TShapeOf *aShape = nullptr,
+                int aEpoch = 0)
     {
         try {
             QElapsedTimer parsed;
             parsed.start();
+            if (aShape) {
+                const TTranslationCache::TEntry *kept =
+                    FCache.Store(aShape->Key, aEpoch, TParser(aShape->Slotted, *FState).Batch());
+                TranslationNs() += parsed.nsecsElapsed();
+                return Steps(kept->Steps, aShape, aData, aErro);
+            }
             const auto steps = TParser(lex(aSql), *FState).Batch();
             TranslationNs() += parsed.nsecsElapsed();
-            bool taken = false;
-            for (const auto &s : steps)
-                if (!s->Run(*this, aData, taken, aErro))
-                    return false;
-            if (aData && !taken) {
-                aErro = kPrefix + QStringLiteral("the batch returned no result set");
-                return false;
-            }
-            return true;
+            return Steps(steps, nullptr, aData, aErro);
         } catch (const UnknownShape &e) {
             aErro = QStringLiteral("[FakeBackOffice]unknown T-SQL shape: ") + QString::fromStdString(e.what());
             ADD_FAILURE() << "The substitute back office does not know this T-SQL shape (" << e.what() << "):\n"
@@ -931,18 +1002,168 @@ private:
         }
     }
 
+    // The steps of a batch, their SQLite texts' slots filled from aShape's literals.
+    bool Steps(const std::vector<TStepPtr> &aSteps, const TShapeOf *aShape, vantora::TKvMemTable *aData,
+               QString &aErro)
+    {
+        const TShapeOf *outer = FShape;
+        FShape = aShape;
+        bool taken = false;
+        bool ok = true;
+        for (const auto &s : aSteps)
+            if (!s->Run(*this, aData, taken, aErro)) {
+                ok = false;
+                break;
+            }
+        FShape = outer;
+        if (ok && aData && !taken) {
+            aErro = kPrefix + QStringLiteral("the batch returned no result set");
+            return false;
+        }
+        return ok;
+    }
+
     bool Sqlite(const QString &aSql, vantora::TKvMemTable *aData, QString &aErro) override
     {
-        const bool ok = aData ? FInner.Query(aSql, *aData, aErro) : FInner.Exec(aSql, aErro);
+        if (FShape && !FPlan) {
+            // A kept shape's statement: compiled once, as a server keeps its plans, with the
+            // literals bound.
+            QElapsedTimer t;
+            t.start();
+            if (FPreparedOn != FInner.Handle() || FPrepared.size() >= TTranslationCache::MaxShapes)
+                DropPrepared();
+            auto it = FPrepared.find(aSql);
+            if (it == FPrepared.end())
+                it = FPrepared.insert(aSql, Prepare(aSql));
+            if (sqlite3_stmt *st = it->Stmt) {
+                for (size_t p = 0; p < it->Slots.size(); ++p)
+                    Bind(st, int(p + 1), *FShape, it->Slots[p]);
+                TranslationNs() += t.nsecsElapsed();
+                const bool ok = FInner.RunPrepared(st, aData, aErro);
+                sqlite3_clear_bindings(st);
+                if (!ok)
+                    aErro.replace(FInner.ErrorPrefix(), kPrefix);
+                return ok;
+            }
+            TranslationNs() += t.nsecsElapsed();
+        }
+        QString filled;
+        if (FShape) {
+            QElapsedTimer t;
+            t.start();
+            filled = FillSlots(aSql, FShape->Fills);
+            TranslationNs() += t.nsecsElapsed();
+        }
+        const QString &sql = FShape ? filled : aSql;
+        if (FPlan) {
+            vantora::TKvMemTable plan;
+            if (!FInner.Query(QStringLiteral("explain query plan ") + sql, plan, aErro))
+                return false;
+            for (int r = 0; r < plan.RecordCount(); ++r)
+                *FPlan << plan.Value(r, QStringLiteral("detail")).toString();
+            if (aData)
+                *aData = std::move(plan);
+            return true;
+        }
+        const bool ok = aData ? FInner.Query(sql, *aData, aErro) : FInner.Exec(sql, aErro);
         if (!ok)
             aErro.replace(FInner.ErrorPrefix(), kPrefix);
         return ok;
     }
+
+    // A kept statement: its slots made parameters ?1 ... in their order (a text slot's quotes
+    // dropped). Null where SQLite takes no parameter at a slot (a type's length): the literals
+    // are then written into the text each time.
+    struct TPrepared
+    {
+        sqlite3_stmt *Stmt = nullptr;
+        std::vector<int> Slots; // per parameter, its slot
+    };
+    TPrepared Prepare(const QString &aSql)
+    {
+        TPrepared p;
+        QString text;
+        text.reserve(aSql.size());
+        for (qsizetype i = 0; i < aSql.size(); ++i) {
+            const char16_t c = aSql[i].unicode();
+            if (c != 0xE000 && c != 0xE002) {
+                text += aSql[i];
+                continue;
+            }
+            const qsizetype end = aSql.indexOf(QChar(0xE001), i + 1);
+            p.Slots.push_back(QStringView(aSql).mid(i + 1, end - i - 1).toInt());
+            const bool quoted = i > 0 && aSql[i - 1] == QLatin1Char('\'') && end + 1 < aSql.size() &&
+                                aSql[end + 1] == QLatin1Char('\'');
+            if (quoted)
+                text.chop(1);
+            text += QLatin1Char('?') + QString::number(p.Slots.size());
+            i = quoted ? end + 1 : end;
+        }
+        const QByteArray u = text.toUtf8();
+        if (sqlite3_prepare_v3(FInner.Handle(), u.constData(), int(u.size()), SQLITE_PREPARE_PERSISTENT, &p.Stmt,
+                               nullptr) != SQLITE_OK) {
+            sqlite3_finalize(p.Stmt);
+            p.Stmt = nullptr;
+        }
+        FPreparedOn = FInner.Handle();
+        return p;
+    }
+    static void Bind(sqlite3_stmt *aStmt, int aAt, const TShapeOf &aShape, int aSlot)
+    {
+        const QString &fill = aShape.Fills[aSlot];
+        if (aShape.Texts[size_t(aSlot)]) {
+            const QByteArray u = fill.contains(QLatin1String("''"))
+                                     ? QString(fill).replace(QStringLiteral("''"), QStringLiteral("'")).toUtf8()
+                                     : fill.toUtf8();
+            sqlite3_bind_text(aStmt, aAt, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+            return;
+        }
+        bool whole = false;
+        const qint64 n = fill.toLongLong(&whole);
+        if (whole)
+            sqlite3_bind_int64(aStmt, aAt, n);
+        else
+            sqlite3_bind_double(aStmt, aAt, fill.toDouble());
+    }
+    void DropPrepared()
+    {
+        for (const TPrepared &p : std::as_const(FPrepared))
+            sqlite3_finalize(p.Stmt);
+        FPrepared.clear();
+        FPreparedOn = nullptr;
+    }
+    bool CloseInner(QString &aErro)
+    {
+        DropPrepared(); // a handle with statements left is not closed
+        return FInner.Close(aErro);
+    }
+
     FakeBackOffice::TState &State() override { return *FState; }
 
     std::shared_ptr<FakeBackOffice::TState> FState;
     vantora::SqliteConnection FInner;
     int FGeneration = -1;
+    TTranslationCache FCache;
+    const TShapeOf *FShape = nullptr; // the batch whose kept steps run, with its literals
+    QHash<QString, TPrepared> FPrepared; // by the kept statement's SQLite text
+    sqlite3 *FPreparedOn = nullptr;
+
+public:
+    // The plans of the batch's statements in place of running them.
+    QStringList Plan(const QString &aSql)
+    {
+        QStringList plan;
+        FPlan = &plan;
+        vantora::TKvMemTable ignored;
+        QString erro;
+        if (!Execute(aSql, &ignored, erro) && !erro.contains(QLatin1String("no result set")))
+            ADD_FAILURE() << "no plan: " << erro.toStdString();
+        FPlan = nullptr;
+        return plan;
+    }
+
+private:
+    QStringList *FPlan = nullptr;
 };
 
 } // namespace
@@ -987,6 +1208,7 @@ vantora::TKvMemTable FakeBackOffice::Rows(const QString &aSqliteSql)
 void FakeBackOffice::AddFunction(const QString &aName, int aArgs, TFunction aFunction)
 {
     std::lock_guard<std::mutex> g(FState->Lock);
+    ++FState->ShapeEpoch;
     FState->Functions[aName.toLower()] = {aArgs, std::move(aFunction)};
     ++FState->Generation; // connections reopen to see it
 }
@@ -994,12 +1216,14 @@ void FakeBackOffice::AddFunction(const QString &aName, int aArgs, TFunction aFun
 void FakeBackOffice::AddTableFunction(const QString &aName, int aArgs, const QString &aSqliteSelect)
 {
     std::lock_guard<std::mutex> g(FState->Lock);
+    ++FState->ShapeEpoch;
     FState->TableFunctions[aName.toLower()] = {aArgs, aSqliteSelect};
 }
 
 void FakeBackOffice::AddProcedure(const QString &aName, int aArgs, TProcedure aProcedure)
 {
     std::lock_guard<std::mutex> g(FState->Lock);
+    ++FState->ShapeEpoch;
     FState->Procedures[aName.toLower()] = {aArgs, std::move(aProcedure)};
 }
 
@@ -1055,6 +1279,18 @@ QStringList FakeBackOffice::Batches() const
 {
     std::lock_guard<std::mutex> g(FState->Lock);
     return FState->Batches;
+}
+
+QStringList FakeBackOffice::QueryPlan(const QString &aTsql)
+{
+    FakeConnection c(FState);
+    c.AddParam(QStringLiteral("DriverID"), QStringLiteral("MSSQL"));
+    QString erro;
+    if (!c.Open(erro)) {
+        ADD_FAILURE() << "no plan: " << erro.toStdString();
+        return {};
+    }
+    return c.Plan(aTsql);
 }
 
 QString FakeBackOffice::LastLogin() const

@@ -81,6 +81,9 @@ public:
     QStringList Batches() const;
     // The "Server", "User_Name" and "Database" of the last successful login, as "a|b|c".
     QString LastLogin() const;
+    // SQLite's query plan (the detail lines of explain query plan) of each SQLite statement the
+    // batch aTsql translates into, in the order they would run; nothing of it runs.
+    QStringList QueryPlan(const QString &aTsql);
 
     struct TState;
 

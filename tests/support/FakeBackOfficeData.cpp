@@ -1,5 +1,6 @@
 #include "tests/support/FakeBackOfficeData.h"
 
+#include "sync/DBUpgraderUtil.h"
 #include "sync/DMUnit.h"
 
 #include <QDir>
@@ -139,6 +140,17 @@ void CreateClientTables(FakeBackOffice &aBackOffice)
         ADD_FAILURE() << "no create table sources in " << kSqlDir.toStdString();
     for (const QString &file : files)
         execOrFail(aBackOffice, ClientTableSql(file.chopped(4)));
+    // The shipped scripts of the common file that are no table (the indexes), in their order.
+    QFile list(kSqlDir + QStringLiteral("/UpList.txt"));
+    if (!list.open(QIODevice::ReadOnly))
+        ADD_FAILURE() << "no UpList.txt in " << kSqlDir.toStdString();
+    for (const QString &line : QString::fromUtf8(list.readAll()).split(QLatin1Char('\n'))) {
+        const QStringList f = line.simplified().split(QLatin1Char(' '));
+        if (f.size() != 6 || f[0] != QLatin1String("99999") || f[3].compare(QLatin1String("TB"), Qt::CaseInsensitive) == 0)
+            continue;
+        for (const QString &batch : vantora::TDBUpgrader::SplitBatches(ClientTableSql(f[5].chopped(4))))
+            execOrFail(aBackOffice, batch);
+    }
 }
 
 void LoadBackOfficeData(FakeBackOffice &aBackOffice)

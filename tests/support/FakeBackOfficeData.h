@@ -3,7 +3,8 @@
 
 namespace testsupport {
 
-// The client's own ecp_t_* tables, from the create table sources in sync/sql, on the substitute.
+// The client's own ecp_t_* tables, from the create table sources in sync/sql, on the substitute,
+// with the other scripts of the shipped common file (their indexes).
 void CreateClientTables(FakeBackOffice &aBackOffice);
 
 // The create table text of one of them (comment lines left out); empty when there is none.

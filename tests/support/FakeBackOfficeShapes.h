@@ -35,6 +35,9 @@ struct FakeBackOffice::TState
     std::map<QString, std::pair<int, TProcedure>> Procedures;
     // By lower-case column name: declared a number in every table made by create table.
     std::map<QString, bool> NumberColumns;
+    // Moves on whenever a change here can change how a batch translates (functions, procedures,
+    // number columns): the translations kept before it are made again.
+    int ShapeEpoch = 0;
 };
 
 } // namespace testsupport

@@ -482,7 +482,8 @@ bool mentionsCatalogue(const Toks &t)
 {
     for (const Tok &k : t)
         if (k.IsName() && (k.T.compare(QLatin1String("sysobjects"), Qt::CaseInsensitive) == 0 ||
-                           k.T.compare(QLatin1String("syscolumns"), Qt::CaseInsensitive) == 0))
+                           k.T.compare(QLatin1String("syscolumns"), Qt::CaseInsensitive) == 0 ||
+                           k.T.compare(QLatin1String("sysindexes"), Qt::CaseInsensitive) == 0))
             return true;
     return false;
 }
@@ -499,7 +500,8 @@ bool isMine(const Toks &t)
 }
 
 // The catalogue as the upgrade reads it: tables (U), views (V) and the recorded functions,
-// procedures and triggers; id is the object's name.
+// procedures and triggers; id is the object's name. sysindexes: the indexes made by create
+// index (id: the table's name).
 bool ensureCatalogue(sqlite3 *aDb, QString &aErro)
 {
     const char *sql =
@@ -510,7 +512,9 @@ bool ensureCatalogue(sqlite3 *aDb, QString &aErro)
         "  union all select name, name, xtype from fake_sysobjects;"
         "create view if not exists syscolumns as"
         "  select m.name as id, p.name as name from sqlite_master m join pragma_table_info(m.name) p"
-        "   where m.type in ('table','view');";
+        "   where m.type in ('table','view');"
+        "create view if not exists sysindexes as"
+        "  select tbl_name as id, name from sqlite_master where type='index' and sql is not null;";
     char *msg = nullptr;
     if (sqlite3_exec(aDb, sql, nullptr, nullptr, &msg) == SQLITE_OK)
         return true;

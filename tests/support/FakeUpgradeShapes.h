@@ -17,7 +17,8 @@ namespace testsupport {
 //     triggers are recorded in the catalogue, not run; creating an existing object or altering a
 //     missing one fails as on the server);
 //   in such a batch: names in brackets or with the dbo schema, "--" and "/* */" comments;
-//   in any batch: the catalogue views sysobjects (id, name, xtype) and syscolumns (id, name).
+//   in any batch: the catalogue views sysobjects (id, name, xtype), syscolumns (id, name) and
+//   sysindexes (id, name).
 // A batch holding none of these goes to the substitute's own shapes (aGeneric), as do the plain
 // statements of a batch that does.
 class FakeUpgradeShapes

@@ -143,6 +143,7 @@ struct LoopbackServer::TImpl
     mutable std::mutex Lock;
     QMap<QString, THandler> Scripts;
     QList<TRecordedRequest> Requests;
+    bool Record = true;
 
     void Handle(const httplib::Request &aReq, httplib::Response &aRes)
     {
@@ -180,7 +181,8 @@ struct LoopbackServer::TImpl
         THandler handler;
         {
             std::lock_guard<std::mutex> g(Lock);
-            Requests.append(rec);
+            if (Record)
+                Requests.append(rec);
             handler = Scripts.value(rec.Path);
         }
         const TScriptedReply reply =
@@ -350,6 +352,12 @@ TRecordedRequest LoopbackServer::LastRequest() const
 {
     std::lock_guard<std::mutex> g(FImpl->Lock);
     return FImpl->Requests.isEmpty() ? TRecordedRequest() : FImpl->Requests.last();
+}
+
+void LoopbackServer::SetRecordRequests(bool aOn)
+{
+    std::lock_guard<std::mutex> g(FImpl->Lock);
+    FImpl->Record = aOn;
 }
 
 void LoopbackServer::ClearRequests()

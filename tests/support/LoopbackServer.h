@@ -95,6 +95,8 @@ public:
     QList<TRecordedRequest> RequestsTo(const QString &aPath) const;
     TRecordedRequest LastRequest() const; // an empty record when none came
     void ClearRequests();
+    // Off: requests are answered but not kept (long runs that measure their own memory).
+    void SetRecordRequests(bool aOn);
 
 private:
     struct TImpl;

@@ -217,6 +217,108 @@ TEST_F(OrderTest, AFailedWriteEndsThePullAndTheRefundsStillRun)
     EXPECT_EQ(sleeps, QList<int>{300});
 }
 
+// Head, lines and payments are one transaction: a write that fails anywhere in an order leaves
+// none of its rows, whichever write it was, and the next pull stores the order whole.
+TEST_F(OrderTest, AWriteThatFailsInsideAnOrderLeavesNoneOfItsRows)
+{
+    AppVar->IsAutoSendOrderToSoft.SetValue(false);
+    AddOrder(101, 1);
+    const struct
+    {
+        const char *Name, *Refused;
+        int Nth; // the statement of the order holding Refused that fails
+    } cases[] = {
+        {"second line", "select 1 from ecp_t_order_detail where", 2},
+        {"payment", "select 1 from ecp_t_order_pay where", 1},
+        {"head", "select 1 from ecp_t_order where", 1},
+        {"commit", "commit transaction", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        bo.Seed(S("delete from ecp_t_order; delete from ecp_t_order_detail; delete from ecp_t_order_pay"));
+        const QString refused = QString::fromUtf8(c.Refused);
+        int seen = 0;
+        bool once = true;
+        bo.SetStatementHook([&](const QString &aSql) {
+            const bool hit = once && aSql.contains(refused) && ++seen == c.Nth;
+            once = once && !hit;
+            return hit ? testsupport::TFault::Refused : testsupport::TFault::None;
+        });
+        QString erro;
+        EXPECT_EQ(Pull(erro), -1);
+        EXPECT_FALSE(once) << "the fault was not met";
+        EXPECT_EQ(Count("select count(*) from ecp_t_order"), 0);
+        EXPECT_EQ(Count("select count(*) from ecp_t_order_detail"), 0) << "no line without its order";
+        EXPECT_EQ(Count("select count(*) from ecp_t_order_pay"), 0);
+        bo.SetStatementHook(nullptr);
+        ASSERT_EQ(Pull(erro), 1) << erro.toStdString();
+        EXPECT_EQ(Count("select count(*) from ecp_t_order_detail"), 2);
+        EXPECT_EQ(Count("select count(*) from ecp_t_order_pay"), 1);
+    }
+}
+
+// A session lost inside an order's transaction is not opened again under it: the writes after it
+// would each commit on their own and leave a part of the order.
+TEST_F(OrderTest, ASessionLostInsideAnOrderEndsTheOrderAndTheNextPullStoresItWhole)
+{
+    AppVar->IsAutoSendOrderToSoft.SetValue(false);
+    AddOrder(101, 1);
+    bool dropped = false;
+    bo.SetStatementHook([&](const QString &aSql) {
+        if (!dropped && aSql.contains(S("ecp_t_order_pay"))) {
+            dropped = true;
+            // From elsewhere: this batch still gets its answer, the next one finds the session gone.
+            std::thread([this] { bo.DropConnections(); }).join();
+        }
+        return testsupport::TFault::None;
+    });
+    QString erro;
+    EXPECT_EQ(Pull(erro), -1);
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(Count("select count(*) from ecp_t_order"), 0) << "no head without its payment";
+    EXPECT_EQ(Count("select count(*) from ecp_t_order_detail"), 0);
+    bo.SetStatementHook(nullptr);
+    ASSERT_EQ(Pull(erro), 1) << erro.toStdString();
+    EXPECT_EQ(Count("select count(*) from ecp_t_order_detail"), 2);
+    EXPECT_EQ(Count("select count(*) from ecp_t_order_pay"), 1);
+}
+
+// The road's look-ups seek through the shipped indexes, whatever the shop holds: the refund's
+// update (a refund names no store of its order) and the order's own look-up by number, the owed
+// orders of the worker, and the check of an order's lines against their items.
+TEST_F(OrderTest, TheRoadsLookUpsSeekThroughAnIndex)
+{
+    AddOrder(101, 1);
+    AddRefund(101, 9001);
+    QString erro;
+    ASSERT_EQ(Pull(erro), 1) << erro.toStdString();
+    QString refund;
+    for (const QString &b : bo.Batches())
+        if (b.contains(S("refund_no=")))
+            refund = b;
+    ASSERT_FALSE(refund.isEmpty());
+    const struct
+    {
+        const char *Name;
+        QString Sql;
+        const char *Index;
+    } cases[] = {
+        {"refund", refund, "USING INDEX ix_ecp_t_order_no"},
+        {"order", AppDM->GetOrderInfoSql(17, mrch, shop, S("101")), "USING INDEX ix_ecp_t_order_no"},
+        {"owed", AppDM->GetOrdersToHandOverSql(17, mrch, shop, TDateTime::FromDate(QDate(2024, 2, 1))),
+         "USING INDEX ix_ecp_t_order_owed"},
+        {"lines' items", AppDM->CheckOrderSkusApplyedSql(17, mrch, S("101")), "USING INDEX ix_ecp_t_item_info_sku"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString plan = bo.QueryPlan(c.Sql).join(QLatin1Char('\n'));
+        EXPECT_TRUE(plan.contains(QLatin1String(c.Index))) << plan.toStdString();
+        EXPECT_FALSE(plan.contains(QLatin1String("SCAN ecp_t_order\n")) || plan.endsWith(QLatin1String("SCAN ecp_t_order")) ||
+                     plan.contains(QLatin1String("SCAN b")))
+            << plan.toStdString();
+    }
+}
+
 // ---- the hand-over's checks, in their order -------------------------------------------------------------------
 
 TEST_F(OrderTest, TheHandOverChecksInTheirOrder)

@@ -349,3 +349,29 @@ TEST_F(DBUpgraderShipped, AnEarlierUpgradedBackOfficeGetsTheRefetchTableAndThePu
     ASSERT_TRUE(dm.GetRefetchOrders(erro, 17, mrch, shop, kept)) << erro.toStdString();
     EXPECT_TRUE(kept.isEmpty());
 }
+
+// A back office upgraded before the order road's indexes shipped gets them at its next sign-in;
+// run again (a stamp not kept), the index script changes nothing and fails nothing.
+TEST_F(DBUpgraderShipped, AnEarlierUpgradedBackOfficeGetsTheOrderRoadsIndexesOnce)
+{
+    const auto indexes = [this] {
+        return bo.Rows(QStringLiteral("select group_concat(name) from (select name from sqlite_master where "
+                                      "type='index' and name like 'ix_%' order by name)"))
+            .Value(0, 0)
+            .toString();
+    };
+    const QString all = QStringLiteral("ix_ecp_t_item_info_sku,ix_ecp_t_order_no,ix_ecp_t_order_owed");
+    ASSERT_TRUE(dm.DBUpgrader(erro)) << erro.toStdString();
+    EXPECT_EQ(indexes(), all);
+    const QString stamp = dm.GetSysParam(QStringLiteral("DBLastUpdateVer"), QString()).toString();
+    bo.Seed(QStringLiteral("drop index ix_ecp_t_order_no; drop index ix_ecp_t_order_owed;"
+                           "update ecp_t_system set sys_value='ECP_261216_1800' where sys_id='DBLastUpdateVer'"));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(dm.DBUpgrader(erro)) << erro.toStdString();
+        EXPECT_EQ(indexes(), all);
+        EXPECT_EQ(dm.GetSysParam(QStringLiteral("DBLastUpdateVer"), QString()).toString(), stamp)
+            << "every product's file ends no earlier than the newest common script";
+        bo.Seed(QStringLiteral("update ecp_t_system set sys_value='ECP_261216_1800' where sys_id='DBLastUpdateVer'"));
+    }
+}

@@ -56,6 +56,9 @@ public:
     QStringList Sent;
 
 protected:
+    bool DoStartTransaction(QString &) override { return true; }
+    bool DoCommit(QString &) override { return true; }
+    bool DoRollback(QString &) override { return true; }
     void ParamsChanging() override { FOpen = false; }
 
 private:

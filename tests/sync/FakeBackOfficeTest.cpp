@@ -192,3 +192,35 @@ TEST_F(BackOfficeFixture, BlocksProceduresAndTableFunctionsRunTheirStandIns)
     EXPECT_EQ(res, QStringLiteral("[执行]refused"));
     EXPECT_EQ(seen, QVariantList{QStringLiteral("x")});
 }
+
+// The substitute keeps its translation per shape of batch: batches of one shape each run with
+// their own literals, texts with quotes and Chinese text and numbers alike.
+TEST_F(ClientTablesFixture, BatchesOfOneShapeEachRunWithTheirOwnLiterals)
+{
+    const QString upsert = QStringLiteral(
+        "if exists(select 1 from ecp_t_item_cls_map where soft_id=%1 and plat_id=16 and mrch_id=%2 and shop_id='s1' "
+        "and cls_no=%3) update ecp_t_item_cls_map set category_name=%4 where soft_id=%1 and plat_id=16 and "
+        "mrch_id=%2 and shop_id='s1' and cls_no=%3 else insert into ecp_t_item_cls_map(soft_id,plat_id,mrch_id,"
+        "shop_id,cls_no,category_name) values(%1,16,%2,'s1',%3,%4)");
+    const struct
+    {
+        int SoftId;
+        const char *Mrch, *Cls, *Name;
+    } rows[] = {{1, "M1", "C1", "上衣"}, {2, "M1", "C1", "O'Brien"}, {1, "M2", "C1", "裤装"}, {1, "M1", "C1", "鞋"},
+                {-3, "M1", "12", "x"}};
+    for (const auto &r : rows)
+        EXPECT_EQ(Exec(upsert.arg(r.SoftId)
+                           .arg(SqlQuoted(QString::fromUtf8(r.Mrch)), SqlQuoted(QString::fromUtf8(r.Cls)),
+                                SqlQuoted(QString::fromUtf8(r.Name)))),
+                  QStringLiteral("ok"));
+    const TKvMemTable t = bo.Rows(QStringLiteral(
+        "select group_concat(soft_id||'/'||mrch_id||'/'||cls_no||'/'||category_name, ';') from (select * from "
+        "ecp_t_item_cls_map order by soft_id, mrch_id)"));
+    EXPECT_EQ(t.Value(0, 0).toString(), QStringLiteral("-3/M1/12/x;1/M1/C1/鞋;1/M2/C1/裤装;2/M1/C1/O'Brien"));
+    // A query of one shape gives each batch its own rows.
+    for (const char *mrch : {"M1", "M2", "M3"})
+        EXPECT_EQ(dm.SqlCount(QStringLiteral("select * from ecp_t_item_cls_map where mrch_id=") +
+                              SqlQuoted(QString::fromLatin1(mrch)) + QStringLiteral(" and soft_id>0")),
+                  QByteArray(mrch) == "M3" ? 0 : (QByteArray(mrch) == "M1" ? 2 : 1))
+            << mrch;
+}

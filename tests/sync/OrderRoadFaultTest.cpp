@@ -346,6 +346,30 @@ TEST(OrderGeneratorTest, BothAdaptersReadItsOrdersWholeByWindow)
             EXPECT_EQ(o->FOrder.Forder_status, int(g->At(now())->Status));
         }
 
+        // Handed over page by page as read, none kept: a refusal ends the pull before the next page.
+        QList<int> pages;
+        QSet<QString> seen;
+        list.FOnPage = [&](TOXAOrderList &aPage, QString &) {
+            pages.append(int(aPage.Flist.size()));
+            for (const auto &o : aPage.Flist)
+                seen.insert(o->FOrder.Forder_no);
+            return true;
+        };
+        ASSERT_EQ(adapter.OrderPull(KMrch, KShop, TDateTime(), first, list, erro), 1) << erro.toStdString();
+        EXPECT_EQ(pages, (QList<int>{20, 5}));
+        EXPECT_EQ(seen.size(), 25);
+        EXPECT_TRUE(list.Flist.empty());
+        const qsizetype asked = fake.Server().Requests().size();
+        list.FOnPage = [](TOXAOrderList &, QString &aErro) {
+            aErro = QStringLiteral("stored nothing");
+            return false;
+        };
+        EXPECT_EQ(adapter.OrderPull(KMrch, KShop, TDateTime(), first, list, erro), -1);
+        EXPECT_EQ(erro, QStringLiteral("stored nothing"));
+        EXPECT_EQ(fake.Server().Requests().size() - asked, kind == TOxaHelper::PlatWP ? 1 : 21)
+            << "no request after the refused page";
+        list.FOnPage = nullptr;
+
         clock.Set(t0.addSecs(200));
         const int changed = int(shop.Listed(TkvLib::GetMillTimeStamp(first).toLongLong(), now(), now()).size());
         ASSERT_EQ(adapter.OrderPull(KMrch, KShop, first, TDateTime::FromQDateTime(clock.Now()), list, erro), 1)

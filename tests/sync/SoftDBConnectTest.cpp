@@ -264,6 +264,9 @@ public:
     QString ErrorPrefix() const override { return QStringLiteral("[FreeTDS][SQL Server]"); }
 
 protected:
+    bool DoStartTransaction(QString &) override { return true; }
+    bool DoCommit(QString &) override { return true; }
+    bool DoRollback(QString &) override { return true; }
     void ParamsChanging() override {}
 };
 
