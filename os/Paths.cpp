@@ -70,8 +70,15 @@ QString privateFallback()
     std::lock_guard<std::mutex> g(gRuntimeLock);
     auto fresh = gFresh.constFind(fixed);
     if (fresh == gFresh.constEnd()) {
-        ::mkdir(QFile::encodeName(fixed).constData(), 0700);
+        const QByteArray path = QFile::encodeName(fixed);
+        ::mkdir(path.constData(), 0700);
         if (isPrivate(fixed))
+            return fixed;
+        // Ours but only readable by others (as earlier versions made it): nobody else can have
+        // written into it, so closing it is enough. In sticky /tmp only we can replace our entry.
+        const TPathState s = gProbe ? gProbe(fixed.chopped(1)) : lstatProbe(fixed.chopped(1));
+        if (s.Exists && s.Directory && !s.Link && s.Uid == ::geteuid() && (s.Mode & 022) == 0 &&
+            ::chmod(path.constData(), 0700) == 0 && isPrivate(fixed))
             return fixed;
     } else if (isPrivate(*fresh)) {
         return *fresh;

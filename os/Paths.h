@@ -11,8 +11,9 @@ void SetProgramDirOverride(const QString &aDir);
 // Per-user folders: runtime files (locks, sockets, lists) and configuration (keys, registry).
 // Overridable for tests through VANTORA_RUNTIME_DIR and VANTORA_CONFIG_DIR.
 // The runtime folder is $XDG_RUNTIME_DIR, else ${TMPDIR:-/tmp}/vantora-<uid>/, used only while it is
-// private: a folder (not a link), owned by the user, mode 0700; checked at every call. When it is
-// not, the process makes a fresh private folder beside it (vantora-<uid>-XXXXXX) and keeps to it.
+// private: a folder (not a link), owned by the user, mode 0700; checked at every call (a folder of
+// the user's that others could only read is closed to 0700). When it is not private, the process
+// makes a fresh private folder beside it (vantora-<uid>-XXXXXX) and keeps to that.
 QString RuntimeDir();
 QString UserConfigDir();
 

@@ -92,6 +92,15 @@ TEST_F(RuntimeFallback, AMissingFolderIsMadePrivate)
     EXPECT_TRUE(FLog.Lines().isEmpty());
 }
 
+// A folder of ours that others could only read (as earlier versions made it) is closed and kept.
+TEST_F(RuntimeFallback, AFolderOfTheUserThatOthersCouldOnlyReadIsClosed)
+{
+    makeDir(FixedNoSlash(), 0755);
+    EXPECT_EQ(RuntimeDir(), Fixed());
+    EXPECT_EQ(modeOf(FixedNoSlash()), 0700u);
+    EXPECT_TRUE(FLog.Lines().isEmpty());
+}
+
 struct TPlanted
 {
     const char *Name;
@@ -140,7 +149,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TPlanted{"OwnedByAnotherUser", [](const QString &aFixed, const QString &) { makeDir(aFixed, 0700); }, true},
         TPlanted{"OpenToEveryone", [](const QString &aFixed, const QString &) { makeDir(aFixed, 0777); }},
-        TPlanted{"OpenToItsGroup", [](const QString &aFixed, const QString &) { makeDir(aFixed, 0750); }},
+        TPlanted{"WritableByItsGroup", [](const QString &aFixed, const QString &) { makeDir(aFixed, 0770); }},
+        TPlanted{"ReadableByOthersButNotOurs",
+                 [](const QString &aFixed, const QString &) { makeDir(aFixed, 0755); }, true},
         TPlanted{"ALinkToAFolderOfTheUser",
                  [](const QString &aFixed, const QString &aOther) {
                      ASSERT_TRUE(QFile::link(aOther, aFixed));
