@@ -371,8 +371,8 @@ void TAppConfig::StartAccountTest(const QString &aHost, int aPort, bool aFillsEn
     QApplication::setOverrideCursor(Qt::BusyCursor);
     const quint64 id = ++FTestId;
     FTestAbort = std::make_shared<std::atomic<bool>>(false);
-    if (DBLoginTimeout > 0)
-        tmrTest->start(DBLoginTimeout * 1000);
+    if (const int seconds = qMin(DBLoginTimeout.load(), 86400); seconds > 0)
+        tmrTest->start(seconds * 1000);
     FTestThread = std::thread([this, id, abort = FTestAbort, host = aHost, port = aPort, dbName = FCommit.FDBName] {
         TNetAbortScope scope(*abort);
         const TAccountAnswer answer = TAppConfigCommit::AskAccountServer(FService, host, port, dbName);
