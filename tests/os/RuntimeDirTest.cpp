@@ -138,8 +138,9 @@ TEST_P(RuntimeFallbackPlanted, IsRefusedForAFreshPrivateFolderAndNothingLandsInI
     EXPECT_TRUE(lock.TryAcquire());
     EXPECT_TRUE(QDir(dir).entryList(QDir::Files).size() == 1);
     EXPECT_TRUE(QDir(other).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
-    if (QFileInfo(FixedNoSlash()).isDir() && !QFileInfo(FixedNoSlash()).isSymLink())
+    if (QFileInfo(FixedNoSlash()).isDir() && !QFileInfo(FixedNoSlash()).isSymLink()) {
         EXPECT_TRUE(QDir(Fixed()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    }
     ASSERT_EQ(FLog.Lines().size(), 1);
     EXPECT_TRUE(FLog.Lines()[0].contains(Fixed())) << FLog.Lines()[0].toStdString();
 }
