@@ -185,7 +185,13 @@ TEST_F(SilentAccountServer, TheTestWaitsOffTheUIThreadAndEndsByCancelEscOrTheLog
         QStringList Boxes;
     } cases[] = {
         {"取消(Esc)", 600, [](TAppConfig &c) { QTest::mouseClick(c.lblNO, Qt::LeftButton); }, {}},
-        {"Esc", 600, [](TAppConfig &c) { QTest::keyClick(&c, Qt::Key_Escape); }, {}},
+        {"Esc", 600,
+         [](TAppConfig &c) {
+             // Where the key arrives: the control with the focus, else the window.
+             QWidget *focus = QApplication::focusWidget();
+             QTest::keyClick(focus && focus->window() == &c ? focus : &c, Qt::Key_Escape);
+         },
+         {}},
         {"login time-out", 1, nullptr,
          {QStringLiteral("消息:连接服务器失败，请检查服务器地址！\r\n账套服务器在1秒内没有应答")}},
     };
