@@ -355,6 +355,14 @@ void TAppConfig::EnableConfig(bool aEnable)
         w->setEnabled(aEnable);
 }
 
+void TAppConfig::ShowButtonsBusy(bool aBusy)
+{
+    // A disabled label button would keep its colours and look live.
+    const TKvSkin &s = Skin();
+    for (TKvLabel *l : {lblSvrTest, lblCloudDBTest, lblOK})
+        l->SetColor(aBusy ? (s.form_gray ? s.form_gray : 0x00C0C0C0) : s.button_defback);
+}
+
 void TAppConfig::StartAccountTest(const QString &aHost, int aPort, bool aFillsEntry)
 {
     if (FTesting)
@@ -368,6 +376,7 @@ void TAppConfig::StartAccountTest(const QString &aHost, int aPort, bool aFillsEn
     FTestFillsEntry = aFillsEntry;
     EnableConfig(false);
     lblOK->setEnabled(false);
+    ShowButtonsBusy(true);
     QApplication::setOverrideCursor(Qt::BusyCursor);
     const quint64 id = ++FTestId;
     FTestAbort = std::make_shared<std::atomic<bool>>(false);
@@ -391,6 +400,7 @@ void TAppConfig::EndAccountTest()
     ++FTestId; // a later answer of that call is dropped
     EnableConfig(true);
     lblOK->setEnabled(true);
+    ShowButtonsBusy(false);
     QApplication::restoreOverrideCursor();
 }
 

@@ -105,6 +105,7 @@ private:
     void StartAccountTest(const QString &aHost, int aPort, bool aFillsEntry);
     void AccountTestDone(quint64 aId, const TAccountAnswer &aAnswer);
     void EndAccountTest();
+    void ShowButtonsBusy(bool aBusy);
 };
 
 } // namespace vantora

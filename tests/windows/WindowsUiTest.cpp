@@ -213,6 +213,8 @@ TEST_F(SilentAccountServer, TheTestWaitsOffTheUIThreadAndEndsByCancelEscOrTheLog
             EXPECT_FALSE(config.lblSvrTest->isEnabled() || config.lblCloudDBTest->isEnabled() ||
                          config.lblOK->isEnabled() || config.cbbSoftVer->isEnabled() || config.edtSvrHost->isEnabled());
             EXPECT_TRUE(config.lblNO->isEnabled());
+            EXPECT_NE(config.lblOK->Color(), Skin().button_defback); // and looks it
+            EXPECT_NE(config.lblSvrTest->Color(), Skin().button_defback);
             ASSERT_NE(QApplication::overrideCursor(), nullptr);
             EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
             ASSERT_TRUE(QTest::qWaitFor([&] { return server.Accepted() > before; }, 20000));
@@ -223,6 +225,7 @@ TEST_F(SilentAccountServer, TheTestWaitsOffTheUIThreadAndEndsByCancelEscOrTheLog
             EXPECT_TRUE(config.isVisible());
             EXPECT_EQ(config.FiResult, -1);
             EXPECT_TRUE(config.lblSvrTest->isEnabled() && config.lblOK->isEnabled() && config.cbbSoftVer->isEnabled());
+            EXPECT_EQ(config.lblOK->Color(), Skin().button_defback);
             EXPECT_EQ(QApplication::overrideCursor(), nullptr);
             EXPECT_EQ(config.cbbSvrDB->count(), 0);
             // The call itself stops: its connection is closed long before the transport's time-outs.
