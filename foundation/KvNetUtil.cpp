@@ -115,6 +115,13 @@ bool SameHost(const QUrl &a, const QUrl &b)
 // Each thread keeps its handle from call to call, and with it its open connections, TLS sessions
 // and the loaded CA store: loading the system's bundle costs far more than a whole call.
 thread_local std::unique_ptr<CURL, TCurlDeleter> GThreadHandle;
+// The give-up flag of the thread's calls, set by TNetAbortScope.
+thread_local const std::atomic<bool> *GAbort = nullptr;
+
+int AbortProgress(void *aAbort, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const std::atomic<bool> *>(aAbort)->load() ? 1 : 0;
+}
 
 // The thread's handle for one hop. When the hop ends, every option goes back to its default, so
 // no header, credential, cookie or body of this call can reach the next one; a handle whose
@@ -181,6 +188,11 @@ TNetReply PerformOnce(const TNetRequest &r, const QByteArray &aUrl, const QByteA
         curl_easy_setopt(c, CURLOPT_SSLCERT, certFile.constData());
         if (!keyFile.isEmpty())
             curl_easy_setopt(c, CURLOPT_SSLKEY, keyFile.constData());
+    }
+    if (GAbort) {
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, AbortProgress);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool> *>(GAbort));
     }
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
@@ -411,6 +423,17 @@ int PlatformCall(const TNetRequest &r, const QString &aRequestLine, const QStrin
 const QString CRLF = QStringLiteral("\r\n");
 
 } // namespace
+
+TNetAbortScope::TNetAbortScope(const std::atomic<bool> &aAbort)
+    : FPrevious(GAbort)
+{
+    GAbort = &aAbort;
+}
+
+TNetAbortScope::~TNetAbortScope()
+{
+    GAbort = FPrevious;
+}
 
 void TKvNet::SetCAFile(const QString &aFile)
 {

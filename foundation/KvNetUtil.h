@@ -11,6 +11,20 @@ extern std::atomic<int> NetConnectTimeout;  // ms
 extern std::atomic<int> NetResponseTimeout; // ms
 extern std::atomic<bool> NetLogSwitch;      // request and reply lines reach the log while on
 
+// While it lives, the HTTP calls of the thread that made it end as failures soon (within about a
+// second) after aAbort becomes true: a window that gives up waiting for a call stops it with this.
+class TNetAbortScope
+{
+public:
+    explicit TNetAbortScope(const std::atomic<bool> &aAbort);
+    ~TNetAbortScope();
+    TNetAbortScope(const TNetAbortScope &) = delete;
+    TNetAbortScope &operator=(const TNetAbortScope &) = delete;
+
+private:
+    const std::atomic<bool> *FPrevious;
+};
+
 // The client's only HTTP helper. Every call is synchronous on the caller's thread, starts from a
 // clean request on the thread's reused handle (its connections stay open for the next call), and
 // returns 1 with the reply text or 0 with a text for the operator (the stream form of NetGet also

@@ -60,6 +60,16 @@ QString copyOf(const QString &aLine)
     return aLine.section(QLatin1Char('\t'), 1);
 }
 
+// The list lives in a folder others may once have planted: a line can name any file, so only a plain
+// file directly inside the fonts folder, where our copies go, is ever deleted.
+bool isOurCopy(const QString &aCopy)
+{
+    const QFileInfo info(aCopy);
+    if (aCopy.isEmpty() || !info.isAbsolute() || info.isSymLink() || !info.isFile())
+        return false;
+    return QFileInfo(QDir::cleanPath(info.absoluteFilePath())).absolutePath() == QDir::cleanPath(UserFontsDir());
+}
+
 QByteArray digest(const QString &aFile)
 {
     QFile f(aFile);
@@ -130,7 +140,7 @@ bool RemoveFontResource(const QString &aFile)
     bool used = false;
     for (const QString &l : list)
         used = used || copyOf(l) == copy;
-    if (!copy.isEmpty() && !used) {
+    if (!used && isOurCopy(copy)) {
         QFile::remove(copy);
         refreshFontCache();
     }

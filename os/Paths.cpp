@@ -1,9 +1,14 @@
 #include "os/Paths.h"
 
+#include "os/Log.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace os {
@@ -22,6 +27,73 @@ QString envDir(const char *aName)
 {
     const QByteArray v = qgetenv(aName);
     return v.isEmpty() ? QString() : withSlash(QString::fromLocal8Bit(v));
+}
+
+std::mutex gRuntimeLock;
+TRuntimeProbe gProbe;
+// Per fixed folder refused: the fresh private folder this process uses in its place.
+QHash<QString, QString> gFresh;
+
+TPathState lstatProbe(const QString &aPath)
+{
+    TPathState r;
+    struct stat st;
+    if (::lstat(QFile::encodeName(aPath).constData(), &st) != 0)
+        return r;
+    r.Exists = true;
+    r.Link = S_ISLNK(st.st_mode);
+    r.Directory = S_ISDIR(st.st_mode);
+    r.Uid = st.st_uid;
+    r.Mode = st.st_mode & 07777;
+    return r;
+}
+
+// Only a folder of ours that nobody else can enter or replace holds our locks, sockets and lists.
+bool isPrivate(const QString &aDir)
+{
+    QString path = aDir;
+    if (path.endsWith(QLatin1Char('/')) && path.size() > 1)
+        path.chop(1);
+    const TPathState s = gProbe ? gProbe(path) : lstatProbe(path);
+    return s.Exists && s.Directory && !s.Link && s.Uid == ::geteuid() && s.Mode == 0700;
+}
+
+// A path under which nothing can be made: callers then fail instead of using a shared folder.
+const QString KUnusable = QStringLiteral("/dev/null/");
+
+QString privateFallback()
+{
+    QString base = envDir("TMPDIR");
+    if (base.isEmpty())
+        base = QStringLiteral("/tmp/");
+    const QString fixed = base + QStringLiteral("vantora-%1/").arg(::geteuid());
+    std::lock_guard<std::mutex> g(gRuntimeLock);
+    auto fresh = gFresh.constFind(fixed);
+    if (fresh == gFresh.constEnd()) {
+        const QByteArray path = QFile::encodeName(fixed);
+        ::mkdir(path.constData(), 0700);
+        if (isPrivate(fixed))
+            return fixed;
+        // Ours but only readable by others (as earlier versions made it): nobody else can have
+        // written into it, so closing it is enough. In sticky /tmp only we can replace our entry.
+        const TPathState s = gProbe ? gProbe(fixed.chopped(1)) : lstatProbe(fixed.chopped(1));
+        if (s.Exists && s.Directory && !s.Link && s.Uid == ::geteuid() && (s.Mode & 022) == 0 &&
+            ::chmod(path.constData(), 0700) == 0 && isPrivate(fixed))
+            return fixed;
+    } else if (isPrivate(*fresh)) {
+        return *fresh;
+    }
+    QByteArray name = QFile::encodeName(base + QStringLiteral("vantora-%1-XXXXXX").arg(::geteuid()));
+    if (!::mkdtemp(name.data()) || !isPrivate(QFile::decodeName(name))) {
+        LogError(QStringLiteral("no private runtime folder: ") + fixed + QStringLiteral(" is not private and ") +
+                 QFile::decodeName(name) + QStringLiteral(" cannot be made"));
+        return KUnusable;
+    }
+    const QString made = withSlash(QFile::decodeName(name));
+    LogError(QStringLiteral("the runtime folder ") + fixed +
+             QStringLiteral(" is not private (another owner, an open mode or a link); using ") + made);
+    gFresh.insert(fixed, made);
+    return made;
 }
 } // namespace
 
@@ -48,9 +120,15 @@ QString RuntimeDir()
     if (dir.isEmpty())
         dir = envDir("XDG_RUNTIME_DIR");
     if (dir.isEmpty())
-        dir = QStringLiteral("/tmp/vantora-%1/").arg(getuid());
+        return privateFallback();
     QDir().mkpath(dir);
     return dir;
+}
+
+void SetRuntimeProbeOverride(TRuntimeProbe aProbe)
+{
+    std::lock_guard<std::mutex> g(gRuntimeLock);
+    gProbe = std::move(aProbe);
 }
 
 QString UserConfigDir()

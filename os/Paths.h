@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <functional>
 
 namespace os {
 
@@ -7,10 +8,26 @@ namespace os {
 QString ProgramDir();
 void SetProgramDirOverride(const QString &aDir);
 
-// Per-user folders: runtime files (locks) and configuration (keys, registry). Overridable for tests
-// through VANTORA_RUNTIME_DIR and VANTORA_CONFIG_DIR.
+// Per-user folders: runtime files (locks, sockets, lists) and configuration (keys, registry).
+// Overridable for tests through VANTORA_RUNTIME_DIR and VANTORA_CONFIG_DIR.
+// The runtime folder is $XDG_RUNTIME_DIR, else ${TMPDIR:-/tmp}/vantora-<uid>/, used only while it is
+// private: a folder (not a link), owned by the user, mode 0700; checked at every call (a folder of
+// the user's that others could only read is closed to 0700). When it is not private, the process
+// makes a fresh private folder beside it (vantora-<uid>-XXXXXX) and keeps to that.
 QString RuntimeDir();
 QString UserConfigDir();
+
+// What the runtime folder's check sees of a path (lstat); tests fake another owner through it.
+struct TPathState
+{
+    bool Exists = false;
+    bool Directory = false;
+    bool Link = false;
+    unsigned Uid = 0;
+    unsigned Mode = 0; // permission bits
+};
+using TRuntimeProbe = std::function<TPathState(const QString &aPath)>;
+void SetRuntimeProbeOverride(TRuntimeProbe aProbe); // empty: lstat
 
 // A path with "/" separators; Windows-spelled data paths are converted at the file boundary.
 QString FromWindowsPath(const QString &aPath);

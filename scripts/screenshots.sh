@@ -3,9 +3,12 @@
 # can be looked at. Usage: scripts/screenshots.sh [output folder] [skin name]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-out="${1:-$root/build/screenshots}"
+out="$(realpath -m "${1:-$root/build/screenshots}")"
 skin="${2:-skyblue}"
-cmake --build --preset default --target vantora_screenshots >/dev/null
+cd "$root"
+bash scripts/setup.sh
+cmake --preset default >/dev/null
+cmake --build --preset default --target vantora_screenshots
 mkdir -p "$out"
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96" \
     "$root/build/default/tools/screenshots/vantora_screenshots" "$out" "$skin"

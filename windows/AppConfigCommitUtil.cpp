@@ -26,9 +26,30 @@ bool TAppConfigCommit::Refuse(const QString &aMessage, const QString &aFocus)
 
 bool TAppConfigCommit::TestAccountServer(const QString &aHost, int aPort, bool aShowOk, QString &aAccountEntry)
 {
-    QString erro;
-    if (!FService.SoftGetDBParam(aHost, aPort, FDBName, FDBHost, FPort, FDBName, FDBTitle, FDBUser, FDBPwd, erro))
-        return Refuse(QStringLiteral("连接服务器失败，请检查服务器地址！\r\n") + erro, QString());
+    return TakeAccountAnswer(AskAccountServer(FService, aHost, aPort, FDBName), aHost, aPort, aShowOk, aAccountEntry);
+}
+
+TAccountAnswer TAppConfigCommit::AskAccountServer(IAppConfigService &aService, const QString &aHost, int aPort,
+                                                  const QString &aDBName)
+{
+    TAccountAnswer a;
+    a.DBName = aDBName;
+    a.Ok = aService.SoftGetDBParam(aHost, aPort, aDBName, a.DBHost, a.Port, a.DBName, a.DBTitle, a.DBUser, a.DBPwd,
+                                   a.Erro);
+    return a;
+}
+
+bool TAppConfigCommit::TakeAccountAnswer(const TAccountAnswer &aAnswer, const QString &aHost, int aPort, bool aShowOk,
+                                         QString &aAccountEntry)
+{
+    if (!aAnswer.Ok)
+        return Refuse(QStringLiteral("连接服务器失败，请检查服务器地址！\r\n") + aAnswer.Erro, QString());
+    FDBHost = aAnswer.DBHost;
+    FPort = aAnswer.Port;
+    FDBName = aAnswer.DBName;
+    FDBTitle = aAnswer.DBTitle;
+    FDBUser = aAnswer.DBUser;
+    FDBPwd = aAnswer.DBPwd;
     ConfigLog(QStringLiteral("获取服务器帐套：") + FDBHost + QLatin1Char(',') + QString::number(FPort) +
               QLatin1Char(' ') + FDBName + QLatin1Char(' ') + FDBUser);
     if (aShowOk)

@@ -45,6 +45,15 @@ struct TAppConfigInput
     bool CloudRun = true;
 };
 
+// The account server's answer to one request.
+struct TAccountAnswer
+{
+    bool Ok = false;
+    QString DBHost, DBName, DBTitle, DBUser, DBPwd;
+    int Port = 0;
+    QString Erro;
+};
+
 class TAppConfigCommit
 {
 public:
@@ -56,6 +65,13 @@ public:
 
     // The account server test; on success aAccountEntry is "title(name)" of the one account.
     bool TestAccountServer(const QString &aHost, int aPort, bool aShowOk, QString &aAccountEntry);
+    // The test in two halves, so that a window can wait for the request on another thread: the
+    // request for aDBName alone (any thread; it touches nothing of the commit), then its effect and
+    // messages (UI thread).
+    static TAccountAnswer AskAccountServer(IAppConfigService &aService, const QString &aHost, int aPort,
+                                           const QString &aDBName);
+    bool TakeAccountAnswer(const TAccountAnswer &aAnswer, const QString &aHost, int aPort, bool aShowOk,
+                           QString &aAccountEntry);
     // The whole check; true once the working connection uses the new values and AppVar holds them.
     bool GetConfig(const TAppConfigInput &aInput);
 

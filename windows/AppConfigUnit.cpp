@@ -1,9 +1,15 @@
 #include "windows/AppConfigUnit.h"
 
 #include "foundation/KvLibUtil.h"
+#include "foundation/KvNetUtil.h"
 #include "sync/AppHelperCfgUtil.h"
 #include "sync/AppVariableUtil.h"
+#include "sync/DMUnit.h"
 #include "windows/KvColorUtil.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
 
 namespace vantora {
 
@@ -181,6 +187,21 @@ TAppConfig::TAppConfig(IAppWindowsService &aService, QWidget *aParent)
     setTabOrder(edtDBHost, edtDBUser);
     setTabOrder(edtDBUser, edtDBPwd);
     setTabOrder(edtDBPwd, edtDBName);
+
+    tmrTest = new QTimer(this);
+    tmrTest->setSingleShot(true);
+    connect(tmrTest, &QTimer::timeout, this, [this] {
+        TAccountAnswer late;
+        late.Erro = QStringLiteral("账套服务器在%1秒内没有应答").arg(tmrTest->interval() / 1000);
+        AccountTestDone(FTestId, late);
+    });
+}
+
+TAppConfig::~TAppConfig()
+{
+    GiveUpTest();
+    if (FTestThread.joinable())
+        FTestThread.join();
 }
 
 void TAppConfig::LoadSkin()
@@ -311,11 +332,7 @@ void TAppConfig::lblSvrTestClick()
         FocusInput(QStringLiteral("edtSvrPort"));
         return;
     }
-    lblSvrTest->setEnabled(false);
-    QString entry;
-    if (FCommit.TestAccountServer(edtSvrHost->text().trimmed(), edtSvrPort->value(), true, entry))
-        SetAccountEntry(entry);
-    lblSvrTest->setEnabled(true);
+    StartAccountTest(edtSvrHost->text().trimmed(), edtSvrPort->value(), true);
 }
 
 void TAppConfig::lblCloudDBTestClick()
@@ -328,8 +345,95 @@ void TAppConfig::lblCloudDBTestClick()
     FCommit.FDBName = edtCloudDBName->text().trimmed();
     const QString host =
         chkCloudDBCloudRun->isChecked() ? QStringLiteral("127.0.0.1") : edtCloudSvrHost->text().trimmed();
+    StartAccountTest(host, edtCloudSvrPort->value(), false);
+}
+
+void TAppConfig::EnableConfig(bool aEnable)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{cbbSoftVer, edtDBHost, edtDBUser, edtDBPwd, edtDBName, edtSvrHost,
+                                                        edtSvrPort, cbbSvrDB, lblSvrTest, lblCloudDBTest})
+        w->setEnabled(aEnable);
+}
+
+void TAppConfig::ShowButtonsBusy(bool aBusy)
+{
+    // A disabled label button would keep its colours and look live.
+    const TKvSkin &s = Skin();
+    for (TKvLabel *l : {lblSvrTest, lblCloudDBTest, lblOK})
+        l->SetColor(aBusy ? (s.form_gray ? s.form_gray : 0x00C0C0C0) : s.button_defback);
+}
+
+void TAppConfig::StartAccountTest(const QString &aHost, int aPort, bool aFillsEntry)
+{
+    if (FTesting)
+        return;
+    // A call given up earlier ends within about a second of its abort.
+    if (FTestThread.joinable())
+        FTestThread.join();
+    FTesting = true;
+    FTestHost = aHost;
+    FTestPort = aPort;
+    FTestFillsEntry = aFillsEntry;
+    EnableConfig(false);
+    lblOK->setEnabled(false);
+    ShowButtonsBusy(true);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    const quint64 id = ++FTestId;
+    FTestAbort = std::make_shared<std::atomic<bool>>(false);
+    if (const int seconds = qMin(DBLoginTimeout.load(), 86400); seconds > 0)
+        tmrTest->start(seconds * 1000);
+    FTestThread = std::thread([this, id, abort = FTestAbort, host = aHost, port = aPort, dbName = FCommit.FDBName] {
+        TNetAbortScope scope(*abort);
+        const TAccountAnswer answer = TAppConfigCommit::AskAccountServer(FService, host, port, dbName);
+        // The window joins this thread before it goes, so it is there to receive the answer.
+        QMetaObject::invokeMethod(
+            this, [this, id, answer] { AccountTestDone(id, answer); }, Qt::QueuedConnection);
+    });
+}
+
+void TAppConfig::EndAccountTest()
+{
+    tmrTest->stop();
+    if (FTestAbort)
+        FTestAbort->store(true);
+    FTesting = false;
+    ++FTestId; // a later answer of that call is dropped
+    EnableConfig(true);
+    lblOK->setEnabled(true);
+    ShowButtonsBusy(false);
+    QApplication::restoreOverrideCursor();
+}
+
+void TAppConfig::AccountTestDone(quint64 aId, const TAccountAnswer &aAnswer)
+{
+    if (!FTesting || aId != FTestId)
+        return;
+    EndAccountTest();
     QString entry;
-    FCommit.TestAccountServer(host, edtCloudSvrPort->value(), true, entry);
+    if (FCommit.TakeAccountAnswer(aAnswer, FTestHost, FTestPort, true, entry) && FTestFillsEntry)
+        SetAccountEntry(entry);
+}
+
+void TAppConfig::GiveUpTest()
+{
+    if (FTesting)
+        EndAccountTest();
+}
+
+void TAppConfig::FormKeyDown(QKeyEvent *aKey, bool &aHandled)
+{
+    if (FTesting && aKey->key() == Qt::Key_Escape) {
+        GiveUpTest();
+        aHandled = true;
+        return;
+    }
+    TBaseForm::FormKeyDown(aKey, aHandled);
+}
+
+void TAppConfig::closeEvent(QCloseEvent *aEvent)
+{
+    GiveUpTest();
+    TBaseForm::closeEvent(aEvent);
 }
 
 bool TAppConfig::GetConfig()
@@ -369,6 +473,10 @@ void TAppConfig::lblOKClick()
 
 void TAppConfig::lblNOClick()
 {
+    if (FTesting) {
+        GiveUpTest();
+        return;
+    }
     FiResult = 0;
     close();
 }

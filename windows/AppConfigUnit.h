@@ -9,6 +9,10 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QStringList>
+#include <QTimer>
+#include <atomic>
+#include <memory>
+#include <thread>
 
 namespace vantora {
 
@@ -17,6 +21,7 @@ class TAppConfig : public TBaseForm
     Q_OBJECT
 public:
     explicit TAppConfig(IAppWindowsService &aService, QWidget *aParent = nullptr);
+    ~TAppConfig() override;
 
     QWidget *pnlView = nullptr;
     TKvLabel *lblTab1 = nullptr;
@@ -66,8 +71,20 @@ public:
 
     int FDBMode = 0;
 
+    // "测试连接" asks the account server on a thread of its own: meanwhile the inputs and buttons
+    // but "取消(Esc)" are disabled and the cursor is busy; "取消(Esc)", Esc or closing the window give
+    // up the wait, and the login time-out (DBLoginTimeout seconds, 0 none) ends it as a failure.
+    bool Testing() const { return FTesting; }
+    void GiveUpTest();
+    // Enables or disables together the product list, the inputs of the direct connection and of the
+    // account server, its account list and both test buttons.
+    void EnableConfig(bool aEnable);
+    QTimer *tmrTest = nullptr;
+
 protected:
     void FormShow() override;
+    void FormKeyDown(QKeyEvent *aKey, bool &aHandled) override;
+    void closeEvent(QCloseEvent *aEvent) override;
 
 private:
     IAppWindowsService &FService;
@@ -77,6 +94,18 @@ private:
     int ShownPanel() const;
     void FocusInput(const QString &aName);
     void SetAccountEntry(const QString &aEntry);
+
+    bool FTesting = false;
+    quint64 FTestId = 0;
+    std::shared_ptr<std::atomic<bool>> FTestAbort;
+    std::thread FTestThread;
+    QString FTestHost;
+    int FTestPort = 0;
+    bool FTestFillsEntry = false;
+    void StartAccountTest(const QString &aHost, int aPort, bool aFillsEntry);
+    void AccountTestDone(quint64 aId, const TAccountAnswer &aAnswer);
+    void EndAccountTest();
+    void ShowButtonsBusy(bool aBusy);
 };
 
 } // namespace vantora

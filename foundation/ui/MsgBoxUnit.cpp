@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -28,6 +29,27 @@ TKvLabel *MakeButton(const QString &aText, QWidget *aParent, int aLeft)
     b->SetFontColor(0x00FFFFFF);
     return b;
 }
+
+// Draws its colour along its edges and lets the mouse through to the box.
+class TFrameLine : public QWidget
+{
+public:
+    explicit TFrameLine(QWidget *aParent)
+        : QWidget(aParent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+    QColor Color;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(Color);
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
 
 } // namespace
 
@@ -91,6 +113,12 @@ TMsgBox::TMsgBox(QWidget *aParent)
     tmrBringFront->setInterval(1000);
     connect(tmrBringFront, &QTimer::timeout, this, &TMsgBox::tmrBringFrontTimer);
 
+    shpFrame = new TFrameLine(this);
+    shpFrame->setObjectName(QStringLiteral("shpFrame"));
+    shpFrame->setGeometry(rect());
+    Anchor(shpFrame, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
+    shpFrame->raise();
+
     FMsgType = 0;
     FiResult = -1;
 }
@@ -124,6 +152,9 @@ void TMsgBox::LoadSkin()
 {
     TBaseForm::LoadSkin();
     const TKvSkin &s = Skin();
+    static_cast<TFrameLine *>(shpFrame)->Color = KvColor(s.button_defback);
+    shpFrame->raise();
+    shpFrame->update();
     pnlView->setPalette(palette());
     if (FMsgType != 1) {
         // The information layout shows the text in the form's colour, which the skin has just set.

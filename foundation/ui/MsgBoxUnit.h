@@ -24,6 +24,9 @@ public:
     QLabel *lblMsg = nullptr;
     QLabel *lblHint = nullptr;
     QTimer *tmrBringFront = nullptr;
+    // A one-pixel frame in the skin's button colour around the whole box, above its panels: the
+    // borderless box would otherwise melt into a white window under it.
+    QWidget *shpFrame = nullptr;
 
     // The box's own result: -1 until a button is chosen, 1 OK, 0 Cancel, 2 retry.
     int FiResult = -1;

@@ -135,6 +135,27 @@ TEST_F(MsgBoxFixture, WarningLayout)
     EXPECT_EQ(box->lblMsg->font().pointSize(), 11);
 }
 
+// Over a white window the borderless box needs an edge of its own.
+TEST_F(MsgBoxFixture, TheBoxIsFramedInTheSkinsButtonColourInBothLayouts)
+{
+    for (int type : {0, 1}) {
+        SCOPED_TRACE(type);
+        auto box = Query();
+        box->SetMsgType(type);
+        const QImage shot = box->grab().toImage();
+        ASSERT_EQ(shot.size(), box->size());
+        const QColor frame = KvColor(Skin().button_defback);
+        const int w = shot.width(), h = shot.height();
+        for (const QPoint &p : {QPoint(0, 0), QPoint(w / 2, 0), QPoint(w - 1, h / 2), QPoint(w / 2, h - 1),
+                                QPoint(0, h / 2), QPoint(w - 1, h - 1)})
+            EXPECT_EQ(shot.pixelColor(p), frame) << p.x() << "," << p.y();
+        EXPECT_EQ(shot.pixelColor(1, h / 2), KvColor(Skin().form_back));
+        // The frame lies over everything but takes no clicks.
+        EXPECT_EQ(box->childAt(box->lblNO->geometry().center()), box->lblNO);
+        EXPECT_EQ(box->childAt(w / 2, 0), box->pnlBack);
+    }
+}
+
 TEST_F(MsgBoxFixture, RemarkLineShownOnlyWithText)
 {
     auto plain = Query();

@@ -101,6 +101,7 @@ void OperateFirstStart(QString &aLoginHint)
         config->cbbSoftVer->setCurrentIndex(0); // the first account-server product
         config->cbbSoftVerChange();
         config->lblSvrTestClick();
+        ASSERT_TRUE(QTest::qWaitFor([config] { return !config->Testing(); }, 20000));
         QTest::mouseClick(config->lblOK, Qt::LeftButton);
         QTimer::singleShot(0, [&aLoginHint] {
             TAppLogin *login = ActiveModal<TAppLogin>();

@@ -1,3 +1,6 @@
+#include "sync/DMUnit.h"
+#include "sync/SoftDBConnectUtil.h"
+#include "tests/support/SilentServer.h"
 #include "tests/windows/FakeWindowsService.h"
 #include "tests/windows/WindowsFixture.h"
 #include "windows/AppConfigUnit.h"
@@ -143,6 +146,7 @@ TEST_F(WindowsUi, SettingsWindowListsTheProductsAndShowsOnePanel)
     config.cbbSoftVer->setCurrentIndex(0);
     config.cbbSoftVerChange();
     config.lblSvrTestClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !config.Testing(); }, 20000));
     EXPECT_EQ(config.cbbSvrDB->count(), 1);
     EXPECT_EQ(config.cbbSvrDB->currentText(), QStringLiteral("总部帐套(kv_chain)"));
     EXPECT_EQ(Boxes, QStringList{QStringLiteral("消息:连接服务器[127.0.0.1,9011]成功！")});
@@ -151,6 +155,84 @@ TEST_F(WindowsUi, SettingsWindowListsTheProductsAndShowsOnePanel)
     EXPECT_EQ(config.FiResult, 1);
     EXPECT_EQ(service.CfgSaves, 1);
     EXPECT_EQ(Var->SoftVer, QStringLiteral("20101"));
+}
+
+// The account server's test through the real service call, against a server that takes the
+// connection and never answers.
+struct SilentAccountServer : WindowsUi
+{
+    struct Service : FakeWindowsService
+    {
+        bool SoftGetDBParam(const QString &aHost, int aPort, const QString &aDBName, QString &aDBHost, int &aPort2,
+                            QString &aDBName2, QString &aTitle, QString &aUser, QString &aPwd, QString &aErro) override
+        {
+            aDBName2 = aDBName;
+            return vantora::SoftGetDBParam(aHost, aPort, aDBHost, aPort2, aDBName2, aTitle, aUser, aPwd, aErro) == 1;
+        }
+    } silentService;
+    testsupport::SilentServer server;
+    const int FOldTimeout = DBLoginTimeout;
+    ~SilentAccountServer() override { DBLoginTimeout = FOldTimeout; }
+};
+
+TEST_F(SilentAccountServer, TheTestWaitsOffTheUIThreadAndEndsByCancelEscOrTheLoginTimeOut)
+{
+    const struct
+    {
+        const char *Name;
+        int LoginTimeout;
+        std::function<void(TAppConfig &)> GiveUp; // none: the login time-out ends the wait
+        QStringList Boxes;
+    } cases[] = {
+        {"取消(Esc)", 600, [](TAppConfig &c) { QTest::mouseClick(c.lblNO, Qt::LeftButton); }, {}},
+        {"Esc", 600,
+         [](TAppConfig &c) {
+             // Where the key arrives: the control with the focus, else the window.
+             QWidget *focus = QApplication::focusWidget();
+             QTest::keyClick(focus && focus->window() == &c ? focus : &c, Qt::Key_Escape);
+         },
+         {}},
+        {"login time-out", 1, nullptr,
+         {QStringLiteral("消息:连接服务器失败，请检查服务器地址！\r\n账套服务器在1秒内没有应答")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Boxes.clear();
+        DBLoginTimeout = c.LoginTimeout;
+        const int before = server.Accepted();
+        {
+            TAppConfig config(silentService);
+            config.show();
+            config.cbbSoftVer->setCurrentIndex(0);
+            config.cbbSoftVerChange();
+            config.edtSvrHost->setText(QStringLiteral("127.0.0.1"));
+            config.edtSvrPort->setValue(server.Port());
+            QTest::mouseClick(config.lblSvrTest, Qt::LeftButton);
+            // Back on the UI thread at once, the window busy but for its cancel button.
+            ASSERT_TRUE(config.Testing());
+            EXPECT_FALSE(config.lblSvrTest->isEnabled() || config.lblCloudDBTest->isEnabled() ||
+                         config.lblOK->isEnabled() || config.cbbSoftVer->isEnabled() || config.edtSvrHost->isEnabled());
+            EXPECT_TRUE(config.lblNO->isEnabled());
+            EXPECT_NE(config.lblOK->Color(), Skin().button_defback); // and looks it
+            EXPECT_NE(config.lblSvrTest->Color(), Skin().button_defback);
+            ASSERT_NE(QApplication::overrideCursor(), nullptr);
+            EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return server.Accepted() > before; }, 20000));
+            EXPECT_TRUE(config.Testing());
+            if (c.GiveUp)
+                c.GiveUp(config);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !config.Testing(); }, 20000));
+            EXPECT_TRUE(config.isVisible());
+            EXPECT_EQ(config.FiResult, -1);
+            EXPECT_TRUE(config.lblSvrTest->isEnabled() && config.lblOK->isEnabled() && config.cbbSoftVer->isEnabled());
+            EXPECT_EQ(config.lblOK->Color(), Skin().button_defback);
+            EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+            EXPECT_EQ(config.cbbSvrDB->count(), 0);
+            // The call itself stops: its connection is closed long before the transport's time-outs.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return server.ClosedByClient() == server.Accepted(); }, 10000));
+        }
+        EXPECT_EQ(Boxes, c.Boxes);
+    }
 }
 
 TEST_F(WindowsUi, TheDetailLogBoxIsWrittenAtOnceAndEscCancels)

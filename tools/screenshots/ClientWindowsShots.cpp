@@ -3,6 +3,8 @@
 #include "foundation/KvLibUtil.h"
 #include "os/Paths.h"
 #include "sync/AppVariableUtil.h"
+#include "foundation/ui/MsgBoxUnit.h"
+#include "sync/DMUnit.h"
 #include "windows/AppConfigUnit.h"
 #include "windows/AppFlowUnit.h"
 #include "windows/AppLoginUnit.h"
@@ -13,9 +15,13 @@
 #include "windows/OXAModFormUnit.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace vantora;
 
@@ -67,6 +73,42 @@ public:
 
     TAppHintReceiver Receiver;
 };
+
+// An account server that has taken the request and not answered yet.
+class TWaitingService : public TSampleService
+{
+public:
+    std::atomic<bool> Release{false};
+    bool SoftGetDBParam(const QString &, int, const QString &, QString &, int &, QString &, QString &, QString &,
+                        QString &, QString &aErro) override
+    {
+        while (!Release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        aErro = QStringLiteral("released");
+        return false;
+    }
+};
+
+// The box as it appears over a window: both rendered, the box centred on the window.
+void ShootBoxOver(QWidget *aWindow, TMsgBox *aBox, const QString &aName,
+                  const std::function<void(QWidget *, const QString &)> &aShoot)
+{
+    aWindow->show();
+    aBox->show();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    QPixmap shot = aWindow->grab();
+    {
+        QPainter p(&shot);
+        p.drawPixmap((shot.width() - aBox->width()) / 2, (shot.height() - aBox->height()) / 2, aBox->grab());
+    }
+    aBox->hide();
+    aWindow->hide();
+    QLabel view;
+    view.setPixmap(shot);
+    view.setFixedSize(shot.size());
+    aShoot(&view, aName);
+}
 
 struct ROrderRow
 {
@@ -189,6 +231,23 @@ void ShootClientWindows(const std::function<void(QWidget *, const QString &)> &a
         aShoot(&config, QStringLiteral("config_account_server"));
         AppVar->SoftVer = QStringLiteral("30101");
         aShoot(&config, QStringLiteral("config_hosted"));
+        AppVar->SoftVer = QStringLiteral("20101");
+        std::unique_ptr<TMsgBox> box(
+            CreateMessageBox(QStringLiteral("连接服务器[127.0.0.1,9011]成功！"), QStringLiteral("消息")));
+        ShootBoxOver(&config, box.get(), QStringLiteral("config_with_msgbox"), aShoot);
+    }
+    {
+        // "测试连接" while the account server has not answered.
+        TWaitingService waiting;
+        const int timeout = DBLoginTimeout;
+        DBLoginTimeout = 0;
+        TAppConfig config(waiting);
+        config.show();
+        config.lblSvrTestClick();
+        aShoot(&config, QStringLiteral("config_testing"));
+        config.GiveUpTest();
+        waiting.Release = true;
+        DBLoginTimeout = timeout;
     }
     {
         // A first start: nothing configured yet.

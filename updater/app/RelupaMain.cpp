@@ -3,6 +3,7 @@
 #include "os/HostChannel.h"
 #include "updater/KvLibUtil.h"
 #include "updater/UpdateStartUtil.h"
+#include "updater/window/ApplicationEventsUtil.h"
 #include "updater/window/MainUnit.h"
 
 #include <QApplication>
@@ -13,7 +14,7 @@ using namespace relupa;
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    TRelupaApplication app(argc, argv);
     const QString program = QCoreApplication::applicationFilePath();
     TKvStartUp start(program, QCoreApplication::arguments());
     switch (start.Start()) {
