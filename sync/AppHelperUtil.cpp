@@ -93,8 +93,11 @@ TAppHelper::~TAppHelper()
     FAutoWorker->WaitFor();
     FAutoWorker.reset();
     try {
-        QString erro;
-        TOxaHelper::PlatFree(PlatId(), erro);
+        // Both kinds: an authorisation may have switched the kind after the first one's client was made.
+        for (const int plat : {TOxaHelper::PlatWP, TOxaHelper::PlatEC}) {
+            QString erro;
+            TOxaHelper::PlatFree(plat, erro);
+        }
     } catch (const std::exception &e) {
         Log(S("接口释放出错：") + QString::fromUtf8(e.what()), true);
     }

@@ -306,8 +306,8 @@ TEST_F(ItemsPageTest, AutoBindingTakesTheItemWhoseCodeIsTheMerchantCodeForUnboun
     EXPECT_EQ(Boxes.last(), S("消息:按线上商家编码对应线下商品成功！"));
     EXPECT_EQ(ItemRows(columns, S("plat_id=16")),
               (QStringList{S("9001|I0001|T1001|纯棉圆领T恤|6901234500011|3|132"),
-                           S("90011|I0001|T1001|纯棉圆领T恤|6901234500011|3|132"), S("90012|||||0|0"),
-                           S("9003|||||0|0"), S("90031|I0004|SI0004|线下I0004||0|0"),
+                           S("90011|I0001|T1001|纯棉圆领T恤|6901234500011|3|132"), S("90012||||||"),
+                           S("9003||||||"), S("90031|I0004|SI0004|线下I0004|||"),
                            S("90032|I0002|P2001|休闲直筒裤|6901234500028|2|43.5")}));
     EXPECT_EQ(ItemRows(S("sku_id,item_no"), S("plat_id=17")), QStringList{S("80011|")});
 }
