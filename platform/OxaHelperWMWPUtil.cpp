@@ -535,6 +535,8 @@ int TOxaWMWPHelper::GetPickupSiteList(const QString &aMrchId, const QString &aSh
 
 int TOxaWMWPHelper::GetVipTypeList(TOXAVipTypeList &aList, QString &aErro)
 {
+    // The list holds the types made by this call, none when it fails before any.
+    aList.Flist.clear();
     TWMWPHelper *c = Need(aErro);
     if (!c)
         return 0;
@@ -543,7 +545,6 @@ int TOxaWMWPHelper::GetVipTypeList(TOXAVipTypeList &aList, QString &aErro)
         aErro = res;
         return 0;
     }
-    aList.Flist.clear();
     try {
         TWMRespondMemberLevelList reply;
         Read(res, reply);
@@ -614,8 +615,13 @@ int TOxaWMWPHelper::GetItemCategoryList(const QString &aMrchId, TOXAItemCategory
             QString sub;
             if (!c->WPGetCategory(t.category_id, sub))
                 continue;
+            // A child reply that cannot be read counts as a failed child request.
             TWMRespondCategory children;
-            Read(sub, children);
+            try {
+                Read(sub, children);
+            } catch (const std::exception &) {
+                continue;
+            }
             for (const auto &child : children.data)
                 add(OrEmpty(child), t.category_id);
         }
@@ -661,7 +667,11 @@ int TOxaWMWPHelper::GetItemClassifyList(const QString &aMrchId, const QString &a
             if (!c->WPGetClassify(Narrow32(g.classify_id, S("分组编号")), sub))
                 continue;
             TWMRespondPageClassify children;
-            Read(sub, children);
+            try {
+                Read(sub, children);
+            } catch (const std::exception &) {
+                continue;
+            }
             for (const auto &child : children.page_data)
                 add(OrEmpty(child), QString::number(OrEmpty(child).classify_pid));
         }

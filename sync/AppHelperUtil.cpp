@@ -93,8 +93,11 @@ TAppHelper::~TAppHelper()
     FAutoWorker->WaitFor();
     FAutoWorker.reset();
     try {
-        QString erro;
-        TOxaHelper::PlatFree(PlatId(), erro);
+        // Both kinds: an authorisation may have switched the kind after the first one's client was made.
+        for (const int plat : {TOxaHelper::PlatWP, TOxaHelper::PlatEC}) {
+            QString erro;
+            TOxaHelper::PlatFree(plat, erro);
+        }
     } catch (const std::exception &e) {
         Log(S("接口释放出错：") + QString::fromUtf8(e.what()), true);
     }
@@ -519,7 +522,7 @@ bool TAppHelper::SaveItemInfo(const TOXAItem &aObj, QString &aErro)
 }
 
 bool TAppHelper::DeleteStaleSkus(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aSpuId,
-                                 const QString &aSkuIds, QString &aErro)
+                                 const QStringList &aSkuIds, QString &aErro)
 {
     const QString sql = S("delete from ecp_t_item_info where sku_flag=1  and soft_id=") +
                         QString::number(AppVar->SoftId.v()) + S(" and plat_id=") + QString::number(aPlatId) +
@@ -706,7 +709,7 @@ bool TAppHelper::ECPItemDownload(int aPlatId, const QString &aMrchId, const QStr
     auto dropStale = [&] {
         QString erro;
         if (!skuIds.isEmpty())
-            DeleteStaleSkus(aPlatId, aMrchId, aShopId, spuId, skuIds.join(QLatin1Char(',')), erro);
+            DeleteStaleSkus(aPlatId, aMrchId, aShopId, spuId, skuIds, erro);
         skuIds.clear();
     };
     bool r = Download(

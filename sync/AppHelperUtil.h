@@ -191,7 +191,7 @@ private:
     bool SaveItemClassify(const TOXAItemClassify &aObj, QString &aErro);
     bool SaveItemInfo(const TOXAItem &aObj, QString &aErro);
     bool DeleteStaleSkus(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aSpuId,
-                         const QString &aSkuIds, QString &aErro);
+                         const QStringList &aSkuIds, QString &aErro);
     // Runs a statement on a module of the pool; aRan false: no module or no connection (aErro says why).
     bool PooledExec(const QString &aSql, QString &aErro, bool &aRan);
     // The texts of one writer: what it says when the statement cannot be built and when it fails,

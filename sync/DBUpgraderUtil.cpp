@@ -33,7 +33,8 @@ qint64 TDBUpgrader::VersionToInt(const QString &aVersion)
 
 QStringList TDBUpgrader::SplitBatches(const QString &aScript)
 {
-    static const QRegularExpression go(QStringLiteral("^[ \\t]*go[ \\t]*$"),
+    // Editors that mangle line ends leave stray carriage returns ("\r\r\n") around a go line.
+    static const QRegularExpression go(QStringLiteral("^[ \\t\\r]*go[ \\t\\r]*$"),
                                        QRegularExpression::CaseInsensitiveOption);
     QStringList batches;
     QStringList lines;

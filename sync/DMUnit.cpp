@@ -63,6 +63,17 @@ QString SqlQuotedList(const QString &aCommaText)
     return quoted.isEmpty() ? SqlQuoted(QString()) : quoted.join(QLatin1Char(','));
 }
 
+QString SqlQuotedList(const QStringList &aItems)
+{
+    if (aItems.isEmpty())
+        return SqlQuoted(QString());
+    QStringList quoted;
+    quoted.reserve(aItems.size());
+    for (const QString &item : aItems)
+        quoted << SqlQuoted(item);
+    return quoted.join(QLatin1Char(','));
+}
+
 QString SqlQuotedDateTime(const TDateTime &aValue)
 {
     const QDate d = aValue.Date();

@@ -25,6 +25,7 @@ QString MaskCredentials(QString aText, const QStringList &aSecrets);
 // The only ways a text value enters SQL text.
 QString SqlQuoted(const QString &aText);            // 'O''Brien'; empty gives ''
 QString SqlQuotedList(const QString &aCommaText);   // 'a','b' for in (...); nothing left gives ''
+QString SqlQuotedList(const QStringList &aItems);   // each item as it is, however it is spelt; none gives ''
 QString SqlQuotedDateTime(const TDateTime &aValue); // '2024-01-31 13:05:09'
 
 // The data module: the main back-office connection, the local SQLite connection of the schema

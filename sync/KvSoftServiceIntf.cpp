@@ -40,16 +40,24 @@ pugi::xml_node child(const pugi::xml_node &aParent, const char *aLocal)
     return {};
 }
 
-// The first element below aRoot with that local name (and, when given, that name attribute).
+// The first element below aRoot, in document order, with that local name (and, when given, that
+// name attribute). Walked without recursion: a description nested deeply must not exhaust the stack.
 pugi::xml_node descendant(const pugi::xml_node &aRoot, const char *aLocal, const char *aName)
 {
-    for (pugi::xml_node c = aRoot.first_child(); c; c = c.next_sibling()) {
-        if (c.type() != pugi::node_element)
+    pugi::xml_node n = aRoot.first_child();
+    while (n) {
+        if (n.type() == pugi::node_element && localName(n) == QLatin1String(aLocal) &&
+            (!aName || text(n.attribute("name").value()) == QLatin1String(aName)))
+            return n;
+        if (n.type() == pugi::node_element && n.first_child()) {
+            n = n.first_child();
             continue;
-        if (localName(c) == QLatin1String(aLocal) && (!aName || text(c.attribute("name").value()) == QLatin1String(aName)))
-            return c;
-        if (const pugi::xml_node d = descendant(c, aLocal, aName))
-            return d;
+        }
+        while (n && n != aRoot && !n.next_sibling())
+            n = n.parent();
+        if (!n || n == aRoot)
+            break;
+        n = n.next_sibling();
     }
     return {};
 }

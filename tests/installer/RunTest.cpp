@@ -13,6 +13,7 @@
 #include "tools/packer/KvPacker.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -24,6 +25,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <thread>
@@ -218,8 +220,15 @@ TEST_F(Runs, InstallChangeRepairUninstallEndToEnd)
     const QString desktop = FDir.File(QStringLiteral("mirnel/drive_c/Users/Public/Desktop/"));
     EXPECT_TRUE(QFileInfo::exists(desktop + QStringLiteral("Kavoro网店助手.lnk")));
     EXPECT_TRUE(QFileInfo::exists(desktop + QStringLiteral("Kavoro网店助手手册.lnk")));
-    EXPECT_TRUE(QFileInfo::exists(Marker("pre_task")));
-    EXPECT_TRUE(QFileInfo::exists(Marker("file_task")));
+    // Started, not waited for: they touch their markers in their own time.
+    const auto made = [this](const char *aName) {
+        const QDeadlineTimer deadline(30000);
+        while (!QFileInfo::exists(Marker(aName)) && !deadline.hasExpired())
+            QThread::msleep(5);
+        return QFileInfo::exists(Marker(aName));
+    };
+    EXPECT_TRUE(made("pre_task"));
+    EXPECT_TRUE(made("file_task"));
     EXPECT_FALSE(QFileInfo::exists(Marker("uninstall_task")));
     // Nothing of the journal is left.
     QDirIterator it(FDir.File(QStringLiteral("mirnel")), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -273,7 +282,7 @@ TEST_F(Runs, InstallChangeRepairUninstallEndToEnd)
         EXPECT_EQ(e->UninstalledPath, QStringLiteral("C:\\Kavo软件\\Vantora\\"));
         folder = os::LocalPath(e->UninstalledPath);
     }
-    EXPECT_TRUE(QFileInfo::exists(Marker("uninstall_task")));
+    EXPECT_TRUE(made("uninstall_task"));
     EXPECT_FALSE(os::Registry::KeyExists(os::RegRoot::LocalMachine, KKey, os::RegView::View64));
     EXPECT_FALSE(QFileInfo::exists(dat));
     EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("Vantora")));

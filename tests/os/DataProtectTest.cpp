@@ -24,7 +24,9 @@ TEST(DataProtect, RoundTripMakesAPrivateKeyFileOnFirstUse)
         QByteArray blob, back;
         QString erro;
         ASSERT_TRUE(dp.Protect(plain, blob, erro)) << erro.toStdString();
-        EXPECT_FALSE(blob.contains(plain.isEmpty() ? QByteArray("\x7f\x7f") : plain));
+        // An empty text has nothing to look for; two fixed bytes turn up in random ones now and then.
+        if (!plain.isEmpty())
+            EXPECT_FALSE(blob.contains(plain));
         ASSERT_TRUE(dp.Unprotect(blob, back, erro)) << erro.toStdString();
         EXPECT_EQ(back, plain);
     }

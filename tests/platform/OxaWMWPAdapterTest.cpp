@@ -248,17 +248,20 @@ TEST_F(WPAdapterTest, GoodsGiveAnSpuRowAndOneRowPerSku)
     EXPECT_EQ(erro, S("请求返回数据为空"));
 }
 
-TEST_F(WPAdapterTest, CategoryChildrenFollowTheirParentAndAFailedChildRequestKeepsThePlace)
+TEST_F(WPAdapterTest, CategoryChildrenFollowTheirParentAndAFailedChildKeepsThePlace)
 {
     fake.Server().On(FakePlatform::ApiPath(S("wangpu/Category/Get")), [](const TRecordedRequest &r) {
         const QString pid = BodyOf(r).value(S("category_pid")).toString();
         if (pid == S("1"))
             return FakePlatform::Envelope("[{\"category_id\":\"A\",\"category_name\":\"甲\",\"category_pid\":\"1\"},"
                                           "{\"category_id\":\"B\",\"category_name\":\"乙\",\"category_pid\":\"1\"},"
-                                          "{\"category_id\":\"C\",\"category_name\":\"丙\",\"category_pid\":\"1\"}]");
+                                          "{\"category_id\":\"C\",\"category_name\":\"丙\",\"category_pid\":\"1\"},"
+                                          "{\"category_id\":\"D\",\"category_name\":\"丁\",\"category_pid\":\"1\"}]");
         if (pid == S("A"))
             return FakePlatform::Envelope("[{\"category_id\":\"A1\",\"category_name\":\"甲一\"},"
                                           "{\"category_id\":\"A2\",\"category_name\":\"甲二\"}]");
+        if (pid == S("C")) // a reply that cannot be read
+            return FakePlatform::Envelope("{\"category_id\":\"C1\"}");
         return pid == S("B") ? FakePlatform::Error(500, "busy") : FakePlatform::Envelope("[]");
     });
     TOXAItemCategoryList list;
@@ -267,23 +270,32 @@ TEST_F(WPAdapterTest, CategoryChildrenFollowTheirParentAndAFailedChildRequestKee
     QStringList got;
     for (const auto &c : list.Flist)
         got << c->Fcategory_id + S(":") + c->Fcategory_pid + S(":") + QString::number(c->Fsort);
-    EXPECT_EQ(got, (QStringList{S("A::0"), S("A1:A:1"), S("A2:A:2"), S("B::3"), S("C::4")}));
+    EXPECT_EQ(got, (QStringList{S("A::0"), S("A1:A:1"), S("A2:A:2"), S("B::3"), S("C::4"), S("D::5")}));
     EXPECT_EQ(list.Flist[1]->Fcategory_name, S("甲一"));
 }
 
-TEST_F(WPAdapterTest, GroupsWithTheirChildren)
+TEST_F(WPAdapterTest, GroupsWithTheirChildrenAndAFailedChildAddsNothing)
 {
     fake.Server().On(FakePlatform::ApiPath(S("wangpu/GoodsClassify/Get")), [](const TRecordedRequest &r) {
-        if (BodyOf(r).value(S("classify_pid")).toInt() == 0)
+        const int pid = BodyOf(r).value(S("classify_pid")).toInt();
+        if (pid == 0)
             return FakePlatform::Envelope("{\"page_data\":[{\"classify_id\":5,\"classify_pid\":0,\"classify_name\":"
-                                          "\"上装\",\"sort\":7}]}");
+                                          "\"上装\",\"sort\":7},{\"classify_id\":8,\"classify_pid\":0,"
+                                          "\"classify_name\":\"下装\",\"sort\":8},{\"classify_id\":9,"
+                                          "\"classify_pid\":0,\"classify_name\":\"鞋\",\"sort\":9}]}");
+        if (pid == 8) // a reply that cannot be read
+            return FakePlatform::Envelope("[{\"classify_id\":81}]");
+        if (pid == 9)
+            return FakePlatform::Envelope("{\"page_data\":[]}");
         return FakePlatform::Envelope("{\"page_data\":[{\"classify_id\":6,\"classify_pid\":5,\"classify_name\":"
                                       "\"衬衫\",\"sort\":1}]}");
     });
     TOXAItemClassifyList list;
     QString erro;
     ASSERT_EQ(TOxaHelper::GetItemClassifyList(WP, S("4002"), S("S1"), list, erro), 1) << erro.toStdString();
-    ASSERT_EQ(list.Flist.size(), 2u);
+    ASSERT_EQ(list.Flist.size(), 4u);
+    EXPECT_EQ(list.Flist[2]->Fclassify_id, S("8"));
+    EXPECT_EQ(list.Flist[3]->Fclassify_id, S("9"));
     EXPECT_EQ(list.Flist[0]->Fclassify_id, S("5"));
     EXPECT_TRUE(list.Flist[0]->Fclassify_pid.isEmpty());
     EXPECT_EQ(list.Flist[0]->Fsort, 7);
@@ -323,6 +335,11 @@ TEST_F(WPAdapterTest, VipAddSendsTheSexAsANumber)
     EXPECT_EQ(types.Flist[0]->Fdiscount, 95);
     EXPECT_EQ(TOxaHelper::VipAdd(WP, nullptr, erro), 0);
     EXPECT_EQ(erro, S("待上传会员对象为空"));
+
+    // A failed call leaves none of an earlier call's types behind.
+    On(S("GetMemberLevelSetting"), FakePlatform::Error(500, "busy"));
+    EXPECT_EQ(TOxaHelper::GetVipTypeList(WP, types, erro), 0);
+    EXPECT_TRUE(types.Flist.empty());
 }
 
 TEST_F(WPAdapterTest, SelfFetchSendsTheFirstSiteTextGiven)

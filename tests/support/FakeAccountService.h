@@ -44,8 +44,10 @@ public:
     // Every clear login and password the service handed out, to look for in logs.
     QStringList Secrets() const;
 
-private:
+    // The description it serves, for tests that serve a changed one.
     QByteArray Wsdl() const;
+
+private:
 
     QString FKey;
     QString FNamespace;

@@ -372,7 +372,7 @@ const TShapeTable &Shapes()
 {
     static const TShapeTable table = [] {
         TShapeTable t;
-        for (void (*set)(TShapeTable &) : {AddCoreShapes})
+        for (void (*set)(TShapeTable &) : {AddUpdateFromShapes, AddCoreShapes})
             set(t);
         return t;
     }();

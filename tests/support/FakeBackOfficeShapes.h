@@ -126,6 +126,7 @@ struct TShape
 using TShapeTable = std::vector<TShape>;
 
 void AddCoreShapes(TShapeTable &aTable);
+void AddUpdateFromShapes(TShapeTable &aTable); // before the core set: its plain update would take them
 
 // The table of every shape set, built once.
 const TShapeTable &Shapes();

@@ -49,9 +49,11 @@ struct DownloadTest : AppHelperFixture
         for (const auto &[spu, skus] : aGoods) {
             rows.append("{\"goodsId\":\"" + spu + "\",\"title\":\"新" + spu + "\",\"minPrice\":9.9}");
             QList<QByteArray> skuRows;
-            for (const QByteArray &sku : skus)
+            for (const QByteArray &id : skus) {
+                const QByteArray sku = QByteArray(id).replace("\\", "\\\\").replace("\"", "\\\"");
                 skuRows.append("{\"skuId\":\"" + sku + "\",\"outerSkuCode\":\"C" + sku +
                                "\",\"productTitle\":\"规格\",\"availableStockNum\":3,\"salePrice\":8.8}");
+            }
             details[QString::fromLatin1(spu)] =
                 "{\"goods\":{\"outerGoodsCode\":\"G" + spu + "\",\"skuList\":[" + skuRows.join(',') + "]}}";
         }
@@ -188,6 +190,25 @@ TEST_F(DownloadTest, ItemsAreStoredWithTheirBindingAndSkusNoLongerListedGoAlsoFo
     }
     EXPECT_EQ(Rows(S("select sku_code,sku_stock_qty,sale_price from ecp_t_item_info where sku_id='S1'")),
               QStringList{S("CS1|3|8.8")});
+}
+
+TEST_F(DownloadTest, SkuIdsWithBlanksCommasQuotesOrSqlStayAfterTheirDownload)
+{
+    const QList<QByteArray> odd{"M148#%' or '1'='1", "S 1", "S,2", "S\"3", "S\\4"};
+    SeedItem("101", "S9", 1); // no longer listed
+    ListGoods({{"101", odd}});
+    QStringList expected{S("101|0")};
+    for (const QByteArray &id : odd)
+        expected << QString::fromUtf8(id) + S("|1");
+    expected.sort();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        QString erro;
+        ASSERT_TRUE(ItemDownload(erro)) << erro.toStdString();
+        QStringList got = Rows(S("select sku_id,sku_flag from ecp_t_item_info where spu_id='101'"));
+        got.sort();
+        EXPECT_EQ(got, expected);
+    }
 }
 
 TEST_F(DownloadTest, AnItemDownloadStopsAtTheFirstRowThatCannotBeWritten)

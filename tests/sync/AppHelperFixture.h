@@ -5,6 +5,7 @@
 #include "foundation/KvLibUtil.h"
 #include "foundation/KvNetUtil.h"
 #include "platform/OxaHelperUtil.h"
+#include "platform/OxaHelperWMECUtil.h"
 #include "platform/OxaHelperWMWPUtil.h"
 #include "platform/WMHelperUtil.h"
 #include "sync/AppHelperUtil.h"
@@ -192,24 +193,42 @@ struct AppHelperFixture : ::testing::Test
     QStringList Rows(const QString &aSqliteSql) { return RowsOf(bo, aSqliteSql); }
 };
 
-// The shop kind over an adapter whose business operations the test scripts, signed in at the
+// A platform kind over an adapter whose business operations the test scripts, signed in at the
 // fake platform; the real adapter comes back afterwards.
-struct ScriptedShopKind
+struct ScriptedKind
 {
     testsupport::FakeTicks ticks;
-    platformtest::TKindAdapter *wp = nullptr;
+    platformtest::TKindAdapter *adapter = nullptr;
+    int plat;
 
-    ScriptedShopKind(testsupport::FakePlatform &aFake, const os::Clock &aClock)
+    ScriptedKind(testsupport::FakePlatform &aFake, const os::Clock &aClock, int aPlatId)
+        : plat(aPlatId)
     {
         using vantora::TOxaHelper;
-        auto a = std::make_unique<platformtest::TKindAdapter>(16, &aClock, &ticks);
-        wp = a.get();
-        TOxaHelper::SetAdapter(16, std::move(a));
+        auto a = std::make_unique<platformtest::TKindAdapter>(aPlatId, &aClock, &ticks);
+        adapter = a.get();
+        TOxaHelper::SetAdapter(aPlatId, std::move(a));
         QString erro;
-        EXPECT_EQ(TOxaHelper::PlatInit(16, 0, QString(), QString(), erro), 1) << erro.toStdString();
-        EXPECT_EQ(TOxaHelper::GetAuthor(16, aFake.IssueCode(), erro), 1) << erro.toStdString();
+        EXPECT_EQ(TOxaHelper::PlatInit(aPlatId, 0, QString(), QString(), erro), 1) << erro.toStdString();
+        EXPECT_EQ(TOxaHelper::GetAuthor(aPlatId, aFake.IssueCode(), erro), 1) << erro.toStdString();
     }
-    ~ScriptedShopKind() { vantora::TOxaHelper::SetAdapter(16, std::make_unique<vantora::TOxaWMWPHelper>()); }
+    ~ScriptedKind()
+    {
+        if (plat == 16)
+            vantora::TOxaHelper::SetAdapter(16, std::make_unique<vantora::TOxaWMWPHelper>());
+        else
+            vantora::TOxaHelper::SetAdapter(plat, std::make_unique<vantora::TOxaWMECHelper>());
+    }
+};
+
+struct ScriptedShopKind : ScriptedKind
+{
+    platformtest::TKindAdapter *wp;
+
+    ScriptedShopKind(testsupport::FakePlatform &aFake, const os::Clock &aClock)
+        : ScriptedKind(aFake, aClock, 16)
+        , wp(adapter)
+    {}
 };
 
 } // namespace synctest

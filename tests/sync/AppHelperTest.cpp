@@ -246,6 +246,20 @@ TEST_F(AppHelperTest, AnInteractiveAuthorisationOfTheOtherKindSwitchesThePlatfor
     EXPECT_EQ(TkvLib::IniRead(ConfigSection, S("plat_id"), QString()).toString(), S("16"));
 }
 
+TEST_F(AppHelperTest, ItsEndReleasesTheClientsOfBothKindsWhicheverIsCurrent)
+{
+    QString erro;
+    ASSERT_EQ(TOxaHelper::PlatInit(16, 0, QString(), QString(), erro), 1) << erro.toStdString();
+    ASSERT_FALSE(TOxaHelper::GetAuthorUrl(17).isEmpty());
+    {
+        const auto g = AppVar->Lock();
+        AppVar->Plat.id = 16; // as an authorisation of the other kind leaves it
+    }
+    app.reset();
+    EXPECT_TRUE(TOxaHelper::GetAuthorUrl(16).isEmpty());
+    EXPECT_TRUE(TOxaHelper::GetAuthorUrl(17).isEmpty()) << "a client of an earlier run would keep its old settings";
+}
+
 // ---- item add -----------------------------------------------------------------------------------------------
 
 namespace {

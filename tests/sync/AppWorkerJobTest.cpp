@@ -179,3 +179,57 @@ TEST_F(StockPushTest, TheWarehouseSettingWinsOverTheStoresOwn)
     }
     RunOnce();
 }
+
+namespace {
+
+// The smart-retail kind keys its goods by SPU id and its SKUs by SKU id.
+struct RetailStockPushTest : AppHelperFixture, ScriptedKind
+{
+    platformtest::TKindAdapter *ec;
+
+    RetailStockPushTest()
+        : ScriptedKind(fake, clock, 17)
+        , ec(adapter)
+    {
+        testsupport::LoadBackOfficeData(bo);
+        {
+            const auto g = AppVar->Lock();
+            AppVar->Plat.id = 17;
+        }
+        const QString mrch = app->CurrShop()->Fmrch_id, shop = app->CurrShop()->Fshop_id;
+        bo.Seed(S("insert into ecp_t_store(soft_id,plat_id,mrch_id,shop_id,store_id,branch_no,branch_store_no,"
+                  "branch_jh_no,branch_oper_id) values(1001,17,'M17','P1',7001,'01','0101','101','1101')")
+                    .replace(S("'M17','P1'"), S("'%1','%2'").arg(mrch, shop)));
+        // One SPU code over two SPU ids, then a row without a SKU code.
+        bo.Seed(S("insert into ecp_t_item_info(soft_id,plat_id,mrch_id,shop_id,spu_id,sku_id,sku_flag,spu_code,"
+                  "sku_code,item_no) values"
+                  "(1001,17,'M17','P1','s1','k1',1,'A','A1','I0001'),(1001,17,'M17','P1','s1','k2',1,'A','A2','I0002'),"
+                  "(1001,17,'M17','P1','s2','k3',1,'A','A3','I0004'),(1001,17,'M17','P1','s3','k4',1,'B','B1','I0001'),"
+                  "(1001,17,'M17','P1','s4','k6',1,'D','','I0001')")
+                    .replace(S("'M17','P1'"), S("'%1','%2'").arg(mrch, shop)));
+        AppVar->PushItemStockFlag.SetValue(1);
+        AppVar->PushItemStockWaitTime.SetValue(0);
+    }
+    void RunOnce()
+    {
+        QString result;
+        ASSERT_TRUE(app->Start(result)) << result.toStdString();
+        pause.Pass();
+        QCoreApplication::processEvents();
+    }
+};
+
+} // namespace
+
+TEST_F(RetailStockPushTest, RowsFollowingEachOtherWithOneSpuIdGoTogetherKeyedByIds)
+{
+    {
+        InSequence order;
+        EXPECT_CALL(*ec, UpdateSkuStock(S("s1"), (QStringList{S("k1=12"), S("k2=4")}), 7001, _)).WillOnce(Return(1));
+        EXPECT_CALL(*ec, UpdateSkuStock(S("s2"), QStringList{S("k3=6")}, 7001, _)).WillOnce(Return(1));
+        EXPECT_CALL(*ec, UpdateSkuStock(S("s3"), QStringList{S("k4=12")}, 7001, _)).WillOnce(Return(1));
+    }
+    RunOnce();
+    EXPECT_TRUE(hints.contains(S("[5/3]同步商品：s1SKU库存成功 "))) << hints.join(S("\n")).toStdString();
+    EXPECT_TRUE(hints.contains(S("同步上传SKU库存完成！ ")));
+}

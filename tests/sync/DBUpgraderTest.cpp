@@ -271,6 +271,8 @@ TEST(DBUpgraderRules, ScriptsSplitAtTheirGoLines)
     EXPECT_EQ(TDBUpgrader::SplitBatches(QStringLiteral("a\r\nGO\r\nb\nc\n go \ngoto x\r\n\r\ngO")),
               (QStringList{QStringLiteral("a"), QStringLiteral("b\r\nc"), QStringLiteral("goto x")}));
     EXPECT_EQ(TDBUpgrader::SplitBatches(QStringLiteral("go\r\n\r\n")), QStringList());
+    EXPECT_EQ(TDBUpgrader::SplitBatches(QStringLiteral("a\r\r\ngo\r\r\nb\r\r\n\rGO \r\nc")),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
 }
 
 namespace {

@@ -128,6 +128,34 @@ TEST_F(SoftDBConnectTest, TheServiceNamespaceComesFromTheDescription)
     EXPECT_EQ(con, QStringLiteral("连锁总部"));
 }
 
+TEST_F(SoftDBConnectTest, ADeeplyNestedDescriptionIsSearchedWithoutExhaustingTheStack)
+{
+    // 100,000 nested elements before the service; the port is still found after them.
+    constexpr int depth = 100000;
+    QByteArray deep;
+    deep.reserve(depth * 7);
+    for (int i = 0; i < depth; ++i)
+        deep += "<x>";
+    for (int i = 0; i < depth; ++i)
+        deep += "</x>";
+    QByteArray wsdl = Service.Wsdl();
+    wsdl.replace("<wsdl:portType ", "<wsdl:documentation>" + deep + "</wsdl:documentation><wsdl:portType ");
+    Service.SetWsdlReply(TScriptedReply::Text(wsdl));
+    QString server, db, con, user, pwd, msg;
+    int port = 0;
+    ASSERT_EQ(SoftGetDBParam(QStringLiteral("127.0.0.1"), Service.Port(), server, port, db, con, user, pwd, msg), 1)
+        << msg.toStdString();
+    EXPECT_EQ(Service.Calls().size(), 1);
+
+    // Without a service after them, the failure says what is missing.
+    FakeAccountService bare(kKey);
+    bare.SetWsdlReply(TScriptedReply::Text("<?xml version=\"1.0\"?><wsdl:definitions "
+                                           "xmlns:wsdl=\"http://schemas.xmlsoap.org/wsdl/\">" +
+                                           deep + "</wsdl:definitions>"));
+    EXPECT_EQ(SoftGetDBParam(QStringLiteral("127.0.0.1"), bare.Port(), server, port, db, con, user, pwd, msg), 0);
+    EXPECT_TRUE(msg.contains(QStringLiteral("no HTTP address"))) << msg.toStdString();
+}
+
 TEST_F(SoftDBConnectTest, AServerThatNamesItselfLocallyIsReachedAtTheServiceHost)
 {
     for (const char *local : {"(local)", ".", "127.0.0.1", "LOCALHOST", "srv\\LocalDB"}) {

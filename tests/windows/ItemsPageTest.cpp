@@ -282,6 +282,36 @@ TEST_F(ItemsPageTest, DeletingAndClearingTouchOnlyTheirRows)
     EXPECT_TRUE(SpuNames(page.FSpuView).isEmpty());
 }
 
+TEST_F(ItemsPageTest, AutoBindingTakesTheItemWhoseCodeIsTheMerchantCodeForUnboundRowsOnly)
+{
+    // T1001 and P2001 are item codes of the back office; Z9 is none; 90031 is bound already.
+    SeedSpu(S("9001"), S("T1001"), S("夏季纯棉T恤"), S(""), S("2024-02-28 10:00:00"),
+            {{S("90011"), S("T1001"), S("M")}, {S("90012"), S("Z9"), S("L")}});
+    SeedSpu(S("9003"), S("X9"), S("休闲裤"), S(""), S("2024-02-26 10:00:00"),
+            {{S("90031"), S("P2001"), S("30"), S("I0004")}, {S("90032"), S("P2001"), S("32")}});
+    bo.Seed(S("insert into ecp_t_item_info(soft_id,plat_id,mrch_id,shop_id,spu_id,sku_flag,sku_id,sku_code) "
+              "values(%1,17,'M','S','8001',1,'80011','T1001')")
+                .arg(KSoftId));
+    Open(page);
+    const QString columns = S("sku_id,item_no,item_subno,item_name,item_barcode,prop_type,item_stock_qty");
+    const QStringList before = ItemRows(columns);
+
+    QueryAnswer = false;
+    page.lblApplyClick();
+    EXPECT_EQ(ItemRows(columns), before);
+    EXPECT_EQ(Boxes.value(0), S("询问?确定线上商品自动对应线下商品吗？\r\n按线上“商家编码”与线下商品“货号”对应"));
+
+    QueryAnswer = true;
+    page.lblApplyClick();
+    EXPECT_EQ(Boxes.last(), S("消息:按线上商家编码对应线下商品成功！"));
+    EXPECT_EQ(ItemRows(columns, S("plat_id=16")),
+              (QStringList{S("9001|I0001|T1001|纯棉圆领T恤|6901234500011|3|132"),
+                           S("90011|I0001|T1001|纯棉圆领T恤|6901234500011|3|132"), S("90012||||||"),
+                           S("9003||||||"), S("90031|I0004|SI0004|线下I0004|||"),
+                           S("90032|I0002|P2001|休闲直筒裤|6901234500028|2|43.5")}));
+    EXPECT_EQ(ItemRows(S("sku_id,item_no"), S("plat_id=17")), QStringList{S("80011|")});
+}
+
 TEST_F(ItemsPageTest, TheDownloadRunsOnceAtATimeAndHandsBackOnTheUiThread)
 {
     Open(page);
