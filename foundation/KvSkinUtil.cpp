@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <cstdint>
+#include <iterator>
 
 namespace vantora {
 
@@ -13,112 +14,48 @@ namespace {
 
 const char *const KFontName = "微软雅黑";
 
-void ApplyMeituan(TKvSkin &s)
-{
-    s.form_style = 0;
-    s.form_back = 0x00FFFFFF;
-    s.form_font = 0x00000000;
-    s.form_hint_font = 0x00B6C63D;
-    s.form_spec_font = 0x000080FF;
-    s.button_defback = 0x00AABA36;
-    s.button_deffont = 0x00FFFFFF;
-    s.button_moveback = 0x00B6C63D;
-    s.button_movefont = 0x00FFFFFF;
-    s.button_exit_defback = 0x000080FF;
-    s.button_exit_deffont = 0x00FFFFFF;
-    s.button_exit_moveback = 0x000060FF;
-    s.button_exit_movefont = 0x00FFFFFF;
-}
+// The fields every built-in scheme sets, in the order of the values in its row below.
+constexpr int TKvSkin::*KSchemeFields[] = {
+    &TKvSkin::form_style,          &TKvSkin::form_back,           &TKvSkin::form_font,
+    &TKvSkin::form_hint_font,      &TKvSkin::form_spec_font,      &TKvSkin::button_defback,
+    &TKvSkin::button_deffont,      &TKvSkin::button_moveback,     &TKvSkin::button_movefont,
+    &TKvSkin::button_exit_defback, &TKvSkin::button_exit_deffont, &TKvSkin::button_exit_moveback,
+    &TKvSkin::button_exit_movefont};
+// The fields only the blue scheme of the platform sets; the others leave them as they were.
+constexpr int TKvSkin::*KExtraFields[] = {&TKvSkin::form_gray,
+                                          &TKvSkin::form_dark,
+                                          &TKvSkin::button_selectedback,
+                                          &TKvSkin::button_selectedfont,
+                                          &TKvSkin::button_exit_selectedback,
+                                          &TKvSkin::button_exit_selectedfont};
+constexpr int KExtraCount = int(std::size(KExtraFields));
 
-void ApplyYellowGreen(TKvSkin &s)
+struct TScheme
 {
-    s.form_style = 0;
-    s.form_back = 0x00FFFFFF;
-    s.form_font = 0x00000000;
-    s.form_hint_font = 0x00A7B665;
-    s.form_spec_font = 0x007C0971;
-    s.button_defback = 0x004FB98C;
-    s.button_deffont = 0x00FFFFFF;
-    s.button_moveback = 0x0067C29B;
-    s.button_movefont = 0x00FFFFFF;
-    s.button_exit_defback = 0x00033CFE;
-    s.button_exit_deffont = 0x0000FFFF;
-    s.button_exit_moveback = 0x003060FE;
-    s.button_exit_movefont = 0x00FFFFFF;
-}
+    const char *Name;
+    int Values[std::size(KSchemeFields)];
+    const int *Extra; // KExtraCount values, or none
+};
 
-void ApplySkyBlue(TKvSkin &s)
-{
-    s.form_style = 0;
-    s.form_back = 0x00FFFFFF;
-    s.form_font = 0x00000000;
-    s.form_hint_font = 0x00B6C63D;
-    s.form_spec_font = 0x00076DEB;
-    s.button_defback = 0x00FE8F3F;
-    s.button_deffont = 0x00FFFFFF;
-    s.button_moveback = 0x00996733;
-    s.button_movefont = 0x00FFFFFF;
-    s.button_exit_defback = 0x002B22EE;
-    s.button_exit_deffont = 0x0000FFFF;
-    s.button_exit_moveback = 0x006E4CFE;
-    s.button_exit_movefont = 0x0000FFFF;
-}
+const int KWeimobBlueExtra[] = {0x00E2B17C, 0x00703912, 0x00B5732B, 0x00FFFFFF, 0x00200BE3, 0x0000FFFF};
 
-void ApplyBlackWhite(TKvSkin &s)
-{
-    s.form_style = 1;
-    s.form_back = 0x00000000;
-    s.form_font = 0x00FFFFFF;
-    s.form_hint_font = 0x00EDE2D6;
-    s.form_spec_font = 0x000080FF;
-    s.button_defback = 0x00000000;
-    s.button_deffont = 0x00FFFFFF;
-    s.button_moveback = 0x00EDE2D6;
-    s.button_movefont = 0x00000000;
-    s.button_exit_defback = 0x00000000;
-    s.button_exit_deffont = 0x000080FF;
-    s.button_exit_moveback = 0x00EDE2D6;
-    s.button_exit_movefont = 0x000080FF;
-}
+// clang-format off
+const TScheme KSchemes[] = {
+    {"meituan", {0, 0x00FFFFFF, 0x00000000, 0x00B6C63D, 0x000080FF, 0x00AABA36, 0x00FFFFFF, 0x00B6C63D, 0x00FFFFFF, 0x000080FF, 0x00FFFFFF, 0x000060FF, 0x00FFFFFF}, nullptr},
+    {"yellowgreen", {0, 0x00FFFFFF, 0x00000000, 0x00A7B665, 0x007C0971, 0x004FB98C, 0x00FFFFFF, 0x0067C29B, 0x00FFFFFF, 0x00033CFE, 0x0000FFFF, 0x003060FE, 0x00FFFFFF}, nullptr},
+    {"skyblue", {0, 0x00FFFFFF, 0x00000000, 0x00B6C63D, 0x00076DEB, 0x00FE8F3F, 0x00FFFFFF, 0x00996733, 0x00FFFFFF, 0x002B22EE, 0x0000FFFF, 0x006E4CFE, 0x0000FFFF}, nullptr},
+    {"blackwhite", {1, 0x00000000, 0x00FFFFFF, 0x00EDE2D6, 0x000080FF, 0x00000000, 0x00FFFFFF, 0x00EDE2D6, 0x00000000, 0x00000000, 0x000080FF, 0x00EDE2D6, 0x000080FF}, nullptr},
+    {"zelpblue", {0, 0x00FFFFFF, 0x00000000, 0x00B6C63D, 0x00076DEB, 0x00DE8F18, 0x00FFFFFF, 0x00E9A338, 0x00FFFFFF, 0x00156FF4, 0x00FFFFFF, 0x00488CF7, 0x0000FFFF}, nullptr},
+    {"weimobblue", {0, 0x00FFFFFF, 0x00D58D3B, 0x00008AFF, 0x00200BE3, 0x00D58D3B, 0x00FFFFFF, 0x00CB8230, 0x00FFFFFF, 0x00156FF4, 0x00FFFFFF, 0x00200BE3, 0x0000FFFF}, KWeimobBlueExtra},
+};
+// clang-format on
 
-void ApplyZelpBlue(TKvSkin &s)
+void ApplyScheme(TKvSkin &s, const TScheme &aScheme)
 {
-    s.form_style = 0;
-    s.form_back = 0x00FFFFFF;
-    s.form_font = 0x00000000;
-    s.form_hint_font = 0x00B6C63D;
-    s.form_spec_font = 0x00076DEB;
-    s.button_defback = 0x00DE8F18;
-    s.button_deffont = 0x00FFFFFF;
-    s.button_moveback = 0x00E9A338;
-    s.button_movefont = 0x00FFFFFF;
-    s.button_exit_defback = 0x00156FF4;
-    s.button_exit_deffont = 0x00FFFFFF;
-    s.button_exit_moveback = 0x00488CF7;
-    s.button_exit_movefont = 0x0000FFFF;
-}
-
-void ApplyWeimobBlue(TKvSkin &s)
-{
-    s.form_style = 0;
-    s.form_back = 0x00FFFFFF;
-    s.form_gray = 0x00E2B17C;
-    s.form_dark = 0x00703912;
-    s.form_font = 0x00D58D3B;
-    s.form_hint_font = 0x00008AFF;
-    s.form_spec_font = 0x00200BE3;
-    s.button_defback = 0x00D58D3B;
-    s.button_deffont = 0x00FFFFFF;
-    s.button_moveback = 0x00CB8230;
-    s.button_movefont = 0x00FFFFFF;
-    s.button_selectedback = 0x00B5732B;
-    s.button_selectedfont = 0x00FFFFFF;
-    s.button_exit_defback = 0x00156FF4;
-    s.button_exit_deffont = 0x00FFFFFF;
-    s.button_exit_moveback = 0x00200BE3;
-    s.button_exit_movefont = 0x0000FFFF;
-    s.button_exit_selectedback = 0x00200BE3;
-    s.button_exit_selectedfont = 0x0000FFFF;
+    for (size_t i = 0; i < std::size(KSchemeFields); ++i)
+        s.*KSchemeFields[i] = aScheme.Values[i];
+    for (int i = 0; aScheme.Extra && i < KExtraCount; ++i)
+        s.*KExtraFields[i] = aScheme.Extra[i];
 }
 
 struct TColorName
@@ -172,28 +109,19 @@ TKvSkin::TKvSkin(const QString &aDefSkinName)
 void TKvSkin::LoadSkin(const QString &aSkinName)
 {
     FCurSkinName = aSkinName;
-    struct TScheme
-    {
-        const char *Name;
-        void (*Apply)(TKvSkin &);
-    };
-    static const TScheme schemes[] = {
-        {"meituan", ApplyMeituan},       {"yellowgreen", ApplyYellowGreen}, {"skyblue", ApplySkyBlue},
-        {"blackwhite", ApplyBlackWhite}, {"zelpblue", ApplyZelpBlue},       {"qrnblue", ApplyWeimobBlue},
-        {"weimobblue", ApplyWeimobBlue},
-    };
-    for (const TScheme &s : schemes) {
-        if (aSkinName.compare(QLatin1String(s.Name), Qt::CaseInsensitive) == 0) {
-            s.Apply(*this);
-            form_font_size = 11;
-            form_font_name = QString::fromUtf8(KFontName);
-            return;
-        }
-    }
-    ApplyMeituan(*this);
+    // "qrnblue" names the same scheme as "weimobblue".
+    const QString name = aSkinName.compare(QLatin1String("qrnblue"), Qt::CaseInsensitive) == 0
+                             ? QStringLiteral("weimobblue")
+                             : aSkinName;
+    const TScheme *found = nullptr;
+    for (const TScheme &s : KSchemes)
+        if (name.compare(QLatin1String(s.Name), Qt::CaseInsensitive) == 0)
+            found = &s;
+    ApplyScheme(*this, found ? *found : KSchemes[0]);
     form_font_size = 11;
     form_font_name = QString::fromUtf8(KFontName);
-    LoadSkinFile(aSkinName);
+    if (!found)
+        LoadSkinFile(aSkinName);
 }
 
 void TKvSkin::LoadSkinFile(const QString &aFileName)

@@ -68,20 +68,16 @@ const QString KFreightErr = QStringLiteral("获取商品运费模板操作异常
 bool TWMECHelper::ECGetCategory1(QString &pResult)
 {
     const TWMParam_EC_Category_QueryCategoryTree p;
-    QString data;
-    return PayloadResult(Course([&](QString &aReply) { return FApi->EC_Category_QueryCategoryTree(aReply, p); },
-                                KCategoryErr, data, pResult),
-                         data, pResult);
+    return Payload([&](QString &aReply) { return FApi->EC_Category_QueryCategoryTree(aReply, p); }, KCategoryErr,
+                   pResult);
 }
 
 bool TWMECHelper::ECGetCategory2(qint64 aCategoryPId, QString &pResult)
 {
     TWMParam_EC_Category_QueryChildrenCategory p;
     p.categoryId = aCategoryPId;
-    QString data;
-    return PayloadResult(Course([&](QString &aReply) { return FApi->EC_Category_QueryChildrenCategory(aReply, p); },
-                                KCategoryErr, data, pResult),
-                         data, pResult);
+    return Payload([&](QString &aReply) { return FApi->EC_Category_QueryChildrenCategory(aReply, p); }, KCategoryErr,
+                   pResult);
 }
 
 bool TWMECHelper::ECGetClassify(int aClassifyPId, QString &pResult)
@@ -95,20 +91,16 @@ bool TWMECHelper::ECGetFreightTemplateList(qint64 aGoodsId, QString &pResult)
 {
     Q_UNUSED(aGoodsId);
     const TWMParam_EC_Goods_FindFreightTemplateList p;
-    QString data;
-    return PayloadResult(Course([&](QString &aReply) { return FApi->EC_Goods_FindFreightTemplateList(aReply, p); },
-                                KFreightErr, data, pResult),
-                         data, pResult);
+    return Payload([&](QString &aReply) { return FApi->EC_Goods_FindFreightTemplateList(aReply, p); }, KFreightErr,
+                   pResult);
 }
 
 bool TWMECHelper::ECGetDeliveryTypeList(qint64 aGoodsId, QString &pResult)
 {
     Q_UNUSED(aGoodsId);
     const TWMParam_EC_Goods_FindDeliveryTypeList p;
-    QString data;
-    return PayloadResult(Course([&](QString &aReply) { return FApi->EC_Goods_FindDeliveryTypeList(aReply, p); },
-                                KFreightErr, data, pResult),
-                         data, pResult);
+    return Payload([&](QString &aReply) { return FApi->EC_Goods_FindDeliveryTypeList(aReply, p); }, KFreightErr,
+                   pResult);
 }
 
 int TWMECHelper::ECUploadImage(const QString &aFileName, const QString &aFile, QString &pResult)
@@ -255,12 +247,8 @@ int TWMECHelper::ECAddGoods(const QString &aOutCode, const QString &aTitle, qint
         return 0;
     pResult = data;
     TWMRespondECAddGoodsResult added;
-    QString cause;
-    if (!ReadPayload(data, added, cause)) {
-        pResult = MaskSecrets(KOpErr + cause);
-        Log(pResult, true);
+    if (!ReadOrFail(data, added, KOpErr, pResult))
         return 0;
-    }
     if (!added.result)
         return 0;
     pSpuId = added.goodsId;
@@ -399,10 +387,8 @@ int TWMECHelper::ECRightsOrderList(TDateTime aUpStart, TDateTime aUpEnd, int aPa
     TWMParam_EC_Rights_SearchRightsOrderList p;
     p.pageNum = aPageIndex;
     p.pageSize = aPageSize;
-    QString data;
-    return PayloadResult(Course([&](QString &aReply) { return FApi->EC_Rights_SearchRightsOrderList(aReply, p); },
-                                KOpErr, data, pResult),
-                         data, pResult, -1);
+    return Payload([&](QString &aReply) { return FApi->EC_Rights_SearchRightsOrderList(aReply, p); }, KOpErr, pResult,
+                   -1);
 }
 
 // ---- members and coupons ---------------------------------------------------------------------------
@@ -429,10 +415,8 @@ bool TWMECHelper::ECVipGetMemberLevel(QString &pResult)
 {
     TWMParam_EC_Member_GetMemberRanks p;
     p.type = 0;
-    QString data;
-    return PayloadResult(Course([&](QString &aReply) { return FApi->EC_Member_GetMemberRanks(aReply, p); },
-                                QStringLiteral("获取会员等级操作异常："), data, pResult),
-                         data, pResult);
+    return Payload([&](QString &aReply) { return FApi->EC_Member_GetMemberRanks(aReply, p); },
+                   QStringLiteral("获取会员等级操作异常："), pResult);
 }
 
 bool TWMECHelper::ECVipGetMemberInfo(const QString &aCustNo, const QString &aCardNo, const QString &aMobileNo,
@@ -443,10 +427,8 @@ bool TWMECHelper::ECVipGetMemberInfo(const QString &aCustNo, const QString &aCar
     p.type = 0;
     p.code = aCardNo;
     p.phone = aMobileNo;
-    QString data;
-    return PayloadResult(Course([&](QString &aReply) { return FApi->EC_Member_GetMemberDetail(aReply, p); },
-                                QStringLiteral("获取会员信息操作异常："), data, pResult),
-                         data, pResult);
+    return Payload([&](QString &aReply) { return FApi->EC_Member_GetMemberDetail(aReply, p); },
+                   QStringLiteral("获取会员信息操作异常："), pResult);
 }
 
 bool TWMECHelper::ECVipGetMemberList(qint64 aPageStart, int aPageSize, QString &pResult)
@@ -454,10 +436,8 @@ bool TWMECHelper::ECVipGetMemberList(qint64 aPageStart, int aPageSize, QString &
     TWMParam_EC_Member_GetMemberList p;
     p.cursor = aPageStart;
     p.size = aPageSize;
-    QString data;
-    return PayloadResult(Course([&](QString &aReply) { return FApi->EC_Member_GetMemberList(aReply, p); },
-                                QStringLiteral("搜索会员操作异常："), data, pResult),
-                         data, pResult);
+    return Payload([&](QString &aReply) { return FApi->EC_Member_GetMemberList(aReply, p); },
+                   QStringLiteral("搜索会员操作异常："), pResult);
 }
 
 bool TWMECHelper::ECVipGetMid(const QString &aCardNo, const QString &aMobileNo, QString &aMid, QString &pResult)
@@ -469,12 +449,8 @@ bool TWMECHelper::ECVipGetMid(const QString &aCardNo, const QString &aMobileNo, 
         return false;
     }
     TECVipItem item;
-    QString cause;
-    if (!ReadPayload(text, item, cause)) {
-        pResult = MaskSecrets(QStringLiteral("获取客户编号异常：") + cause);
-        Log(pResult, true);
+    if (!ReadOrFail(text, item, QStringLiteral("获取客户编号异常："), pResult))
         return false;
-    }
     aMid = QString::number(item.mid);
     return true;
 }
@@ -506,11 +482,8 @@ bool TWMECHelper::AmountLogs(const QString &aCardNo, TDateTime aDateFrom, TDateT
     p.endTime = TkvLib::GetMillTimeStamp(aDateTo);
     p.page = aPageIndex;
     p.pageSize = aPageSize;
-    QString data;
-    return PayloadResult(
-        Course([&](QString &aReply) { return FApi->EC_Member_GetMemberAmountLogsForBackend(aReply, p); }, KOpErr, data,
-               pResult),
-        data, pResult);
+    return Payload([&](QString &aReply) { return FApi->EC_Member_GetMemberAmountLogsForBackend(aReply, p); }, KOpErr,
+                   pResult);
 }
 
 bool TWMECHelper::ECVipRechargeFlow(const QString &aCardNo, TDateTime aDateFrom, TDateTime aDateTo, int aPageIndex,
@@ -538,11 +511,8 @@ bool TWMECHelper::ECVipIntegralFlow(const QString &aCardNo, TDateTime aDateFrom,
     p.channelType = KChannelPoints;
     p.page = aPageIndex;
     p.pageSize = aPageSize;
-    QString data;
-    return PayloadResult(
-        Course([&](QString &aReply) { return FApi->EC_Member_GetMemberPointLogsForBackend(aReply, p); }, KOpErr, data,
-               pResult),
-        data, pResult);
+    return Payload([&](QString &aReply) { return FApi->EC_Member_GetMemberPointLogsForBackend(aReply, p); }, KOpErr,
+                   pResult);
 }
 
 bool TWMECHelper::ECCouponCodeGet(const QString &aCouponNo, QString &pResult)
@@ -552,10 +522,7 @@ bool TWMECHelper::ECCouponCodeGet(const QString &aCouponNo, QString &pResult)
     p.pid = FToken->business_id;
     p.useScene = 0;
     p.storeId = 0;
-    QString data;
-    return PayloadResult(
-        Course([&](QString &aReply) { return FApi->EC_Coupon_GetCouponByCode(aReply, p); }, KOpErr, data, pResult),
-        data, pResult);
+    return Payload([&](QString &aReply) { return FApi->EC_Coupon_GetCouponByCode(aReply, p); }, KOpErr, pResult);
 }
 
 bool TWMECHelper::ECVipModify(const QString &aMid, const QString &aPhone, const QString &aName, int aSex,
@@ -590,12 +557,8 @@ bool TWMECHelper::ECVipModify(const QString &aMid, const QString &aPhone, const 
                pResult) != 1)
         return false;
     TECStatus status;
-    QString cause;
-    if (!ReadPayload(data, status, cause)) {
-        pResult = MaskSecrets(KModifyErr + cause);
-        Log(pResult, true);
+    if (!ReadOrFail(data, status, KModifyErr, pResult))
         return false;
-    }
     pResult = status.status ? QStringLiteral("修改成功") : QStringLiteral("修改失败");
     return status.status;
 }
@@ -624,12 +587,8 @@ bool TWMECHelper::ECVipFrozen(const QString &aCardNo, bool aIsFreezen, QString &
     if (r != 1)
         return false;
     TWMRespondErrors errors;
-    QString cause;
-    if (!ReadPayload(data, errors, cause)) {
-        pResult = MaskSecrets(KModifyErr + cause);
-        Log(pResult, true);
+    if (!ReadOrFail(data, errors, KModifyErr, pResult))
         return false;
-    }
     QStringList parts;
     for (const auto &e : errors.errors)
         parts << QLatin1Char('[') + QString::number(e->wid) + QLatin1Char(']') + e->errMsg;

@@ -57,6 +57,20 @@ int TWMKindHelper::PayloadResult(int aCourse, const QString &aData, QString &pRe
     return aCourse == 0 ? aEmpty : aCourse;
 }
 
+bool TWMKindHelper::Payload(const TSend &aSend, const QString &aPrefix, QString &pResult) const
+{
+    QString data;
+    const int course = Course(aSend, aPrefix, data, pResult);
+    return PayloadResult(course, data, pResult);
+}
+
+int TWMKindHelper::Payload(const TSend &aSend, const QString &aPrefix, QString &pResult, int aEmpty) const
+{
+    QString data;
+    const int course = Course(aSend, aPrefix, data, pResult);
+    return PayloadResult(course, data, pResult, aEmpty);
+}
+
 bool TWMKindHelper::IsLocalFile(const QString &aImage)
 {
     if (aImage.contains(QStringLiteral(":\\")))
@@ -191,12 +205,8 @@ bool TWMKindHelper::ECGetShopInfo(QString &pResult)
     if (r != 1)
         return false;
     TUserInfo user;
-    QString cause;
-    if (!ReadPayload(data, user, cause)) {
-        pResult = MaskSecrets(QStringLiteral("请求商户信息失败，") + cause);
-        Log(pResult, true);
+    if (!ReadOrFail(data, user, QStringLiteral("请求商户信息失败，"), pResult))
         return false;
-    }
     if (user.pid.isEmpty()) {
         pResult = QStringLiteral("商户Id为空：") + user.pid;
         return false;
@@ -248,20 +258,14 @@ int TWMKindHelper::ECGetSpuList(int aPageIndex, int aPageSize, QString &pResult)
     TWMParam_EC_Goods_QueryGoodsList p;
     p.pageNum = aPageIndex;
     p.pageSize = aPageSize;
-    QString data;
-    return PayloadResult(
-        Course([&](QString &aReply) { return FApi->EC_Goods_QueryGoodsList(aReply, p); }, KOpErr, data, pResult), data,
-        pResult, 0);
+    return Payload([&](QString &aReply) { return FApi->EC_Goods_QueryGoodsList(aReply, p); }, KOpErr, pResult, 0);
 }
 
 int TWMKindHelper::ECGetSpuDetail(const QString &aGoodsId, QString &pResult)
 {
     TWMParam_EC_Goods_QueryGoodsDetail p;
     p.goodsId = aGoodsId;
-    QString data;
-    return PayloadResult(
-        Course([&](QString &aReply) { return FApi->EC_Goods_QueryGoodsDetail(aReply, p); }, KOpErr, data, pResult),
-        data, pResult, 0);
+    return Payload([&](QString &aReply) { return FApi->EC_Goods_QueryGoodsDetail(aReply, p); }, KOpErr, pResult, 0);
 }
 
 } // namespace vantora

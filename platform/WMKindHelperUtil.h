@@ -10,6 +10,7 @@
 // Setting (section "WMPlatform"): ImageHost, the host of the platform's goods pictures, used for the
 // fallback picture of a new item; without it no fallback is sent.
 #include "foundation/JSONHelperUtil.h"
+#include "foundation/KvMaskUtil.h"
 #include "platform/WMHelperUtil.h"
 
 #include <QString>
@@ -63,6 +64,9 @@ protected:
     static bool PayloadResult(int aCourse, const QString &aData, QString &pResult);
     // An Integer operation: the course's value, the payload on success; aEmpty in place of 0.
     static int PayloadResult(int aCourse, const QString &aData, QString &pResult, int aEmpty);
+    // One call through Course whose result is the payload, as PayloadResult gives it.
+    bool Payload(const TSend &aSend, const QString &aPrefix, QString &pResult) const;
+    int Payload(const TSend &aSend, const QString &aPrefix, QString &pResult, int aEmpty) const;
 
     // The payload as an object of class T: false with the cause (also when it is no JSON object).
     template<class T>
@@ -81,6 +85,18 @@ protected:
     static bool ReadPayload(const QString &aData, T &aObj, QString &aCause, bool *aIsObject = nullptr)
     {
         return ReadPayload(TJSONValue::Parse(aData, &aCause), aObj, aCause, aIsObject);
+    }
+
+    // ReadPayload for an operation: on failure pResult is aFailPrefix + the cause, masked and logged.
+    template<class T, class D>
+    bool ReadOrFail(const D &aData, T &aObj, const QString &aFailPrefix, QString &pResult) const
+    {
+        QString cause;
+        if (ReadPayload(aData, aObj, cause))
+            return true;
+        pResult = MaskSecrets(aFailPrefix + cause);
+        Log(pResult, true);
+        return false;
     }
 
     // A platform number in a text: 0 when it does not parse.

@@ -490,14 +490,10 @@ public:
     KV_PROPS(KV_FIELDS(calculateType, isFree, templateId, templateName))
 };
 
-class TOXADefaultFreightTemplate : public TWMObject
+// The members of TOXAFreightTemplate, under a name of its own.
+class TOXADefaultFreightTemplate : public TOXAFreightTemplate
 {
-    KV_OBJECT(TOXADefaultFreightTemplate, TWMObject)
-public:
-    int calculateType = 0, isFree = 0;
-    qint64 templateId = 0;
-    QString templateName;
-    KV_PROPS(KV_FIELDS(calculateType, isFree, templateId, templateName))
+    KV_OBJECT(TOXADefaultFreightTemplate, TOXAFreightTemplate)
 };
 
 class TOXADeliveryType : public TWMObject

@@ -304,12 +304,10 @@ public:
     KV_PROPS(KV_FIELDS(spu_code, inventory, sku_list, type))
 };
 
-class TWMParam_WP_SkuAttribute_Get : public TWMParam
+// The members of TWMParam_WP_CategoryAttribute_Get, under a name of its own.
+class TWMParam_WP_SkuAttribute_Get : public TWMParam_WP_CategoryAttribute_Get
 {
-    KV_OBJECT(TWMParam_WP_SkuAttribute_Get, TWMParam)
-public:
-    QString category_id, category_attr_name;
-    KV_PROPS(KV_FIELDS(category_id, category_attr_name))
+    KV_OBJECT(TWMParam_WP_SkuAttribute_Get, TWMParam_WP_CategoryAttribute_Get)
 };
 
 class TWMParam_WP_SkuAttribute_Add : public TWMParam
@@ -556,14 +554,10 @@ public:
     KV_PROPS(KV_FIELDS(customer_nos, isfrozen))
 };
 
-class TWMParam_WP_DeleteMemberLableInfo : public TWMParam
+// The members of TWMParam_WP_AddMemberLableInfo, under a name of its own.
+class TWMParam_WP_DeleteMemberLableInfo : public TWMParam_WP_AddMemberLableInfo
 {
-    KV_OBJECT(TWMParam_WP_DeleteMemberLableInfo, TWMParam)
-public:
-    QList<int> lable_ids;
-    QStringList customer_nos;
-    QString remark;
-    KV_PROPS(KV_FIELDS(lable_ids, customer_nos, remark))
+    KV_OBJECT(TWMParam_WP_DeleteMemberLableInfo, TWMParam_WP_AddMemberLableInfo)
 };
 
 class TWMParam_WP_ModifyMemberBalance : public TWMParam
@@ -734,12 +728,10 @@ public:
     KV_PROPS(WM_NULL_IF_ZERO(goodsId))
 };
 
-class TWMParam_EC_Goods_FindDeliveryTypeList : public TWMParam
+// The members of TWMParam_EC_Goods_FindFreightTemplateList, under a name of its own.
+class TWMParam_EC_Goods_FindDeliveryTypeList : public TWMParam_EC_Goods_FindFreightTemplateList
 {
-    KV_OBJECT(TWMParam_EC_Goods_FindDeliveryTypeList, TWMParam)
-public:
-    qint64 goodsId = 0;
-    KV_PROPS(WM_NULL_IF_ZERO(goodsId))
+    KV_OBJECT(TWMParam_EC_Goods_FindDeliveryTypeList, TWMParam_EC_Goods_FindFreightTemplateList)
 };
 
 class TWMParam_EC_Category_QueryCategoryTree : public TWMParam
@@ -960,12 +952,10 @@ public:
     KV_PROPS(KV_FIELDS(widList, midList))
 };
 
-class TWMParam_EC_Member_Unfreeze : public TWMParam
+// The members of TWMParam_EC_Member_Freeze, under a name of its own.
+class TWMParam_EC_Member_Unfreeze : public TWMParam_EC_Member_Freeze
 {
-    KV_OBJECT(TWMParam_EC_Member_Unfreeze, TWMParam)
-public:
-    QList<qint64> widList, midList;
-    KV_PROPS(KV_FIELDS(widList, midList))
+    KV_OBJECT(TWMParam_EC_Member_Unfreeze, TWMParam_EC_Member_Freeze)
 };
 
 class TWMParam_EC_Member_MemberDeposit : public TWMParam

@@ -131,14 +131,10 @@ using TWMRespondCustomer = TWMRespondItemsOf<TCustomer>;
 using TWMRespondMemberFlowRecord = TWMRespondItemsOf<TMemberFlowRecord>;
 using TWMRespondMemberPointsRecord = TWMRespondItemsOf<TMemberPointsRecord>;
 
-class TWMRespondMemberLevelList : public TWMObject
+// The members of TMemberLevelList, under a name of its own.
+class TWMRespondMemberLevelList : public TMemberLevelList
 {
-    KV_OBJECT(TWMRespondMemberLevelList, TWMObject)
-public:
-    qint64 aid = 0;
-    int basis = 0, validity = 0;
-    TKvObjectList<TMemberLevel> level_detail_list;
-    KV_PROPS(KV_FIELDS(aid, basis, validity, level_detail_list))
+    KV_OBJECT(TWMRespondMemberLevelList, TMemberLevelList)
 };
 
 // ---- smart-retail kind ----

@@ -71,12 +71,8 @@ bool TWMWPHelper::WPGetShopInfo(QString &pResult)
                   QStringLiteral("获取店铺信息失败！"), data, pResult) != 1)
         return false;
     auto shop = std::make_unique<TShop>();
-    QString cause;
-    if (!ReadPayload(data, *shop, cause)) {
-        pResult = MaskSecrets(sendFail + cause);
-        Log(pResult, true);
+    if (!ReadOrFail(data, *shop, sendFail, pResult))
         return false;
-    }
     FShop = std::move(shop);
     pResult = data;
     return true;
@@ -112,10 +108,7 @@ int TWMWPHelper::WPGetPickupSiteList(int aPageIndex, int aPageSize, QString &pRe
     TWMParam_WP_SelfPickUp_Get p;
     p.pageIndex = aPageIndex;
     p.pageSize = aPageSize;
-    QString data;
-    return PayloadResult(
-        Course([&](QString &aReply) { return FApi->WP_SelfPickUp_Get(aReply, p); }, KExpressErr, data, pResult), data,
-        pResult, -1);
+    return Payload([&](QString &aReply) { return FApi->WP_SelfPickUp_Get(aReply, p); }, KExpressErr, pResult, -1);
 }
 
 // ---- catalogue and goods -------------------------------------------------------------------------
@@ -153,10 +146,7 @@ bool TWMWPHelper::WPGetClassify(int aClassifyPId, QString &pResult)
     p.classify_pid = aClassifyPId;
     p.page_no = 1;
     p.page_size = KPageOf20;
-    QString data;
-    return PayloadResult(
-        Course([&](QString &aReply) { return FApi->WP_GoodsClassify_Get(aReply, p); }, KClassifyErr, data, pResult),
-        data, pResult);
+    return Payload([&](QString &aReply) { return FApi->WP_GoodsClassify_Get(aReply, p); }, KClassifyErr, pResult);
 }
 
 int TWMWPHelper::WPGetSpuList(int aPageIndex, int aPageSize, QString &pResult)
@@ -164,10 +154,7 @@ int TWMWPHelper::WPGetSpuList(int aPageIndex, int aPageSize, QString &pResult)
     TWMParam_WP_Spu_FullInfoGet p;
     p.page_no = aPageIndex;
     p.page_size = aPageSize;
-    QString data;
-    return PayloadResult(
-        Course([&](QString &aReply) { return FApi->WP_Spu_FullInfoGet(aReply, p); }, KOpErr, data, pResult), data,
-        pResult, 0);
+    return Payload([&](QString &aReply) { return FApi->WP_Spu_FullInfoGet(aReply, p); }, KOpErr, pResult, 0);
 }
 
 int TWMWPHelper::SpuImageUpload(const QString &aSpuCode, const QString &aImgName, const QString &aImgData,
@@ -183,12 +170,8 @@ int TWMWPHelper::SpuImageUpload(const QString &aSpuCode, const QString &aImgName
     if (r != 1)
         return r;
     TImageUrl img;
-    QString cause;
-    if (!ReadPayload(data, img, cause)) {
-        pResult = MaskSecrets(KOpErr + cause);
-        Log(pResult, true);
+    if (!ReadOrFail(data, img, KOpErr, pResult))
         return -1;
-    }
     pImgUrl = img.img_url;
     pResult = data;
     return 1;
@@ -251,12 +234,8 @@ bool TWMWPHelper::SpuAdd(const QString &aSpuCode, const QString &aSpuName, const
         return false;
     pResult = data;
     TWMRespondAddSpuResult added;
-    QString cause;
-    if (!ReadPayload(data, added, cause)) {
-        pResult = MaskSecrets(KOpErr + cause);
-        Log(pResult, true);
+    if (!ReadOrFail(data, added, KOpErr, pResult))
         return false;
-    }
     pSpuId = QString::number(added.spu_id);
     pSkuId = added.skus.empty() ? QString() : QString::number(added.skus.front()->sku_id);
     return added.spu_id > 0;
@@ -269,10 +248,7 @@ bool TWMWPHelper::UpdateStock(const QString &aSpuCode, TKvObjectList<TSkuInvento
     p.inventory = 0;
     p.type = QStringLiteral("TOTAL");
     p.sku_list = std::move(aSkus);
-    QString data;
-    return PayloadResult(
-        Course([&](QString &aReply) { return FApi->WP_Inventory_Update(aReply, p); }, KOpErr, data, pResult), data,
-        pResult);
+    return Payload([&](QString &aReply) { return FApi->WP_Inventory_Update(aReply, p); }, KOpErr, pResult);
 }
 
 bool TWMWPHelper::SkusUpdateStock(const QString &aSpuCode, const QStringList &aSkusStock, qint64 aStoreId,
@@ -341,10 +317,7 @@ int TWMWPHelper::OrdGetCreateList(const QString &aCrStart, const QString &aCrEnd
     TWMParam_WP_Order_GetHighly p;
     p.page_no = aPageIndex;
     p.page_size = aPageSize;
-    QString data;
-    return PayloadResult(
-        Course([&](QString &aReply) { return FApi->WP_Order_GetHighly(aReply, p); }, KOpErr, data, pResult), data,
-        pResult, 0);
+    return Payload([&](QString &aReply) { return FApi->WP_Order_GetHighly(aReply, p); }, KOpErr, pResult, 0);
 }
 
 bool TWMWPHelper::OrdDelivery(const QString &aOrderNo, bool aNeedDelivery, bool aNeedCustomDelivery,
@@ -409,10 +382,7 @@ int TWMWPHelper::ReturnOrderList(TDateTime aUpStart, TDateTime aUpEnd, int aPage
     p.update_end_time = TkvLib::GetFormat(aUpEnd, form);
     p.page_no = aPageIndex;
     p.page_size = aPageSize;
-    QString data;
-    return PayloadResult(
-        Course([&](QString &aReply) { return FApi->WP_returnorder_GetPaging(aReply, p); }, KOpErr, data, pResult), data,
-        pResult, -1);
+    return Payload([&](QString &aReply) { return FApi->WP_returnorder_GetPaging(aReply, p); }, KOpErr, pResult, -1);
 }
 
 // ---- smart-retail calls ---------------------------------------------------------------------------
@@ -432,10 +402,8 @@ bool TWMWPHelper::ECGetClassify(int aClassifyPId, QString &pResult)
 bool TWMWPHelper::VipGetMemberLevel(QString &pResult)
 {
     const TWMParam_WP_GetMemberLevelSetting p;
-    QString data;
-    return PayloadResult(Course([&](QString &aReply) { return FApi->WP_GetMemberLevelSetting(aReply, p); },
-                                QStringLiteral("获取会员等级操作异常："), data, pResult),
-                         data, pResult);
+    return Payload([&](QString &aReply) { return FApi->WP_GetMemberLevelSetting(aReply, p); },
+                   QStringLiteral("获取会员等级操作异常："), pResult);
 }
 
 bool TWMWPHelper::VipGetMemberInfo(const QString &aCustNo, const QString &aCardNo, const QString &aMobileNo,
@@ -445,10 +413,8 @@ bool TWMWPHelper::VipGetMemberInfo(const QString &aCustNo, const QString &aCardN
     p.customer_no = aCustNo.trimmed();
     p.menbercard_no = aCardNo.trimmed();
     p.phone = aMobileNo.trimmed();
-    QString data;
-    return PayloadResult(Course([&](QString &aReply) { return FApi->WP_GetMemberInfo(aReply, p); },
-                                QStringLiteral("获取会员操作异常："), data, pResult),
-                         data, pResult);
+    return Payload([&](QString &aReply) { return FApi->WP_GetMemberInfo(aReply, p); },
+                   QStringLiteral("获取会员操作异常："), pResult);
 }
 
 bool TWMWPHelper::VipGetMemberList(const QString &aCardNo, const QString &aMobileNo, const QString &aName,
@@ -462,10 +428,8 @@ bool TWMWPHelper::VipGetMemberList(const QString &aCardNo, const QString &aMobil
     p.register_date = TJSONHelper::GetTimestamp(TDateTime::FromDate(QDate(2018, 1, 1)));
     p.pageindex = aPageIndex > 0 ? aPageIndex : 1;
     p.pagesize = aPageSize > 0 ? aPageSize : 50;
-    QString data;
-    return PayloadResult(Course([&](QString &aReply) { return FApi->WP_GetMemberInfoPageListAndTotal(aReply, p); },
-                                QStringLiteral("搜索会员操作异常："), data, pResult),
-                         data, pResult);
+    return Payload([&](QString &aReply) { return FApi->WP_GetMemberInfoPageListAndTotal(aReply, p); },
+                   QStringLiteral("搜索会员操作异常："), pResult);
 }
 
 bool TWMWPHelper::VipAdd(const QString &aName, const QString &aPhone, const QString &aProvince, const QString &aCity,
@@ -488,10 +452,8 @@ bool TWMWPHelper::VipAdd(const QString &aName, const QString &aPhone, const QStr
     p.points = aPoints;
     p.total_points = aTotalPoints;
     p.openid.clear();
-    QString data;
-    return PayloadResult(Course([&](QString &aReply) { return FApi->WP_AddOfflineMember(aReply, p); },
-                                QStringLiteral("新增线下会员操作异常："), data, pResult),
-                         data, pResult);
+    return Payload([&](QString &aReply) { return FApi->WP_AddOfflineMember(aReply, p); },
+                   QStringLiteral("新增线下会员操作异常："), pResult);
 }
 
 bool TWMWPHelper::EnsureVipLevelList(QString &pResult, std::shared_ptr<const TMemberLevelList> *aList)
@@ -510,12 +472,8 @@ bool TWMWPHelper::EnsureVipLevelList(QString &pResult, std::shared_ptr<const TMe
         return false;
     }
     auto list = std::make_shared<TMemberLevelList>();
-    QString cause;
-    if (!ReadPayload(text, *list, cause)) {
-        pResult = MaskSecrets(KOpErr + cause);
-        Log(pResult, true);
+    if (!ReadOrFail(text, *list, KOpErr, pResult))
         return false;
-    }
     FVipLvLst = std::move(list);
     if (aList)
         *aList = FVipLvLst;
@@ -551,20 +509,16 @@ bool TWMWPHelper::VipModify(const QString &aCustNo, const QString &aPhone, const
             {QStringLiteral("USER_FORM_INFO_FLAG_BIRTHDAY"), QString::number(TJSONHelper::GetTimestamp(aBirthDay))});
     p.member_property.append({QStringLiteral("USER_FORM_INFO_FLAG_SEX"), QString::number(aSex)});
     p.member_property.append({QStringLiteral("USER_FORM_INFO_FLAG_DEATIL_LOCATION"), aAddress});
-    QString data;
-    return PayloadResult(Course([&](QString &aReply) { return FApi->WP_ModifyMemberInfo(aReply, p); },
-                                QStringLiteral("修好线下会员操作异常："), data, pResult),
-                         data, pResult);
+    return Payload([&](QString &aReply) { return FApi->WP_ModifyMemberInfo(aReply, p); },
+                   QStringLiteral("修好线下会员操作异常："), pResult);
 }
 
 bool TWMWPHelper::VipDelete(const QString &aPhones, QString &pResult)
 {
     TWMParam_WP_DeleteOfflineMember p;
     p.phones = CommaList(aPhones);
-    QString data;
-    return PayloadResult(Course([&](QString &aReply) { return FApi->WP_DeleteOfflineMember(aReply, p); },
-                                QStringLiteral("删除线下会员操作异常："), data, pResult),
-                         data, pResult);
+    return Payload([&](QString &aReply) { return FApi->WP_DeleteOfflineMember(aReply, p); },
+                   QStringLiteral("删除线下会员操作异常："), pResult);
 }
 
 bool TWMWPHelper::VipBalanceFlow(const QString &aCustNo, const QString &aNickCardNo, TDateTime aDateFrom,
@@ -578,10 +532,7 @@ bool TWMWPHelper::VipBalanceFlow(const QString &aCustNo, const QString &aNickCar
     p.flow_mode = aFlowMode;
     p.pageindex = aPageIndex;
     p.pagesize = aPageSize;
-    QString data;
-    return PayloadResult(
-        Course([&](QString &aReply) { return FApi->WP_GetFlowRecordPageByAId(aReply, p); }, KOpErr, data, pResult),
-        data, pResult);
+    return Payload([&](QString &aReply) { return FApi->WP_GetFlowRecordPageByAId(aReply, p); }, KOpErr, pResult);
 }
 
 bool TWMWPHelper::VipRechargeFlow(const QString &aCustNo, const QString &aNickCardNo, TDateTime aDateFrom,
@@ -601,10 +552,8 @@ bool TWMWPHelper::VipFrozen(const QString &aCustNos, bool aIsFreezen, QString &p
     TWMParam_WP_ModifyMemberStatus p;
     p.customer_nos = CommaList(aCustNos);
     p.isfrozen = aIsFreezen;
-    QString data;
-    return PayloadResult(Course([&](QString &aReply) { return FApi->WP_ModifyMemberStatus(aReply, p); },
-                                (aIsFreezen ? QStringLiteral("冻结") : QStringLiteral("解冻")) + KOpErr, data, pResult),
-                         data, pResult);
+    return Payload([&](QString &aReply) { return FApi->WP_ModifyMemberStatus(aReply, p); },
+                   (aIsFreezen ? QStringLiteral("冻结") : QStringLiteral("解冻")) + KOpErr, pResult);
 }
 
 bool TWMWPHelper::VipRecharge(const QString &aCustNos, double aAmount, const QString &aPassword, const QString &aFlowNo,
@@ -619,10 +568,7 @@ bool TWMWPHelper::VipRecharge(const QString &aCustNos, double aAmount, const QSt
     p.remark = aRemark;
     p.verify_id = aFlowNo;
     p.mulshopid = aShopId;
-    QString data;
-    return PayloadResult(
-        Course([&](QString &aReply) { return FApi->WP_ModifyMemberBalance(aReply, p); }, KOpErr, data, pResult), data,
-        pResult);
+    return Payload([&](QString &aReply) { return FApi->WP_ModifyMemberBalance(aReply, p); }, KOpErr, pResult);
 }
 
 bool TWMWPHelper::VipConsume(const QString &aCustNos, double aTotalAmt, double aRealAmt, double aBalanceAmt,
@@ -646,10 +592,7 @@ bool TWMWPHelper::VipConsume(const QString &aCustNos, double aTotalAmt, double a
     p.remark = aRemark;
     p.verify_id = aFlowNo;
     p.mulshopid = aShopId;
-    QString data;
-    return PayloadResult(
-        Course([&](QString &aReply) { return FApi->WP_AddMemberConsumeInfo(aReply, p); }, KOpErr, data, pResult), data,
-        pResult);
+    return Payload([&](QString &aReply) { return FApi->WP_AddMemberConsumeInfo(aReply, p); }, KOpErr, pResult);
 }
 
 bool TWMWPHelper::VipIntegral(const QString &aCustNos, int aIntegral, const QString &aFlowNo, int aTransMode,
@@ -663,10 +606,7 @@ bool TWMWPHelper::VipIntegral(const QString &aCustNos, int aIntegral, const QStr
     p.opreater = aOperator.trimmed();
     p.remark = aRemark.trimmed();
     p.mulshopid = aShopId;
-    QString data;
-    return PayloadResult(
-        Course([&](QString &aReply) { return FApi->WP_ModifyPointsRecord(aReply, p); }, KOpErr, data, pResult), data,
-        pResult);
+    return Payload([&](QString &aReply) { return FApi->WP_ModifyPointsRecord(aReply, p); }, KOpErr, pResult);
 }
 
 bool TWMWPHelper::VipIntegralFlow(const QString &aCustNo, const QString &aCardNo, TDateTime aDateFrom,
@@ -682,10 +622,7 @@ bool TWMWPHelper::VipIntegralFlow(const QString &aCustNo, const QString &aCardNo
     p.transaction_mode = 0;
     p.pageindex = aPageIndex;
     p.pagesize = aPageSize;
-    QString data;
-    return PayloadResult(
-        Course([&](QString &aReply) { return FApi->WP_GetPointsRecordPageByAId(aReply, p); }, KOpErr, data, pResult),
-        data, pResult);
+    return Payload([&](QString &aReply) { return FApi->WP_GetPointsRecordPageByAId(aReply, p); }, KOpErr, pResult);
 }
 
 bool TWMWPHelper::VipIntegralDetail(const QString &aCustNo, const QString &aCardNo, const QString &aFlowNo,
@@ -700,12 +637,8 @@ bool TWMWPHelper::VipIntegralDetail(const QString &aCustNo, const QString &aCard
             return false;
         }
         TWMRespondMemberPointsRecord records;
-        QString cause;
-        if (!ReadPayload(text, records, cause)) {
-            pResult = MaskSecrets(QStringLiteral("解析积分记录出错：") + cause);
-            Log(pResult, true);
+        if (!ReadOrFail(text, records, QStringLiteral("解析积分记录出错："), pResult))
             return false;
-        }
         if (page == 1)
             pages = PagesOf20(records.total_count);
         for (const auto &item : records.items) {
@@ -724,19 +657,13 @@ bool TWMWPHelper::VipModifyLevel(const QString &aCustNos, const QString &aLvCode
     TWMParam_WP_ModifyMemberLevel p;
     p.customer_nos = CommaList(aCustNos);
     p.level_code = aLvCode.trimmed();
-    QString data;
-    return PayloadResult(
-        Course([&](QString &aReply) { return FApi->WP_ModifyMemberLevel(aReply, p); }, KOpErr, data, pResult), data,
-        pResult);
+    return Payload([&](QString &aReply) { return FApi->WP_ModifyMemberLevel(aReply, p); }, KOpErr, pResult);
 }
 
 int TWMWPHelper::VipGetLevelList(QString &pResult)
 {
     const TWMParam_WP_GetMemberLevelSetting p;
-    QString data;
-    return PayloadResult(
-        Course([&](QString &aReply) { return FApi->WP_GetMemberLevelSetting(aReply, p); }, KOpErr, data, pResult), data,
-        pResult, 0);
+    return Payload([&](QString &aReply) { return FApi->WP_GetMemberLevelSetting(aReply, p); }, KOpErr, pResult, 0);
 }
 
 bool TWMWPHelper::VipGetCustNo(const QString &aCardNo, const QString &aMobileNo, QString &aCustNo, QString &pResult)
@@ -745,12 +672,8 @@ bool TWMWPHelper::VipGetCustNo(const QString &aCardNo, const QString &aMobileNo,
     if (!VipGetMemberInfo(QString(), aCardNo, aMobileNo, pResult))
         return false;
     TCustomer customer;
-    QString cause;
-    if (!ReadPayload(pResult, customer, cause)) {
-        pResult = MaskSecrets(QStringLiteral("获取客户编号异常：") + cause);
-        Log(pResult, true);
+    if (!ReadOrFail(pResult, customer, QStringLiteral("获取客户编号异常："), pResult))
         return false;
-    }
     aCustNo = customer.customer_no;
     return true;
 }
@@ -761,12 +684,8 @@ bool TWMWPHelper::VipGetVipNo(const QString &aCustNo, QString &aCardNo, QString 
     if (!VipGetMemberInfo(aCustNo, QString(), QString(), pResult))
         return false;
     TCustomer customer;
-    QString cause;
-    if (!ReadPayload(pResult, customer, cause)) {
-        pResult = MaskSecrets(QStringLiteral("获取会员卡号异常：") + cause);
-        Log(pResult, true);
+    if (!ReadOrFail(pResult, customer, QStringLiteral("获取会员卡号异常："), pResult))
         return false;
-    }
     aCardNo = customer.menbercard_id;
     return true;
 }
@@ -837,10 +756,7 @@ int TWMWPHelper::CouponList(int aType, int aStatus, int aSendType, int aPageInde
     p.coupon_send_type = QString::number(aSendType);
     p.page_no = aPageIndex;
     p.page_size = aPageSize;
-    QString data;
-    return PayloadResult(
-        Course([&](QString &aReply) { return FApi->WP_coupon_GetCouponList(aReply, p); }, KOpErr, data, pResult), data,
-        pResult, 0);
+    return Payload([&](QString &aReply) { return FApi->WP_coupon_GetCouponList(aReply, p); }, KOpErr, pResult, 0);
 }
 
 int TWMWPHelper::CouponCodeList(qint64 aCouponId, int aPageIndex, int aPageSize, QString &pResult)
@@ -849,10 +765,7 @@ int TWMWPHelper::CouponCodeList(qint64 aCouponId, int aPageIndex, int aPageSize,
     p.coupon_id = aCouponId;
     p.page_no = aPageIndex;
     p.page_size = aPageSize;
-    QString data;
-    return PayloadResult(
-        Course([&](QString &aReply) { return FApi->WP_coupon_GetCouponHouseList(aReply, p); }, KOpErr, data, pResult),
-        data, pResult, 0);
+    return Payload([&](QString &aReply) { return FApi->WP_coupon_GetCouponHouseList(aReply, p); }, KOpErr, pResult, 0);
 }
 
 int TWMWPHelper::CouponCodeFind(const QString &aCouponNo, QString &pResult)
@@ -866,12 +779,8 @@ int TWMWPHelper::CouponCodeFind(const QString &aCouponNo, QString &pResult)
             return -1;
         }
         TWMRespondPageCouponCode codes;
-        QString cause;
-        if (!ReadPayload(text, codes, cause)) {
-            pResult = MaskSecrets(QStringLiteral("解析优惠券码库出错：") + cause);
-            Log(pResult, true);
+        if (!ReadOrFail(text, codes, QStringLiteral("解析优惠券码库出错："), pResult))
             return -1;
-        }
         if (page == 1)
             pages = codes.page_count;
         for (const auto &code : codes.page_data) {

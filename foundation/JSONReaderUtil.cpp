@@ -1,0 +1,215 @@
+// The parser of the JSON unit: text to a document that keeps each number's text as it was read.
+#include "foundation/JSONDocUtil.h"
+
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+namespace vantora::jsondoc {
+
+namespace {
+
+// Builds the document through the parser's event interface, which alone hands over a number's
+// text. A number's place is kept as its path (member names and element indexes) and found in the
+// finished document, where node addresses no longer move; a repeated member name keeps the
+// last value, as the document does.
+class TDocBuilder
+{
+public:
+    using string_t = json::string_t;
+
+    explicit TDocBuilder(TJSONValue::TDoc &aDoc)
+        : FDoc(aDoc)
+    {}
+
+    bool null() { return Value(nullptr); }
+    bool boolean(bool v) { return Value(v); }
+    bool number_integer(json::number_integer_t v) { return Value(v); }
+    bool number_unsigned(json::number_unsigned_t v) { return Value(v); }
+    bool number_float(json::number_float_t v, const string_t &aText)
+    {
+        // Most texts are what the number writes back as anyway ("118.5"); only the others are kept.
+        char buf[32];
+        const bool same = std::isfinite(v) && [&] {
+            const auto r = std::to_chars(buf, buf + sizeof buf, v);
+            return std::string_view(buf, size_t(r.ptr - buf)) == aText;
+        }();
+        if (!same)
+            FNumbers.emplace_back(CurrentPath(), aText);
+        return Value(v);
+    }
+    bool string(string_t &v) { return Value(std::move(v)); }
+    bool binary(json::binary_t &) { return false; }
+    bool start_object(std::size_t) { return Open(json::object()); }
+    bool key(string_t &aName)
+    {
+        // The member's slot is made here, taking the parser's name text over, so that no copy of
+        // each name is kept and the object is searched for the name once.
+        TFrame &f = FFrames.back();
+        const auto r = f.Node->get_ptr<json::object_t *>()->emplace(std::move(aName), json());
+        f.Key = &r.first->first;
+        f.Slot = &r.first->second;
+        return true;
+    }
+    bool end_object() { return Close(); }
+    bool start_array(std::size_t) { return Open(json::array()); }
+    bool end_array() { return Close(); }
+    bool parse_error(std::size_t, const std::string &, const json::exception &e)
+    {
+        FError = e.what();
+        return false;
+    }
+
+    const std::string &Error() const { return FError; }
+    bool TooDeep() const { return FTooDeep; }
+
+    void KeepNumberTexts()
+    {
+        for (const auto &[path, text] : FNumbers) {
+            // A later member of the same name may have replaced the number or one of its parents.
+            const json *node = &FDoc.Root;
+            for (const TStep &step : path) {
+                if (step.IsIndex) {
+                    node = node->is_array() && step.Index < node->size() ? &(*node)[step.Index] : nullptr;
+                } else {
+                    const auto it = node->is_object() ? node->find(step.Key) : node->end();
+                    node = it != node->end() ? &*it : nullptr;
+                }
+                if (!node)
+                    break;
+            }
+            // A later member of the same name may hold another number there, whose text was not kept.
+            double v = 0;
+            const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+            const bool sameValue = r.ec == std::errc() && node && node->is_number_float() && node->get<double>() == v;
+            if (node && node->is_number_float() && (r.ec != std::errc() || sameValue))
+                FDoc.NumberTexts[node] = text;
+        }
+    }
+
+private:
+    struct TStep
+    {
+        bool IsIndex = false;
+        std::size_t Index = 0;
+        std::string Key;
+    };
+    // A step while its container is open: the name lives in the open parent, which gets no new
+    // member meanwhile.
+    struct TOpenStep
+    {
+        bool IsIndex = false;
+        std::size_t Index = 0;
+        const std::string *Key = nullptr;
+        TStep Owned() const { return TStep{IsIndex, Index, Key ? *Key : std::string()}; }
+    };
+    struct TFrame
+    {
+        json *Node;
+        TOpenStep Step; // how the parent reaches it
+        std::size_t Count = 0;
+        const std::string *Key = nullptr; // of the member whose value comes next, and its slot
+        json *Slot = nullptr;
+    };
+
+    // The step from the innermost open container to the value that comes next.
+    TOpenStep NextStep() const
+    {
+        const TFrame &f = FFrames.back();
+        return f.Node->is_array() ? TOpenStep{true, f.Count, nullptr} : TOpenStep{false, 0, f.Key};
+    }
+    std::vector<TStep> CurrentPath() const
+    {
+        std::vector<TStep> path;
+        for (std::size_t i = 1; i < FFrames.size(); ++i)
+            path.push_back(FFrames[i].Step.Owned());
+        if (!FFrames.empty())
+            path.push_back(NextStep().Owned());
+        return path;
+    }
+    json *Place(json &&aValue)
+    {
+        if (FFrames.empty()) {
+            FDoc.Root = std::move(aValue);
+            return &FDoc.Root;
+        }
+        TFrame &f = FFrames.back();
+        if (f.Node->is_array()) {
+            f.Node->push_back(std::move(aValue));
+            ++f.Count;
+            return &f.Node->back();
+        }
+        *f.Slot = std::move(aValue);
+        return f.Slot;
+    }
+    bool Value(json &&aValue)
+    {
+        Place(std::move(aValue));
+        return true;
+    }
+    bool Open(json &&aContainer)
+    {
+        // Texts nested deeper than the limit are refused while they are read (the parser itself
+        // keeps no stack of calls), so that no later recursive walk (our writer, the marshaller)
+        // can run out of stack.
+        if (FFrames.size() >= size_t(TJSONValue::MaxDepth)) {
+            FTooDeep = true;
+            return false;
+        }
+        const TOpenStep step = FFrames.empty() ? TOpenStep{} : NextStep();
+        // A container's own address holds while it is open: its parent gets no new member meanwhile.
+        json *node = Place(std::move(aContainer));
+        // Room for as many members or elements as the last container closed at this depth had:
+        // the orders of a page share their shape, so each is built without growing.
+        const std::size_t depth = FFrames.size();
+        if (depth < FSizeHints.size() && FSizeHints[depth] > 0) {
+            if (node->is_object())
+                node->get_ptr<json::object_t *>()->reserve(FSizeHints[depth]);
+            else
+                node->get_ptr<json::array_t *>()->reserve(FSizeHints[depth]);
+        }
+        FFrames.push_back(TFrame{node, step, 0, {}});
+        return true;
+    }
+    bool Close()
+    {
+        const std::size_t depth = FFrames.size() - 1;
+        if (depth >= FSizeHints.size())
+            FSizeHints.resize(depth + 1);
+        FSizeHints[depth] = FFrames.back().Node->size();
+        FFrames.pop_back();
+        return true;
+    }
+
+    TJSONValue::TDoc &FDoc;
+    std::vector<TFrame> FFrames;
+    std::vector<std::size_t> FSizeHints; // by depth
+    std::vector<std::pair<std::vector<TStep>, std::string>> FNumbers;
+    std::string FError;
+    bool FTooDeep = false;
+};
+
+} // namespace
+
+std::shared_ptr<TJSONValue::TDoc> ParseDoc(std::string_view aUtf8, QString *aErro)
+{
+    try {
+        auto doc = std::make_shared<TJSONValue::TDoc>();
+        TDocBuilder builder(*doc);
+        if (!json::sax_parse(aUtf8.begin(), aUtf8.end(), &builder)) {
+            if (aErro)
+                *aErro = builder.TooDeep()
+                             ? QStringLiteral("JSON nested deeper than %1 levels").arg(TJSONValue::MaxDepth)
+                             : QString::fromUtf8(builder.Error());
+            return nullptr;
+        }
+        builder.KeepNumberTexts();
+        return doc;
+    } catch (const std::exception &e) {
+        if (aErro)
+            *aErro = QString::fromUtf8(e.what());
+    }
+    return nullptr;
+}
+
+} // namespace vantora::jsondoc
