@@ -48,6 +48,17 @@ TDateTime packTime(const QString &aText)
     return epoch.daysTo(t.date()) + t.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
+// The values of the uninstall entry a run may change: the journal keeps them as they were.
+QStringList EntryValueNames()
+{
+    return {QStringLiteral("ProductGuid"), QStringLiteral("DisplayIcon"), QStringLiteral("DisplayName"),
+            QStringLiteral("DisplayVersion"), QStringLiteral("Publisher"), QStringLiteral("RegCompany"),
+            QStringLiteral("RegOwner"), QStringLiteral("URLInfoAbout"), QStringLiteral("Version"),
+            QStringLiteral("MajorVersion"), QStringLiteral("MinorVersion"), QStringLiteral("NoRepair"),
+            QStringLiteral("Language"), QStringLiteral("InstallDate"), QStringLiteral("InstallLocation"),
+            QStringLiteral("InstallSource"), QStringLiteral("InstallItems"), QStringLiteral("UninstallString")};
+}
+
 bool sameFolder(const QString &a, const QString &b)
 {
     return QDir::cleanPath(a) == QDir::cleanPath(b);
@@ -325,14 +336,7 @@ bool TkvApp::DoInstall(QString &aErro, int aMode)
     }
 
     // The entry as it was, then the early entry and the uninstaller, before any file.
-    FJournal->SaveRegKey(os::RegRoot::LocalMachine, UninstallKey(),
-                         {QStringLiteral("ProductGuid"), QStringLiteral("DisplayIcon"), QStringLiteral("DisplayName"),
-                          QStringLiteral("DisplayVersion"), QStringLiteral("Publisher"), QStringLiteral("RegCompany"),
-                          QStringLiteral("RegOwner"), QStringLiteral("URLInfoAbout"), QStringLiteral("Version"),
-                          QStringLiteral("MajorVersion"), QStringLiteral("MinorVersion"), QStringLiteral("NoRepair"),
-                          QStringLiteral("Language"), QStringLiteral("InstallDate"), QStringLiteral("InstallLocation"),
-                          QStringLiteral("InstallSource"), QStringLiteral("InstallItems"),
-                          QStringLiteral("UninstallString")});
+    FJournal->SaveRegKey(os::RegRoot::LocalMachine, UninstallKey(), EntryValueNames());
     if (!FJournal->KeepFile(os::LocalPath(UninstallDatFile())))
         return fail(Text(QStringLiteral("IDS_SAVE,IDS_FILE,IDS_FIALED")) + QStringLiteral("：") + UninstallDatFile());
     if (!UpdateMode && !InstallUninstaller(aErro))
@@ -767,14 +771,7 @@ bool TkvApp::UninstallUnderJournal(QString &aErro)
     }
     SetProgress(0, total);
     // The entry and its mirror as they were: the files go only together with them.
-    FJournal->SaveRegKey(os::RegRoot::LocalMachine, UninstallKey(),
-                         {QStringLiteral("ProductGuid"), QStringLiteral("DisplayIcon"), QStringLiteral("DisplayName"),
-                          QStringLiteral("DisplayVersion"), QStringLiteral("Publisher"), QStringLiteral("RegCompany"),
-                          QStringLiteral("RegOwner"), QStringLiteral("URLInfoAbout"), QStringLiteral("Version"),
-                          QStringLiteral("MajorVersion"), QStringLiteral("MinorVersion"), QStringLiteral("NoRepair"),
-                          QStringLiteral("Language"), QStringLiteral("InstallDate"), QStringLiteral("InstallLocation"),
-                          QStringLiteral("InstallSource"), QStringLiteral("InstallItems"),
-                          QStringLiteral("UninstallString")});
+    FJournal->SaveRegKey(os::RegRoot::LocalMachine, UninstallKey(), EntryValueNames());
     const QString dat = os::LocalPath(UninstallDatFile());
     if (!FJournal->KeepFile(dat)) {
         aErro = Text(QStringLiteral("IDS_SAVE,IDS_FILE,IDS_FIALED")) + QStringLiteral("：") + UninstallDatFile();
