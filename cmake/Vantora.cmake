@@ -3,9 +3,15 @@ function(vantora_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra)
 endfunction()
 
-# A library of one source folder: every .cpp directly inside it.
+# A library of one source folder: every .cpp directly inside it and inside each of its ROOMS
+# (subfolders named one by one, so that a folder such as a program's entry stays out).
 function(vantora_library target)
-    file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    cmake_parse_arguments(PARSE_ARGV 1 L "" "" "ROOMS")
+    set(_globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    foreach(_room IN LISTS L_ROOMS)
+        list(APPEND _globs ${CMAKE_CURRENT_SOURCE_DIR}/${_room}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${_room}/*.h)
+    endforeach()
+    file(GLOB _src CONFIGURE_DEPENDS ${_globs})
     add_library(${target} STATIC ${_src})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
     vantora_warnings(${target})

@@ -1,10 +1,10 @@
 #include "windows/AppShopPagesUnit.h"
-#include "windows/KvMainUnit.h"
-#include "windows/OXAConfigUnit.h"
-#include "windows/OXAItemsUnit.h"
-#include "windows/OXAOViewUnit.h"
-#include "windows/OXAOrderUnit.h"
-#include "windows/OXAVipUnit.h"
+#include "windows/main/KvMainUnit.h"
+#include "windows/system/OXAConfigUnit.h"
+#include "windows/items/OXAItemsUnit.h"
+#include "windows/shop/OXAOViewUnit.h"
+#include "windows/orders/OXAOrderUnit.h"
+#include "windows/members/OXAVipUnit.h"
 
 namespace vantora {
 

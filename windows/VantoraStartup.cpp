@@ -3,9 +3,9 @@
 #include "foundation/KvLibUtil.h"
 #include "foundation/LoggerUtil.h"
 #include "sync/AppVariableUtil.h"
-#include "windows/AppConfigUnit.h"
-#include "windows/AppLoginUnit.h"
-#include "windows/KvMainUnit.h"
+#include "windows/signin/AppConfigUnit.h"
+#include "windows/signin/AppLoginUnit.h"
+#include "windows/main/KvMainUnit.h"
 #include "windows/UpdaterChannel.h"
 
 namespace vantora {

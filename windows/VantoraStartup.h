@@ -1,5 +1,5 @@
 #pragma once
-#include "windows/AppServiceUtil.h"
+#include "windows/signin/AppServiceUtil.h"
 
 #include <QString>
 #include <functional>

@@ -1,5 +1,5 @@
 #include "tests/windows/WindowsFixture.h"
-#include "windows/AppConfigCommitUtil.h"
+#include "windows/signin/AppConfigCommitUtil.h"
 
 using namespace vantora;
 

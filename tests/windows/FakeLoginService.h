@@ -1,7 +1,7 @@
 #pragma once
 // A scripted application service for the sign-in sequence: every call is recorded by name, and a
 // step fails when the test names it in Fail (with the text of the answer).
-#include "windows/AppLoginSeqUtil.h"
+#include "windows/signin/AppLoginSeqUtil.h"
 
 #include <QMap>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // an account server and database that always answer, and the hint receiver as the service keeps it.
 #include "tests/windows/FakeLoginService.h"
 #include "sync/AppVariableUtil.h"
-#include "windows/AppServiceUtil.h"
+#include "windows/signin/AppServiceUtil.h"
 
 namespace windowstest {
 

@@ -2,14 +2,14 @@
 // back office and the scripted shop kind.
 #include "tests/support/FakeItemCatalog.h"
 #include "tests/windows/ShopPagesFixture.h"
-#include "windows/OXABranchBindExtUnit.h"
-#include "windows/OXAImportItemExtUnit.h"
-#include "windows/OXAImportSpuFrameUnit.h"
-#include "windows/OXAItemClsBindExtUnit.h"
-#include "windows/OXAShopQueryUtil.h"
-#include "windows/OXAUploadItemClsFrameUnit.h"
-#include "windows/OXAUploadItemExtUnit.h"
-#include "windows/OXAUploadItemFrameUnit.h"
+#include "windows/shop/OXABranchBindExtUnit.h"
+#include "windows/items/OXAImportItemExtUnit.h"
+#include "windows/items/OXAImportSpuFrameUnit.h"
+#include "windows/items/OXAItemClsBindExtUnit.h"
+#include "windows/main/OXAShopQueryUtil.h"
+#include "windows/items/OXAUploadItemClsFrameUnit.h"
+#include "windows/items/OXAUploadItemExtUnit.h"
+#include "windows/items/OXAUploadItemFrameUnit.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,15 +1,15 @@
 // The items and stock page with its rows and the stock push dialog with its plan, over the
 // substitute back office and the scripted shop kind.
 #include "tests/windows/ShopPagesFixture.h"
-#include "windows/OXAItemFrameUnit.h"
-#include "windows/OXAItemSkuFrameUnit.h"
-#include "windows/OXAItemsUnit.h"
-#include "windows/OXAPullItemStockExtUnit.h"
-#include "windows/OXAPullItemStockFrameUnit.h"
-#include "windows/OXAStockPushPlanUtil.h"
-#include "windows/OXAULItemCMFrameUnit.h"
-#include "windows/OXAULItemColorFrameUnit.h"
-#include "windows/OXAULItemFrameUnit.h"
+#include "windows/items/OXAItemFrameUnit.h"
+#include "windows/items/OXAItemSkuFrameUnit.h"
+#include "windows/items/OXAItemsUnit.h"
+#include "windows/items/OXAPullItemStockExtUnit.h"
+#include "windows/items/OXAPullItemStockFrameUnit.h"
+#include "windows/items/OXAStockPushPlanUtil.h"
+#include "windows/items/OXAULItemCMFrameUnit.h"
+#include "windows/items/OXAULItemColorFrameUnit.h"
+#include "windows/items/OXAULItemFrameUnit.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "windows/KvListPagerUtil.h"
+#include "windows/listview/KvListPagerUtil.h"
 
 #include <gtest/gtest.h>
 

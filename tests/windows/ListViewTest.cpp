@@ -1,5 +1,5 @@
-#include "windows/KvListViewUnit.h"
-#include "windows/KvSwichBoxUnit.h"
+#include "windows/listview/KvListViewUnit.h"
+#include "windows/listview/KvSwichBoxUnit.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

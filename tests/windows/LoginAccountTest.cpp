@@ -1,6 +1,6 @@
 #include "os/DataProtect.h"
 #include "tests/windows/WindowsFixture.h"
-#include "windows/AppLoginSeqUtil.h"
+#include "windows/signin/AppLoginSeqUtil.h"
 
 #include <QDir>
 

@@ -4,12 +4,12 @@
 #include "platform/OxaHelperWMWPUtil.h"
 #include "tests/support/OrderGenerator.h"
 #include "tests/windows/ShopPagesFixture.h"
-#include "windows/OXAOrderDetailFrameUnit.h"
-#include "windows/OXAOrderFrameUnit.h"
-#include "windows/OXAOrderPayFrameUnit.h"
-#include "windows/OXAOrderQueryUtil.h"
-#include "windows/OXAOrderUnit.h"
-#include "windows/OXAShopQueryUtil.h"
+#include "windows/orders/OXAOrderDetailFrameUnit.h"
+#include "windows/orders/OXAOrderFrameUnit.h"
+#include "windows/orders/OXAOrderPayFrameUnit.h"
+#include "windows/orders/OXAOrderQueryUtil.h"
+#include "windows/orders/OXAOrderUnit.h"
+#include "windows/main/OXAShopQueryUtil.h"
 
 #include <QCheckBox>
 #include <QComboBox>

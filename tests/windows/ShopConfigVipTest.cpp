@@ -1,11 +1,11 @@
 // The synchronisation settings page and the member import page over the substitute back office
 // and the scripted shop kind.
 #include "tests/windows/ShopPagesFixture.h"
-#include "windows/OXAConfigUnit.h"
-#include "windows/OXAUnLineVIPFrameUnit.h"
-#include "windows/OXAUnlineVIPTypeFrameUnit.h"
-#include "windows/OXAVipTypeBindExtUnit.h"
-#include "windows/OXAVipUnit.h"
+#include "windows/system/OXAConfigUnit.h"
+#include "windows/members/OXAUnLineVIPFrameUnit.h"
+#include "windows/members/OXAUnlineVIPTypeFrameUnit.h"
+#include "windows/members/OXAVipTypeBindExtUnit.h"
+#include "windows/members/OXAVipUnit.h"
 
 #include <QCheckBox>
 #include <QComboBox>

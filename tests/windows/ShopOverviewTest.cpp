@@ -1,11 +1,11 @@
 // The shop overview page with its branch binding and pickup-site dialogs, over the substitute back
 // office and the scripted shop kind.
 #include "tests/windows/ShopPagesFixture.h"
-#include "windows/OXABranchBindExtUnit.h"
-#include "windows/OXAOViewUnit.h"
-#include "windows/OXAPicksiteFrameUnit.h"
-#include "windows/OXAPicksiteUnit.h"
-#include "windows/OXAShopFrameUnit.h"
+#include "windows/shop/OXABranchBindExtUnit.h"
+#include "windows/shop/OXAOViewUnit.h"
+#include "windows/shop/OXAPicksiteFrameUnit.h"
+#include "windows/shop/OXAPicksiteUnit.h"
+#include "windows/shop/OXAShopFrameUnit.h"
 
 #include <QComboBox>
 

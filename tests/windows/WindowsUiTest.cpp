@@ -3,12 +3,12 @@
 #include "tests/support/SilentServer.h"
 #include "tests/windows/FakeWindowsService.h"
 #include "tests/windows/WindowsFixture.h"
-#include "windows/AppConfigUnit.h"
-#include "windows/AppFlowUnit.h"
-#include "windows/AppLoginUnit.h"
-#include "windows/KvMainUnit.h"
-#include "windows/OXADailogUnit.h"
-#include "windows/OXAModFormUnit.h"
+#include "windows/signin/AppConfigUnit.h"
+#include "windows/main/AppFlowUnit.h"
+#include "windows/signin/AppLoginUnit.h"
+#include "windows/main/KvMainUnit.h"
+#include "windows/main/OXADailogUnit.h"
+#include "windows/main/OXAModFormUnit.h"
 #include "windows/VantoraStartup.h"
 
 #include <QApplication>

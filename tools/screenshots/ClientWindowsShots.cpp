@@ -5,14 +5,14 @@
 #include "sync/AppVariableUtil.h"
 #include "foundation/ui/MsgBoxUnit.h"
 #include "sync/DMUnit.h"
-#include "windows/AppConfigUnit.h"
-#include "windows/AppFlowUnit.h"
-#include "windows/AppLoginUnit.h"
-#include "windows/KvListViewUnit.h"
-#include "windows/KvMainUnit.h"
-#include "windows/KvSwichBoxUnit.h"
-#include "windows/OXADailogUnit.h"
-#include "windows/OXAModFormUnit.h"
+#include "windows/signin/AppConfigUnit.h"
+#include "windows/main/AppFlowUnit.h"
+#include "windows/signin/AppLoginUnit.h"
+#include "windows/listview/KvListViewUnit.h"
+#include "windows/main/KvMainUnit.h"
+#include "windows/listview/KvSwichBoxUnit.h"
+#include "windows/main/OXADailogUnit.h"
+#include "windows/main/OXAModFormUnit.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,10 +1,10 @@
 #include "tools/screenshots/ItemDialogsShots.h"
 
 #include "tests/support/FakeItemCatalog.h"
-#include "windows/OXAImportItemExtUnit.h"
-#include "windows/OXAItemClsBindExtUnit.h"
-#include "windows/OXAUploadItemExtUnit.h"
-#include "windows/OXATickFrameUnit.h"
+#include "windows/items/OXAImportItemExtUnit.h"
+#include "windows/items/OXAItemClsBindExtUnit.h"
+#include "windows/items/OXAUploadItemExtUnit.h"
+#include "windows/items/OXATickFrameUnit.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,8 +2,8 @@
 
 #include "sync/AppHelperUtil.h"
 #include "tests/support/FakeBackOffice.h"
-#include "windows/OXAItemsUnit.h"
-#include "windows/OXAPullItemStockExtUnit.h"
+#include "windows/items/OXAItemsUnit.h"
+#include "windows/items/OXAPullItemStockExtUnit.h"
 
 #include <QApplication>
 

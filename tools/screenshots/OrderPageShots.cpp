@@ -1,8 +1,8 @@
 #include "tools/screenshots/OrderPageShots.h"
 
 #include "tests/support/FakeBackOffice.h"
-#include "windows/KvListViewUnit.h"
-#include "windows/OXAOrderUnit.h"
+#include "windows/listview/KvListViewUnit.h"
+#include "windows/orders/OXAOrderUnit.h"
 
 #include <QApplication>
 #include <QDate>

@@ -9,15 +9,15 @@
 #include "tests/support/FakeBackOfficeData.h"
 #include "tools/screenshots/ItemDialogsShots.h"
 #include "tools/screenshots/OrderPageShots.h"
-#include "windows/AppHelperServiceUtil.h"
+#include "windows/signin/AppHelperServiceUtil.h"
 #include "windows/AppShopPagesUnit.h"
-#include "windows/KvMainUnit.h"
-#include "windows/OXABranchBindExtUnit.h"
-#include "windows/OXAConfigUnit.h"
-#include "windows/OXAOViewUnit.h"
-#include "windows/OXAPicksiteUnit.h"
-#include "windows/OXAVipTypeBindExtUnit.h"
-#include "windows/OXAVipUnit.h"
+#include "windows/main/KvMainUnit.h"
+#include "windows/shop/OXABranchBindExtUnit.h"
+#include "windows/system/OXAConfigUnit.h"
+#include "windows/shop/OXAOViewUnit.h"
+#include "windows/shop/OXAPicksiteUnit.h"
+#include "windows/members/OXAVipTypeBindExtUnit.h"
+#include "windows/members/OXAVipUnit.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #include "foundation/ui/KvUiUtil.h"
 #include "platform/ui/OxaAuthorUnit.h"
 #include "sync/AppHelperUtil.h"
-#include "windows/AppHelperServiceUtil.h"
+#include "windows/signin/AppHelperServiceUtil.h"
 #include "windows/AppShopPagesUnit.h"
-#include "windows/KvMainUnit.h"
+#include "windows/main/KvMainUnit.h"
 #include "windows/VantoraStartup.h"
 
 #include <QApplication>

@@ -1,0 +1,42 @@
+#include "windows/items/OXAImportSpuFrameUnit.h"
+#include "foundation/KvSkinUtil.h"
+#include "sync/AppRecordUtil.h"
+#include "windows/listview/OXARowUtil.h"
+
+namespace vantora {
+
+TOXAImportSpuFrame::TOXAImportSpuFrame(QWidget *aParent)
+    : TOXATickFrame(aParent)
+{
+    resize(560, 45);
+    QWidget *p = pnlListViewItem;
+    PlaceTickBox(8, 45);
+    lblIndex = NewRowLabel(p, "lblIndex", {34, 3, 28, 20}, 9, KRowGrey);
+    lblName = NewRowLabel(p, "lblName", {64, 2, 490, 22});
+    lblDetail = NewRowLabel(p, "lblDetail", {64, 23, 490, 20}, 9, KRowGrey);
+    for (QLabel *l : {lblIndex, lblName, lblDetail})
+        WireRowEvents(l);
+}
+
+void TOXAImportSpuFrame::Init(int aIndex)
+{
+    TOXATickFrame::Init(aIndex);
+    SetLabelColor(lblName, Skin().form_font);
+}
+
+void TOXAImportSpuFrame::ShowData(void *pData)
+{
+    TOXATickFrame::ShowData(pData);
+    auto *r = static_cast<TOxaitem *>(pData);
+    ClearRowLabels({lblIndex, lblName, lblDetail});
+    ShowTick(r ? &r->select_tag : nullptr);
+    if (!r)
+        return;
+    lblIndex->setText(QString::number(idx()));
+    lblName->setText(r->spu_name + QLatin1Char(' '));
+    lblName->setToolTip(lblName->text());
+    lblDetail->setText(QStringLiteral("商家编码：") + r->spu_code + QStringLiteral(" 售价：") +
+                       QString::number(r->sale_price, 'f', 2));
+}
+
+} // namespace vantora

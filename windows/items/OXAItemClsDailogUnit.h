@@ -1,0 +1,85 @@
+#pragma once
+// What the item upload and import dialogs share: the back-office classes on the left with the
+// online category and group bound to each (bound through TOXAItemClsBindExt, unbound at once), the
+// "默认全选" box and hint line, and the run over the ticked records of the right-hand list with its
+// time-stamped progress log, its stop-or-go question after a failure and its summary.
+#include "foundation/JSONHelperUtil.h"
+#include "sync/AppRecordUtil.h"
+#include "windows/listview/KvListViewUnit.h"
+#include "windows/main/OXADailogUnit.h"
+
+#include <functional>
+
+class QCheckBox;
+
+namespace vantora {
+
+class TOXAItemClsDailog : public TOXADailog
+{
+    Q_OBJECT
+public:
+    // aDefSelectedKey: the configuration key of the box's state in the client's section.
+    TOXAItemClsDailog(const QString &aDefSelectedKey, QWidget *aParent);
+    ~TOXAItemClsDailog() override;
+
+    QWidget *pnlHead = nullptr;
+    QWidget *pnlClsView = nullptr; // left, 220 px
+    QWidget *pnlRecView = nullptr; // the list of the records to run
+    QCheckBox *chkDefChecked = nullptr;
+    QLabel *lblHint = nullptr;
+    TKvMemTable qryUnLineCls;
+    TKvListView *FUnLineClsView = nullptr;
+    bool FInited = false; // set at the end of FormShow
+
+    // Opens a modal dialog; tests drive it instead.
+    std::function<int(TOXAForm *aDialog)> ShowDialog = [](TOXAForm *aDialog) { return aDialog->ShowModal(); };
+
+    // The record of the chosen class row; null without one.
+    TOxaUnLineItemClsMap *CurrCls() const;
+    void LoadSkin() override;
+    // Writes the box's state to the configuration, as the dialog closes in any way.
+    void done(int aResult) override;
+
+protected:
+    void ClsViewAdapterData(TKvDataList &aDataList, QString &aSummary, int &aRetCode, QString &aRetInfo);
+    void ClsViewItemButtonClick(QObject *aItem, void *pData, int aButtonIdx);
+    // Loads the class view and chooses its first row without firing its click.
+    void LoadClsView();
+    void ShowHint(const QString &aText);
+
+    struct TTickedRun
+    {
+        QString LoadText;     // the load panel's head line
+        QString BusyCaption;  // the OK label's text meanwhile
+        QString Doing;        // "正在上传商品："
+        QString Done;         // "上传商品："
+        QString SummaryHead;  // "上传商品到网店完成，选择上传："
+    };
+    // The records of aList whose select_tag is 1, in list order.
+    template <class T>
+    static QList<T *> Ticked(const TKvDataList &aList)
+    {
+        QList<T *> ticked;
+        for (void *p : aList)
+            if (static_cast<T *>(p)->select_tag == 1)
+                ticked << static_cast<T *>(p);
+        return ticked;
+    }
+    // Runs aOne over the ticked records (aLabel names one as "name[code]"); the list of aView is
+    // reloaded afterwards, also when a record raised.
+    void RunTicked(const TTickedRun &aTexts, const QList<void *> &aTicked,
+                   const std::function<QString(void *aRecord)> &aLabel,
+                   const std::function<int(void *aRecord, QString &aErro)> &aOne, TKvListView *aView);
+    // The data callback of aView, then its first page.
+    static void ReloadView(TKvListView *aView);
+
+private:
+    QString FDefSelectedKey;
+    TKvObjectList<TOxaUnLineItemClsMap> FClsList;
+
+    void SetClsMap(QObject *aItem, TOxaUnLineItemClsMap *aCls, const QString &aCategoryId,
+                   const QString &aCategoryName, const QString &aClassifyId, const QString &aClassifyName,
+                   const QString &aFailText);
+};
+
+} // namespace vantora

@@ -1,0 +1,791 @@
+#include "windows/items/OXAItemsUnit.h"
+#include "foundation/KvLibUtil.h"
+#include "foundation/KvSkinUtil.h"
+#include "sync/AppHelperUtil.h"
+#include "windows/listview/KvColorUtil.h"
+#include "windows/items/OXAImportItemExtUnit.h"
+#include "windows/items/OXAItemFrameUnit.h"
+#include "windows/items/OXAItemSkuFrameUnit.h"
+#include "windows/items/OXAPullItemStockExtUnit.h"
+#include "windows/listview/OXARowUtil.h"
+#include "windows/main/OXAShopQueryUtil.h"
+#include "windows/items/OXAUploadItemExtUnit.h"
+#include "windows/items/OXAULItemCMFrameUnit.h"
+#include "windows/items/OXAULItemClsFrameUnit.h"
+#include "windows/items/OXAULItemColorFrameUnit.h"
+#include "windows/items/OXAULItemFrameUnit.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <memory>
+
+namespace vantora {
+
+namespace {
+const QString KTitle = QStringLiteral("消息");
+const QString KAsk = QStringLiteral("询问");
+const QString KCrLf = QStringLiteral("\r\n");
+constexpr TColor KViewBack = 15789805;
+constexpr int KHeadHeight = 50;
+constexpr int KApplyHeight = 196;
+constexpr int KUnLineWidth = 430;
+constexpr int KClsWidth = 140;
+constexpr int KMoreWidth = 110;
+
+QWidget *Panel(QWidget *aParent, const char *aName)
+{
+    auto *p = new QWidget(aParent);
+    p->setObjectName(QString::fromLatin1(aName));
+    SetBackColor(p, KViewBack);
+    return p;
+}
+
+TKvLabel *HeadButton(QWidget *aParent, const char *aName, const QString &aText, int aWidth)
+{
+    TKvLabel *b = NewLinkLabel(aParent, aName, aText, {0, 9, aWidth, 32});
+    b->SetTransparent(false);
+    return b;
+}
+
+TKvListView *NewView(const char *aName, QWidget *aParent, bool aTotal, int aStyle, TOnAdapterData aData,
+                     TOnKvListViewItemClick aClick = nullptr, TOnKvListViewItemButtonClick aButton = nullptr)
+{
+    return TKvListView::New(QString::fromLatin1(aName), aParent, aTotal, true, true, aStyle, std::move(aData), nullptr,
+                            std::move(aClick), std::move(aButton));
+}
+
+template <class T>
+T *RecordOf(const TKvListView *aView)
+{
+    const TKvListViewItem *row = aView->Item();
+    return row ? static_cast<T *>(row->Data) : nullptr;
+}
+
+// Reloads a list at its first page without firing its click handler, which would bind.
+void Reload(TKvListView *aView)
+{
+    aView->SetPageIndex(1);
+    aView->Adapter(true);
+}
+
+// Whether the product code names an account-server or the hosted product.
+bool ImportAllowed()
+{
+    const RSoftVerInfo *v = FindSoftVer(AppVar->SoftVer);
+    return v && (v->dbMode == 1 || v->dbMode == 2);
+}
+} // namespace
+
+TOXAItems::TOXAItems(QWidget *aParent)
+    : TOXAModForm(aParent)
+{
+    SetTitle(QStringLiteral("商品库存"));
+    pnlHead = new QWidget(pnlBack);
+    pnlHead->setObjectName(QStringLiteral("pnlHead"));
+    NewRowLabel(pnlHead, "lblClassify", {10, 12, 44, 26})->setText(QStringLiteral("分组："));
+    cbbClassify = new QComboBox(pnlHead);
+    cbbClassify->setObjectName(QStringLiteral("cbbClassify"));
+    cbbClassify->setGeometry(54, 12, 130, 26);
+    NewRowLabel(pnlHead, "lblNameCode", {194, 12, 80, 26})->setText(QStringLiteral("名称/编码："));
+    edtNameCode = new QLineEdit(pnlHead);
+    edtNameCode->setObjectName(QStringLiteral("edtNameCode"));
+    edtNameCode->setGeometry(274, 12, 150, 26);
+    chkUnApply = new QCheckBox(QStringLiteral("未对应"), pnlHead);
+    chkUnApply->setObjectName(QStringLiteral("chkUnApply"));
+    chkUnApply->setGeometry(434, 12, 70, 26);
+    btnQuery = HeadButton(pnlHead, "btnQuery", QStringLiteral("查询"), 70);
+    btnDown = HeadButton(pnlHead, "btnDown", QStringLiteral("下载商品"), 86);
+    btnOfflineItem = HeadButton(pnlHead, "btnOfflineItem", QStringLiteral("线下对应"), 86);
+    lblMore = HeadButton(pnlHead, "lblMore", QStringLiteral("更多功能"), 86);
+    for (TKvLabel *b : {btnQuery, btnDown, btnOfflineItem, lblMore})
+        WireLabelButton(b);
+    connect(btnQuery, &TKvLabel::Clicked, this, [this] { btnQueryClick(); });
+    connect(btnDown, &TKvLabel::Clicked, this, [this] { btnDownClick(); });
+    connect(btnOfflineItem, &TKvLabel::Clicked, this, [this] { btnOfflineItemClick(); });
+    connect(lblMore, &TKvLabel::Clicked, this, [this] { lblMoreClick(); });
+
+    pnlOnLineView = Panel(pnlBack, "pnlOnLineView");
+    pnlUnLineView = Panel(pnlBack, "pnlUnLineView");
+    pnlUnLineItemView = Panel(pnlUnLineView, "pnlUnLineItemView");
+    pnlUnLineClsView = Panel(pnlUnLineView, "pnlUnLineClsView");
+
+    pnlApply = new QWidget(pnlBack);
+    pnlApply->setObjectName(QStringLiteral("pnlApply"));
+    SetBackColor(pnlApply, 0x00FFFFFF);
+    lblItem = NewRowLabel(pnlApply, "lblItem", {8, 4, 260, 24});
+    lblApyUnlineItem = NewRowLabel(pnlApply, "lblApyUnlineItem", {270, 4, 120, 24});
+    imgUnApy = NewLinkLabel(pnlApply, "imgUnApy", QStringLiteral("解除"), {392, 4, 40, 24});
+    imgUnApy->setToolTip(QStringLiteral("解除对应的线下商品"));
+    pnlApySkuView = Panel(pnlApply, "pnlApySkuView");
+    imgApy = NewLinkLabel(pnlApply, "imgApy", QStringLiteral("对应"), {0, 4, 40, 24});
+    imgApy->setToolTip(QStringLiteral("对应到选择的线上商品"));
+    lblUnlineItem = NewRowLabel(pnlApply, "lblUnlineItem", {0, 4, 200, 24});
+    edtItemCode = new QLineEdit(pnlApply);
+    edtItemCode->setObjectName(QStringLiteral("edtItemCode"));
+    edtItemCode->setPlaceholderText(QStringLiteral("货号/条码"));
+    lblItemSearch = NewLinkLabel(pnlApply, "lblItemSearch", QStringLiteral("搜索"), {0, 4, 50, 24});
+    lblItemSearch->SetTransparent(false);
+    pnlApyUnLineColorView = Panel(pnlApply, "pnlApyUnLineColorView");
+    pnlApyUnLineSizeView = Panel(pnlApply, "pnlApyUnLineSizeView");
+    for (TKvLabel *b : {imgUnApy, imgApy})
+        b->SetTransparent(false);
+    connect(imgApy, &TKvLabel::Clicked, this, [this] { imgApyClick(); });
+    connect(imgUnApy, &TKvLabel::Clicked, this, [this] { imgUnApyClick(); });
+    connect(lblItemSearch, &TKvLabel::Clicked, this, [this] { lblItemSearchClick(); });
+
+    pnlMoreTools = new QWidget(pnlBack);
+    pnlMoreTools->setObjectName(QStringLiteral("pnlMoreTools"));
+    SetBackColor(pnlMoreTools, 0x00FFFFFF);
+    pnlMoreTools->hide();
+    const auto tool = [this](const char *aName, const QString &aText, const QString &aHint, int aIndex) {
+        TKvLabel *l = NewLinkLabel(pnlMoreTools, aName, aText, {10, 12 + aIndex * 44, KMoreWidth - 20, 34});
+        l->SetTransparent(false);
+        l->setToolTip(aHint);
+        return l;
+    };
+    lblUpload = tool("lblUpload", QStringLiteral("上传商品"), QStringLiteral("导入商品信息到网店"), 0);
+    btnSynStock = tool("btnSynStock", QStringLiteral("上传库存"), QStringLiteral("同步线下商品库存到网店"), 1);
+    lblApply = tool("lblApply", QStringLiteral("自动对应"),
+                    QStringLiteral("未对应的自动按照线上商品所填商家编码对应线下货号商品"), 2);
+    lblImport = tool("lblImport", QStringLiteral("导入商品"), QStringLiteral("将线上商品导入到线下软件"), 3);
+    lblClear = tool("lblClear", QStringLiteral("清空下载"),
+                    QStringLiteral("清空下载的线上商品信息(清空后可以重新[下载商品]并且[对应商品])"), 4);
+    connect(lblUpload, &TKvLabel::Clicked, this, [this] { lblUploadClick(); });
+    connect(btnSynStock, &TKvLabel::Clicked, this, [this] { btnSynStockClick(); });
+    connect(lblApply, &TKvLabel::Clicked, this, [this] { lblApplyClick(); });
+    connect(lblImport, &TKvLabel::Clicked, this, [this] { lblImportClick(); });
+    connect(lblClear, &TKvLabel::Clicked, this, [this] { lblClearClick(); });
+
+    // Only the account-server and hosted products import goods into the back office.
+    if (!ImportAllowed()) {
+        lblImport->hide();
+        lblClear->move(lblClear->x(), lblImport->y());
+    }
+
+    FSpuView = NewView(
+        "KvOnLineView", pnlOnLineView, true, 0,
+        [this](TKvDataList &l, QString &s, int &c, QString &i) { SpuViewAdapterData(l, s, c, i); },
+        [this](QObject *r, void *p) { SpuViewItemClick(r, p); },
+        [this](QObject *r, void *p, int b) { SpuViewItemButtonClick(r, p, b); });
+    FSkusView = NewView("KvItemSkusView", pnlApySkuView, false, 1,
+                        [this](TKvDataList &l, QString &s, int &c, QString &i) { SkusViewAdapterData(l, s, c, i); });
+    FUnLineClsView = NewView(
+        "KvUnLineClsView", pnlUnLineClsView, false, 1,
+        [this](TKvDataList &l, QString &s, int &c, QString &i) { UnLineClsViewAdapterData(l, s, c, i); },
+        [this](QObject *r, void *p) { UnLineClsViewItemClick(r, p); });
+    FUnLineItemView = NewView(
+        "KvUnLineItemView", pnlUnLineItemView, false, 1,
+        [this](TKvDataList &l, QString &s, int &c, QString &i) { UnLineItemViewAdapterData(l, s, c, i); },
+        [this](QObject *r, void *p) { UnLineItemViewItemClick(r, p); });
+    FUnLineItemColorView = NewView(
+        "KvUnLineItemColorView", pnlApyUnLineColorView, false, 1,
+        [this](TKvDataList &l, QString &s, int &c, QString &i) { UnLineItemColorViewAdapterData(l, s, c, i); },
+        [this](QObject *r, void *p) { UnLineItemColorViewItemClick(r, p); });
+    FUnLineItemCMView = NewView(
+        "KvUnLineItemCMView", pnlApyUnLineSizeView, false, 1,
+        [this](TKvDataList &l, QString &s, int &c, QString &i) { UnLineItemCMViewAdapterData(l, s, c, i); },
+        [this](QObject *r, void *p) { UnLineItemCMViewItemClick(r, p); });
+    ShowApplyView(false);
+}
+
+TOXAItems::~TOXAItems()
+{
+    if (FDownThread.joinable())
+        FDownThread.join(); // its hand-backs to this page are dropped with the page
+    for (TKvListView *v :
+         {FSpuView, FSkusView, FUnLineClsView, FUnLineItemView, FUnLineItemColorView, FUnLineItemCMView})
+        v->DataList().clear();
+}
+
+void TOXAItems::resizeEvent(QResizeEvent *aEvent)
+{
+    TOXAModForm::resizeEvent(aEvent);
+    FormResize();
+}
+
+void TOXAItems::FormResize()
+{
+    const QRect r = pnlBack->rect();
+    pnlHead->setGeometry(0, 0, r.width(), KHeadHeight);
+    int right = r.width() - 10;
+    for (TKvLabel *b : {lblMore, btnOfflineItem, btnDown, btnQuery}) {
+        right -= b->width();
+        b->move(right, 9);
+        right -= 8;
+    }
+    // The hidden binding panels keep their size, so that their lists page by it.
+    const int apply = KApplyHeight;
+    const int unline = KUnLineWidth;
+    const int body = r.height() - KHeadHeight - apply;
+    pnlOnLineView->setGeometry(0, KHeadHeight, FIsApplyViewShow ? r.width() - unline - 2 : r.width(),
+                               FIsApplyViewShow ? body : r.height() - KHeadHeight);
+    pnlUnLineView->setGeometry(r.width() - unline, KHeadHeight, unline, body);
+    pnlUnLineClsView->setGeometry(unline - KClsWidth, 0, KClsWidth, body);
+    pnlUnLineItemView->setGeometry(0, 0, qMax(0, unline - KClsWidth - 2), body);
+    pnlApply->setGeometry(0, r.height() - apply, r.width(), apply);
+    const int half = r.width() / 2;
+    lblItem->setGeometry(8, 4, half - 180, 24);
+    lblApyUnlineItem->setGeometry(half - 170, 4, 120, 24);
+    imgUnApy->move(half - 46, 4);
+    pnlApySkuView->setGeometry(0, 32, half - 2, qMax(0, apply - 32));
+    imgApy->move(half + 6, 4);
+    lblItemSearch->move(r.width() - 8 - lblItemSearch->width(), 4);
+    edtItemCode->setGeometry(lblItemSearch->x() - 124, 3, 120, 26);
+    lblUnlineItem->setGeometry(half + 50, 4, qMax(20, edtItemCode->x() - half - 54), 24);
+    const int quarter = (r.width() - half) / 2;
+    pnlApyUnLineColorView->setGeometry(half, 32, quarter - 1, qMax(0, apply - 32));
+    pnlApyUnLineSizeView->setGeometry(half + quarter, 32, r.width() - half - quarter, qMax(0, apply - 32));
+    pnlMoreTools->setGeometry(r.width() - KMoreWidth, KHeadHeight, KMoreWidth, r.height() - KHeadHeight);
+    const std::pair<TKvListView *, QWidget *> views[] = {
+        {FSpuView, pnlOnLineView},        {FSkusView, pnlApySkuView},
+        {FUnLineClsView, pnlUnLineClsView}, {FUnLineItemView, pnlUnLineItemView},
+        {FUnLineItemColorView, pnlApyUnLineColorView}, {FUnLineItemCMView, pnlApyUnLineSizeView}};
+    for (const auto &[view, panel] : views)
+        view->setGeometry(panel->rect());
+    for (TKvListView *v :
+         {FSpuView, FSkusView, FUnLineClsView, FUnLineItemView, FUnLineItemColorView, FUnLineItemCMView})
+        v->AlignLayout();
+}
+
+void TOXAItems::FormShow()
+{
+    TOXAModForm::FormShow();
+    LoadClassifyCombo();
+    FSkusView->Init<TOXAItemSkuFrame>();
+    FSpuView->Init<TOXAItemFrame>();
+    FUnLineClsView->Init<TOXAULItemClsFrame>();
+    FUnLineClsView->Adapter(true);
+    FUnLineClsView->SelectFirstListViewItem();
+    FUnLineItemView->Init<TOXAULItemFrame>();
+    FUnLineItemView->PageAdapter(1, true);
+    FUnLineItemColorView->Init<TOXAULItemColorFrame>();
+    FUnLineItemCMView->Init<TOXAULItemCMFrame>();
+}
+
+void TOXAItems::RefreshData()
+{
+    TOXAModForm::RefreshData();
+    FSpuView->PageAdapter(1, true);
+    FSkusView->PageAdapter(1, true);
+}
+
+void TOXAItems::LoadSkin()
+{
+    TOXAModForm::LoadSkin();
+    const TKvSkin &s = Skin();
+    SetBackColor(pnlHead, s.form_back);
+    for (TKvLabel *b : {btnQuery, btnDown, btnOfflineItem, lblMore, lblItemSearch}) {
+        b->SetColor(s.button_defback);
+        b->SetFontColor(s.button_deffont);
+    }
+    for (TKvLabel *l : {lblUpload, btnSynStock, lblApply, lblImport, lblClear}) {
+        l->SetColor(s.button_deffont);
+        l->SetFontColor(s.button_defback);
+    }
+    for (TKvLabel *b : {imgApy, imgUnApy}) {
+        b->SetColor(s.button_defback);
+        b->SetFontColor(s.button_deffont);
+    }
+}
+
+void TOXAItems::FormKeyDown(QKeyEvent *aKey, bool &aHandled)
+{
+    TOXAModForm::FormKeyDown(aKey, aHandled);
+    if (aKey->key() != Qt::Key_Return && aKey->key() != Qt::Key_Enter)
+        return;
+    if (edtNameCode->hasFocus() && btnQuery->isEnabled()) {
+        aHandled = true;
+        btnQueryClick();
+    } else if (edtItemCode->hasFocus() && lblItemSearch->isEnabled()) {
+        aHandled = true;
+        lblItemSearchClick();
+    }
+}
+
+void TOXAItems::ShowApplyView(bool aIsShow)
+{
+    FIsApplyViewShow = aIsShow;
+    pnlUnLineView->setVisible(aIsShow);
+    pnlApply->setVisible(aIsShow);
+    btnOfflineItem->setText(aIsShow ? QStringLiteral("隐藏对应") : QStringLiteral("线下对应"));
+    FormResize();
+}
+
+void TOXAItems::btnOfflineItemClick()
+{
+    ShowApplyView(!FIsApplyViewShow);
+}
+
+void TOXAItems::lblMoreClick()
+{
+    if (!pnlMoreTools->isHidden()) {
+        pnlMoreTools->hide();
+        lblMore->setText(QStringLiteral("更多功能"));
+    } else {
+        pnlMoreTools->show();
+        pnlMoreTools->raise();
+        lblMore->setText(QStringLiteral("隐藏更多"));
+    }
+}
+
+void TOXAItems::btnQueryClick()
+{
+    RefreshData();
+}
+
+// ---- groups ---------------------------------------------------------------------------------------
+
+QString TOXAItems::ClassifySql() const
+{
+    return QStringLiteral("select * from ecp_t_item_classify where  soft_id=") + QString::number(AppVar->SoftId.v()) +
+           QStringLiteral(" and plat_id=") + QString::number(AppVar->Plat.id) + QStringLiteral(" and mrch_id=") +
+           SqlQuoted(CurrMrchId()) + QStringLiteral(" and shop_id=") + SqlQuoted(CurrShopId());
+}
+
+void TOXAItems::LoadClassifyCombo()
+{
+    const QString sql = ClassifySql();
+    try {
+        QString erro;
+        if (!ShopSqlOpen(erro, qryCls, sql)) {
+            Log(QStringLiteral("查询商品分组失败：") + erro + KCrLf + sql, true);
+            return;
+        }
+        cbbClassify->clear();
+        FClassifyIdLst.clear();
+        cbbClassify->addItem(QStringLiteral("全部"));
+        FClassifyIdLst.append(QString());
+        for (int r = 0; r < qryCls.RecordCount(); ++r) {
+            cbbClassify->addItem(qryCls.Value(r, QStringLiteral("classify_name")).toString());
+            FClassifyIdLst.append(qryCls.Value(r, QStringLiteral("classify_id")).toString());
+        }
+        cbbClassify->setCurrentIndex(-1);
+    } catch (const std::exception &e) {
+        Log(QStringLiteral("查询网店商品出错：") + QString::fromUtf8(e.what()) + KCrLf + sql, true);
+    }
+}
+
+QString TOXAItems::GetClassifyNames(const QString &aClassifyIds)
+{
+    if (!qryCls.Active())
+        LoadClassifyCombo();
+    QStringList ids;
+    for (const QString &id : aClassifyIds.split(QLatin1Char(',')))
+        if (!id.trimmed().isEmpty())
+            ids.append(id.trimmed());
+    QStringList names;
+    for (int r = 0; r < qryCls.RecordCount(); ++r)
+        if (ids.contains(qryCls.Value(r, QStringLiteral("classify_id")).toString().trimmed()))
+            names.append(qryCls.Value(r, QStringLiteral("classify_name")).toString());
+    return names.join(QLatin1Char('/'));
+}
+
+// ---- online goods ---------------------------------------------------------------------------------
+
+QString TOXAItems::SpuSql() const
+{
+    QString sql = QStringLiteral("select cast(spu_id+' '+spu_name as varchar(255)) spu,a.* from ecp_t_item_info a  "
+                                 "where isnull(sku_flag,0)=0 and plat_id=") +
+                  QString::number(AppVar->Plat.id);
+    const int g = cbbClassify->currentIndex();
+    if (g > 0 && FClassifyIdLst.size() == cbbClassify->count()) {
+        // A group id is one item of the comma list: "12" never matches a row of group "112".
+        const QString id = FClassifyIdLst.value(g);
+        if (!id.isEmpty())
+            sql += QStringLiteral(" and ") + SqlListHasItem(QStringLiteral("a.classify_ids"), id);
+    }
+    if (chkUnApply->isChecked())
+        sql += QStringLiteral(" and isnull(a.item_no,'')='' ");
+    const QString text = edtNameCode->text().trimmed();
+    if (!text.isEmpty()) {
+        const QString l = SqlLike(QStringLiteral("%"), text, QStringLiteral("%"));
+        sql += QStringLiteral(" and (spu_name like ") + l + QStringLiteral(" or sku_code like ") + l +
+               QStringLiteral(" or sku_name like ") + l + QStringLiteral(")");
+    }
+    return sql + QStringLiteral(" order by last_down_date desc");
+}
+
+void TOXAItems::SpuViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCode, QString &aRetInfo)
+{
+    btnQuery->setEnabled(false);
+    const QString sql = SpuSql();
+    LoadShopRecords<TOxaitemHelper>(
+        sql, qryItem, FSpus, aDataList, aRetCode, aRetInfo,
+        {QStringLiteral("查询网店商品失败："), QStringLiteral("查询网店商品出错："), QStringLiteral("查询网店商品异常：")},
+        [this](const QString &aLog) { Log(aLog, true); });
+    try {
+        for (const auto &r : FSpus)
+            if (!r->classify_ids.isEmpty())
+                r->classifys = GetClassifyNames(r->classify_ids);
+    } catch (const std::exception &e) {
+        aRetCode = -1;
+        aRetInfo = QStringLiteral("查询网店商品出错：") + QString::fromUtf8(e.what());
+    }
+    btnQuery->setEnabled(true);
+}
+
+TOxaitem *TOXAItems::CurrSpu() const
+{
+    return RecordOf<TOxaitem>(FSpuView);
+}
+
+TOxaUnLineItem *TOXAItems::CurrUnLineItem() const
+{
+    return RecordOf<TOxaUnLineItem>(FUnLineItemView);
+}
+
+void TOXAItems::ShowSpuBinding(const TOxaitem *aSpu)
+{
+    const TKvSkin &s = Skin();
+    if (aSpu && !aSpu->item_no.isEmpty()) {
+        lblApyUnlineItem->setText(aSpu->item_name);
+        SetLabelColor(lblApyUnlineItem, s.form_font);
+        imgUnApy->show();
+    } else {
+        lblApyUnlineItem->setText(aSpu ? QStringLiteral("未对应") : QString());
+        SetLabelColor(lblApyUnlineItem, s.form_spec_font);
+        imgUnApy->hide();
+    }
+}
+
+void TOXAItems::SpuViewItemClick(QObject *, void *pData)
+{
+    const auto *r = static_cast<const TOxaitem *>(pData);
+    lblItem->setText(r ? r->spu_name + QLatin1Char(' ') : QStringLiteral("请在左上面的列表中选择线上商品..."));
+    lblItem->setToolTip(r ? lblItem->text() : QString());
+    ShowSpuBinding(r);
+    Reload(FSkusView);
+}
+
+void TOXAItems::SpuViewItemButtonClick(QObject *, void *pData, int aButtonIdx)
+{
+    const auto *r = static_cast<const TOxaitem *>(pData);
+    if (aButtonIdx != 0 || !r)
+        return;
+    if (!TkvLib::MsgQuery(QStringLiteral("确定删除线上商品“") + r->spu_name + QStringLiteral("”吗？"), KAsk))
+        return;
+    QString erro;
+    if (AppDM->SPUDelete(erro, r->plat_id, r->mrch_id, r->shop_id, r->spu_id))
+        FSpuView->PageAdapter(FSpuView->PageIndex(), true);
+    else
+        TkvLib::MsgBox(erro, KTitle);
+}
+
+void TOXAItems::SkusViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCode, QString &aRetInfo)
+{
+    const TOxaitem *spu = CurrSpu();
+    const QString sql = QStringLiteral("select * from ecp_t_item_info where sku_flag=1 and spu_id=") +
+                        SqlQuoted(spu ? spu->spu_id : QString());
+    LoadShopRecords<TOxaItemSkuHelper>(
+        sql, qrySkus, FSkus, aDataList, aRetCode, aRetInfo,
+        {QStringLiteral("查询商品SKU失败："), QStringLiteral("查询商品SKU出错："), QStringLiteral("查询商品SKU出错：")},
+        [this](const QString &aLog) { Log(aLog, true); });
+}
+
+// ---- back-office goods ----------------------------------------------------------------------------
+
+void TOXAItems::UnLineClsViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCode, QString &aRetInfo)
+{
+    LoadRecords<TOxaUnLineItemClsHelper>(
+        [this](QString &aErro) { return AppDM->SoftGetItemClsList(aErro, qryUnLineCls) >= 0; }, QString(),
+        qryUnLineCls, FClses, aDataList, aRetCode, aRetInfo,
+        {QStringLiteral("查询商品类别失败："), QStringLiteral("查询商品类别出错："), QStringLiteral("查询商品类别出错：")},
+        [this](const QString &aLog) { Log(aLog, true); });
+}
+
+void TOXAItems::UnLineClsViewItemClick(QObject *aItem, void *)
+{
+    if (!aItem)
+        return;
+    FUnLineItemView->PageAdapter(1, true);
+    ReloadColorSize();
+}
+
+void TOXAItems::UnLineItemViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCode, QString &aRetInfo)
+{
+    const TOXAShop *shop = AppHelper ? AppHelper->CurrShop() : nullptr;
+    const QString store = shop ? shop->Fbranch_store_no : QString();
+    const auto *cls = RecordOf<TOxaUnLineItemCls>(FUnLineClsView);
+    const QString clsNo = cls ? cls->cls_no : QString();
+    const QString code = edtItemCode->text().trimmed();
+    LoadRecords<TOxaUnLineItemHelper>(
+        [&](QString &aErro) { return AppDM->SoftGetItemStockList(aErro, store, clsNo, code, qryUnLineItem) >= 0; },
+        QString(), qryUnLineItem, FItems, aDataList, aRetCode, aRetInfo,
+        {QStringLiteral("查询商品失败："), QStringLiteral("查询商品出错："), QStringLiteral("查询商品出错：")},
+        [this](const QString &aLog) { Log(aLog, true); });
+}
+
+void TOXAItems::UnLineItemViewItemClick(QObject *, void *pData)
+{
+    const auto *r = static_cast<const TOxaUnLineItem *>(pData);
+    lblUnlineItem->setToolTip(r ? r->item_no : QString());
+    lblUnlineItem->setText(r ? r->item_subno + QStringLiteral("、") + r->item_name + QStringLiteral(" [") +
+                                   r->item_barcode + QStringLiteral("] ")
+                             : QStringLiteral("请在右上面的列表中选择线下商品..."));
+    imgApy->setVisible(r != nullptr);
+    const bool props = r && r->prop_type != QLatin1String("0");
+    pnlApyUnLineColorView->setVisible(props);
+    pnlApyUnLineSizeView->setVisible(props);
+    if (props)
+        ReloadColorSize();
+}
+
+void TOXAItems::ReloadColorSize()
+{
+    Reload(FUnLineItemColorView);
+    Reload(FUnLineItemCMView);
+}
+
+void TOXAItems::UnLineItemColorViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCode, QString &aRetInfo)
+{
+    const TOxaUnLineItem *item = CurrUnLineItem();
+    const QString no = item ? item->item_no : QString();
+    LoadRecords<TOxaUnLineItemColorHelper>(
+        [&](QString &aErro) { return AppDM->SoftGetItemColorList(aErro, no, qryUnLineItemColor) >= 0; }, QString(),
+        qryUnLineItemColor, FColors, aDataList, aRetCode, aRetInfo,
+        {QStringLiteral("查询商品颜色失败："), QStringLiteral("查询商品颜色出错："), QStringLiteral("查询商品颜色异常：")},
+        [this](const QString &aLog) { Log(aLog, true); });
+}
+
+void TOXAItems::UnLineItemCMViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCode, QString &aRetInfo)
+{
+    const TOxaUnLineItem *item = CurrUnLineItem();
+    const QString no = item ? item->item_no : QString();
+    LoadRecords<TOxaUnLineItemCMHelper>(
+        [&](QString &aErro) { return AppDM->SoftGetItemSizeList(aErro, no, qryUnLineItemCM) >= 0; }, QString(),
+        qryUnLineItemCM, FSizes, aDataList, aRetCode, aRetInfo,
+        {QStringLiteral("查询商品尺码失败："), QStringLiteral("查询商品尺码出错："), QStringLiteral("查询商品尺码异常：")},
+        [this](const QString &aLog) { Log(aLog, true); });
+}
+
+void TOXAItems::lblItemSearchClick()
+{
+    FUnLineItemView->PageAdapter(1, true);
+}
+
+// ---- binding --------------------------------------------------------------------------------------
+
+QString TOXAItems::SpuKeyFilter(qint64 aSoftId, const QString &aMrchId, const QString &aShopId,
+                                const QString &aSpuId) const
+{
+    return QStringLiteral(" where soft_id=") + QString::number(aSoftId) + QStringLiteral(" and mrch_id=") +
+           SqlQuoted(aMrchId) + QStringLiteral(" and shop_id=") + SqlQuoted(aShopId) + QStringLiteral(" and spu_id=") +
+           SqlQuoted(aSpuId);
+}
+
+void TOXAItems::imgApyClick()
+{
+    const TOxaUnLineItem *item = CurrUnLineItem();
+    TOxaitem *spu = CurrSpu();
+    if (!item || !spu)
+        return;
+    // The SPU row and all its SKU rows; "0" codes stand for no colour, size and batch.
+    const QString sql = QStringLiteral("update ecp_t_item_info set item_no=") + SqlQuoted(item->item_no) +
+                        QStringLiteral(",item_subno=") + SqlQuoted(item->item_subno) + QStringLiteral(",item_name=") +
+                        SqlQuoted(item->item_name) + QStringLiteral(",item_barcode=") + SqlQuoted(item->item_barcode) +
+                        QStringLiteral(",prop_type=") + SqlQuoted(item->prop_type) +
+                        QStringLiteral(",color_no='0',color_name='',batch_no='0',cm_no='0',cm_name='0'") +
+                        SpuKeyFilter(spu->soft_id, spu->mrch_id, spu->shop_id, spu->spu_id);
+    QString erro;
+    if (!AppDM->SqlExec(erro, sql)) {
+        TkvLib::MsgBox(QStringLiteral("对应线上商品失败：") + erro, KTitle);
+        return;
+    }
+    spu->item_no = item->item_no;
+    spu->item_subno = item->item_subno;
+    spu->item_name = item->item_name;
+    spu->item_barcode = item->item_barcode;
+    spu->prop_type = item->prop_type;
+    ShowSpuBinding(spu);
+    Reload(FSkusView);
+    if (TKvListViewItem *row = FSpuView->Item())
+        row->ShowData(spu);
+}
+
+void TOXAItems::imgUnApyClick()
+{
+    TOxaitem *spu = CurrSpu();
+    if (!spu)
+        return;
+    const QString sql = QStringLiteral("update ecp_t_item_info set item_no='',item_subno='',item_name='',"
+                                       "item_barcode='',color_no='',color_name='',cm_no='',cm_name=''") +
+                        SpuKeyFilter(spu->soft_id, spu->mrch_id, spu->shop_id, spu->spu_id);
+    QString erro;
+    if (!AppDM->SqlExec(erro, sql)) {
+        TkvLib::MsgBox(QStringLiteral("解除对应线上商品失败：") + erro, KTitle);
+        return;
+    }
+    lblApyUnlineItem->setText(QStringLiteral("未对应"));
+    SetLabelColor(lblApyUnlineItem, Skin().form_spec_font);
+    FSpuView->PageAdapter(FSpuView->PageIndex(), true);
+    Reload(FSkusView);
+    imgUnApy->hide();
+}
+
+void TOXAItems::BindSkuProp(const QString &aSet, const QString &aFailText,
+                            const std::function<void(TOxaItemSku *)> &aStore)
+{
+    TKvListViewItem *row = FSkusView->Item();
+    if (!row) {
+        TkvLib::MsgBox(QStringLiteral("请在左边线上商品SKU列表选择一个SKU！"), KTitle);
+        return;
+    }
+    auto *sku = static_cast<TOxaItemSku *>(row->Data);
+    if (!sku) {
+        TkvLib::MsgBox(QStringLiteral("未取到选择的商品数据，请重试！"), KTitle);
+        return;
+    }
+    const QString sql = QStringLiteral("update ecp_t_item_info set ") + aSet +
+                        SpuKeyFilter(sku->soft_id, sku->mrch_id, sku->shop_id, sku->spu_id) +
+                        QStringLiteral(" and sku_id=") + SqlQuoted(sku->sku_id);
+    QString erro;
+    if (!AppDM->SqlExec(erro, sql)) {
+        TkvLib::MsgBox(aFailText + KCrLf + erro, KTitle);
+        return;
+    }
+    aStore(sku);
+    row->ShowData(sku);
+}
+
+void TOXAItems::UnLineItemColorViewItemClick(QObject *aItem, void *pData)
+{
+    const auto *c = static_cast<const TOxaUnLineItemColor *>(pData);
+    if (!aItem || !c)
+        return;
+    BindSkuProp(QStringLiteral("color_no=") + SqlQuoted(c->color_no) + QStringLiteral(",color_name=") +
+                    SqlQuoted(c->color_name),
+                QStringLiteral("对应商品颜色失败！"), [c](TOxaItemSku *s) {
+                    s->color_no = c->color_no;
+                    s->color_name = c->color_name;
+                });
+}
+
+void TOXAItems::UnLineItemCMViewItemClick(QObject *aItem, void *pData)
+{
+    const auto *c = static_cast<const TOxaUnLineItemCM *>(pData);
+    if (!aItem || !c)
+        return;
+    BindSkuProp(QStringLiteral("cm_no=") + SqlQuoted(c->cm_no) + QStringLiteral(",cm_name=") + SqlQuoted(c->cm_name),
+                QStringLiteral("对应商品尺码失败！"), [c](TOxaItemSku *s) {
+                    s->cm_no = c->cm_no;
+                    s->cm_name = c->cm_name;
+                });
+}
+
+QString TOXAItems::AutoApplySql() const
+{
+    const QString n = QString::number(AppVar->SoftId.v());
+    const QString p = QString::number(AppVar->Plat.id);
+    return QStringLiteral("update aa set aa.item_no=bb.item_no,aa.item_subno=bb.item_subno,aa.item_name=bb.item_name,"
+                          "aa.item_barcode=bb.item_barcode,aa.prop_type=bb.prop_type,"
+                          "aa.item_stock_qty=bb.item_stock_qty from ecp_t_item_info aa,(select a.spu_id,a.sku_id,"
+                          "b.item_no,b.item_subno,b.item_name,b.item_barcode,b.prop_type,b.item_stock_qty from "
+                          "ecp_t_item_info a inner join dbo.fn_ecp_get_item_stock(") +
+           n + QStringLiteral(",'','','','') b on a.sku_code=b.item_subno where isnull(a.item_no,'')='' and a.plat_id=") +
+           p + QStringLiteral(") bb where aa.spu_id=bb.spu_id and aa.sku_id=bb.sku_id and aa.soft_id=") + n +
+           QStringLiteral(" and aa.plat_id=") + p;
+}
+
+void TOXAItems::lblApplyClick()
+{
+    if (!TkvLib::MsgQuery(QStringLiteral("确定线上商品自动对应线下商品吗？") + KCrLf +
+                              QStringLiteral("按线上“商家编码”与线下商品“货号”对应"),
+                          KAsk))
+        return;
+    QString erro;
+    if (!AppDM->SqlExec(erro, AutoApplySql())) {
+        TkvLib::MsgBox(QStringLiteral("按线上商家编码对应线下商品出错：") + erro, KTitle);
+        return;
+    }
+    TkvLib::MsgBox(QStringLiteral("按线上商家编码对应线下商品成功！"), KTitle);
+    FSpuView->PageAdapter(1, true);
+}
+
+void TOXAItems::lblClearClick()
+{
+    if (!TkvLib::MsgQuery(QStringLiteral("注意！确定要清空下载的线上商品吗？"), KAsk))
+        return;
+    QString erro;
+    if (!AppDM->SqlExec(erro, QStringLiteral("delete from ecp_t_item_info where soft_id=") +
+                                  QString::number(AppVar->SoftId.v()) + QStringLiteral(" and plat_id=") +
+                                  QString::number(AppVar->Plat.id))) {
+        TkvLib::MsgBox(QStringLiteral("清空线下商品出错：") + erro, KTitle);
+        return;
+    }
+    FSpuView->PageAdapter(1, true);
+    TkvLib::MsgBox(QStringLiteral("清空已下载的线上商品成功，请务必重新下载并且对应商品！"), KTitle);
+}
+
+// ---- download and dialogs -------------------------------------------------------------------------
+
+void TOXAItems::btnDownClick()
+{
+    // Disabled here, on the UI thread, before the thread exists: a second click finds it disabled.
+    if (!btnDown->isEnabled())
+        return;
+    if (FDownThread.joinable())
+        FDownThread.join(); // the last download has handed everything back already
+    FDownCaption = btnDown->text();
+    btnDown->setEnabled(false);
+    btnDown->setText(QStringLiteral("下载中..."));
+    const int plat = AppVar->Plat.id;
+    const QString mrch = CurrMrchId();
+    const QString shop = CurrShopId();
+    // The page waits for the thread when it goes, so the thread's hand-backs never outlive it.
+    FDownThread = std::thread([this, plat, mrch, shop] {
+        QString erro;
+        bool ok = AppHelper->ECPItemClassifyDownload(plat, mrch, shop, erro);
+        QMetaObject::invokeMethod(this, [this, ok, erro] { DownloadDone(ok, erro, false); }, Qt::QueuedConnection);
+        erro.clear();
+        ok = AppHelper->ECPItemDownload(plat, mrch, shop, erro);
+        QMetaObject::invokeMethod(this, [this, ok, erro] { DownloadDone(ok, erro, true); }, Qt::QueuedConnection);
+    });
+}
+
+void TOXAItems::DownloadDone(bool aOk, const QString &aErro, bool aItems)
+{
+    if (!aOk)
+        TkvLib::MsgBox(aErro, KTitle);
+    else if (aItems)
+        FSpuView->PageAdapter(1, true);
+    else
+        LoadClassifyCombo();
+    if (aItems) {
+        btnDown->setText(FDownCaption);
+        btnDown->setEnabled(true);
+    }
+}
+
+void TOXAItems::WaitDownload()
+{
+    if (FDownThread.joinable())
+        FDownThread.join();
+    QCoreApplication::sendPostedEvents(this);
+}
+
+void TOXAItems::lblUploadClick()
+{
+    auto dlg = std::make_unique<TOXAUploadItemExt>(this);
+    ShowDialog(dlg.get());
+    if (dlg->FiResult == 1)
+        FSpuView->PageAdapter(1, true);
+}
+
+void TOXAItems::lblImportClick()
+{
+    auto dlg = std::make_unique<TOXAImportItemExt>(this);
+    ShowDialog(dlg.get());
+    if (dlg->FiResult == 1)
+        FSpuView->PageAdapter(1, true);
+}
+
+void TOXAItems::btnSynStockClick()
+{
+    auto dlg = std::make_unique<TOXAPullItemStockExt>(this);
+    ShowDialog(dlg.get());
+}
+
+} // namespace vantora

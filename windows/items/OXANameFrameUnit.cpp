@@ -1,0 +1,27 @@
+#include "windows/items/OXANameFrameUnit.h"
+#include "windows/listview/OXARowUtil.h"
+
+namespace vantora {
+
+TOXANameFrame::TOXANameFrame(QWidget *aParent, int aHeight)
+    : TKvListViewItem(aParent)
+{
+    resize(200, aHeight);
+    lblName = NewRowLabel(pnlListViewItem, "lblName", {12, (aHeight - 22) / 2, 180, 22});
+    WireRowEvents(lblName);
+}
+
+void TOXANameFrame::resizeEvent(QResizeEvent *aEvent)
+{
+    TKvListViewItem::resizeEvent(aEvent);
+    lblName->resize(qMax(20, width() - lblName->x() - 6), lblName->height());
+}
+
+void TOXANameFrame::ShowName(void *pData, const QString &aName)
+{
+    TKvListViewItem::ShowData(pData);
+    lblName->setText(pData ? aName : QString());
+    lblName->setToolTip(pData ? aName : QString());
+}
+
+} // namespace vantora

@@ -1,0 +1,66 @@
+#include "windows/items/OXAPullItemStockFrameUnit.h"
+#include "foundation/KvSkinUtil.h"
+#include "sync/AppRecordUtil.h"
+#include "windows/listview/OXARowUtil.h"
+
+namespace vantora {
+
+TOXAPullItemStockFrame::TOXAPullItemStockFrame(QWidget *aParent)
+    : TOXATickFrame(aParent)
+{
+    resize(480, 45);
+    QWidget *p = pnlListViewItem;
+    lblIndex = NewRowLabel(p, "lblIndex", {8, 12, 32, 20});
+    lblSkuInfo = NewRowLabel(p, "lblSkuInfo", {42, 3, 300, 22});
+    lblItemInfo = NewRowLabel(p, "lblItemInfo", {42, 24, 340, 18}, 9, KRowGrey);
+    lblSkuStock = NewRowLabel(p, "lblSkuStock", {390, 12, 50, 20}, 11);
+    lblSkuStock->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    PlaceTickBox(450, 45);
+    for (QLabel *l : {lblIndex, lblSkuInfo, lblItemInfo, lblSkuStock})
+        WireRowEvents(l);
+}
+
+void TOXAPullItemStockFrame::resizeEvent(QResizeEvent *aEvent)
+{
+    TKvListViewItem::resizeEvent(aEvent);
+    PlaceTickBox(width() - 32, height());
+    lblSkuStock->move(lblSelectFrame->x() - 8 - lblSkuStock->width(), lblSkuStock->y());
+    for (QLabel *l : {lblSkuInfo, lblItemInfo})
+        l->resize(qMax(40, lblSkuStock->x() - l->x() - 4), l->height());
+}
+
+void TOXAPullItemStockFrame::Init(int aIndex)
+{
+    TOXATickFrame::Init(aIndex);
+    SetLabelColor(lblSkuStock, Skin().form_spec_font);
+}
+
+void TOXAPullItemStockFrame::ShowData(void *pData)
+{
+    TKvListViewItem::ShowData(pData);
+    auto *r = static_cast<TOxaItemSku *>(pData);
+    ShowTick(r ? &r->select_tag : nullptr);
+    ClearRowLabels({lblIndex, lblSkuInfo, lblItemInfo, lblSkuStock});
+    if (!r)
+        return;
+    const QString sp = QStringLiteral(" ");
+    lblIndex->setText(QString::number(idx()));
+    lblSkuInfo->setText(r->sku_name);
+    QString info = QStringLiteral("线下对应：") + r->item_name + QLatin1Char('[') + r->item_subno + QStringLiteral("] ");
+    if (IsPKItem(r->item_no))
+        info += QStringLiteral("[PK]");
+    if (CodeShown(r->color_no))
+        info += QStringLiteral("颜色：") + r->color_name + QLatin1Char('[') + r->color_no + QStringLiteral("] ");
+    if (CodeShown(r->cm_no))
+        info += QStringLiteral("尺码：") + r->cm_name + QLatin1Char('[') + r->cm_no + QStringLiteral("] ");
+    if (CodeShown(r->batch_no))
+        info += QStringLiteral("批次：[") + r->batch_no + QStringLiteral("] ");
+    info += QStringLiteral("库存：") + QString::number(r->sku_stock_qty);
+    lblItemInfo->setText(info);
+    lblSkuStock->setText(QString::number(r->push_stock_qty));
+    for (QLabel *l : {lblSkuInfo, lblItemInfo})
+        l->setToolTip(l->text());
+}
+
+} // namespace vantora
+

@@ -1,0 +1,23 @@
+#pragma once
+// A back-office item of the chosen class: name, sub-number, unit and bar code.
+#include "windows/listview/KvListViewItemUnit.h"
+
+namespace vantora {
+
+class TOXAULItemFrame : public TKvListViewItem
+{
+    Q_OBJECT
+public:
+    explicit TOXAULItemFrame(QWidget *aParent = nullptr);
+
+    QLabel *lblName = nullptr;
+    QLabel *lblDetail = nullptr;
+
+    static int GetHeight() { return 45; }
+    void ShowData(void *pData) override; // a TOxaUnLineItem or nil
+
+protected:
+    void resizeEvent(QResizeEvent *aEvent) override;
+};
+
+} // namespace vantora

@@ -1,0 +1,31 @@
+#pragma once
+// A row of the upload and import dialogs' class list: a back-office item class with the online
+// category and group bound to it, "绑定" and "解绑" on the right.
+#include "windows/listview/KvListViewItemUnit.h"
+
+namespace vantora {
+
+class TOXAUploadItemClsFrame : public TKvListViewItem
+{
+    Q_OBJECT
+public:
+    explicit TOXAUploadItemClsFrame(QWidget *aParent = nullptr);
+
+    QLabel *lblName = nullptr;
+    QLabel *lblCategoryId = nullptr;
+    QLabel *lblClassifyId = nullptr;
+    TKvLabel *lblBind = nullptr;
+    TKvLabel *lblUnBind = nullptr;
+
+    static int GetHeight() { return 72; }
+    void Init(int aIndex) override;
+    void ShowData(void *pData) override; // a TOxaUnLineItemClsMap or nil
+
+    void lblBindClick();
+    void lblUnBindClick();
+
+protected:
+    void resizeEvent(QResizeEvent *aEvent) override;
+};
+
+} // namespace vantora

@@ -1,0 +1,52 @@
+#include "windows/items/OXAUploadItemFrameUnit.h"
+#include "foundation/KvSkinUtil.h"
+#include "sync/AppRecordUtil.h"
+#include "windows/listview/OXARowUtil.h"
+
+namespace vantora {
+
+TOXAUploadItemFrame::TOXAUploadItemFrame(QWidget *aParent)
+    : TOXATickFrame(aParent)
+{
+    resize(560, 45);
+    QWidget *p = pnlListViewItem;
+    PlaceTickBox(8, 45);
+    lblIndex = NewRowLabel(p, "lblIndex", {34, 3, 28, 20}, 9, KRowGrey);
+    lblName = NewRowLabel(p, "lblName", {64, 2, 300, 22});
+    lblDesc = NewRowLabel(p, "lblDesc", {372, 3, 180, 20}, 9);
+    lblDetail = NewRowLabel(p, "lblDetail", {64, 23, 490, 20}, 9, KRowGrey);
+    for (QLabel *l : {lblIndex, lblName, lblDesc, lblDetail})
+        WireRowEvents(l);
+}
+
+void TOXAUploadItemFrame::Init(int aIndex)
+{
+    TOXATickFrame::Init(aIndex);
+    SetLabelColor(lblDesc, Skin().form_hint_font);
+}
+
+void TOXAUploadItemFrame::ShowData(void *pData)
+{
+    TOXATickFrame::ShowData(pData);
+    auto *r = static_cast<TOxaUnLineItem *>(pData);
+    ClearRowLabels({lblIndex, lblName, lblDesc, lblDetail});
+    ShowTick(r ? &r->select_tag : nullptr);
+    if (!r)
+        return;
+    const QString sp = QStringLiteral(" ");
+    const bool pk = IsPKItem(r->item_no);
+    lblIndex->setText(QString::number(idx()));
+    SetFitText(lblName, (pk ? QStringLiteral("[PK]") : QString()) + r->item_name + sp);
+    lblName->setToolTip(lblName->text());
+    lblDesc->setText(r->remark + sp);
+    lblDesc->setToolTip(lblDesc->text());
+    lblDesc->move(lblName->x() + lblName->width() + 8, lblDesc->y());
+    lblDesc->resize(qMax(0, width() - lblDesc->x() - 8), lblDesc->height());
+    lblDetail->setText(QStringLiteral("货号：") + r->item_subno + QStringLiteral(" 单位：") + r->unit_no +
+                       QStringLiteral(" 进价：") + QString::number(r->in_price, 'f', 2) + QStringLiteral(" 售价：") +
+                       QString::number(r->sale_price, 'f', 2) + QStringLiteral(" 库存：") +
+                       QString::number(r->item_stock_qty));
+    lblDetail->setToolTip(lblDetail->text());
+}
+
+} // namespace vantora

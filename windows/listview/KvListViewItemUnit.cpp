@@ -1,0 +1,159 @@
+#include "windows/listview/KvListViewItemUnit.h"
+#include "windows/listview/KvColorUtil.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+
+namespace vantora {
+
+namespace {
+constexpr TColor KHoverColor = 16185078;
+constexpr TColor KWhite = 0x00FFFFFF;
+constexpr TColor KSelectTagColor = 13929531;
+} // namespace
+
+TKvListViewItem::TKvListViewItem(QWidget *aParent)
+    : QFrame(aParent)
+{
+    resize(289, 52);
+    pnlListViewItem = new QWidget(this);
+    pnlListViewItem->setObjectName(QStringLiteral("pnlListViewItem"));
+    pnlListViewItem->setAutoFillBackground(true);
+    lblSelectTag = new QLabel(pnlListViewItem);
+    lblSelectTag->setObjectName(QStringLiteral("lblSelectTag"));
+    SetBackColor(lblSelectTag, KSelectTagColor);
+    lblSelectTag->hide();
+    setAutoFillBackground(true);
+    SetRowColor(KWhite);
+    WireRowEvents(this);
+    WireRowEvents(pnlListViewItem);
+    WireRowEvents(lblSelectTag);
+}
+
+void TKvListViewItem::WireRowEvents(QWidget *aControl)
+{
+    aControl->installEventFilter(this);
+}
+
+bool TKvListViewItem::eventFilter(QObject *aWatched, QEvent *aEvent)
+{
+    switch (aEvent->type()) {
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent *>(aEvent)->button() == Qt::LeftButton)
+            FrameClick();
+        break;
+    case QEvent::Enter:
+        FrameMouseEnter();
+        break;
+    case QEvent::Leave:
+        if (aWatched == this)
+            FrameMouseLeave();
+        break;
+    case QEvent::Resize:
+        if (aWatched == this) {
+            pnlListViewItem->setGeometry(rect());
+            lblSelectTag->setGeometry(0, 0, 4, height());
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void TKvListViewItem::CheckedChanged(bool) {}
+void TKvListViewItem::SetSkin() {}
+
+void TKvListViewItem::Init(int aIndex)
+{
+    FIndex = aIndex;
+    if (!FTmrUnActive) {
+        FTmrUnActive = new QTimer(this);
+        FTmrUnActive->setObjectName(objectName() + QStringLiteral("TmrUnActive"));
+        FTmrUnActive->setProperty("Tag", 0);
+        FTmrUnActive->setInterval(300);
+        connect(FTmrUnActive, &QTimer::timeout, this, &TKvListViewItem::OnTmrUnActiveTimer);
+        FTmrUnActive->start();
+    }
+    const TKvSkin &s = Skin();
+    SetRowColor(s.form_back);
+    SetTextColor(this, s.form_font);
+    SetSelected(false);
+    ShowData(nullptr);
+}
+
+void TKvListViewItem::ShowData(void *pData)
+{
+    Data = pData;
+}
+
+void TKvListViewItem::SetLayoutStyle(int aStyle)
+{
+    FLayoutStyle = aStyle;
+}
+
+void TKvListViewItem::SetSelected(bool aSelected)
+{
+    FSelected = aSelected;
+    if (FShowSelectTag) {
+        lblSelectTag->setGeometry(0, 0, 2, height());
+        lblSelectTag->setVisible(aSelected);
+        if (aSelected)
+            FrameMouseEnter();
+    }
+    if (OnSelected)
+        OnSelected(this, Data, FSelected);
+}
+
+void TKvListViewItem::SetChecked(bool aChecked)
+{
+    FChecked = aChecked;
+    CheckedChanged(aChecked);
+}
+
+void TKvListViewItem::SetRowColor(TColor aColor)
+{
+    FRowColor = aColor;
+    SetBackColor(this, aColor);
+    SetBackColor(pnlListViewItem, aColor);
+}
+
+void TKvListViewItem::FrameClick()
+{
+    if (Data && OnClick) {
+        FrameMouseLeave();
+        OnClick(this, Data);
+    }
+}
+
+void TKvListViewItem::FrameMouseEnter()
+{
+    if (FTmrUnActive)
+        FTmrUnActive->setProperty("Tag", 1);
+    SetRowColor(KHoverColor);
+}
+
+void TKvListViewItem::FrameMouseLeave()
+{
+    if (!FTmrUnActive)
+        return;
+    FTmrUnActive->setProperty("Tag", 0);
+    FTmrUnActive->start();
+}
+
+void TKvListViewItem::OnTmrUnActiveTimer()
+{
+    FTmrUnActive->stop();
+    if (FTmrUnActive->property("Tag").toInt() != 1)
+        SetRowColor(KWhite);
+}
+
+void TKvListViewItem::DoButtonClick(int aIndex)
+{
+    if (Data && OnButtonClick) {
+        FrameMouseLeave();
+        OnButtonClick(this, Data, aIndex);
+    }
+}
+
+} // namespace vantora

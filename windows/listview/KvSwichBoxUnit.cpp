@@ -1,0 +1,101 @@
+#include "windows/listview/KvSwichBoxUnit.h"
+#include "windows/listview/KvColorUtil.h"
+
+#include <cmath>
+
+namespace vantora {
+
+namespace {
+constexpr TColor KOffFrame = 9736584;
+constexpr TColor KFrame = 6974058;
+constexpr TColor KOnFont = 11188790;
+constexpr TColor KWhite = 0x00FFFFFF;
+} // namespace
+
+TKvSwichBox::TKvSwichBox(QWidget *aParent)
+    : QFrame(aParent)
+{
+    resize(96, 42);
+    setAutoFillBackground(true);
+    QFont f(QStringLiteral("微软雅黑"));
+    f.setPointSize(11);
+    setFont(f);
+    const auto part = [this](const QString &aText, const char *aName) {
+        auto *l = new TKvLabel(aText, this);
+        l->setObjectName(QString::fromLatin1(aName));
+        l->setAlignment(Qt::AlignCenter);
+        l->SetTransparent(false);
+        l->setCursor(Qt::PointingHandCursor);
+        return l;
+    };
+    lblOff = part(QStringLiteral("关"), "lblOff");
+    lblOff->setGeometry(3, 3, 42, 36);
+    lblOn = part(QStringLiteral("开"), "lblOn");
+    lblOn->setGeometry(53, 3, 39, 36);
+    lblCheckBox = new TKvLabel(QString(), this);
+    lblCheckBox->setObjectName(QStringLiteral("lblCheckBox"));
+    lblCheckBox->setGeometry(rect());
+    lblCheckBox->setCursor(Qt::PointingHandCursor);
+    lblCheckBox->raise();
+    connect(lblCheckBox, &TKvLabel::Clicked, this, &TKvSwichBox::FrameClick);
+    SetFrameColor(KOffFrame);
+}
+
+void TKvSwichBox::SetFrameColor(TColor aColor)
+{
+    FFrameColor = aColor;
+    SetBackColor(this, aColor);
+}
+
+void TKvSwichBox::Init(bool aAutosize)
+{
+    FChecked = false;
+    SetFrameColor(KOffFrame);
+    if (aAutosize) {
+        const int half = static_cast<int>(std::nearbyint(width() / 2.0)); // halves to even
+        lblOff->setGeometry(3, 3, half - 6, height() - 6);
+        lblOn->setGeometry(width() - (half - 6) - 3, 3, half - 6, height() - 6);
+        lblCheckBox->setGeometry(rect());
+    }
+    UpdateState();
+}
+
+void TKvSwichBox::FrameClick()
+{
+    if (!isEnabled())
+        return;
+    FChecked = !FChecked;
+    UpdateState();
+}
+
+void TKvSwichBox::SetChecked(bool aChecked)
+{
+    if (!isEnabled())
+        return;
+    FChecked = aChecked;
+    UpdateState();
+}
+
+void TKvSwichBox::UpdateState()
+{
+    bool checked = FChecked;
+    if (OnKvSwichBoxChecked)
+        OnKvSwichBoxChecked(this, checked);
+    // What the handler left is what is stored and shown.
+    FChecked = checked;
+    SetFrameColor(KFrame);
+    if (FChecked) {
+        lblOn->SetColor(KWhite);
+        lblOn->SetFontColor(KOnFont);
+        lblOff->SetColor(KFrame);
+    } else {
+        lblOn->SetColor(KFrame);
+        lblOn->SetFontColor(KOffFrame);
+        lblOff->SetColor(KWhite);
+    }
+    lblOff->SetFontColor(KOffFrame);
+    lblOn->show();
+    lblOff->show();
+}
+
+} // namespace vantora

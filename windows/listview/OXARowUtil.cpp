@@ -1,0 +1,92 @@
+#include "windows/listview/OXARowUtil.h"
+#include "windows/listview/KvColorUtil.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <cmath>
+
+namespace vantora {
+
+QLabel *NewRowLabel(QWidget *aParent, const char *aName, const QRect &aRect, int aPointSize, qint64 aColor)
+{
+    auto *l = new QLabel(aParent);
+    l->setObjectName(QString::fromLatin1(aName));
+    l->setGeometry(aRect);
+    QFont f = l->font();
+    f.setPointSize(aPointSize);
+    l->setFont(f);
+    if (aColor >= 0)
+        SetTextColor(l, static_cast<TColor>(aColor));
+    return l;
+}
+
+QLabel *NewRowIcon(QWidget *aParent, const char *aName, const QString &aGlyph, const QRect &aRect, TColor aBack)
+{
+    auto *l = new QLabel(aGlyph, aParent);
+    l->setObjectName(QString::fromLatin1(aName));
+    l->setGeometry(aRect);
+    l->setAlignment(Qt::AlignCenter);
+    QFont f = l->font();
+    f.setPointSize(7);
+    l->setFont(f);
+    SetBackColor(l, aBack);
+    SetTextColor(l, 0x00FFFFFF);
+    return l;
+}
+
+TKvLabel *NewLinkLabel(QWidget *aParent, const char *aName, const QString &aText, const QRect &aRect)
+{
+    auto *l = new TKvLabel(aText, aParent);
+    l->setObjectName(QString::fromLatin1(aName));
+    l->setGeometry(aRect);
+    l->setAlignment(Qt::AlignCenter);
+    l->setCursor(Qt::PointingHandCursor);
+    return l;
+}
+
+void ClearRowLabels(std::initializer_list<QLabel *> aLabels)
+{
+    for (QLabel *l : aLabels) {
+        l->clear();
+        l->setToolTip(QString());
+    }
+}
+
+void SetLabelColor(QLabel *aLabel, TColor aColor)
+{
+    SetTextColor(aLabel, aColor);
+}
+
+QString RowAmount(double aValue, int aDecimals)
+{
+    const double fixed = std::nearbyint(aValue * 10000.0) / 10000.0;
+    return QString::number(fixed, 'f', aDecimals);
+}
+
+QString RowDate(TDateTime aValue)
+{
+    return aValue.IsNull() ? QString() : aValue.Format(QStringLiteral("yy-mm-dd hh:nn"));
+}
+
+void CopyText(const QString &aText)
+{
+    QGuiApplication::clipboard()->setText(aText);
+}
+
+void SetFitText(QLabel *aLabel, const QString &aText)
+{
+    aLabel->setText(aText);
+    aLabel->resize(aLabel->fontMetrics().horizontalAdvance(aText) + 2, aLabel->height());
+}
+
+bool IsPKItem(const QString &aItemNo)
+{
+    return aItemNo.startsWith(QLatin1String("PK"), Qt::CaseInsensitive);
+}
+
+bool CodeShown(const QString &aCode)
+{
+    return !aCode.isEmpty() && aCode != QLatin1String("0");
+}
+
+} // namespace vantora

@@ -1,0 +1,78 @@
+#pragma once
+// The queries the shop windows share: the filter of the current account and shop, and the
+// filling of a list view's records from a query with its failure texts and log lines.
+#include "foundation/JSONHelperUtil.h"
+#include "windows/listview/KvListViewUnit.h"
+
+#include <QString>
+#include <exception>
+#include <functional>
+
+namespace vantora {
+
+// "plat_id=P and soft_id=N and mrch_id='M' and shop_id='S'" of the current platform, account and
+// shop (an account without a shop matches nothing).
+QString CurrShopFilter();
+// Merchant and shop id of the current shop; empty without one.
+QString CurrMrchId();
+QString CurrShopId();
+// A LIKE pattern of aText between aBefore and aAfter (wildcards of their own), quoted, with its
+// escape clause: the operator's %, _, [ and \ match themselves.
+QString SqlLike(const QString &aBefore, const QString &aText, const QString &aAfter);
+// "charindex(',12,',','+aColumn+',')>0": the comma list in aColumn holds aItem as a whole entry.
+// A literal search, so the item's characters are never taken as a pattern.
+QString SqlListHasItem(const QString &aColumn, const QString &aItem);
+// aText as the pattern of "like" that matches it anywhere: '%50\%%' escape '\'.
+QString SqlLikeContains(const QString &aText);
+// A select on the main connection.
+bool ShopSqlOpen(QString &aErro, TKvMemTable &aQry, const QString &aSql);
+
+struct TLoadTexts
+{
+    QString Failed;    // info when the query reports a failure
+    QString Raised;    // info when it raises
+    QString RaisedLog; // log line when it raises
+};
+
+// Runs aQuery (false with the reason in its text on failure) and maps aQry into aList; the view's
+// list then points at the new records. The records of the last load are disposed first, the view's
+// pointers to them dropped before. aSql, when given, follows the log lines after CR LF.
+template <class THelper, class T>
+void LoadRecords(const std::function<bool(QString &aErro)> &aQuery, const QString &aSql, const TKvMemTable &aQry,
+                 TKvObjectList<T> &aList, TKvDataList &aDataList, int &aRetCode, QString &aRetInfo,
+                 const TLoadTexts &aTexts, const std::function<void(const QString &)> &aLog)
+{
+    const QString tail = aSql.isEmpty() ? QString() : QStringLiteral("\r\n") + aSql;
+    aRetCode = -1;
+    aDataList.clear();
+    aList.clear();
+    try {
+        QString erro;
+        if (!aQuery(erro)) {
+            aRetInfo = aTexts.Failed + erro;
+            aLog(aRetInfo + tail);
+            return;
+        }
+        const bool read = THelper::GetList(aQry, aList);
+        for (const auto &r : aList)
+            aDataList.append(r.get());
+        if (read)
+            aRetCode = 1;
+    } catch (const std::exception &e) {
+        aRetInfo = aTexts.Raised + QString::fromUtf8(e.what());
+        aLog(aTexts.RaisedLog + QString::fromUtf8(e.what()) + tail);
+    }
+}
+
+// The same for a plain select on the main connection.
+template <class THelper, class T>
+void LoadShopRecords(const QString &aSql, TKvMemTable &aQry, TKvObjectList<T> &aList, TKvDataList &aDataList,
+                     int &aRetCode, QString &aRetInfo, const TLoadTexts &aTexts,
+                     const std::function<void(const QString &)> &aLog)
+{
+    LoadRecords<THelper>(
+        [&](QString &aErro) { return ShopSqlOpen(aErro, aQry, aSql); }, aSql, aQry, aList, aDataList, aRetCode,
+        aRetInfo, aTexts, aLog);
+}
+
+} // namespace vantora

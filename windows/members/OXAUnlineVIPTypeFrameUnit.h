@@ -1,0 +1,30 @@
+#pragma once
+// A row of the member-type list: a back-office member type and the online type or level bound
+// to it, with "绑定" and "解绑" while the row is selected.
+#include "windows/listview/KvListViewItemUnit.h"
+
+namespace vantora {
+
+class TOXAUnlineVIPTypeFrame : public TKvListViewItem
+{
+    Q_OBJECT
+public:
+    explicit TOXAUnlineVIPTypeFrame(QWidget *aParent = nullptr);
+
+    QLabel *lblName = nullptr;
+    QLabel *lblNetType = nullptr;
+    TKvLabel *lblBind = nullptr;
+    TKvLabel *lblUnBind = nullptr;
+
+    static int GetHeight() { return 52; }
+    void Init(int aIndex) override;
+    void ShowData(void *pData) override; // a TOxaUnLineVIPType or nil
+
+    void lblBindClick();
+    void lblUnBindClick();
+
+private:
+    void ShowButtons(bool aSelected);
+};
+
+} // namespace vantora

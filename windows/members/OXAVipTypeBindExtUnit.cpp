@@ -1,0 +1,48 @@
+#include "windows/members/OXAVipTypeBindExtUnit.h"
+#include "foundation/KvSkinUtil.h"
+#include "windows/listview/KvColorUtil.h"
+
+#include <QComboBox>
+
+namespace vantora {
+
+TOXAVipTypeBindExt::TOXAVipTypeBindExt(QWidget *aParent)
+    : TOXADailog(aParent)
+{
+    setWindowTitle(QStringLiteral("线下会员类型绑定线上类别/等级"));
+    SetTitle(QStringLiteral("请选择"));
+    SetClientSize(379, 213);
+    auto *caption = new QLabel(QStringLiteral("线上会员类型/等级："), pnlView);
+    caption->setGeometry(20, 16, 200, 24);
+    cbbNetType = new QComboBox(pnlView);
+    cbbNetType->setObjectName(QStringLiteral("cbbNetType"));
+    cbbNetType->setGeometry(20, 44, 335, 28);
+    lblHint = new QLabel(QStringLiteral("提示信息..."), pnlView);
+    lblHint->setObjectName(QStringLiteral("lblHint"));
+    lblHint->setGeometry(20, 80, 335, 22);
+    lblHint->hide();
+}
+
+void TOXAVipTypeBindExt::LoadSkin()
+{
+    TOXADailog::LoadSkin();
+    SetTextColor(lblHint, Skin().form_hint_font);
+}
+
+void TOXAVipTypeBindExt::ShowBindHint(const QString &aText)
+{
+    lblHint->setText(aText);
+    lblHint->show();
+}
+
+void TOXAVipTypeBindExt::lblOKClick()
+{
+    if (cbbNetType->currentIndex() < 0) {
+        ShowBindHint(QStringLiteral("请选择线上会员类型/等级！"));
+        return;
+    }
+    FiResult = 1;
+    close();
+}
+
+} // namespace vantora

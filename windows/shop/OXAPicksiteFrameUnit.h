@@ -1,0 +1,20 @@
+#pragma once
+// A row of the pickup-site list.
+#include "windows/listview/KvListViewItemUnit.h"
+
+namespace vantora {
+
+class TOXAPicksiteFrame : public TKvListViewItem
+{
+    Q_OBJECT
+public:
+    explicit TOXAPicksiteFrame(QWidget *aParent = nullptr);
+
+    QLabel *lblIndex = nullptr;
+    QLabel *lblName = nullptr;
+
+    static int GetHeight() { return 36; }
+    void ShowData(void *pData) override; // a TOxaPicksite or nil
+};
+
+} // namespace vantora

@@ -1,0 +1,31 @@
+#pragma once
+// The shop's pickup sites as the last download stored them; closes through Cancel only.
+#include "foundation/JSONHelperUtil.h"
+#include "sync/AppRecordUtil.h"
+#include "windows/listview/KvListViewUnit.h"
+#include "windows/main/OXADailogUnit.h"
+
+namespace vantora {
+
+class TOXAPicksite : public TOXADailog
+{
+    Q_OBJECT
+public:
+    explicit TOXAPicksite(QWidget *aParent = nullptr);
+
+    TKvListView *FPickupView = nullptr;
+    TKvMemTable qryPicksite;
+
+    void RefreshData() override;
+    QString PickupSql() const;
+
+protected:
+    void FormShow() override;
+
+private:
+    TKvObjectList<TOxaPicksite> FSites;
+
+    void PickupViewAdapterData(TKvDataList &aDataList, QString &aSummary, int &aRetCode, QString &aRetInfo);
+};
+
+} // namespace vantora

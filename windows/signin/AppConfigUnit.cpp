@@ -1,0 +1,484 @@
+#include "windows/signin/AppConfigUnit.h"
+
+#include "foundation/KvLibUtil.h"
+#include "foundation/KvNetUtil.h"
+#include "sync/AppHelperCfgUtil.h"
+#include "sync/AppVariableUtil.h"
+#include "sync/DMUnit.h"
+#include "windows/listview/KvColorUtil.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+
+namespace vantora {
+
+namespace {
+
+constexpr int KRow = 36;
+
+QLabel *Caption(const QString &aText, QWidget *aParent, int aLeft, int aTop, int aWidth = 95)
+{
+    auto *l = new QLabel(aText, aParent);
+    l->setGeometry(aLeft, aTop, aWidth, 30);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+template <class TEdit>
+TEdit *Input(const char *aName, QWidget *aParent, int aLeft, int aTop, int aWidth = 170)
+{
+    auto *e = new TEdit(aParent);
+    e->setObjectName(QString::fromLatin1(aName));
+    e->setGeometry(aLeft, aTop, aWidth, 30);
+    return e;
+}
+
+QSpinBox *PortInput(const char *aName, QWidget *aParent, int aLeft, int aTop)
+{
+    auto *e = Input<QSpinBox>(aName, aParent, aLeft, aTop);
+    e->setRange(0, 999999); // at most 6 digits
+    e->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    return e;
+}
+
+} // namespace
+
+TAppConfig::TAppConfig(IAppWindowsService &aService, QWidget *aParent)
+    : TBaseForm(aParent)
+    , FService(aService)
+    , FCommit(aService, *AppVar)
+{
+    setObjectName(QStringLiteral("AppConfig"));
+    SetTitle(QStringLiteral("设置"));
+    setWindowTitle(QStringLiteral("软件设置"));
+    SetClientSize(621, 402);
+
+    pnlView = new QWidget(pnlBack);
+    pnlView->setObjectName(QStringLiteral("pnlView"));
+    pnlView->setGeometry(0, 44, 621, 296);
+    pnlView->setAutoFillBackground(true);
+
+    const auto tab = [this](const QString &aText, const char *aName, int aTop, TKvLabel *&aLine) {
+        auto *t = new TKvLabel(aText, pnlView);
+        t->setObjectName(QString::fromLatin1(aName));
+        t->setGeometry(30, aTop, 100, 30);
+        t->setAlignment(Qt::AlignCenter);
+        t->SetTransparent(false);
+        aLine = new TKvLabel(QString(), pnlView);
+        aLine->setObjectName(QString::fromLatin1(aName) + QStringLiteral("Line"));
+        aLine->setGeometry(30, aTop + 29, 561, 1);
+        aLine->SetTransparent(false);
+        return t;
+    };
+    lblTab1 = tab(QStringLiteral("软件帐套"), "lblTab1", 4, lblTab1Line);
+    Caption(QStringLiteral("软件版本："), pnlView, 30, 44);
+    cbbSoftVer = Input<QComboBox>("cbbSoftVer", pnlView, 130, 44, 300);
+
+    const QRect panelRect(30, 44 + 30 + 4, 561, 4 * KRow);
+    const auto panel = [this, &panelRect](const char *aName) {
+        auto *p = new QWidget(pnlView);
+        p->setObjectName(QString::fromLatin1(aName));
+        p->setGeometry(panelRect);
+        return p;
+    };
+    pnlDBConfig = panel("pnlDBConfig");
+    Caption(QStringLiteral("数据库主机："), pnlDBConfig, 0, 4);
+    edtDBHost = Input<QLineEdit>("edtDBHost", pnlDBConfig, 100, 4);
+    Caption(QStringLiteral("用户名："), pnlDBConfig, 285, 4);
+    edtDBUser = Input<QLineEdit>("edtDBUser", pnlDBConfig, 385, 4, 176);
+    Caption(QStringLiteral("密码："), pnlDBConfig, 0, 4 + KRow);
+    edtDBPwd = Input<QLineEdit>("edtDBPwd", pnlDBConfig, 100, 4 + KRow);
+    edtDBPwd->setEchoMode(QLineEdit::Password);
+    Caption(QStringLiteral("数据库名："), pnlDBConfig, 285, 4 + KRow);
+    edtDBName = Input<QLineEdit>("edtDBName", pnlDBConfig, 385, 4 + KRow, 176);
+
+    pnlSvrConfig = panel("pnlSvrConfig");
+    Caption(QStringLiteral("服务器地址："), pnlSvrConfig, 0, 4);
+    edtSvrHost = Input<QLineEdit>("edtSvrHost", pnlSvrConfig, 100, 4);
+    edtSvrHost->setText(QStringLiteral("127.0.0.1"));
+    Caption(QStringLiteral("端口："), pnlSvrConfig, 285, 4);
+    edtSvrPort = PortInput("edtSvrPort", pnlSvrConfig, 385, 4);
+    edtSvrPort->setValue(9011);
+    Caption(QStringLiteral("帐套："), pnlSvrConfig, 0, 4 + KRow);
+    cbbSvrDB = Input<QComboBox>("cbbSvrDB", pnlSvrConfig, 100, 4 + KRow, 355);
+    lblSvrTest = new TKvLabel(QStringLiteral("测试连接"), pnlSvrConfig);
+    lblSvrTest->setObjectName(QStringLiteral("lblSvrTest"));
+    lblSvrTest->setGeometry(465, 4 + KRow, 96, 30);
+    lblSvrHint = new QLabel(QStringLiteral("若无帐套请测试连接"), pnlSvrConfig);
+    lblSvrHint->setObjectName(QStringLiteral("lblSvrHint"));
+    lblSvrHint->setGeometry(100, 4 + 2 * KRow, 355, 26);
+
+    pnlAuthConfig = panel("pnlAuthConfig");
+    Caption(QStringLiteral("托管企业Id："), pnlAuthConfig, 0, 4);
+    edtCloudDBSoftId = Input<QLineEdit>("edtCloudDBSoftId", pnlAuthConfig, 100, 4);
+    lblCloudDBRegName = Caption(QStringLiteral("企业名称："), pnlAuthConfig, 285, 4);
+    lblCloudDBRegName->setObjectName(QStringLiteral("lblCloudDBRegName"));
+    edtCloudDBRegName = Input<QLineEdit>("edtCloudDBRegName", pnlAuthConfig, 385, 4, 176);
+    Caption(QStringLiteral("服务器地址："), pnlAuthConfig, 0, 4 + KRow);
+    edtCloudSvrHost = Input<QLineEdit>("edtCloudSvrHost", pnlAuthConfig, 100, 4 + KRow);
+    Caption(QStringLiteral("端口："), pnlAuthConfig, 285, 4 + KRow);
+    edtCloudSvrPort = PortInput("edtCloudSvrPort", pnlAuthConfig, 385, 4 + KRow);
+    Caption(QStringLiteral("数据库名："), pnlAuthConfig, 0, 4 + 2 * KRow);
+    edtCloudDBName = Input<QLineEdit>("edtCloudDBName", pnlAuthConfig, 100, 4 + 2 * KRow);
+    Caption(QStringLiteral("数据库Id："), pnlAuthConfig, 285, 4 + 2 * KRow);
+    edtCloudDBId = Input<QLineEdit>("edtCloudDBId", pnlAuthConfig, 385, 4 + 2 * KRow, 176);
+    chkCloudDBCloudRun = new QCheckBox(QStringLiteral("云端运行(速度更快)"), pnlAuthConfig);
+    chkCloudDBCloudRun->setObjectName(QStringLiteral("chkCloudDBCloudRun"));
+    chkCloudDBCloudRun->setGeometry(100, 4 + 3 * KRow, 200, 30);
+    lblCloudDBTest = new TKvLabel(QStringLiteral("测试连接"), pnlAuthConfig);
+    lblCloudDBTest->setObjectName(QStringLiteral("lblCloudDBTest"));
+    lblCloudDBTest->setGeometry(465, 4 + 3 * KRow, 96, 30);
+    for (TKvLabel *b : {lblSvrTest, lblCloudDBTest}) {
+        b->setAlignment(Qt::AlignCenter);
+        b->SetTransparent(false);
+        WireLabelButton(b);
+    }
+
+    lblTab2 = tab(QStringLiteral("其他设置"), "lblTab2", 44 + 34 + 4 * KRow + 14, lblTab2Line);
+    chkDetailLog = new QCheckBox(QStringLiteral("显示详细日志"), pnlView);
+    chkDetailLog->setObjectName(QStringLiteral("chkDetailLog"));
+    chkDetailLog->setGeometry(40, lblTab2->y() + 38, 200, 28);
+
+    const auto button = [this](const QString &aText, const char *aName, int aLeft, int aTag) {
+        auto *b = new TKvLabel(aText, pnlBack);
+        b->setObjectName(QString::fromLatin1(aName));
+        b->Tag = aTag;
+        b->setGeometry(aLeft, 350, 110, 38);
+        b->setAlignment(Qt::AlignCenter);
+        b->SetTransparent(false);
+        WireLabelButton(b);
+        return b;
+    };
+    lblOK = button(QStringLiteral("保存"), "lblOK", 621 - 30 - 110 - 12 - 110, 0);
+    lblNO = button(QStringLiteral("取消(Esc)"), "lblNO", 621 - 30 - 110, 1);
+
+    // The account list changes only through the test or the stored entry: choosing its one entry
+    // must not reload the product and lose a tested entry.
+    connect(cbbSoftVer, &QComboBox::activated, this, [this] { cbbSoftVerChange(); });
+    connect(chkDetailLog, &QCheckBox::clicked, this, [this] { chkDetailLogClick(); });
+    connect(lblSvrTest, &TKvLabel::Clicked, this, &TAppConfig::lblSvrTestClick);
+    connect(lblCloudDBTest, &TKvLabel::Clicked, this, &TAppConfig::lblCloudDBTestClick);
+    connect(lblOK, &TKvLabel::Clicked, this, &TAppConfig::lblOKClick);
+    connect(lblNO, &TKvLabel::Clicked, this, &TAppConfig::lblNOClick);
+
+    // Product list: the first account-server product, the hosted one, the second account-server one.
+    QList<const RSoftVerInfo *> account, hosted;
+    for (const RSoftVerInfo &s : SoftVerInfos()) {
+        if (s.dbMode == 1)
+            account << &s;
+        else if (s.dbMode == 2)
+            hosted << &s;
+    }
+    QList<const RSoftVerInfo *> order;
+    if (!account.isEmpty())
+        order << account[0];
+    if (!hosted.isEmpty())
+        order << hosted[0];
+    if (account.size() > 1)
+        order << account[1];
+    for (const RSoftVerInfo *s : order) {
+        FSoftVerList << s->code + QLatin1Char('=') + s->name;
+        cbbSoftVer->addItem(s->name);
+    }
+    cbbSoftVer->setCurrentIndex(-1);
+
+    setTabOrder(cbbSoftVer, edtDBHost);
+    setTabOrder(edtDBHost, edtDBUser);
+    setTabOrder(edtDBUser, edtDBPwd);
+    setTabOrder(edtDBPwd, edtDBName);
+
+    tmrTest = new QTimer(this);
+    tmrTest->setSingleShot(true);
+    connect(tmrTest, &QTimer::timeout, this, [this] {
+        TAccountAnswer late;
+        late.Erro = QStringLiteral("账套服务器在%1秒内没有应答").arg(tmrTest->interval() / 1000);
+        AccountTestDone(FTestId, late);
+    });
+}
+
+TAppConfig::~TAppConfig()
+{
+    GiveUpTest();
+    if (FTestThread.joinable())
+        FTestThread.join();
+}
+
+void TAppConfig::LoadSkin()
+{
+    TBaseForm::LoadSkin();
+    const TKvSkin &s = Skin();
+    pnlView->setPalette(palette());
+    pnlView->setFont(font());
+    for (TKvLabel *l : {lblTab1, lblTab1Line, lblTab2, lblTab2Line, lblSvrTest, lblCloudDBTest, lblOK}) {
+        l->SetColor(s.button_defback);
+        l->SetFontColor(s.button_deffont);
+    }
+    lblNO->SetColor(s.button_exit_defback);
+    lblNO->SetFontColor(s.button_exit_deffont);
+    SetTextColor(lblSvrHint, s.form_hint_font);
+    lblSvrHint->setAutoFillBackground(false);
+}
+
+void TAppConfig::FormShow()
+{
+    TBaseForm::FormShow();
+    ShowConfig();
+}
+
+void TAppConfig::ShowConfig()
+{
+    if (!AppVar->SoftVer.isEmpty()) {
+        int found = -1;
+        for (int i = 0; i < FSoftVerList.size(); ++i)
+            if (FSoftVerList[i].section(QLatin1Char('='), 0, 0) == AppVar->SoftVer)
+                found = i;
+        cbbSoftVer->setCurrentIndex(found);
+        AppVar->SoftVerName = found >= 0 ? cbbSoftVer->currentText() : QString();
+    }
+    chkDetailLog->setChecked(AppVar->IsDetailLog.v());
+    ShowDBConfig(AppVar->SoftVer);
+}
+
+void TAppConfig::ShowDBConfig(const QString &aSoftVer)
+{
+    const TAppVar &v = *AppVar;
+    edtDBHost->setText(v.DBHost);
+    edtDBUser->setText(v.DBUser);
+    edtDBPwd->setText(v.DBPwd);
+    edtDBName->setText(v.DBName);
+    const QString svrHost = v.SvrHost.isEmpty() ? QStringLiteral("127.0.0.1") : v.SvrHost;
+    const int svrPort = v.SvrPort <= 0 ? 9011 : v.SvrPort;
+    edtSvrHost->setText(svrHost);
+    edtSvrPort->setValue(svrPort);
+    cbbSvrDB->clear();
+    if (!v.SvrDBName.isEmpty()) {
+        cbbSvrDB->addItem(v.SvrDBTitle + QLatin1Char('(') + v.SvrDBName + QLatin1Char(')'));
+        cbbSvrDB->setCurrentIndex(0);
+    }
+    edtCloudDBSoftId->setText(v.CloudDBSoftId);
+    edtCloudDBRegName->setText(v.CloudDBRegName);
+    edtCloudSvrHost->setText(svrHost);
+    edtCloudSvrPort->setValue(svrPort);
+    edtCloudDBName->setText(v.CloudDBName);
+    edtCloudDBId->setText(v.CloudDBId);
+    chkCloudDBCloudRun->setChecked(v.CloudDBCloudRun == 1);
+    FDBMode = TAppHelperCfg::GetSoftDBMode(aSoftVer);
+    pnlSvrConfig->setVisible(FDBMode == 1);
+    pnlAuthConfig->setVisible(FDBMode == 2);
+    pnlDBConfig->setVisible(FDBMode != 1 && FDBMode != 2);
+}
+
+QString TAppConfig::SelectedCode() const
+{
+    const int i = cbbSoftVer->currentIndex();
+    return i >= 0 && i < FSoftVerList.size() ? FSoftVerList[i].section(QLatin1Char('='), 0, 0) : QString();
+}
+
+int TAppConfig::ShownPanel() const
+{
+    if (!pnlSvrConfig->isHidden())
+        return 1;
+    if (!pnlAuthConfig->isHidden())
+        return 2;
+    return 0;
+}
+
+void TAppConfig::cbbSoftVerChange()
+{
+    const QString code = SelectedCode();
+    if (code.isEmpty())
+        return;
+    AppVar->SoftVerName = cbbSoftVer->currentText();
+    FService.CfgDBLoad(code);
+    ShowDBConfig(code);
+}
+
+void TAppConfig::chkDetailLogClick()
+{
+    AppVar->IsDetailLog.SetValue(chkDetailLog->isChecked());
+    DetailLogSwitch = AppVar->IsDetailLog.v();
+    TkvLib::IniWrite(ConfigSection, QStringLiteral("IsDetailLog"), AppVar->IsDetailLog.v());
+}
+
+void TAppConfig::FocusInput(const QString &aName)
+{
+    if (aName.isEmpty())
+        return;
+    if (auto *w = findChild<QWidget *>(aName); w && w->isEnabled() && w->focusPolicy() != Qt::NoFocus)
+        w->setFocus();
+}
+
+void TAppConfig::SetAccountEntry(const QString &aEntry)
+{
+    cbbSvrDB->clear();
+    cbbSvrDB->addItem(aEntry);
+    cbbSvrDB->setCurrentIndex(0);
+}
+
+void TAppConfig::lblSvrTestClick()
+{
+    if (pnlSvrConfig->isHidden()) {
+        TkvLib::MsgBox(QStringLiteral("请切换选择一下软件版本！"), QStringLiteral("消息"));
+        return;
+    }
+    if (edtSvrHost->text().trimmed().isEmpty()) {
+        TkvLib::MsgBox(QStringLiteral("请输入帐套服务器地址！"), QStringLiteral("消息"));
+        FocusInput(QStringLiteral("edtSvrHost"));
+        return;
+    }
+    if (edtSvrPort->value() <= 0) {
+        TkvLib::MsgBox(QStringLiteral("请输入帐套服务器端口号！"), QStringLiteral("消息"));
+        FocusInput(QStringLiteral("edtSvrPort"));
+        return;
+    }
+    StartAccountTest(edtSvrHost->text().trimmed(), edtSvrPort->value(), true);
+}
+
+void TAppConfig::lblCloudDBTestClick()
+{
+    if (edtCloudDBSoftId->text().trimmed().isEmpty()) {
+        TkvLib::MsgBox(QStringLiteral("请输入托管的企业Id！"), QStringLiteral("消息"));
+        FocusInput(QStringLiteral("edtCloudDBSoftId"));
+        return;
+    }
+    FCommit.FDBName = edtCloudDBName->text().trimmed();
+    const QString host =
+        chkCloudDBCloudRun->isChecked() ? QStringLiteral("127.0.0.1") : edtCloudSvrHost->text().trimmed();
+    StartAccountTest(host, edtCloudSvrPort->value(), false);
+}
+
+void TAppConfig::EnableConfig(bool aEnable)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{cbbSoftVer, edtDBHost, edtDBUser, edtDBPwd, edtDBName, edtSvrHost,
+                                                        edtSvrPort, cbbSvrDB, lblSvrTest, lblCloudDBTest})
+        w->setEnabled(aEnable);
+}
+
+void TAppConfig::ShowButtonsBusy(bool aBusy)
+{
+    // A disabled label button would keep its colours and look live.
+    const TKvSkin &s = Skin();
+    for (TKvLabel *l : {lblSvrTest, lblCloudDBTest, lblOK})
+        l->SetColor(aBusy ? (s.form_gray ? s.form_gray : 0x00C0C0C0) : s.button_defback);
+}
+
+void TAppConfig::StartAccountTest(const QString &aHost, int aPort, bool aFillsEntry)
+{
+    if (FTesting)
+        return;
+    // A call given up earlier ends within about a second of its abort.
+    if (FTestThread.joinable())
+        FTestThread.join();
+    FTesting = true;
+    FTestHost = aHost;
+    FTestPort = aPort;
+    FTestFillsEntry = aFillsEntry;
+    EnableConfig(false);
+    lblOK->setEnabled(false);
+    ShowButtonsBusy(true);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    const quint64 id = ++FTestId;
+    FTestAbort = std::make_shared<std::atomic<bool>>(false);
+    if (const int seconds = qMin(DBLoginTimeout.load(), 86400); seconds > 0)
+        tmrTest->start(seconds * 1000);
+    FTestThread = std::thread([this, id, abort = FTestAbort, host = aHost, port = aPort, dbName = FCommit.FDBName] {
+        TNetAbortScope scope(*abort);
+        const TAccountAnswer answer = TAppConfigCommit::AskAccountServer(FService, host, port, dbName);
+        // The window joins this thread before it goes, so it is there to receive the answer.
+        QMetaObject::invokeMethod(
+            this, [this, id, answer] { AccountTestDone(id, answer); }, Qt::QueuedConnection);
+    });
+}
+
+void TAppConfig::EndAccountTest()
+{
+    tmrTest->stop();
+    if (FTestAbort)
+        FTestAbort->store(true);
+    FTesting = false;
+    ++FTestId; // a later answer of that call is dropped
+    EnableConfig(true);
+    lblOK->setEnabled(true);
+    ShowButtonsBusy(false);
+    QApplication::restoreOverrideCursor();
+}
+
+void TAppConfig::AccountTestDone(quint64 aId, const TAccountAnswer &aAnswer)
+{
+    if (!FTesting || aId != FTestId)
+        return;
+    EndAccountTest();
+    QString entry;
+    if (FCommit.TakeAccountAnswer(aAnswer, FTestHost, FTestPort, true, entry) && FTestFillsEntry)
+        SetAccountEntry(entry);
+}
+
+void TAppConfig::GiveUpTest()
+{
+    if (FTesting)
+        EndAccountTest();
+}
+
+void TAppConfig::FormKeyDown(QKeyEvent *aKey, bool &aHandled)
+{
+    if (FTesting && aKey->key() == Qt::Key_Escape) {
+        GiveUpTest();
+        aHandled = true;
+        return;
+    }
+    TBaseForm::FormKeyDown(aKey, aHandled);
+}
+
+void TAppConfig::closeEvent(QCloseEvent *aEvent)
+{
+    GiveUpTest();
+    TBaseForm::closeEvent(aEvent);
+}
+
+bool TAppConfig::GetConfig()
+{
+    TAppConfigInput in;
+    in.SoftVer = SelectedCode();
+    in.ShownPanel = ShownPanel();
+    in.DBHost = edtDBHost->text();
+    in.DBUser = edtDBUser->text();
+    in.DBPwd = edtDBPwd->text();
+    in.DBName = edtDBName->text();
+    in.SvrHost = edtSvrHost->text();
+    in.SvrPort = edtSvrPort->value();
+    in.SvrDBEntry = cbbSvrDB->currentIndex() >= 0 ? cbbSvrDB->currentText() : QString();
+    in.CloudDBSoftId = edtCloudDBSoftId->text();
+    in.CloudDBRegName = edtCloudDBRegName->text();
+    in.CloudSvrHost = edtCloudSvrHost->text();
+    in.CloudSvrPort = edtCloudSvrPort->value();
+    in.CloudDBName = edtCloudDBName->text();
+    in.CloudDBId = edtCloudDBId->text();
+    in.CloudRun = chkCloudDBCloudRun->isChecked();
+    FDBMode = TAppHelperCfg::GetSoftDBMode(in.SoftVer);
+    if (FCommit.GetConfig(in))
+        return true;
+    FocusInput(FCommit.FocusControl);
+    return false;
+}
+
+void TAppConfig::lblOKClick()
+{
+    if (!GetConfig())
+        return;
+    FService.CfgSave();
+    FiResult = 1;
+    close();
+}
+
+void TAppConfig::lblNOClick()
+{
+    if (FTesting) {
+        GiveUpTest();
+        return;
+    }
+    FiResult = 0;
+    close();
+}
+
+} // namespace vantora
