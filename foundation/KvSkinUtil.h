@@ -1,13 +1,15 @@
 #pragma once
 // The colour scheme every window of the client is drawn in. Colours are Windows colour values,
 // $00BBGGRR (red in the lowest byte); the widgets turn them into QColor.
+#include "os/SkinScheme.h"
+
 #include <QString>
 
 namespace vantora {
 
 using TColor = int;
 
-class TKvSkin
+class TKvSkin : public os::SkinValues
 {
 public:
     explicit TKvSkin(const QString &aDefSkinName = QString());
@@ -24,28 +26,12 @@ private:
     QString FDefSkinName;
     QString FCurSkinName;
 
-    void LoadSkinFile(const QString &aFileName);
-
 public:
-    int form_style = 0; // 0 light forms, 1 dark forms
-    TColor form_back = 0;
+    // Only the client's blue scheme of the platform sets these; the others leave them as they were.
     TColor form_gray = 0;
     TColor form_dark = 0;
-    TColor form_font = 0;
-    int form_font_size = 0;
-    QString form_font_name;
-    TColor form_hint_font = 0;
-    TColor form_spec_font = 0;
-    TColor button_defback = 0;
-    TColor button_deffont = 0;
-    TColor button_moveback = 0;
-    TColor button_movefont = 0;
     TColor button_selectedback = 0;
     TColor button_selectedfont = 0;
-    TColor button_exit_defback = 0;
-    TColor button_exit_deffont = 0;
-    TColor button_exit_moveback = 0;
-    TColor button_exit_movefont = 0;
     TColor button_exit_selectedback = 0;
     TColor button_exit_selectedfont = 0;
 };
@@ -56,6 +42,9 @@ TKvSkin &Skin();
 
 // A colour text of a skin file: a colour name of the standard table ("clWhite", case-insensitive)
 // or a number, decimal or hexadecimal after "$" (or "0x"). False for any other text.
-bool StringToColor(const QString &aText, TColor &aColor);
+inline bool StringToColor(const QString &aText, TColor &aColor)
+{
+    return os::StringToSkinColor(aText, aColor);
+}
 
 } // namespace vantora

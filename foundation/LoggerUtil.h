@@ -1,10 +1,8 @@
 #pragma once
-#include "os/Clock.h"
-#include "os/DayLogFile.h"
+#include "os/DayLog.h"
 
 #include <QString>
 #include <QVariantList>
-#include <mutex>
 
 namespace vantora {
 
@@ -19,26 +17,24 @@ public:
     TLogger(const TLogger &) = delete;
     TLogger &operator=(const TLogger &) = delete;
 
-    void SetEnabled(bool aEnabled);
-    bool Enabled() const;
-    QString LogFileDir() const;
-    void SetLogFileDir(const QString &aDir); // creates it; throws std::runtime_error when it cannot
-    QString LogFilenamePer() const;
-    void SetLogFilenamePer(const QString &aPrefix);
+    void SetEnabled(bool aEnabled) { FLog.SetEnabled(aEnabled); }
+    bool Enabled() const { return FLog.Enabled(); }
+    QString LogFileDir() const { return FLog.Dir(); }
+    void SetLogFileDir(const QString &aDir) { FLog.SetDir(aDir); } // throws std::runtime_error when it cannot be made
+    QString LogFilenamePer() const { return FLog.Prefix(); }
+    void SetLogFilenamePer(const QString &aPrefix) { FLog.SetPrefix(aPrefix); }
     // Tests drive the day switch with their own clock; nullptr restores the system clock.
-    void SetClock(const os::Clock *aClock);
+    void SetClock(const os::Clock *aClock) { FLog.SetClock(aClock); }
 
-    void WriteLog(const QString &Log, int LogLevel);
+    // An empty text opens the file of the day and writes nothing.
+    void WriteLog(const QString &Log, int LogLevel) { FLog.Write(Log, LogLevel); }
     // Log formatted with Args by FormatText; a specifier that does not fit its argument throws.
     void WriteLog(const QString &Log, const QVariantList &Args, int LogLevel);
 
-    static QString LevelTag(int aLevel);
+    static QString LevelTag(int aLevel) { return os::DayLogFile::LevelTag(aLevel); }
 
 private:
-    mutable std::mutex FCSLock;
-    os::DayLogFile FFile; // the updater's day log writes through the same file code
-    bool FEnabled = false;
-    const os::Clock *FClock = &os::Clock::System();
+    os::DayLog FLog{false, os::DayLog::EmptyText::Nothing}; // off until the settings turn it on
 };
 
 // The one logger of the process, made at its first use.

@@ -1,13 +1,15 @@
 #pragma once
 // The colour scheme of the update window. Colours are Windows colour values, $00BBGGRR (red in the
 // lowest byte); the widgets turn them into QColor.
+#include "os/SkinScheme.h"
+
 #include <QString>
 
 namespace relupa {
 
 using TColor = int;
 
-class TKvSkin
+class TKvSkin : public os::SkinValues
 {
 public:
     explicit TKvSkin(const QString &aDefSkinName = QString());
@@ -22,25 +24,6 @@ public:
 private:
     QString FDefSkinName;
     QString FCurSkinName;
-
-    void LoadSkinFile(const QString &aFileName);
-
-public:
-    int form_style = 0; // 0 light, 1 dark
-    TColor form_back = 0;
-    TColor form_font = 0;
-    int form_font_size = 0;
-    QString form_font_name;
-    TColor form_hint_font = 0;
-    TColor form_spec_font = 0;
-    TColor button_defback = 0;
-    TColor button_deffont = 0;
-    TColor button_moveback = 0;
-    TColor button_movefont = 0;
-    TColor button_exit_defback = 0;
-    TColor button_exit_deffont = 0;
-    TColor button_exit_moveback = 0;
-    TColor button_exit_movefont = 0;
 };
 
 // The scheme of the process: "meituan" with an empty name until the program entry loads SkinName.
@@ -49,6 +32,9 @@ TKvSkin &Skin();
 
 // A colour text of a scheme file: a name of the standard colour table ("clWhite", any letter case)
 // or a number, decimal or hexadecimal after "$" (or "0x"). False for any other text.
-bool StringToColor(const QString &aText, TColor &aColor);
+inline bool StringToColor(const QString &aText, TColor &aColor)
+{
+    return os::StringToSkinColor(aText, aColor);
+}
 
 } // namespace relupa

@@ -1,9 +1,7 @@
 #pragma once
-#include "os/Clock.h"
-#include "os/DayLogFile.h"
+#include "os/DayLog.h"
 
 #include <QString>
-#include <mutex>
 
 namespace relupa {
 
@@ -18,26 +16,24 @@ public:
     TLogger(const TLogger &) = delete;
     TLogger &operator=(const TLogger &) = delete;
 
-    bool Enabled() const;
-    void SetEnabled(bool aEnabled);
-    QString LogFileDir() const;
-    void SetLogFileDir(const QString &aDir); // creates it; throws std::runtime_error when it cannot
-    QString LogFilenamePer() const;
-    void SetLogFilenamePer(const QString &aPrefix);
+    bool Enabled() const { return FLog.Enabled(); }
+    void SetEnabled(bool aEnabled) { FLog.SetEnabled(aEnabled); }
+    QString LogFileDir() const { return FLog.Dir(); }
+    void SetLogFileDir(const QString &aDir) { FLog.SetDir(aDir); } // throws std::runtime_error when it cannot be made
+    QString LogFilenamePer() const { return FLog.Prefix(); }
+    void SetLogFilenamePer(const QString &aPrefix) { FLog.SetPrefix(aPrefix); }
     // Tests drive the day switch with their own clock; nullptr restores the system clock.
-    void SetClock(const os::Clock *aClock);
+    void SetClock(const os::Clock *aClock) { FLog.SetClock(aClock); }
 
     // Levels below 0 write nothing; an empty text writes a bare line break.
-    void WriteLog(const QString &Log, int LogLevel);
-    void WriteSplit();
+    void WriteLog(const QString &Log, int LogLevel) { FLog.Write(Log, LogLevel); }
+    void WriteSplit() { WriteLog(QString(), 0); }
 
-    static QString LevelTag(int aLevel);
+    static QString LevelTag(int aLevel) { return os::DayLogFile::LevelTag(aLevel); }
 
 private:
-    mutable std::mutex FCSLock;
-    os::DayLogFile FFileStream; // the client's day log writes through the same file code
-    bool FEnabled = true;
-    const os::Clock *FClock = &os::Clock::System();
+    // On from the start, and an empty line splits the runs: the updater's log differs from the client's here.
+    os::DayLog FLog{true, os::DayLog::EmptyText::LineBreak};
 };
 
 // The one logger of the process, made at its first use.
