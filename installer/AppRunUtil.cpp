@@ -59,11 +59,6 @@ QStringList EntryValueNames()
             QStringLiteral("InstallSource"), QStringLiteral("InstallItems"), QStringLiteral("UninstallString")};
 }
 
-bool sameFolder(const QString &a, const QString &b)
-{
-    return QDir::cleanPath(a) == QDir::cleanPath(b);
-}
-
 } // namespace
 
 // --- small pieces --------------------------------------------------------------------------------
@@ -689,22 +684,11 @@ bool TkvApp::UninstallFileGroup(QString &aErro, const QString &aAction, const QS
 
 void TkvApp::RemoveEmptiedFolders(QStringList aFolders)
 {
-    // Every folder left empty goes, deepest first, up to the install folder, which stays; a folder
-    // that holds anything or is a link stops the climb.
+    // Deepest first, so a parent is looked at once its children are gone.
     std::sort(aFolders.begin(), aFolders.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
     aFolders.removeDuplicates();
-    const QString base = os::LocalPath(InstallPath);
-    for (const QString &folder : aFolders) {
-        for (QString f = folder; os::PathStaysInside(base, f) && !sameFolder(f, base); f = QFileInfo(f).path()) {
-            if (QFileInfo(f).isSymLink() || !QFileInfo(f).isDir())
-                break;
-            int count = 0;
-            TkvLib::CountFiles(count, f);
-            if (count != 0 || !QDir(f).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty() ||
-                !QDir().rmdir(f))
-                break;
-        }
-    }
+    for (const QString &folder : aFolders)
+        TkvJournal::RemoveEmptyFolders(folder, os::LocalPath(InstallPath));
 }
 
 bool TkvApp::DoUninstall(QString &aErro)

@@ -125,14 +125,6 @@ void removeTreeNoFollow(const QString &aFolder)
 }
 
 // The folder and its empty parents, never above the base.
-void removeEmptyFolders(const QString &aFolder, const QString &aBase)
-{
-    for (QString f = QDir::cleanPath(aFolder); os::PathStaysInside(aBase, f); f = QFileInfo(f).path()) {
-        if (!QDir(f).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot) || !QDir().rmdir(f))
-            break;
-    }
-}
-
 std::optional<os::RegRoot> rootOf(const QString &aText)
 {
     const int v = aText.toInt();
@@ -142,6 +134,15 @@ std::optional<os::RegRoot> rootOf(const QString &aText)
 }
 
 } // namespace
+
+void TkvJournal::RemoveEmptyFolders(const QString &aFolder, const QString &aBase)
+{
+    // A link among the parts ends the climb: PathStaysInside refuses it.
+    for (QString f = QDir::cleanPath(aFolder); os::PathStaysInside(aBase, f); f = QFileInfo(f).path()) {
+        if (!QDir(f).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot) || !QDir().rmdir(f))
+            break;
+    }
+}
 
 TkvJournal::THooks &TkvJournal::Hooks()
 {
@@ -406,7 +407,7 @@ void TkvJournal::Finish(const QStringList &aLines, bool aLater)
     std::sort(folders.begin(), folders.end(), [](const QStringList &a, const QStringList &b) { return a.at(0).size() > b.at(0).size(); });
     for (const QStringList &f : folders) {
         if (f.size() >= 2)
-            removeEmptyFolders(f.at(0), f.at(1));
+            RemoveEmptyFolders(f.at(0), f.at(1));
         else if (QDir(f.at(0)).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
             QDir().rmdir(f.at(0));
     }

@@ -56,6 +56,9 @@ public:
     void SaveRegKey(os::RegRoot aRoot, const QString &aKey, const QStringList &aNames);
     bool Commit();
     bool Rollback();
+    // The folder and its empty parents up to aBase (which stays); one that holds anything or is a
+    // link stops the climb.
+    static void RemoveEmptyFolders(const QString &aFolder, const QString &aBase);
     // Undoes a journal left behind by a run that did not reach its commit, or finishes one that
     // did; false when there is none.
     static bool Recover(const QString &aFile);
