@@ -6,12 +6,8 @@
 #include "foundation/KvMaskUtil.h"
 #include "platform/WMRespondUtil.h"
 
-#include <QSet>
-#include <chrono>
 #include <exception>
-#include <limits>
-#include <stdexcept>
-#include <thread>
+#include <optional>
 
 namespace vantora {
 
@@ -211,74 +207,33 @@ std::unique_ptr<TOXAOrderDetail> LineOf(const TECOrderDetail &l, const TECOrder 
 TOxaWMECHelper::TOxaWMECHelper() = default;
 TOxaWMECHelper::~TOxaWMECHelper() = default;
 
-std::unique_ptr<TWMHelper> TOxaWMECHelper::NewClient()
-{
-    return std::make_unique<TWMECHelper>();
-}
-
-TWMECHelper *TOxaWMECHelper::Need(QString &aErro) const
-{
-    TWMECHelper *c = EC();
-    if (!c)
-        aErro = NoClientText;
-    return c;
-}
-
-TWMECHelper *TOxaWMECHelper::NeedFresh(QString &aErro) const
-{
-    TWMECHelper *c = Need(aErro);
-    if (c && !c->CheckTokenRefresh(aErro))
-        return nullptr;
-    return c;
-}
-
 // ---- shop, stores, carriers ----------------------------------------------------------------------------
 
 int TOxaWMECHelper::GetExpressList(TOXAExpressList &aList, QString &aErro)
 {
-    TWMECHelper *c = Need(aErro);
-    if (!c)
-        return 0;
-    try {
-        QString res;
-        if (!c->ECGetExpressInfo(res)) {
-            CheckRespondAuthor(res, aErro);
-            return 0;
-        }
-        TWMRespondECExpCompany reply;
-        Read(res, reply);
-        aList.Flist.clear();
-        for (const auto &co : reply.data) {
-            auto e = std::make_unique<TOXAExpressInfo>();
-            e->Fplat_id = PlatId;
-            e->Fexp_no = co->companyCode;
-            e->Fexp_name = co->companyName;
-            aList.Flist.push_back(std::move(e));
-        }
-        return 1;
-    } catch (const std::exception &e) {
-        aErro = S("获取快递公司信息出错：") + TextOf(e);
-        return 0;
-    }
+    return Reply(
+        Need(aErro), aErro, TFailed::Author, S("获取快递公司信息出错："),
+        [](TWMECHelper &c, QString &res) { return c.ECGetExpressInfo(res); },
+        [&](const QString &res) {
+            TWMRespondECExpCompany reply;
+            Read(res, reply);
+            aList.Flist.clear();
+            for (const auto &co : reply.data) {
+                auto e = std::make_unique<TOXAExpressInfo>();
+                e->Fplat_id = PlatId;
+                e->Fexp_no = co->companyCode;
+                e->Fexp_name = co->companyName;
+                aList.Flist.push_back(std::move(e));
+            }
+        });
 }
 
 int TOxaWMECHelper::GetShopInfo(const QString &aMrchId, QString &aErro)
 {
     Q_UNUSED(aMrchId);
-    TWMECHelper *c = Need(aErro);
-    if (!c)
-        return 0;
-    try {
-        QString res;
-        if (!c->ECGetShopInfo(res)) {
-            CheckRespondAuthor(res, aErro);
-            return 0;
-        }
-        return 1;
-    } catch (const std::exception &e) {
-        aErro = S("获取网店信息出错：") + TextOf(e);
-        return 0;
-    }
+    return Reply(
+        Need(aErro), aErro, TFailed::Author, S("获取网店信息出错："),
+        [](TWMECHelper &c, QString &res) { return c.ECGetShopInfo(res); }, [](const QString &) {});
 }
 
 int TOxaWMECHelper::GetShopStore(const QString &aMrchId, const QString &aShopId, TOXAStoreList &aList, QString &aErro)
@@ -287,19 +242,11 @@ int TOxaWMECHelper::GetShopStore(const QString &aMrchId, const QString &aShopId,
     if (!c)
         return 0;
     aList.Flist.clear();
-    try {
-        bool headDone = false;
-        for (int page = 1, pages = 1; page <= pages; ++page) {
-            if (page > 1)
-                PagePause();
-            QString res;
-            const int r = c->ECGetShopStore(page, PageSize, res);
-            if (r < 0) {
-                CheckRespondAuthor(res, aErro);
-                return r;
-            }
-            if (r == 0)
-                throw TFail(res);
+    bool headDone = false;
+    return Pages(
+        aErro, {.FFailText = S("获取店铺门店信息出错：")},
+        [c](int aPage, QString &res) { return c->ECGetShopStore(aPage, PageSize, res); },
+        [&](int, const QString &res, int &pages) {
             TWMRespondECStoreList reply;
             Read(res, reply);
             const TDateTime now = Now();
@@ -311,22 +258,12 @@ int TOxaWMECHelper::GetShopStore(const QString &aMrchId, const QString &aShopId,
             }
             if (reply.totalCount > 0)
                 pages = PageCount(reply.totalCount, PageSize);
-            for (size_t i = 0; i < reply.pageList.size(); ++i) {
-                try {
-                    auto s = StoreOf(*reply.pageList[i], aMrchId, aShopId, now);
-                    TBaseHelper::Log(S(" 门店：") + s->Fstore_name + S("[") + QString::number(s->Fstore_id) + S("]"));
-                    aList.Flist.push_back(std::move(s));
-                } catch (const std::exception &e) {
-                    aErro = S("加载第") + QString::number(i + 1) + S("个门店出错：") + TextOf(e);
-                    return 0;
-                }
-            }
-        }
-        return 1;
-    } catch (const std::exception &e) {
-        aErro = S("获取店铺门店信息出错：") + TextOf(e);
-        return 0;
-    }
+            return EachRow(reply.pageList, S("门店"), aErro, [&](const auto &row) {
+                auto s = StoreOf(*row, aMrchId, aShopId, now);
+                TBaseHelper::Log(S(" 门店：") + s->Fstore_name + S("[") + QString::number(s->Fstore_id) + S("]"));
+                aList.Flist.push_back(std::move(s));
+            });
+        });
 }
 
 int TOxaWMECHelper::GetPickupSiteList(const QString &aMrchId, const QString &aShopId, TOXAPickupSiteList &aList,
@@ -336,94 +273,67 @@ int TOxaWMECHelper::GetPickupSiteList(const QString &aMrchId, const QString &aSh
     if (!c)
         return 0;
     aList.Flist.clear();
-    try {
-        for (int page = 1, pages = 1; page <= pages; ++page) {
-            if (page > 1)
-                PagePause();
-            QString res;
-            const int r = c->ECGetPickupSiteList(page, PageSize, res);
-            if (r < 0) {
-                CheckRespondAuthor(res, aErro);
-                return r;
-            }
-            if (r == 0)
-                throw TFail(res);
+    return Pages(
+        aErro, {.FFailText = S("获取门店自提点出错：")},
+        [c](int aPage, QString &res) { return c->ECGetPickupSiteList(aPage, PageSize, res); },
+        [&](int, const QString &res, int &pages) -> std::optional<int> {
             TWMRespondECPickupSiteList reply;
             Read(res, reply);
             if (reply.totalCount <= 0)
-                continue;
+                return std::nullopt;
             pages = PageCount(reply.totalCount, PageSize);
             const TDateTime now = Now();
-            for (size_t i = 0; i < reply.pageList.size(); ++i) {
-                try {
-                    const TECPickupSite &p = *reply.pageList[i];
-                    auto s = std::make_unique<TOXAPickupSite>();
-                    s->Fsoft_id = 0;
-                    s->Fplat_id = PlatId;
-                    s->Fmrch_id = aMrchId;
-                    s->Fshop_id = aShopId;
-                    s->Fsite_id = p.siteId;
-                    s->Fsite_name = p.siteName;
-                    s->Fstore_id = p.storeId;
-                    s->Fbusiness_time = p.businessTimeStr;
-                    s->Fbusiness_workdate = TJSONHelper::ArrayIntToStr(p.bussinessDay);
-                    s->Fis_use = p.isUse == 1;
-                    s->Ftel = p.siteTel;
-                    s->Fprovince_id = p.provinceCode;
-                    s->Fprovince_name = p.provinceName;
-                    s->Fcity_id = p.cityCode;
-                    s->Fcity_name = p.cityName;
-                    s->Fdistrict_id = p.areaCode;
-                    s->Fdistrict_name = p.areaName;
-                    s->Flocate_detail = p.address;
-                    s->Flongitude = p.longitude;
-                    s->Flatitude = p.latitude;
-                    s->Fcreate_date = now;
-                    s->Fupdate_date = now;
-                    TBaseHelper::Log(S(" 门店：") + QString::number(p.storeId) + S("，自提点：[") +
-                                     QString::number(p.siteId) + S("]") + p.siteName);
-                    aList.Flist.push_back(std::move(s));
-                } catch (const std::exception &e) {
-                    aErro = S("加载第") + QString::number(i + 1) + S("个自提点出错：") + TextOf(e);
-                    return 0;
-                }
-            }
-        }
-        return 1;
-    } catch (const std::exception &e) {
-        aErro = S("获取门店自提点出错：") + TextOf(e);
-        return 0;
-    }
+            return EachRow(reply.pageList, S("自提点"), aErro, [&](const auto &row) {
+                const TECPickupSite &p = *row;
+                auto s = std::make_unique<TOXAPickupSite>();
+                s->Fsoft_id = 0;
+                s->Fplat_id = PlatId;
+                s->Fmrch_id = aMrchId;
+                s->Fshop_id = aShopId;
+                s->Fsite_id = p.siteId;
+                s->Fsite_name = p.siteName;
+                s->Fstore_id = p.storeId;
+                s->Fbusiness_time = p.businessTimeStr;
+                s->Fbusiness_workdate = TJSONHelper::ArrayIntToStr(p.bussinessDay);
+                s->Fis_use = p.isUse == 1;
+                s->Ftel = p.siteTel;
+                s->Fprovince_id = p.provinceCode;
+                s->Fprovince_name = p.provinceName;
+                s->Fcity_id = p.cityCode;
+                s->Fcity_name = p.cityName;
+                s->Fdistrict_id = p.areaCode;
+                s->Fdistrict_name = p.areaName;
+                s->Flocate_detail = p.address;
+                s->Flongitude = p.longitude;
+                s->Flatitude = p.latitude;
+                s->Fcreate_date = now;
+                s->Fupdate_date = now;
+                TBaseHelper::Log(S(" 门店：") + QString::number(p.storeId) + S("，自提点：[") +
+                                 QString::number(p.siteId) + S("]") + p.siteName);
+                aList.Flist.push_back(std::move(s));
+            });
+        });
 }
 
 // ---- member types and members ----------------------------------------------------------------------------
 
 int TOxaWMECHelper::GetVipTypeList(TOXAVipTypeList &aList, QString &aErro)
 {
-    TWMECHelper *c = NeedFresh(aErro);
-    if (!c)
-        return 0;
-    try {
-        QString res;
-        if (!c->ECVipGetMemberLevel(res)) {
-            aErro = res;
-            return 0;
-        }
-        TWMRespondECRankList reply;
-        Read(res, reply);
-        aList.Flist.clear();
-        for (const auto &rank : reply.rankList) {
-            auto t = std::make_unique<TOXAVipType>();
-            t->Ftype_no = QString::number(rank->rankId);
-            t->Ftype_name = rank->rankName;
-            t->Fdiscount = rank->discount;
-            aList.Flist.push_back(std::move(t));
-        }
-        return 1;
-    } catch (const std::exception &e) {
-        aErro = S("请求会员类型出错：") + TextOf(e);
-        return 0;
-    }
+    return Reply(
+        NeedFresh(aErro), aErro, TFailed::Reply, S("请求会员类型出错："),
+        [](TWMECHelper &c, QString &res) { return c.ECVipGetMemberLevel(res); },
+        [&](const QString &res) {
+            TWMRespondECRankList reply;
+            Read(res, reply);
+            aList.Flist.clear();
+            for (const auto &rank : reply.rankList) {
+                auto t = std::make_unique<TOXAVipType>();
+                t->Ftype_no = QString::number(rank->rankId);
+                t->Ftype_name = rank->rankName;
+                t->Fdiscount = rank->discount;
+                aList.Flist.push_back(std::move(t));
+            }
+        });
 }
 
 int TOxaWMECHelper::VipAdd(TOXAVipInfo *aVipInfo, QString &aErro)
@@ -438,84 +348,67 @@ int TOxaWMECHelper::VipAdd(TOXAVipInfo *aVipInfo, QString &aErro)
 int TOxaWMECHelper::GetItemCategoryList(const QString &aMrchId, TOXAItemCategoryList &aList, QString &aErro)
 {
     TWMECHelper *c = NeedFresh(aErro);
-    if (!c)
-        return 0;
-    try {
-        QString res;
-        if (!c->ECGetCategory1(res)) {
-            aErro = res;
-            return 0;
-        }
-        TWMRespondECGoodsCategoryList tops;
-        Read(res, tops);
-        aList.Flist.clear();
-        const TDateTime now = Now();
-        auto add = [&](const TECGoodsCategory &aCat, const QString &aPid) {
-            auto cat = std::make_unique<TOXAItemCategory>();
-            cat->Fplat_id = PlatId;
-            cat->Fmrch_id = aMrchId;
-            cat->Fcategory_id = QString::number(aCat.categoryId);
-            cat->Fcategory_pid = aPid;
-            cat->Fcategory_name = aCat.title;
-            cat->Fsort = int(aList.Flist.size());
-            cat->Flast_down_date = now;
-            aList.Flist.push_back(std::move(cat));
-        };
-        for (const auto &top : tops.categoryList) {
-            add(*top, QString());
-            QString sub;
-            if (!c->ECGetCategory2(top->categoryId, sub))
-                continue;
-            TWMRespondECGoodsCategoryList children;
-            Read(sub, children);
-            for (const auto &child : children.categoryList)
-                add(*child, QString::number(top->categoryId));
-        }
-        return 1;
-    } catch (const std::exception &e) {
-        aErro = S("请求商品分组出错：") + TextOf(e);
-        return 0;
-    }
+    return Reply(
+        c, aErro, TFailed::Reply, S("请求商品分组出错："),
+        [](TWMECHelper &cl, QString &res) { return cl.ECGetCategory1(res); },
+        [&](const QString &res) {
+            TWMRespondECGoodsCategoryList tops;
+            Read(res, tops);
+            aList.Flist.clear();
+            const TDateTime now = Now();
+            auto add = [&](const TECGoodsCategory &aCat, const QString &aPid) {
+                auto cat = std::make_unique<TOXAItemCategory>();
+                cat->Fplat_id = PlatId;
+                cat->Fmrch_id = aMrchId;
+                cat->Fcategory_id = QString::number(aCat.categoryId);
+                cat->Fcategory_pid = aPid;
+                cat->Fcategory_name = aCat.title;
+                cat->Fsort = int(aList.Flist.size());
+                cat->Flast_down_date = now;
+                aList.Flist.push_back(std::move(cat));
+            };
+            for (const auto &top : tops.categoryList) {
+                add(*top, QString());
+                QString sub;
+                if (!c->ECGetCategory2(top->categoryId, sub))
+                    continue;
+                TWMRespondECGoodsCategoryList children;
+                Read(sub, children);
+                for (const auto &child : children.categoryList)
+                    add(*child, QString::number(top->categoryId));
+            }
+        });
 }
 
 int TOxaWMECHelper::GetItemClassifyList(const QString &aMrchId, const QString &aShopId, TOXAItemClassifyList &aList,
                                         QString &aErro)
 {
-    TWMECHelper *c = NeedFresh(aErro);
-    if (!c)
-        return 0;
-    try {
-        QString res;
-        if (!c->ECGetClassify(0, res)) {
-            aErro = res;
-            return 0;
-        }
-        TWMRespondPageECClassify reply;
-        Read(res, reply);
-        aList.Flist.clear();
-        const TDateTime now = Now();
-        auto add = [&](qint64 aId, const QString &aPid, const QString &aTitle, int aLevel) {
-            auto cl = std::make_unique<TOXAItemClassify>();
-            cl->Fplat_id = PlatId;
-            cl->Fmrch_id = aMrchId;
-            cl->Fshop_id = aShopId;
-            cl->Fclassify_id = QString::number(aId);
-            cl->Fclassify_pid = aPid;
-            cl->Fclassify_name = aTitle;
-            cl->Fsort = aLevel;
-            cl->Flast_down_date = now;
-            aList.Flist.push_back(std::move(cl));
-        };
-        for (const auto &g : reply.goodsClassifyList) {
-            add(g->classifyId, QString(), g->title, g->level);
-            for (const auto &child : g->childrenClassify)
-                add(child->classifyId, QString::number(g->classifyId), child->title, child->level);
-        }
-        return 1;
-    } catch (const std::exception &e) {
-        aErro = S("请求商品分组出错：") + TextOf(e);
-        return 0;
-    }
+    return Reply(
+        NeedFresh(aErro), aErro, TFailed::Reply, S("请求商品分组出错："),
+        [](TWMECHelper &c, QString &res) { return c.ECGetClassify(0, res); },
+        [&](const QString &res) {
+            TWMRespondPageECClassify reply;
+            Read(res, reply);
+            aList.Flist.clear();
+            const TDateTime now = Now();
+            auto add = [&](qint64 aId, const QString &aPid, const QString &aTitle, int aLevel) {
+                auto cl = std::make_unique<TOXAItemClassify>();
+                cl->Fplat_id = PlatId;
+                cl->Fmrch_id = aMrchId;
+                cl->Fshop_id = aShopId;
+                cl->Fclassify_id = QString::number(aId);
+                cl->Fclassify_pid = aPid;
+                cl->Fclassify_name = aTitle;
+                cl->Fsort = aLevel;
+                cl->Flast_down_date = now;
+                aList.Flist.push_back(std::move(cl));
+            };
+            for (const auto &g : reply.goodsClassifyList) {
+                add(g->classifyId, QString(), g->title, g->level);
+                for (const auto &child : g->childrenClassify)
+                    add(child->classifyId, QString::number(g->classifyId), child->title, child->level);
+            }
+        });
 }
 
 int TOxaWMECHelper::GetItemList(const QString &aMrchId, const QString &aShopId, TOXAItemList &aList, QString &aErro)
@@ -523,25 +416,15 @@ int TOxaWMECHelper::GetItemList(const QString &aMrchId, const QString &aShopId, 
     TWMECHelper *c = Need(aErro);
     if (!c)
         return 0;
-    try {
-        for (int page = 1, pages = 1; page <= pages; ++page) {
-            if (page > 1)
-                PagePause();
-            QString res;
-            const int r = c->ECGetSpuList(page, PageSize, res);
-            if (r < 0) {
-                CheckRespondAuthor(res, aErro);
-                return r;
-            }
-            if (r == 0) {
-                // No goods (any more): what was gathered is the whole list.
-                aErro = res;
-                return 1;
-            }
+    return Pages(
+        aErro, {.FNoRows = TNoRows::Whole, .FFailText = S("获取商品信息出错：")},
+        [c](int aPage, QString &res) { return c->ECGetSpuList(aPage, PageSize, res); },
+        [&](int, QString &res, int &pages) -> std::optional<int> {
             res.replace(S("\"val\":"), S("\"value\":"));
             TWMRespondECGoodsList reply;
             Read(res, reply);
             pages = PageCount(reply.totalCount, PageSize);
+            // A goods row reads its detail with a call of its own, which may end the page or the pull.
             for (size_t i = 0; i < reply.pageList.size(); ++i) {
                 const TECGoodsInfo &g = *reply.pageList[i];
                 try {
@@ -610,16 +493,12 @@ int TOxaWMECHelper::GetItemList(const QString &aMrchId, const QString &aShopId, 
                         aList.Flist.push_back(std::move(row));
                     }
                 } catch (const std::exception &e) {
-                    aErro = S("加载第") + QString::number(i + 1) + S("个商品出错：") + TextOf(e);
+                    aErro = RowFailText(i, S("商品"), e);
                     return 0;
                 }
             }
-        }
-        return 1;
-    } catch (const std::exception &e) {
-        aErro = S("获取商品信息出错：") + TextOf(e);
-        return 0;
-    }
+            return std::nullopt;
+        });
 }
 
 int TOxaWMECHelper::AddItem(const QString &aSubno, const QString &aName, const QString &aCategoryId,
@@ -656,21 +535,17 @@ int TOxaWMECHelper::OrderPull(const QString &aMrchId, const QString &aShopId, TD
     if (!c)
         return 0;
     aList.Flist.clear();
-    try {
-        TPageGuard guard(PageSize);
-        for (int page = 1, pages = 1; page <= pages; ++page) {
-            if (page > 1)
-                PagePause();
-            QString res;
-            TJSONValue data;
-            const int r = c->ECOrdGetUpdateList(aUpStart, aUpEnd, page, PageSize, data, res);
-            if (r != 1) {
-                CheckRespondAuthor(res, aErro);
-                return r < 0 ? r : -1;
-            }
+    TPageGuard guard(PageSize);
+    return Pages<TJSONValue>(
+        aErro, {.FNoRows = TNoRows::Refused, .FFailText = S("下载微盟智慧零售订单出错："), .FGuard = &guard},
+        [&](int aPage, TJSONValue &data, QString &res) {
+            return c->ECOrdGetUpdateList(aUpStart, aUpEnd, aPage, PageSize, data, res);
+        },
+        [&](int aPage, const TJSONValue &data, int &pages) -> std::optional<int> {
             TWMRespondECOrderList reply;
             Read(data, reply);
-            pages = guard.Check(page, reply.pageNum, reply.totalCount, reply.pageSize, qsizetype(reply.pageList.size()));
+            pages =
+                guard.Check(aPage, reply.pageNum, reply.totalCount, reply.pageSize, qsizetype(reply.pageList.size()));
             for (const auto &listed : reply.pageList) {
                 if (!guard.First(QString::number(listed->orderNo))) {
                     TBaseHelper::Log(S(" 重复订单：") + QString::number(listed->orderNo));
@@ -687,13 +562,8 @@ int TOxaWMECHelper::OrderPull(const QString &aMrchId, const QString &aShopId, TD
             }
             if (!aList.HandPage(aErro))
                 return -1;
-        }
-        guard.CheckComplete();
-        return 1;
-    } catch (const std::exception &e) {
-        aErro = S("下载微盟智慧零售订单出错：") + TextOf(e);
-        return 0;
-    }
+            return std::nullopt;
+        });
 }
 
 int TOxaWMECHelper::DetailOrder(TWMECHelper &aClient, qint64 aOrderNo, const QString &aMrchId, const QString &aShopId,
@@ -737,12 +607,8 @@ int TOxaWMECHelper::OrderGet(const QString &aMrchId, const QString &aShopId, con
         aErro = S("订单号有误：") + aOrderNo;
         return 0;
     }
-    try {
-        return DetailOrder(*c, no, aMrchId, aShopId, aList, aErro) == 1 ? 1 : 0;
-    } catch (const std::exception &e) {
-        aErro = S("下载微盟智慧零售订单出错：") + TextOf(e);
-        return 0;
-    }
+    return Call(c, aErro, S("下载微盟智慧零售订单出错："),
+                [&](TWMECHelper &cl) { return DetailOrder(cl, no, aMrchId, aShopId, aList, aErro) == 1; });
 }
 
 int TOxaWMECHelper::RefundOrderPull(const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
@@ -752,20 +618,15 @@ int TOxaWMECHelper::RefundOrderPull(const QString &aMrchId, const QString &aShop
     if (!c)
         return 0;
     aList.Flist.clear();
-    try {
-        TPageGuard guard(PageSize);
-        for (int page = 1, pages = 1; page <= pages; ++page) {
-            if (page > 1)
-                PagePause();
-            QString res;
-            const int r = c->ECRightsOrderList(aUpStart, aUpEnd, page, PageSize, res);
-            if (r != 1) {
-                CheckRespondAuthor(res, aErro);
-                return r < 0 ? r : -1;
-            }
+    TPageGuard guard(PageSize);
+    return Pages(
+        aErro, {.FNoRows = TNoRows::Refused, .FFailText = S("下载微盟智慧零售维权单出错："), .FGuard = &guard},
+        [&](int aPage, QString &res) { return c->ECRightsOrderList(aUpStart, aUpEnd, aPage, PageSize, res); },
+        [&](int aPage, const QString &res, int &pages) -> std::optional<int> {
             TWMRespondECRefundOrderList reply;
             Read(res, reply);
-            pages = guard.Check(page, reply.pageNum, reply.totalCount, reply.pageSize, qsizetype(reply.pageList.size()));
+            pages =
+                guard.Check(aPage, reply.pageNum, reply.totalCount, reply.pageSize, qsizetype(reply.pageList.size()));
             for (const auto &e : reply.pageList) {
                 if (!guard.First(QString::number(e->id)))
                     continue;
@@ -787,13 +648,8 @@ int TOxaWMECHelper::RefundOrderPull(const QString &aMrchId, const QString &aShop
                 TBaseHelper::Log(S("维权订单：") + d->Forder_no);
                 aList.Flist.push_back(std::move(d));
             }
-        }
-        guard.CheckComplete();
-        return 1;
-    } catch (const std::exception &e) {
-        aErro = S("下载微盟智慧零售维权单出错：") + TextOf(e);
-        return 0;
-    }
+            return std::nullopt;
+        });
 }
 
 int TOxaWMECHelper::OrderDelivery(const QString &aOrderNo, bool aNeedDelivery, bool aNeedCustomDelivery,
@@ -805,28 +661,20 @@ int TOxaWMECHelper::OrderDelivery(const QString &aOrderNo, bool aNeedDelivery, b
     Q_UNUSED(aSender);
     Q_UNUSED(aSenderTel);
     Q_UNUSED(aSenderAddress);
-    TWMECHelper *c = Need(aErro);
-    if (!c)
-        return 0;
-    QString res;
-    if (c->ECOrdDelivery(aOrderNo, aNeedDelivery, aCarrierCode, aCarrierName, aExpressNo, aRemark, res))
-        return 1;
-    CheckRespondAuthor(res, aErro);
-    return 0;
+    return Reply(
+        Need(aErro), aErro, TFailed::Author, QString(),
+        [&](TWMECHelper &c, QString &res) {
+            return c.ECOrdDelivery(aOrderNo, aNeedDelivery, aCarrierCode, aCarrierName, aExpressNo, aRemark, res);
+        },
+        [](const QString &) {});
 }
 
 int TOxaWMECHelper::OrderSelffetch(const QString &aOrderNo, const QString &aFetchNo, const QString &aShopId,
                                    const QString &aSiteId, const QString &aSiteName, QString &aErro)
 {
-    TWMECHelper *c = NeedFresh(aErro);
-    if (!c)
-        return 0;
-    try {
-        return c->ECOrdSelfFetch(aOrderNo, aFetchNo, aShopId, aSiteId, aSiteName, aErro) ? 1 : 0;
-    } catch (const std::exception &e) {
-        aErro = S("订单提货请求出错：") + TextOf(e);
-        return 0;
-    }
+    return Call(NeedFresh(aErro), aErro, S("订单提货请求出错："), [&](TWMECHelper &c) {
+        return c.ECOrdSelfFetch(aOrderNo, aFetchNo, aShopId, aSiteId, aSiteName, aErro);
+    });
 }
 
 // ---- member and coupon operations ---------------------------------------------------------------------------
@@ -838,30 +686,21 @@ int TOxaWMECHelper::GetVipList(const QString &aCardNo, const QString &aMobileNo,
     // The platform's member list cannot search by mobile number.
     if (aCardNo.isEmpty() && !aMobileNo.isEmpty())
         return 0;
-    TWMECHelper *c = NeedFresh(aErro);
-    if (!c)
-        return 0;
-    try {
-        QString res;
-        if (!c->ECVipGetMemberList(std::max(aPageIndex - 1, 0), aPageSize, res)) {
-            aErro = res;
-            return 0;
-        }
-        TWMRespondECVipList reply;
-        Read(res, reply);
-        aList.Flist.clear();
-        for (const auto &item : reply.items) {
-            if (item->rankId.isEmpty() || item->phone.isEmpty())
-                continue;
-            auto v = std::make_unique<TOXAVipInfo>();
-            FillVip(*v, *item);
-            aList.Flist.push_back(std::move(v));
-        }
-        return 1;
-    } catch (const std::exception &e) {
-        aErro = TextOf(e);
-        return 0;
-    }
+    return Reply(
+        NeedFresh(aErro), aErro, TFailed::Reply, QString(),
+        [&](TWMECHelper &c, QString &res) { return c.ECVipGetMemberList(std::max(aPageIndex - 1, 0), aPageSize, res); },
+        [&](const QString &res) {
+            TWMRespondECVipList reply;
+            Read(res, reply);
+            aList.Flist.clear();
+            for (const auto &item : reply.items) {
+                if (item->rankId.isEmpty() || item->phone.isEmpty())
+                    continue;
+                auto v = std::make_unique<TOXAVipInfo>();
+                FillVip(*v, *item);
+                aList.Flist.push_back(std::move(v));
+            }
+        });
 }
 
 int TOxaWMECHelper::GetVipInfo(const QString &aCardNo, const QString &aMobileNo, TOXAVipInfo *aVipInfo, QString &aErro)
@@ -873,26 +712,22 @@ int TOxaWMECHelper::GetVipInfo(const QString &aCardNo, const QString &aMobileNo,
         aErro = S("待查询会员对象为空");
         return 0;
     }
-    try {
-        QString res;
-        if (!c->ECVipGetMemberInfo(QString(), aCardNo, QString(), res) &&
-            !c->ECVipGetMemberInfo(QString(), QString(), aMobileNo, res)) {
-            aErro = res;
-            return 0;
-        }
-        TECVipItem item;
-        Read(res, item);
-        FillVip(*aVipInfo, item);
-        const QString birthday = item.birthday.trimmed();
-        bool isNumber = false;
-        const qint64 stamp = birthday.toLongLong(&isNumber);
-        if (isNumber && birthday.size() > 6)
-            aVipInfo->Fbirthday = LocalText(stamp);
-        return 1;
-    } catch (const std::exception &e) {
-        aErro = S("请求会员信息出错：") + TextOf(e);
-        return 0;
-    }
+    return Reply(
+        c, aErro, TFailed::Reply, S("请求会员信息出错："),
+        [&](TWMECHelper &cl, QString &res) {
+            return cl.ECVipGetMemberInfo(QString(), aCardNo, QString(), res) ||
+                   cl.ECVipGetMemberInfo(QString(), QString(), aMobileNo, res);
+        },
+        [&](const QString &res) {
+            TECVipItem item;
+            Read(res, item);
+            FillVip(*aVipInfo, item);
+            const QString birthday = item.birthday.trimmed();
+            bool isNumber = false;
+            const qint64 stamp = birthday.toLongLong(&isNumber);
+            if (isNumber && birthday.size() > 6)
+                aVipInfo->Fbirthday = LocalText(stamp);
+        });
 }
 
 int TOxaWMECHelper::VipModify(TOXAVipInfo *aVipInfo, QString &aErro)
@@ -904,55 +739,29 @@ int TOxaWMECHelper::VipModify(TOXAVipInfo *aVipInfo, QString &aErro)
         aErro = S("待上传会员对象为空");
         return 0;
     }
-    try {
-        return c->ECVipModify(QString(), aVipInfo->Fmobile, aVipInfo->Fvip_name, SexNumber(aVipInfo->Fsex),
-                              DateArg(aVipInfo->Fbirthday, Now()), aVipInfo->Faddress, aErro)
-                   ? 1
-                   : 0;
-    } catch (const std::exception &e) {
-        aErro = S("修改会员请求出错：") + TextOf(e);
-        return 0;
-    }
+    return Call(c, aErro, S("修改会员请求出错："), [&](TWMECHelper &cl) {
+        return cl.ECVipModify(QString(), aVipInfo->Fmobile, aVipInfo->Fvip_name, SexNumber(aVipInfo->Fsex),
+                              DateArg(aVipInfo->Fbirthday, Now()), aVipInfo->Faddress, aErro);
+    });
 }
 
 int TOxaWMECHelper::VipFrozen(const QString &aCardNo, QString &aErro)
 {
-    TWMECHelper *c = NeedFresh(aErro);
-    if (!c)
-        return 0;
-    try {
-        return c->ECVipFrozen(aCardNo, true, aErro) ? 1 : 0;
-    } catch (const std::exception &e) {
-        aErro = S("会员冻结请求出错：") + TextOf(e);
-        return 0;
-    }
+    return Call(NeedFresh(aErro), aErro, S("会员冻结请求出错："),
+                [&](TWMECHelper &c) { return c.ECVipFrozen(aCardNo, true, aErro); });
 }
 
 int TOxaWMECHelper::VipUnfrozen(const QString &aCardNo, QString &aErro)
 {
-    TWMECHelper *c = NeedFresh(aErro);
-    if (!c)
-        return 0;
-    try {
-        return c->ECVipFrozen(aCardNo, false, aErro) ? 1 : 0;
-    } catch (const std::exception &e) {
-        aErro = S("会员解冻请求出错：") + TextOf(e);
-        return 0;
-    }
+    return Call(NeedFresh(aErro), aErro, S("会员解冻请求出错："),
+                [&](TWMECHelper &c) { return c.ECVipFrozen(aCardNo, false, aErro); });
 }
 
 int TOxaWMECHelper::VipRecharge(const QString &aCardNo, const QString &aFlowNo, double aAmount, const QString &aOperId,
                                 const QString &aRemark, QString &aErro)
 {
-    TWMECHelper *c = NeedFresh(aErro);
-    if (!c)
-        return 0;
-    try {
-        return c->ECVipRecharge(aCardNo, aFlowNo, aAmount, aOperId, aRemark, aErro) ? 1 : 0;
-    } catch (const std::exception &e) {
-        aErro = S("会员充值请求出错：") + TextOf(e);
-        return 0;
-    }
+    return Call(NeedFresh(aErro), aErro, S("会员充值请求出错："),
+                [&](TWMECHelper &c) { return c.ECVipRecharge(aCardNo, aFlowNo, aAmount, aOperId, aRemark, aErro); });
 }
 
 int TOxaWMECHelper::VipConsume(const QString &aCardNo, const QString &aFlowNo, double aTotalAmt, double aRealAmt,
@@ -967,63 +776,44 @@ int TOxaWMECHelper::VipConsume(const QString &aCardNo, const QString &aFlowNo, d
     Q_UNUSED(aCashAmt);
     Q_UNUSED(aReturnCashAmt);
     Q_UNUSED(aDiscount);
-    TWMECHelper *c = NeedFresh(aErro);
-    if (!c)
-        return 0;
-    try {
-        return c->ECVipConsume(aCardNo, aFlowNo, aBalanceAmt, aOperId, aRemark, aErro) ? 1 : 0;
-    } catch (const std::exception &e) {
-        aErro = TextOf(e);
-        return 0;
-    }
+    return Call(NeedFresh(aErro), aErro, QString(),
+                [&](TWMECHelper &c) { return c.ECVipConsume(aCardNo, aFlowNo, aBalanceAmt, aOperId, aRemark, aErro); });
 }
 
 int TOxaWMECHelper::VipIntegral(const QString &aCardNo, const QString &aFlowNo, int aIntegral, const QString &aOperId,
                                 const QString &aRemark, QString &aErro)
 {
-    TWMECHelper *c = NeedFresh(aErro);
-    if (!c)
-        return 0;
-    try {
-        const bool ok = aIntegral > 0 ? c->ECVipIntegralInc(aCardNo, aFlowNo, aIntegral, aOperId, aRemark, aErro)
-                                      : c->ECVipIntegralDec(aCardNo, aFlowNo, aIntegral, aOperId, aRemark, aErro);
-        return ok ? 1 : 0;
-    } catch (const std::exception &e) {
-        aErro = S("会员积分请求出错：") + TextOf(e);
-        return 0;
-    }
+    return Call(NeedFresh(aErro), aErro, S("会员积分请求出错："), [&](TWMECHelper &c) {
+        return aIntegral > 0 ? c.ECVipIntegralInc(aCardNo, aFlowNo, aIntegral, aOperId, aRemark, aErro)
+                             : c.ECVipIntegralDec(aCardNo, aFlowNo, aIntegral, aOperId, aRemark, aErro);
+    });
 }
 
 namespace {
 
 using TECFlowCall = bool (TWMECHelper::*)(const QString &, TDateTime, TDateTime, int, int, QString &);
 
-// The member flows differ only in the call, the reply and the record: one record per item, and the
-// list's page header from the total.
-template<class TReply, class TList, class F>
-int Flow(TWMECHelper *c, TECFlowCall aCall, const QString &aFailText, const QString &aCardNo, const QString &aDateFrom,
-         const QString &aDateTo, int aPageIndex, int aPageSize, TDateTime aNow, TList &aList, QString &aErro, F &&aFill)
+// The member flows differ only in the call, the reply and the record: the call of one page of
+// aSize rows, and one record per item with the list's page header from the total.
+auto FlowCall(TECFlowCall aCall, const QString &aCardNo, const QString &aDateFrom, const QString &aDateTo,
+              int aPageIndex, int aSize, TDateTime aNow)
 {
-    if (!c)
-        return 0;
-    try {
-        const int size = std::max(aPageSize, 1);
-        QString res;
-        if (!(c->*aCall)(aCardNo, DateArg(aDateFrom, aNow), DateArg(aDateTo, aNow), std::max(aPageIndex, 1), size,
-                         res)) {
-            aErro = res;
-            return 0;
-        }
+    return [=](TWMECHelper &c, QString &res) {
+        return (c.*aCall)(aCardNo, DateArg(aDateFrom, aNow), DateArg(aDateTo, aNow), std::max(aPageIndex, 1), aSize,
+                          res);
+    };
+}
+
+template<class TReply, class TList, class F>
+auto FlowMap(TList &aList, int aSize, F aFill)
+{
+    return [&aList, aSize, aFill](const QString &res) {
         TReply reply;
         ReadItems(res, reply, aList, aFill);
         aList.Fdata_count = reply.totalCount;
-        aList.Fpage_size = size;
-        aList.Fpage_count = PageCount(reply.totalCount, size);
-        return 1;
-    } catch (const std::exception &e) {
-        aErro = aFailText + TextOf(e);
-        return 0;
-    }
+        aList.Fpage_size = aSize;
+        aList.Fpage_count = PageCount(reply.totalCount, aSize);
+    };
 }
 
 // A balance record, recharge or consumption alike.
@@ -1041,77 +831,64 @@ void FillMoney(T &r, const TECVipMoneyRecord &m)
 int TOxaWMECHelper::VipRechargeFlow(const QString &aCardNo, const QString &aDateFrom, const QString &aDateTo,
                                     int aPageIndex, int aPageSize, TOXAVipRechargeList &aList, QString &aErro)
 {
-    return Flow<TWMRespondECVipMoneyList>(Need(aErro), &TWMECHelper::ECVipRechargeFlow, S("会员充值记录请求出错："),
-                                          aCardNo, aDateFrom, aDateTo, aPageIndex, aPageSize, Now(), aList, aErro,
-                                          FillMoney<TOXAVipRecharge>);
+    const int size = std::max(aPageSize, 1);
+    return Reply(Need(aErro), aErro, TFailed::Reply, S("会员充值记录请求出错："),
+                 FlowCall(&TWMECHelper::ECVipRechargeFlow, aCardNo, aDateFrom, aDateTo, aPageIndex, size, Now()),
+                 FlowMap<TWMRespondECVipMoneyList>(aList, size, FillMoney<TOXAVipRecharge>));
 }
 
 int TOxaWMECHelper::VipConsumeFlow(const QString &aCardNo, const QString &aDateFrom, const QString &aDateTo,
                                    int aPageIndex, int aPageSize, TOXAVipConsumeList &aList, QString &aErro)
 {
-    return Flow<TWMRespondECVipMoneyList>(Need(aErro), &TWMECHelper::ECVipConsumeFlow, S("会员消费记录请求出错："),
-                                          aCardNo, aDateFrom, aDateTo, aPageIndex, aPageSize, Now(), aList, aErro,
-                                          FillMoney<TOXAVipConsume>);
+    const int size = std::max(aPageSize, 1);
+    return Reply(Need(aErro), aErro, TFailed::Reply, S("会员消费记录请求出错："),
+                 FlowCall(&TWMECHelper::ECVipConsumeFlow, aCardNo, aDateFrom, aDateTo, aPageIndex, size, Now()),
+                 FlowMap<TWMRespondECVipMoneyList>(aList, size, FillMoney<TOXAVipConsume>));
 }
 
 int TOxaWMECHelper::VipIntegralFlow(const QString &aCardNo, const QString &aDateFrom, const QString &aDateTo,
                                     int aPageIndex, int aPageSize, TOXAVipIntegralList &aList, QString &aErro)
 {
-    return Flow<TWMRespondECVipPointList>(Need(aErro), &TWMECHelper::ECVipIntegralFlow, S("会员积分记录请求出错："),
-                                          aCardNo, aDateFrom, aDateTo, aPageIndex, aPageSize, Now(), aList, aErro,
-                                          [](TOXAVipIntegral &r, const TECVipPointRecord &p) {
-                                              r.Fpoint = p.pointChange;
-                                              r.Fmemo = p.changeReason;
-                                              r.Foper_id = p.operator_;
-                                              r.Foper_date = LocalText(p.changeTime);
-                                          });
+    const int size = std::max(aPageSize, 1);
+    return Reply(Need(aErro), aErro, TFailed::Reply, S("会员积分记录请求出错："),
+                 FlowCall(&TWMECHelper::ECVipIntegralFlow, aCardNo, aDateFrom, aDateTo, aPageIndex, size, Now()),
+                 FlowMap<TWMRespondECVipPointList>(aList, size, [](TOXAVipIntegral &r, const TECVipPointRecord &p) {
+                     r.Fpoint = p.pointChange;
+                     r.Fmemo = p.changeReason;
+                     r.Foper_id = p.operator_;
+                     r.Foper_date = LocalText(p.changeTime);
+                 }));
 }
 
 int TOxaWMECHelper::CouponCodeGet(const QString &aCouponNo, TOXACoupon &aCoupon, QString &aErro)
 {
-    TWMECHelper *c = NeedFresh(aErro);
-    if (!c)
-        return 0;
-    try {
-        QString res;
-        if (!c->ECCouponCodeGet(aCouponNo, res)) {
-            aErro = res;
-            return 0;
-        }
-        // "type" is a reserved word of the original reader; the member bears another name.
-        res.replace(S("\"type\""), S("\"t_type_t\""));
-        TECCouponInfo info;
-        Read(res, info);
-        aCoupon.Fcode = info.code;
-        aCoupon.Ftitle = info.name;
-        aCoupon.Fctype = info.t_type_t;
-        aCoupon.Fminamt = info.cashTicketCondition;
-        aCoupon.Fgoodsrange = info.acceptGoodsType;
-        aCoupon.Fvalue = info.cashTicketAmt;
-        aCoupon.Fdiscount = info.discount > 0.00001 ? info.discount / 10 : 0;
-        aCoupon.Fstatus = info.status == 1 ? 0 : info.status == 2 ? 1 : info.status == 7 ? 2 : 3;
-        aCoupon.Fremark = info.useRemark;
-        aCoupon.Fbegindate = LocalText(info.startDate);
-        aCoupon.Fexpirydate = LocalText(info.expDate);
-        aCoupon.Fconsumedate = LocalText(info.consumeDate);
-        return 1;
-    } catch (const std::exception &e) {
-        aErro = S("消费券查询出错：") + TextOf(e);
-        return 0;
-    }
+    return Reply(
+        NeedFresh(aErro), aErro, TFailed::Reply, S("消费券查询出错："),
+        [&](TWMECHelper &c, QString &res) { return c.ECCouponCodeGet(aCouponNo, res); },
+        [&](QString &res) {
+            // "type" is a reserved word of the original reader; the member bears another name.
+            res.replace(S("\"type\""), S("\"t_type_t\""));
+            TECCouponInfo info;
+            Read(res, info);
+            aCoupon.Fcode = info.code;
+            aCoupon.Ftitle = info.name;
+            aCoupon.Fctype = info.t_type_t;
+            aCoupon.Fminamt = info.cashTicketCondition;
+            aCoupon.Fgoodsrange = info.acceptGoodsType;
+            aCoupon.Fvalue = info.cashTicketAmt;
+            aCoupon.Fdiscount = info.discount > 0.00001 ? info.discount / 10 : 0;
+            aCoupon.Fstatus = info.status == 1 ? 0 : info.status == 2 ? 1 : info.status == 7 ? 2 : 3;
+            aCoupon.Fremark = info.useRemark;
+            aCoupon.Fbegindate = LocalText(info.startDate);
+            aCoupon.Fexpirydate = LocalText(info.expDate);
+            aCoupon.Fconsumedate = LocalText(info.consumeDate);
+        });
 }
 
 int TOxaWMECHelper::CouponCodeUse(const QString &aCouponNo, const QString &aOperId, QString &aErro)
 {
-    TWMECHelper *c = NeedFresh(aErro);
-    if (!c)
-        return 0;
-    try {
-        return c->ECCouponCodeUse(aCouponNo, aOperId, aErro) ? 1 : 0;
-    } catch (const std::exception &e) {
-        aErro = S("优惠券核销出错：") + TextOf(e);
-        return 0;
-    }
+    return Call(NeedFresh(aErro), aErro, S("优惠券核销出错："),
+                [&](TWMECHelper &c) { return c.ECCouponCodeUse(aCouponNo, aOperId, aErro); });
 }
 
 } // namespace vantora

@@ -7,14 +7,12 @@
 // cannot be fetched or read, and a page that does not fit the paging of the first one (another
 // total, another page number, fewer rows than the page must hold) fail the pull, so the caller
 // pulls the same window again. A row met twice in one pull is kept once.
-#include "platform/OxaAdapterIntf.h"
+#include "platform/OxaCallFlowUtil.h"
 #include "platform/WMECHelperUtil.h"
-
-#include <functional>
 
 namespace vantora {
 
-class TOxaWMECHelper : public TOxaAdapterBase
+class TOxaWMECHelper : public TOxaKindAdapter<TWMECHelper>
 {
 public:
     static constexpr int PlatId = 17;
@@ -81,14 +79,7 @@ public:
     int CouponCodeGet(const QString &aCouponNo, TOXACoupon &aCoupon, QString &aErro) override;
     int CouponCodeUse(const QString &aCouponNo, const QString &aOperId, QString &aErro) override;
 
-protected:
-    std::unique_ptr<TWMHelper> NewClient() override;
-
 private:
-    // The client, or nullptr with the no-client text.
-    TWMECHelper *Need(QString &aErro) const;
-    // The client after its own token check; nullptr with the text when either fails.
-    TWMECHelper *NeedFresh(QString &aErro) const;
     // One order's details fetched and appended to aList as a neutral order: 1, or the failure
     // result with its text (the rejected-token rule applied).
     int DetailOrder(TWMECHelper &aClient, qint64 aOrderNo, const QString &aMrchId, const QString &aShopId,

@@ -37,8 +37,7 @@ qint64 OrderStoreId(const QString &aShopId)
     return ok ? v : 0;
 }
 
-std::unique_ptr<TOXAStore> HeadStore(const QString &aMrchId, const QString &aShopId, const TShop *aShop,
-                                     TDateTime aNow)
+std::unique_ptr<TOXAStore> HeadStore(const QString &aMrchId, const QString &aShopId, const TShop *aShop, TDateTime aNow)
 {
     auto s = std::make_unique<TOXAStore>();
     s->Fplat_id = TOxaWMWPHelper::PlatId;
@@ -352,26 +351,13 @@ void FillMoney(T &r, const TMemberFlowRecord &m)
 using TWPFlowCall = bool (TWMWPHelper::*)(const QString &, const QString &, TDateTime, TDateTime, int, int, QString &);
 
 // The member flows differ only in the call, the reply and the record.
-template<class TReply, class TList, class F>
-int Flow(TWMWPHelper *c, TWPFlowCall aCall, const QString &aCardNo, const QString &aDateFrom, const QString &aDateTo,
-         int aPageIndex, int aPageSize, TDateTime aNow, TList &aList, QString &aErro, F &&aFill)
+auto FlowCall(TWPFlowCall aCall, const QString &aCardNo, const QString &aDateFrom, const QString &aDateTo,
+              int aPageIndex, int aPageSize, TDateTime aNow)
 {
-    if (!c)
-        return 0;
-    QString res;
-    if (!(c->*aCall)(QString(), aCardNo, DateArg(aDateFrom, aNow), DateArg(aDateTo, aNow), aPageIndex, aPageSize,
-                     res)) {
-        aErro = res;
-        return 0;
-    }
-    try {
-        TReply reply;
-        ReadItems(res, reply, aList, aFill);
-        return 1;
-    } catch (const std::exception &e) {
-        aErro = S("解析记录出错：") + TextOf(e);
-        return 0;
-    }
+    return [=](TWMWPHelper &c, QString &res) {
+        return (c.*aCall)(QString(), aCardNo, DateArg(aDateFrom, aNow), DateArg(aDateTo, aNow), aPageIndex, aPageSize,
+                          res);
+    };
 }
 
 } // namespace
@@ -381,66 +367,33 @@ int Flow(TWMWPHelper *c, TWPFlowCall aCall, const QString &aCardNo, const QStrin
 TOxaWMWPHelper::TOxaWMWPHelper() = default;
 TOxaWMWPHelper::~TOxaWMWPHelper() = default;
 
-std::unique_ptr<TWMHelper> TOxaWMWPHelper::NewClient()
-{
-    return std::make_unique<TWMWPHelper>();
-}
-
-TWMWPHelper *TOxaWMWPHelper::Need(QString &aErro) const
-{
-    TWMWPHelper *c = WP();
-    if (!c)
-        aErro = NoClientText;
-    return c;
-}
-
 // ---- shop, stores, carriers ----------------------------------------------------------------------------
 
 int TOxaWMWPHelper::GetExpressList(TOXAExpressList &aList, QString &aErro)
 {
-    TWMWPHelper *c = Need(aErro);
-    if (!c)
-        return 0;
-    try {
-        QString res;
-        if (!c->WPGetExpressInfo(res)) {
-            CheckRespondAuthor(res, aErro);
-            return 0;
-        }
-        TWMRespondCarrier reply;
-        Read(res, reply);
-        aList.Flist.clear();
-        for (const auto &co : reply.data) {
-            auto e = std::make_unique<TOXAExpressInfo>();
-            e->Fplat_id = PlatId;
-            e->Fexp_no = OrEmpty(co).carrier_code;
-            e->Fexp_name = OrEmpty(co).carrier_name;
-            aList.Flist.push_back(std::move(e));
-        }
-        return 1;
-    } catch (const std::exception &e) {
-        aErro = S("获取快递公司信息出错：") + TextOf(e);
-        return 0;
-    }
+    return Reply(
+        Need(aErro), aErro, TFailed::Author, S("获取快递公司信息出错："),
+        [](TWMWPHelper &c, QString &res) { return c.WPGetExpressInfo(res); },
+        [&](const QString &res) {
+            TWMRespondCarrier reply;
+            Read(res, reply);
+            aList.Flist.clear();
+            for (const auto &co : reply.data) {
+                auto e = std::make_unique<TOXAExpressInfo>();
+                e->Fplat_id = PlatId;
+                e->Fexp_no = OrEmpty(co).carrier_code;
+                e->Fexp_name = OrEmpty(co).carrier_name;
+                aList.Flist.push_back(std::move(e));
+            }
+        });
 }
 
 int TOxaWMWPHelper::GetShopInfo(const QString &aMrchId, QString &aErro)
 {
     Q_UNUSED(aMrchId);
-    TWMWPHelper *c = Need(aErro);
-    if (!c)
-        return 0;
-    try {
-        QString res;
-        if (!c->WPGetShopInfo(res)) {
-            CheckRespondAuthor(res, aErro);
-            return 0;
-        }
-        return 1;
-    } catch (const std::exception &e) {
-        aErro = S("获取网店信息出错：") + TextOf(e);
-        return 0;
-    }
+    return Reply(
+        Need(aErro), aErro, TFailed::Author, S("获取网店信息出错："),
+        [](TWMWPHelper &c, QString &res) { return c.WPGetShopInfo(res); }, [](const QString &) {});
 }
 
 int TOxaWMWPHelper::GetShopStore(const QString &aMrchId, const QString &aShopId, TOXAStoreList &aList, QString &aErro)
@@ -455,40 +408,22 @@ int TOxaWMWPHelper::GetShopStore(const QString &aMrchId, const QString &aShopId,
         aErro = S("初始化总店出错：") + TextOf(e);
         return 0;
     }
-    try {
-        for (int page = 1, pages = 1; page <= pages; ++page) {
-            if (page > 1)
-                PagePause();
-            QString res;
-            const int r = c->WPGetShopStore(page, PageSize, res);
-            if (r < 0) {
-                CheckRespondAuthor(res, aErro);
-                return r;
-            }
-            if (r == 0)
-                throw TFail(res);
+    return Pages(
+        aErro, {.FFailText = S("获取店铺门店信息出错：")},
+        [c](int aPage, QString &res) { return c->WPGetShopStore(aPage, PageSize, res); },
+        [&](int aPage, const QString &res, int &pages) {
             TWMRespondPageShopInfo reply;
             Read(res, reply);
             if (reply.page_count > 0) {
                 pages = reply.page_count;
-                TBaseHelper::Log(S("[") + QString::number(page) + S("]获取到门店，共[") +
+                TBaseHelper::Log(S("[") + QString::number(aPage) + S("]获取到门店，共[") +
                                  QString::number(reply.row_count) + S("条]"));
             }
             const TDateTime now = Now();
-            for (size_t i = 0; i < reply.page_data.size(); ++i) {
-                try {
-                    aList.Flist.push_back(StoreOf(OrEmpty(reply.page_data[i]), aMrchId, aShopId, now));
-                } catch (const std::exception &e) {
-                    aErro = S("加载第") + QString::number(i + 1) + S("个门店出错：") + TextOf(e);
-                    return 0;
-                }
-            }
-        }
-        return 1;
-    } catch (const std::exception &e) {
-        aErro = S("获取店铺门店信息出错：") + TextOf(e);
-        return 0;
-    }
+            return EachRow(reply.page_data, S("门店"), aErro, [&](const auto &row) {
+                aList.Flist.push_back(StoreOf(OrEmpty(row), aMrchId, aShopId, now));
+            });
+        });
 }
 
 int TOxaWMWPHelper::GetPickupSiteList(const QString &aMrchId, const QString &aShopId, TOXAPickupSiteList &aList,
@@ -498,37 +433,22 @@ int TOxaWMWPHelper::GetPickupSiteList(const QString &aMrchId, const QString &aSh
     if (!c)
         return 0;
     aList.Flist.clear();
-    try {
-        for (int page = 1, pages = 1; page <= pages; ++page) {
-            if (page > 1)
-                PagePause();
-            QString res;
-            const int r = c->WPGetPickupSiteList(page, PageSize, res);
-            if (r != 1) {
-                CheckRespondAuthor(res, aErro);
-                return r < 0 ? r : 0;
-            }
+    // A site list without payload ends the call with 0, as a refused one does.
+    return Pages(
+        aErro, {.FNoRows = TNoRows::Refused, .FRefused = 0, .FFailText = S("获取门店自提点出错：")},
+        [c](int aPage, QString &res) { return c->WPGetPickupSiteList(aPage, PageSize, res); },
+        [&](int, const QString &res, int &pages) -> std::optional<int> {
             TWMRespondWPPickupSiteList reply;
             Read(res, reply);
             if (reply.page_count <= 0)
-                continue;
+                return std::nullopt;
             pages = reply.page_count;
-            for (size_t i = 0; i < reply.page_data.size(); ++i) {
-                try {
-                    const TWPPickupSite &p = OrEmpty(reply.page_data[i]);
-                    TBaseHelper::Log(S(" 自提点：[") + QString::number(p.zt_id) + S("]") + p.name);
-                    aList.Flist.push_back(SiteOf(p, aMrchId, aShopId));
-                } catch (const std::exception &e) {
-                    aErro = S("加载第") + QString::number(i + 1) + S("个自提点出错：") + TextOf(e);
-                    return 0;
-                }
-            }
-        }
-        return 1;
-    } catch (const std::exception &e) {
-        aErro = S("获取门店自提点出错：") + TextOf(e);
-        return 0;
-    }
+            return EachRow(reply.page_data, S("自提点"), aErro, [&](const auto &row) {
+                const TWPPickupSite &p = OrEmpty(row);
+                TBaseHelper::Log(S(" 自提点：[") + QString::number(p.zt_id) + S("]") + p.name);
+                aList.Flist.push_back(SiteOf(p, aMrchId, aShopId));
+            });
+        });
 }
 
 // ---- members ---------------------------------------------------------------------------------------
@@ -537,29 +457,20 @@ int TOxaWMWPHelper::GetVipTypeList(TOXAVipTypeList &aList, QString &aErro)
 {
     // The list holds the types made by this call, none when it fails before any.
     aList.Flist.clear();
-    TWMWPHelper *c = Need(aErro);
-    if (!c)
-        return 0;
-    QString res;
-    if (!c->VipGetMemberLevel(res)) {
-        aErro = res;
-        return 0;
-    }
-    try {
-        TWMRespondMemberLevelList reply;
-        Read(res, reply);
-        for (const auto &l : reply.level_detail_list) {
-            auto t = std::make_unique<TOXAVipType>();
-            t->Ftype_no = OrEmpty(l).level_code;
-            t->Ftype_name = OrEmpty(l).level_name;
-            t->Fdiscount = OrEmpty(l).discount;
-            aList.Flist.push_back(std::move(t));
-        }
-        return 1;
-    } catch (const std::exception &e) {
-        aErro = S("解析记录出错：") + TextOf(e);
-        return 0;
-    }
+    return Reply(
+        Need(aErro), aErro, TFailed::Reply, S("解析记录出错："),
+        [](TWMWPHelper &c, QString &res) { return c.VipGetMemberLevel(res); },
+        [&](const QString &res) {
+            TWMRespondMemberLevelList reply;
+            Read(res, reply);
+            for (const auto &l : reply.level_detail_list) {
+                auto t = std::make_unique<TOXAVipType>();
+                t->Ftype_no = OrEmpty(l).level_code;
+                t->Ftype_name = OrEmpty(l).level_name;
+                t->Fdiscount = OrEmpty(l).discount;
+                aList.Flist.push_back(std::move(t));
+            }
+        });
 }
 
 int TOxaWMWPHelper::VipAdd(TOXAVipInfo *aVipInfo, QString &aErro)
@@ -583,103 +494,85 @@ int TOxaWMWPHelper::VipAdd(TOXAVipInfo *aVipInfo, QString &aErro)
 
 int TOxaWMWPHelper::GetItemCategoryList(const QString &aMrchId, TOXAItemCategoryList &aList, QString &aErro)
 {
-    TWMWPHelper *c = Need(aErro);
-    if (!c)
-        return 0;
-    if (!c->CheckTokenRefresh(aErro))
-        return 0;
-    QString res;
-    if (!c->WPGetCategory(S("1"), res)) {
-        aErro = res;
-        return 0;
-    }
-    aList.Flist.clear();
-    try {
-        const TDateTime now = Now();
-        auto add = [&](const TCategory &aCat, const QString &aPid) {
-            auto cat = std::make_unique<TOXAItemCategory>();
-            cat->Fplat_id = PlatId;
-            cat->Fmrch_id = aMrchId;
-            cat->Fcategory_id = aCat.category_id;
-            cat->Fcategory_pid = aPid;
-            cat->Fcategory_name = aCat.category_name;
-            cat->Fsort = int(aList.Flist.size());
-            cat->Flast_down_date = now;
-            aList.Flist.push_back(std::move(cat));
-        };
-        TWMRespondCategory tops;
-        Read(res, tops);
-        for (const auto &top : tops.data) {
-            const TCategory &t = OrEmpty(top);
-            add(t, t.category_pid == S("1") ? QString() : t.category_pid);
-            QString sub;
-            if (!c->WPGetCategory(t.category_id, sub))
-                continue;
-            // A child reply that cannot be read counts as a failed child request.
-            TWMRespondCategory children;
-            try {
-                Read(sub, children);
-            } catch (const std::exception &) {
-                continue;
+    TWMWPHelper *c = NeedFresh(aErro);
+    return Reply(
+        c, aErro, TFailed::Reply, S("请求商品分组出错："),
+        [](TWMWPHelper &cl, QString &res) { return cl.WPGetCategory(S("1"), res); },
+        [&](const QString &res) {
+            aList.Flist.clear();
+            const TDateTime now = Now();
+            auto add = [&](const TCategory &aCat, const QString &aPid) {
+                auto cat = std::make_unique<TOXAItemCategory>();
+                cat->Fplat_id = PlatId;
+                cat->Fmrch_id = aMrchId;
+                cat->Fcategory_id = aCat.category_id;
+                cat->Fcategory_pid = aPid;
+                cat->Fcategory_name = aCat.category_name;
+                cat->Fsort = int(aList.Flist.size());
+                cat->Flast_down_date = now;
+                aList.Flist.push_back(std::move(cat));
+            };
+            TWMRespondCategory tops;
+            Read(res, tops);
+            for (const auto &top : tops.data) {
+                const TCategory &t = OrEmpty(top);
+                add(t, t.category_pid == S("1") ? QString() : t.category_pid);
+                QString sub;
+                if (!c->WPGetCategory(t.category_id, sub))
+                    continue;
+                // A child reply that cannot be read counts as a failed child request.
+                TWMRespondCategory children;
+                try {
+                    Read(sub, children);
+                } catch (const std::exception &) {
+                    continue;
+                }
+                for (const auto &child : children.data)
+                    add(OrEmpty(child), t.category_id);
             }
-            for (const auto &child : children.data)
-                add(OrEmpty(child), t.category_id);
-        }
-        return 1;
-    } catch (const std::exception &e) {
-        aErro = S("请求商品分组出错：") + TextOf(e);
-        return 0;
-    }
+        });
 }
 
 int TOxaWMWPHelper::GetItemClassifyList(const QString &aMrchId, const QString &aShopId, TOXAItemClassifyList &aList,
                                         QString &aErro)
 {
     TWMWPHelper *c = Need(aErro);
-    if (!c)
-        return 0;
-    QString res;
-    if (!c->WPGetClassify(0, res)) {
-        aErro = res;
-        return 0;
-    }
-    aList.Flist.clear();
-    try {
-        const TDateTime now = Now();
-        auto add = [&](const TClassify &aGroup, const QString &aPid) {
-            auto g = std::make_unique<TOXAItemClassify>();
-            g->Fplat_id = PlatId;
-            g->Fmrch_id = aMrchId;
-            g->Fshop_id = aShopId;
-            g->Fclassify_id = QString::number(aGroup.classify_id);
-            g->Fclassify_pid = aPid;
-            g->Fclassify_name = aGroup.classify_name;
-            g->Fsort = aGroup.sort;
-            g->Flast_down_date = now;
-            aList.Flist.push_back(std::move(g));
-        };
-        TWMRespondPageClassify groups;
-        Read(res, groups);
-        for (const auto &group : groups.page_data) {
-            const TClassify &g = OrEmpty(group);
-            add(g, g.classify_pid == 0 ? QString() : QString::number(g.classify_pid));
-            QString sub;
-            if (!c->WPGetClassify(Narrow32(g.classify_id, S("分组编号")), sub))
-                continue;
-            TWMRespondPageClassify children;
-            try {
-                Read(sub, children);
-            } catch (const std::exception &) {
-                continue;
+    return Reply(
+        c, aErro, TFailed::Reply, S("请求商品分组出错："),
+        [](TWMWPHelper &cl, QString &res) { return cl.WPGetClassify(0, res); },
+        [&](const QString &res) {
+            aList.Flist.clear();
+            const TDateTime now = Now();
+            auto add = [&](const TClassify &aGroup, const QString &aPid) {
+                auto g = std::make_unique<TOXAItemClassify>();
+                g->Fplat_id = PlatId;
+                g->Fmrch_id = aMrchId;
+                g->Fshop_id = aShopId;
+                g->Fclassify_id = QString::number(aGroup.classify_id);
+                g->Fclassify_pid = aPid;
+                g->Fclassify_name = aGroup.classify_name;
+                g->Fsort = aGroup.sort;
+                g->Flast_down_date = now;
+                aList.Flist.push_back(std::move(g));
+            };
+            TWMRespondPageClassify groups;
+            Read(res, groups);
+            for (const auto &group : groups.page_data) {
+                const TClassify &g = OrEmpty(group);
+                add(g, g.classify_pid == 0 ? QString() : QString::number(g.classify_pid));
+                QString sub;
+                if (!c->WPGetClassify(Narrow32(g.classify_id, S("分组编号")), sub))
+                    continue;
+                TWMRespondPageClassify children;
+                try {
+                    Read(sub, children);
+                } catch (const std::exception &) {
+                    continue;
+                }
+                for (const auto &child : children.page_data)
+                    add(OrEmpty(child), QString::number(OrEmpty(child).classify_pid));
             }
-            for (const auto &child : children.page_data)
-                add(OrEmpty(child), QString::number(OrEmpty(child).classify_pid));
-        }
-        return 1;
-    } catch (const std::exception &e) {
-        aErro = S("请求商品分组出错：") + TextOf(e);
-        return 0;
-    }
+        });
 }
 
 int TOxaWMWPHelper::GetItemList(const QString &aMrchId, const QString &aShopId, TOXAItemList &aList, QString &aErro)
@@ -688,61 +581,41 @@ int TOxaWMWPHelper::GetItemList(const QString &aMrchId, const QString &aShopId, 
     if (!c)
         return 0;
     aList.Flist.clear();
-    try {
-        for (int page = 1, pages = 1; page <= pages; ++page) {
-            if (page > 1)
-                PagePause();
-            QString res;
-            const int r = c->WPGetSpuList(page, PageSize, res);
-            if (r < 0) {
-                CheckRespondAuthor(res, aErro);
-                return r;
-            }
-            if (r == 0) {
-                aErro = res;
-                return 1;
-            }
+    return Pages(
+        aErro, {.FNoRows = TNoRows::Whole, .FFailText = S("获取商品信息出错：")},
+        [c](int aPage, QString &res) { return c->WPGetSpuList(aPage, PageSize, res); },
+        [&](int, QString &res, int &pages) {
             // The platform names a spec value "val"; the reader's member is "value".
             res.replace(S("\"val\":"), S("\"value\":"));
             TWMRespondPageSpuInfo reply;
             Read(res, reply);
             pages = reply.page_count;
             const TDateTime now = Now();
-            for (size_t i = 0; i < reply.page_data.size(); ++i) {
-                try {
-                    const TSpuInfo &info = OrEmpty(reply.page_data[i]);
-                    const TSpu &spu = OrEmpty(info.spu);
-                    auto row = ItemOf(spu, aMrchId, aShopId, now);
-                    row->Fsku_flag = 0;
-                    row->Fsku_id = row->Fspu_id;
-                    row->Fsku_code = spu.spu_code;
-                    row->Fsku_name = spu.spu_name;
-                    row->Fsku_stock_qty = spu.inventory;
-                    row->Fsale_price = spu.low_sellprice;
-                    row->Fspu_view_url = spu.spu_view_url;
-                    aList.Flist.push_back(std::move(row));
-                    for (const auto &sku : info.skus) {
-                        const TSku &k = OrEmpty(sku);
-                        auto r = ItemOf(spu, aMrchId, aShopId, now);
-                        r->Fsku_flag = 1;
-                        r->Fsku_id = QString::number(k.sku_id);
-                        r->Fsku_code = k.sku_code;
-                        r->Fsku_name = SkuName(k, spu.spu_name);
-                        r->Fsku_stock_qty = k.inventory;
-                        r->Fsale_price = k.sale_price;
-                        aList.Flist.push_back(std::move(r));
-                    }
-                } catch (const std::exception &e) {
-                    aErro = S("加载第") + QString::number(i + 1) + S("个商品出错：") + TextOf(e);
-                    return 0;
+            return EachRow(reply.page_data, S("商品"), aErro, [&](const auto &entry) {
+                const TSpuInfo &info = OrEmpty(entry);
+                const TSpu &spu = OrEmpty(info.spu);
+                auto row = ItemOf(spu, aMrchId, aShopId, now);
+                row->Fsku_flag = 0;
+                row->Fsku_id = row->Fspu_id;
+                row->Fsku_code = spu.spu_code;
+                row->Fsku_name = spu.spu_name;
+                row->Fsku_stock_qty = spu.inventory;
+                row->Fsale_price = spu.low_sellprice;
+                row->Fspu_view_url = spu.spu_view_url;
+                aList.Flist.push_back(std::move(row));
+                for (const auto &sku : info.skus) {
+                    const TSku &k = OrEmpty(sku);
+                    auto r = ItemOf(spu, aMrchId, aShopId, now);
+                    r->Fsku_flag = 1;
+                    r->Fsku_id = QString::number(k.sku_id);
+                    r->Fsku_code = k.sku_code;
+                    r->Fsku_name = SkuName(k, spu.spu_name);
+                    r->Fsku_stock_qty = k.inventory;
+                    r->Fsale_price = k.sale_price;
+                    aList.Flist.push_back(std::move(r));
                 }
-            }
-        }
-        return 1;
-    } catch (const std::exception &e) {
-        aErro = S("获取商品信息出错：") + TextOf(e);
-        return 0;
-    }
+            });
+        });
 }
 
 int TOxaWMWPHelper::AddItem(const QString &aSubno, const QString &aName, const QString &aCategoryId,
@@ -791,38 +664,30 @@ int TOxaWMWPHelper::OrderPull(const QString &aMrchId, const QString &aShopId, TD
     aList.Flist.clear();
     const QString start = TkvLib::GetFormat(aUpStart, KStamp);
     const QString end = TkvLib::GetFormat(aUpEnd, KStamp);
-    try {
-        TPageGuard guard(PageSize);
-        for (int page = 1, pages = 1; page <= pages; ++page) {
-            if (page > 1)
-                PagePause();
-            QString res;
-            TJSONValue data;
-            const int r = c->OrdGetUpdateList(aShopId, start, end, page, PageSize, data, res);
-            if (r < 0) {
-                if (page == 1)
-                    CheckRespondAuthor(res, aErro);
-                else
-                    aErro = res;
-                return r;
-            }
-            if (r == 0) {
-                // No data on the first page is an empty window; on a later one it is a page lost.
-                if (page > 1)
-                    throw TFail(S("第") + QString::number(page) + S("页") + res);
-                aErro = res;
-                return 1;
-            }
+    TPageGuard guard(PageSize);
+    // No data on the first page is an empty window, on a later one a page lost; only the first
+    // page's failure is judged by the rejected-token rule.
+    return Pages<TJSONValue>(
+        aErro,
+        {.FNoRows = TNoRows::WholeOnFirst,
+         .FFailText = S("下载微盟旺铺订单出错："),
+         .FFailResult = -1,
+         .FAuthorEveryPage = false,
+         .FGuard = &guard},
+        [&](int aPage, TJSONValue &data, QString &res) {
+            return c->OrdGetUpdateList(aShopId, start, end, aPage, PageSize, data, res);
+        },
+        [&](int aPage, const TJSONValue &data, int &pages) -> std::optional<int> {
             TWMRespondPageOrderInfo reply;
             Read(data, reply);
-            guard.Check(page, reply.page_no, reply.row_count, reply.page_size, qsizetype(reply.page_data.size()));
+            guard.Check(aPage, reply.page_no, reply.row_count, reply.page_size, qsizetype(reply.page_data.size()));
             pages = reply.page_count;
-            if (page == 1)
+            if (aPage == 1)
                 TBaseHelper::Log(S("[1]获取到订单，共[") + QString::number(reply.row_count) + S("条]"));
             const TDateTime now = Now();
             for (const auto &order : reply.page_data) {
                 if (!order)
-                    throw TFail(S("第") + QString::number(page) + S("页有空订单"));
+                    throw TFail(S("第") + QString::number(aPage) + S("页有空订单"));
                 const TOrder &o = *order;
                 if (!guard.First(o.order_no)) {
                     TBaseHelper::Log(S(" 重复的订单：") + o.order_no);
@@ -832,13 +697,8 @@ int TOxaWMWPHelper::OrderPull(const QString &aMrchId, const QString &aShopId, TD
             }
             if (!aList.HandPage(aErro))
                 return -1;
-        }
-        guard.CheckComplete();
-        return 1;
-    } catch (const std::exception &e) {
-        aErro = S("下载微盟旺铺订单出错：") + TextOf(e);
-        return -1;
-    }
+            return std::nullopt;
+        });
 }
 
 int TOxaWMWPHelper::RefundOrderPull(const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
@@ -848,22 +708,17 @@ int TOxaWMWPHelper::RefundOrderPull(const QString &aMrchId, const QString &aShop
     if (!c)
         return 0;
     aList.Flist.clear();
-    try {
-        TPageGuard guard(PageSize);
-        for (int page = 1, pages = 1; page <= pages; ++page) {
-            if (page > 1)
-                PagePause();
-            QString res;
-            const int r = c->ReturnOrderList(aUpStart, aUpEnd, page, PageSize, res);
-            if (r != 1) {
-                CheckRespondAuthor(res, aErro);
-                return r < 0 ? r : -1;
-            }
+    TPageGuard guard(PageSize);
+    // A failure inside this pull names only its cause.
+    return Pages(
+        aErro, {.FNoRows = TNoRows::Refused, .FFailText = QString(), .FFailResult = -1, .FGuard = &guard},
+        [&](int aPage, QString &res) { return c->ReturnOrderList(aUpStart, aUpEnd, aPage, PageSize, res); },
+        [&](int aPage, const QString &res, int &pages) -> std::optional<int> {
             TWMRespondPageOrderReturn reply;
             Read(res, reply);
-            guard.Check(page, reply.page_no, reply.row_count, reply.page_size, qsizetype(reply.page_data.size()));
+            guard.Check(aPage, reply.page_no, reply.row_count, reply.page_size, qsizetype(reply.page_data.size()));
             if (reply.row_count <= 0)
-                continue;
+                return std::nullopt;
             pages = reply.page_count;
             const TDateTime now = Now();
             for (const auto &ret : reply.page_data) {
@@ -873,13 +728,8 @@ int TOxaWMWPHelper::RefundOrderPull(const QString &aMrchId, const QString &aShop
                 TBaseHelper::Log(S("订单号：") + e.order_no + S("，维权单号：") + QString::number(e.order_detail_id));
                 aList.Flist.push_back(RefundOf(e, aMrchId, aShopId, now));
             }
-        }
-        guard.CheckComplete();
-        return 1;
-    } catch (const std::exception &e) {
-        aErro = TextOf(e);
-        return -1;
-    }
+            return std::nullopt;
+        });
 }
 
 int TOxaWMWPHelper::OrderDelivery(const QString &aOrderNo, bool aNeedDelivery, bool aNeedCustomDelivery,
@@ -887,30 +737,23 @@ int TOxaWMWPHelper::OrderDelivery(const QString &aOrderNo, bool aNeedDelivery, b
                                   const QString &aRemark, const QString &aSender, const QString &aSenderTel,
                                   const QString &aSenderAddress, QString &aErro)
 {
-    TWMWPHelper *c = Need(aErro);
-    if (!c)
-        return 0;
-    QString res;
-    if (c->OrdDelivery(aOrderNo, aNeedDelivery, aNeedCustomDelivery, aCarrierCode, aCarrierName, aExpressNo, aRemark,
-                       aSender, aSenderTel, aSenderAddress, res))
-        return 1;
-    CheckRespondAuthor(res, aErro);
-    return 0;
+    return Reply(
+        Need(aErro), aErro, TFailed::Author, QString(),
+        [&](TWMWPHelper &c, QString &res) {
+            return c.OrdDelivery(aOrderNo, aNeedDelivery, aNeedCustomDelivery, aCarrierCode, aCarrierName, aExpressNo,
+                                 aRemark, aSender, aSenderTel, aSenderAddress, res);
+        },
+        [](const QString &) {});
 }
 
 int TOxaWMWPHelper::OrderSelffetch(const QString &aOrderNo, const QString &aFetchNo, const QString &aShopId,
                                    const QString &aSiteId, const QString &aSiteName, QString &aErro)
 {
     Q_UNUSED(aFetchNo);
-    TWMWPHelper *c = Need(aErro);
-    if (!c)
-        return 0;
     const QString site = !aSiteName.isEmpty() ? aSiteName : !aShopId.isEmpty() ? aShopId : aSiteId;
-    QString res;
-    if (c->OrdHX(aOrderNo, site, res))
-        return 1;
-    CheckRespondAuthor(res, aErro);
-    return 0;
+    return Reply(
+        Need(aErro), aErro, TFailed::Author, QString(),
+        [&](TWMWPHelper &c, QString &res) { return c.OrdHX(aOrderNo, site, res); }, [](const QString &) {});
 }
 
 // ---- member and coupon operations ---------------------------------------------------------------------------
@@ -918,25 +761,15 @@ int TOxaWMWPHelper::OrderSelffetch(const QString &aOrderNo, const QString &aFetc
 int TOxaWMWPHelper::GetVipList(const QString &aCardNo, const QString &aMobileNo, const QString &aName, int aPageIndex,
                                int aPageSize, TOXAVipList &aList, QString &aErro)
 {
-    TWMWPHelper *c = Need(aErro);
-    if (!c)
-        return 0;
-    QString res;
-    if (!c->VipGetMemberList(aCardNo, aMobileNo, aName, QString(), aPageIndex, aPageSize, res)) {
-        aErro = res;
-        return 0;
-    }
-    try {
-        TWMRespondCustomer reply;
-        ReadItems(res, reply, aList, [](TOXAVipInfo &v, const TCustomer &cu) {
+    return Reply(
+        Need(aErro), aErro, TFailed::Reply, S("解析记录出错："),
+        [&](TWMWPHelper &c, QString &res) {
+            return c.VipGetMemberList(aCardNo, aMobileNo, aName, QString(), aPageIndex, aPageSize, res);
+        },
+        ItemsInto<TWMRespondCustomer>(aList, [](TOXAVipInfo &v, const TCustomer &cu) {
             FillVip(v, cu);
             v.Flv_code = cu.customer_type;
-        });
-        return 1;
-    } catch (const std::exception &e) {
-        aErro = S("解析记录出错：") + TextOf(e);
-        return 0;
-    }
+        }));
 }
 
 int TOxaWMWPHelper::GetVipInfo(const QString &aCardNo, const QString &aMobileNo, TOXAVipInfo *aVipInfo, QString &aErro)
@@ -948,20 +781,14 @@ int TOxaWMWPHelper::GetVipInfo(const QString &aCardNo, const QString &aMobileNo,
         aErro = S("待查询会员对象为空");
         return 0;
     }
-    QString res;
-    if (!c->VipGetMemberInfo(QString(), aCardNo, aMobileNo, res)) {
-        aErro = res;
-        return 0;
-    }
-    try {
-        TCustomer customer;
-        Read(res, customer);
-        FillVip(*aVipInfo, customer);
-        return 1;
-    } catch (const std::exception &e) {
-        aErro = S("解析记录出错：") + TextOf(e);
-        return 0;
-    }
+    return Reply(
+        c, aErro, TFailed::Reply, S("解析记录出错："),
+        [&](TWMWPHelper &cl, QString &res) { return cl.VipGetMemberInfo(QString(), aCardNo, aMobileNo, res); },
+        [&](const QString &res) {
+            TCustomer customer;
+            Read(res, customer);
+            FillVip(*aVipInfo, customer);
+        });
 }
 
 int TOxaWMWPHelper::VipModify(TOXAVipInfo *aVipInfo, QString &aErro)
@@ -1005,8 +832,8 @@ int TOxaWMWPHelper::VipConsume(const QString &aCardNo, const QString &aFlowNo, d
                                QString &aErro)
 {
     TWMWPHelper *c = Need(aErro);
-    return c && c->VipConsume2(aCardNo, aTotalAmt, aRealAmt, aBalanceAmt, aIsPoint, aPointAmt, aCashAmt,
-                               aReturnCashAmt, aDiscount, QString(), aFlowNo, 0, aOperId, aRemark, aErro)
+    return c && c->VipConsume2(aCardNo, aTotalAmt, aRealAmt, aBalanceAmt, aIsPoint, aPointAmt, aCashAmt, aReturnCashAmt,
+                               aDiscount, QString(), aFlowNo, 0, aOperId, aRemark, aErro)
                ? 1
                : 0;
 }
@@ -1021,29 +848,31 @@ int TOxaWMWPHelper::VipIntegral(const QString &aCardNo, const QString &aFlowNo, 
 int TOxaWMWPHelper::VipRechargeFlow(const QString &aCardNo, const QString &aDateFrom, const QString &aDateTo,
                                     int aPageIndex, int aPageSize, TOXAVipRechargeList &aList, QString &aErro)
 {
-    return Flow<TWMRespondMemberFlowRecord>(Need(aErro), &TWMWPHelper::VipRechargeFlow, aCardNo, aDateFrom, aDateTo,
-                                            aPageIndex, aPageSize, Now(), aList, aErro, FillMoney<TOXAVipRecharge>);
+    return Reply(Need(aErro), aErro, TFailed::Reply, S("解析记录出错："),
+                 FlowCall(&TWMWPHelper::VipRechargeFlow, aCardNo, aDateFrom, aDateTo, aPageIndex, aPageSize, Now()),
+                 ItemsInto<TWMRespondMemberFlowRecord>(aList, FillMoney<TOXAVipRecharge>));
 }
 
 int TOxaWMWPHelper::VipConsumeFlow(const QString &aCardNo, const QString &aDateFrom, const QString &aDateTo,
                                    int aPageIndex, int aPageSize, TOXAVipConsumeList &aList, QString &aErro)
 {
-    return Flow<TWMRespondMemberFlowRecord>(Need(aErro), &TWMWPHelper::VipConsumeFlow, aCardNo, aDateFrom, aDateTo,
-                                            aPageIndex, aPageSize, Now(), aList, aErro, FillMoney<TOXAVipConsume>);
+    return Reply(Need(aErro), aErro, TFailed::Reply, S("解析记录出错："),
+                 FlowCall(&TWMWPHelper::VipConsumeFlow, aCardNo, aDateFrom, aDateTo, aPageIndex, aPageSize, Now()),
+                 ItemsInto<TWMRespondMemberFlowRecord>(aList, FillMoney<TOXAVipConsume>));
 }
 
 int TOxaWMWPHelper::VipIntegralFlow(const QString &aCardNo, const QString &aDateFrom, const QString &aDateTo,
                                     int aPageIndex, int aPageSize, TOXAVipIntegralList &aList, QString &aErro)
 {
-    return Flow<TWMRespondMemberPointsRecord>(Need(aErro), &TWMWPHelper::VipIntegralFlow, aCardNo, aDateFrom, aDateTo,
-                                              aPageIndex, aPageSize, Now(), aList, aErro,
-                                              [](TOXAVipIntegral &r, const TMemberPointsRecord &p) {
-                                                  r.Fflow_no = p.verify_id;
-                                                  r.Fpoint = p.points;
-                                                  r.Fmemo = p.remark;
-                                                  r.Foper_id = p.opreater;
-                                                  r.Foper_date = LocalText(p.transaction_time);
-                                              });
+    return Reply(Need(aErro), aErro, TFailed::Reply, S("解析记录出错："),
+                 FlowCall(&TWMWPHelper::VipIntegralFlow, aCardNo, aDateFrom, aDateTo, aPageIndex, aPageSize, Now()),
+                 ItemsInto<TWMRespondMemberPointsRecord>(aList, [](TOXAVipIntegral &r, const TMemberPointsRecord &p) {
+                     r.Fflow_no = p.verify_id;
+                     r.Fpoint = p.points;
+                     r.Fmemo = p.remark;
+                     r.Foper_id = p.opreater;
+                     r.Foper_date = LocalText(p.transaction_time);
+                 }));
 }
 
 int TOxaWMWPHelper::CouponCodeGet(const QString &aCouponNo, TOXACoupon &aCoupon, QString &aErro)

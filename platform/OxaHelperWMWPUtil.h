@@ -8,12 +8,12 @@
 // than the page must hold), fail the pull with -1, so the caller pulls the same window again. A row
 // met twice in one pull is kept once. Store ids stay 64-bit: a store without a usable id is refused,
 // since 0 is the key of the head store.
-#include "platform/OxaAdapterIntf.h"
+#include "platform/OxaCallFlowUtil.h"
 #include "platform/WMWPHelperUtil.h"
 
 namespace vantora {
 
-class TOxaWMWPHelper : public TOxaAdapterBase
+class TOxaWMWPHelper : public TOxaKindAdapter<TWMWPHelper>
 {
 public:
     static constexpr int PlatId = 16;
@@ -77,13 +77,6 @@ public:
                         int aPageSize, TOXAVipIntegralList &aList, QString &aErro) override;
     int CouponCodeGet(const QString &aCouponNo, TOXACoupon &aCoupon, QString &aErro) override;
     int CouponCodeUse(const QString &aCouponNo, const QString &aOperId, QString &aErro) override;
-
-protected:
-    std::unique_ptr<TWMHelper> NewClient() override;
-
-private:
-    // The client, or nullptr with the no-client text.
-    TWMWPHelper *Need(QString &aErro) const;
 };
 
 } // namespace vantora
