@@ -2,6 +2,7 @@
 
 #include "foundation/KvLibUtil.h"
 #include "os/Registry.h"
+#include "os/TagText.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -261,21 +262,7 @@ QString TkvLibDate::SqlStr(const QString &aSql)
 
 QString TkvLibDate::GetTagStr(const QString &aSrc, const QString &aTag1, const QString &aTag2)
 {
-    if (aTag1.isEmpty() && aTag2.isEmpty())
-        return QString();
-    qsizetype start = 0;
-    if (!aTag1.isEmpty()) {
-        const qsizetype p = aSrc.indexOf(aTag1);
-        if (p < 0)
-            return QString();
-        start = p + aTag1.size();
-    }
-    if (aTag2.isEmpty())
-        return aSrc.mid(start);
-    const qsizetype end = aSrc.indexOf(aTag2, start);
-    if (end < 0)
-        return QString();
-    return aSrc.mid(start, end - start);
+    return os::TagStr(aSrc, aTag1, aTag2);
 }
 
 QString TkvLibDate::GetUrlStrFileName(const QString &aUrl)

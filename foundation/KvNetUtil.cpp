@@ -2,6 +2,7 @@
 
 #include "foundation/KvMaskUtil.h"
 #include "foundation/LoggerUtil.h"
+#include "os/Guarded.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,8 +26,7 @@ std::atomic<bool> NetLogSwitch{false};
 
 namespace {
 
-std::mutex GCAFileLock;
-QString GCAFile;
+os::Guarded<QString> GCAFile;
 
 // The platform client's own time-outs, used where no time-out is set.
 constexpr int PlatformConnectTimeoutMs = 60000;
@@ -437,14 +437,12 @@ TNetAbortScope::~TNetAbortScope()
 
 void TKvNet::SetCAFile(const QString &aFile)
 {
-    std::lock_guard<std::mutex> g(GCAFileLock);
-    GCAFile = aFile;
+    GCAFile.Set(aFile);
 }
 
 QString TKvNet::CAFile()
 {
-    std::lock_guard<std::mutex> g(GCAFileLock);
-    return GCAFile;
+    return GCAFile.Get();
 }
 
 int TKvNet::ConnectTimeoutMs()

@@ -7,6 +7,7 @@
 #include "os/Paths.h"
 #include "os/Process.h"
 #include "os/ShellOpen.h"
+#include "os/TagText.h"
 #include "updater/LoggerUtil.h"
 #include "updater/MessageDigest_5.h"
 
@@ -20,11 +21,9 @@
 #include <cmath>
 #include <csignal>
 #include <fcntl.h>
-#include <memory>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace relupa {
 namespace {
@@ -156,21 +155,7 @@ bool TkvLib::LocalPath(const QString &aBaseDir, const QString &aRelPath, QString
 
 QString TkvLib::GetTagStr(const QString &aSrc, const QString &aTag1, const QString &aTag2)
 {
-    if (aTag1.isEmpty() && aTag2.isEmpty())
-        return QString();
-    qsizetype start = 0;
-    if (!aTag1.isEmpty()) {
-        const qsizetype p = aSrc.indexOf(aTag1);
-        if (p < 0)
-            return QString();
-        start = p + aTag1.size();
-    }
-    if (aTag2.isEmpty())
-        return aSrc.mid(start);
-    const qsizetype end = aSrc.indexOf(aTag2, start);
-    if (end < 0)
-        return QString();
-    return aSrc.mid(start, end - start);
+    return os::TagStr(aSrc, aTag1, aTag2);
 }
 
 QString TkvLib::ShownUrl(const QString &aUrl)
@@ -530,14 +515,7 @@ bool TkvLib::MsgQuery(const QString &aMsg, const QString &aTitle, const QString 
 
 bool TkvLib::CheckOnlyRunn(const QString &aMutexKey)
 {
-    static std::mutex lock;
-    static std::vector<std::unique_ptr<os::NamedMutex>> held; // kept for the life of the process
-    std::lock_guard<std::mutex> g(lock);
-    auto m = std::make_unique<os::NamedMutex>(aMutexKey);
-    if (!m->TryAcquire())
-        return !m->Failed(); // a lock that cannot be taken (logged) does not keep the program from running
-    held.push_back(std::move(m));
-    return false;
+    return os::CheckOnlyRunn(aMutexKey);
 }
 
 } // namespace relupa
