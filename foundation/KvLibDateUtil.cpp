@@ -39,6 +39,18 @@ TDateTime nowOf(const os::Clock &aClock)
     return TDateTime::FromQDateTime(aClock.Now());
 }
 
+// The text between two aQuote, each aQuote inside doubled.
+void appendQuoted(QString &r, const QString &aText, QChar aQuote)
+{
+    r += aQuote;
+    for (const QChar c : aText) {
+        if (c == aQuote)
+            r += aQuote;
+        r += c;
+    }
+    r += aQuote;
+}
+
 } // namespace
 
 // ---- dates and timestamps ----------------------------------------------------------------------
@@ -250,13 +262,7 @@ QString TkvLibDate::SqlStr(const QString &aSql)
 {
     QString r;
     r.reserve(aSql.size() + 2);
-    r += QLatin1Char('\'');
-    for (const QChar c : aSql) {
-        if (c == QLatin1Char('\''))
-            r += QLatin1Char('\'');
-        r += c;
-    }
-    r += QLatin1Char('\'');
+    appendQuoted(r, aSql, QLatin1Char('\''));
     return r;
 }
 
@@ -355,13 +361,7 @@ QString TkvLibDate::JoinCommaText(const QStringList &aItems)
             r += s;
             continue;
         }
-        r += QLatin1Char('"');
-        for (const QChar c : s) {
-            if (c == QLatin1Char('"'))
-                r += QLatin1Char('"');
-            r += c;
-        }
-        r += QLatin1Char('"');
+        appendQuoted(r, s, QLatin1Char('"'));
     }
     if (aItems.size() == 1 && r.isEmpty())
         r = QStringLiteral("\"\"");
