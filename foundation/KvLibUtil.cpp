@@ -48,10 +48,7 @@ QString TkvLib::IniFileName(const QString &aIniFile)
 {
     if (aIniFile.isEmpty())
         return GetCurrPath() + ConfigFileName;
-    const QString f = os::FromWindowsPath(aIniFile);
-    if (!f.contains(QLatin1Char('/')))
-        return GetCurrPath() + f;
-    return f;
+    return os::ProgramFile(aIniFile);
 }
 
 QString TkvLib::IniText(const QVariant &aValue)

@@ -66,6 +66,7 @@ QDateTime ToDosTime(const QDateTime &aValue)
     return QDateTime(aValue.date(), QTime(t.hour(), t.minute(), t.second() - t.second() % 2));
 }
 
+// Not the client's TkvLib::IniText: a floating value keeps Qt's shortest text, not 15 digits.
 QString IniText(const QVariant &aValue)
 {
     if (aValue.typeId() == QMetaType::Bool)
@@ -433,10 +434,7 @@ QString TkvLib::IniFileName(const QString &aIniFile)
 {
     if (aIniFile.isEmpty())
         return GetCurrPath() + QStringLiteral("Relupa.ini");
-    const QString file = os::FromWindowsPath(aIniFile);
-    if (!file.contains(QLatin1Char('/')))
-        return GetCurrPath() + file;
-    return file;
+    return os::ProgramFile(aIniFile);
 }
 
 QVariant TkvLib::IniRead(const QString &aSect, const QString &aName, const QVariant &aDefValue, const QString &aIniFile,
