@@ -1,6 +1,7 @@
 #include "foundation/KvLibDateUtil.h"
 
 #include "foundation/KvLibUtil.h"
+#include "os/DelimitedText.h"
 #include "os/Registry.h"
 #include "os/TagText.h"
 
@@ -300,48 +301,7 @@ QString TkvLibDate::GetCBBId(const QString &aText)
 
 QStringList TkvLibDate::SplitCommaText(const QString &aText)
 {
-    QStringList items;
-    const qsizetype n = aText.size();
-    auto blank = [&](qsizetype i) {
-        return i < n && aText[i].unicode() <= ' ';
-    };
-    qsizetype p = 0;
-    while (blank(p))
-        ++p;
-    while (p < n) {
-        QString item;
-        if (aText[p] == QLatin1Char('"')) {
-            ++p;
-            while (p < n) {
-                if (aText[p] == QLatin1Char('"')) {
-                    if (p + 1 < n && aText[p + 1] == QLatin1Char('"')) {
-                        item += QLatin1Char('"');
-                        p += 2;
-                        continue;
-                    }
-                    ++p;
-                    break;
-                }
-                item += aText[p++];
-            }
-        } else {
-            const qsizetype s = p;
-            while (p < n && aText[p].unicode() > ' ' && aText[p] != QLatin1Char(','))
-                ++p;
-            item = aText.mid(s, p - s);
-        }
-        items << item;
-        while (blank(p))
-            ++p;
-        if (p < n && aText[p] == QLatin1Char(',')) {
-            if (p + 1 == n)
-                items << QString();
-            do
-                ++p;
-            while (blank(p));
-        }
-    }
-    return items;
+    return os::SplitDelimitedText(aText, QLatin1Char(','));
 }
 
 QString TkvLibDate::JoinCommaText(const QStringList &aItems)

@@ -1,5 +1,6 @@
 #include "updater/KvLibUtil.h"
 
+#include "os/DelimitedText.h"
 #include "os/DesktopUser.h"
 #include "os/IniFile.h"
 #include "os/Log.h"
@@ -168,49 +169,7 @@ QString TkvLib::ShownUrl(const QString &aUrl)
 QString TkvLib::GetUrlFileName(const QString &aUrl)
 {
     // Delimited-text splitting: "/" and blanks separate, a double-quoted part stays whole.
-    const QChar delim = QLatin1Char('/');
-    const QChar quote = QLatin1Char('"');
-    const auto blank = [](QChar c) {
-        return c.unicode() >= 1 && c.unicode() <= 32;
-    };
-    QStringList items;
-    qsizetype i = 0;
-    const qsizetype n = aUrl.size();
-    while (i < n && blank(aUrl[i]))
-        ++i;
-    while (i < n) {
-        QString s;
-        if (aUrl[i] == quote) {
-            ++i;
-            while (i < n) {
-                if (aUrl[i] == quote) {
-                    if (i + 1 < n && aUrl[i + 1] == quote) {
-                        s += quote;
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                s += aUrl[i++];
-            }
-        } else {
-            const qsizetype from = i;
-            while (i < n && aUrl[i].unicode() > 32 && aUrl[i] != delim)
-                ++i;
-            s = aUrl.mid(from, i - from);
-        }
-        items << s;
-        while (i < n && blank(aUrl[i]))
-            ++i;
-        if (i < n && aUrl[i] == delim) {
-            if (i + 1 == n)
-                items << QString();
-            do
-                ++i;
-            while (i < n && blank(aUrl[i]));
-        }
-    }
+    const QStringList items = os::SplitDelimitedText(aUrl, QLatin1Char('/'));
     return items.isEmpty() ? QString() : items.last();
 }
 

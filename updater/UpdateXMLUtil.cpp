@@ -325,26 +325,25 @@ bool TKvUpdateXML::ProgramInside(const QString &aName) const
     return TkvLib::LocalPath(FTargetDir, name, path);
 }
 
-void TKvUpdateXML::AddBeforeClose(QStringList &aList, const pugi::xml_node &aNode, QString &aErro)
+void TKvUpdateXML::AddProgram(QStringList &aList, const pugi::xml_node &aNode, const QString &aTag, QString &aErro)
 {
     QString name;
     GetNodeAttr(aNode, "FileName", name, aErro);
     if (!ProgramInside(name)) {
-        TkvLib::Log(QStringLiteral("[升级前关闭]拒绝程序目录之外的文件：") + name, true);
+        TkvLib::Log(aTag + QStringLiteral("拒绝程序目录之外的文件：") + name, true);
         return;
     }
     aList << name;
 }
 
+void TKvUpdateXML::AddBeforeClose(QStringList &aList, const pugi::xml_node &aNode, QString &aErro)
+{
+    AddProgram(aList, aNode, QStringLiteral("[升级前关闭]"), aErro);
+}
+
 void TKvUpdateXML::AddAfterRun(QStringList &aList, const pugi::xml_node &aNode, QString &aErro)
 {
-    QString name;
-    GetNodeAttr(aNode, "FileName", name, aErro);
-    if (!ProgramInside(name)) {
-        TkvLib::Log(QStringLiteral("[升级后打开]拒绝程序目录之外的文件：") + name, true);
-        return;
-    }
-    aList << name;
+    AddProgram(aList, aNode, QStringLiteral("[升级后打开]"), aErro);
 }
 
 } // namespace relupa

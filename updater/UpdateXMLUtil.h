@@ -45,6 +45,8 @@ private:
     void AddFileInfo(const pugi::xml_node &aNode, QString &aErro);
     void AddSliderImg(TImgList &aList, const pugi::xml_node &aNode, QString &aErro);
     void AddImgInfo(TImgList &aList, const QString &aSource, const QString &aTarget, const QString &aMd5);
+    // A program of the close or run list that stays inside the folder; aTag begins the log line.
+    void AddProgram(QStringList &aList, const pugi::xml_node &aNode, const QString &aTag, QString &aErro);
     void AddBeforeClose(QStringList &aList, const pugi::xml_node &aNode, QString &aErro);
     void AddAfterRun(QStringList &aList, const pugi::xml_node &aNode, QString &aErro);
     // An optional list of the description into its locked list of the shared state; a missing
