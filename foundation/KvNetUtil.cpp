@@ -358,30 +358,29 @@ QString FailureText(const TNetRequest &r, const TNetReply &aReply, int aMs, bool
     return QString();
 }
 
-TNetRequest BrowserRequest(const QByteArray &aMethod, const QString &aUrl, const QString &aCertFile,
-                           const QString &aKeyFile)
+TNetRequest NewRequest(const QByteArray &aMethod, const QString &aUrl, const QString &aCertFile,
+                       const QString &aKeyFile, int aConnectMs, int aResponseMs)
 {
     TNetRequest r;
     r.Method = aMethod;
     r.Url = aUrl;
     r.CertFile = aCertFile;
     r.KeyFile = aKeyFile;
-    r.ConnectMs = TKvNet::ConnectTimeoutMs();
-    r.ResponseMs = TKvNet::ResponseTimeoutMs();
+    r.ConnectMs = aConnectMs;
+    r.ResponseMs = aResponseMs;
     return r;
+}
+
+TNetRequest BrowserRequest(const QByteArray &aMethod, const QString &aUrl, const QString &aCertFile,
+                           const QString &aKeyFile)
+{
+    return NewRequest(aMethod, aUrl, aCertFile, aKeyFile, TKvNet::ConnectTimeoutMs(), TKvNet::ResponseTimeoutMs());
 }
 
 TNetRequest PlatformRequest(const QByteArray &aMethod, const QString &aUrl, const QString &aCertFile = QString(),
                             const QString &aKeyFile = QString())
 {
-    TNetRequest r;
-    r.Method = aMethod;
-    r.Url = aUrl;
-    r.CertFile = aCertFile;
-    r.KeyFile = aKeyFile;
-    r.ConnectMs = PlatformConnectTimeoutMs;
-    r.ResponseMs = PlatformResponseTimeoutMs;
-    return r;
+    return NewRequest(aMethod, aUrl, aCertFile, aKeyFile, PlatformConnectTimeoutMs, PlatformResponseTimeoutMs);
 }
 
 // The frame of every operation: the request line, the call, and the failure text into aFailure or
