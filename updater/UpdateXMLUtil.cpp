@@ -125,8 +125,9 @@ void TKvUpdateXML::GetNodeAttr(const pugi::xml_node &aNode, const char *aName, Q
 
 template<typename L>
 void TKvUpdateXML::LoadList(const pugi::xml_node &aRoot, const char *aName, L &(TSyncObj::*aLock)(),
-                            void (TSyncObj::*aUnLock)(), void (TKvUpdateXML::*aAdd)(L &, const pugi::xml_node &, QString &),
-                            const QString &aMissing, const QString &aFailed, QString &aErro)
+                            void (TSyncObj::*aUnLock)(),
+                            void (TKvUpdateXML::*aAdd)(L &, const pugi::xml_node &, QString &), const QString &aMissing,
+                            const QString &aFailed, QString &aErro)
 {
     try {
         const pugi::xml_node list = FindNode(aRoot, aName);
