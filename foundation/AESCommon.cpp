@@ -1,6 +1,7 @@
 #include "foundation/AESCommon.h"
 
 #include "foundation/ElAES.h"
+#include "os/HexDigit.h"
 
 namespace vantora {
 
@@ -60,14 +61,10 @@ QByteArray HexToBytes(const QString &aHex)
     if (aHex.size() % 2 != 0)
         throw EAESError("Invalid hexadecimal text");
     auto digit = [](QChar c) -> int {
-        const ushort u = c.unicode();
-        if (u >= '0' && u <= '9')
-            return u - '0';
-        if (u >= 'a' && u <= 'f')
-            return u - 'a' + 10;
-        if (u >= 'A' && u <= 'F')
-            return u - 'A' + 10;
-        throw EAESError("Invalid hexadecimal text");
+        const int v = os::HexDigitValue(c);
+        if (v < 0)
+            throw EAESError("Invalid hexadecimal text");
+        return v;
     };
     QByteArray r(aHex.size() / 2, '\0');
     for (qsizetype i = 0; i < r.size(); ++i)

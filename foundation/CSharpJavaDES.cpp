@@ -15,7 +15,7 @@
 
 namespace vantora {
 
-struct TDesKeySchedule::Ctx : TEvpCtxPair
+struct TDesKeySchedule::Ctx : TEvpCtxPair<EDesError>
 {
 };
 
@@ -42,33 +42,6 @@ const Ciphers &desCiphers()
     if (!c.Single || !c.Triple)
         throw EDesError("DES is not available: OpenSSL's legacy provider did not load");
     return c;
-}
-
-EVP_CIPHER_CTX *newCtx(const EVP_CIPHER *aCipher, const quint8 *aKey, bool aEncrypt)
-{
-    EVP_CIPHER_CTX *c = EVP_CIPHER_CTX_new();
-    if (!c)
-        throw EDesError("Out of memory");
-    if (EVP_CipherInit_ex(c, aCipher, nullptr, aKey, nullptr, aEncrypt ? 1 : 0) != 1 ||
-        EVP_CIPHER_CTX_set_padding(c, 0) != 1) {
-        EVP_CIPHER_CTX_free(c);
-        throw EDesError("DES key setup failed");
-    }
-    return c;
-}
-
-void run(EVP_CIPHER_CTX *aCtx, const quint8 *aIn, quint8 *aOut, qint64 aCount)
-{
-    constexpr qint64 kStep = 1 << 30;
-    while (aCount > 0) {
-        const int n = static_cast<int>(std::min(aCount, kStep));
-        int out = 0;
-        if (EVP_CipherUpdate(aCtx, aOut, &out, aIn, n) != 1 || out != n)
-            throw EDesError("DES block operation failed");
-        aIn += n;
-        aOut += n;
-        aCount -= n;
-    }
 }
 
 bool isBlockMode(int aMode)
@@ -279,20 +252,19 @@ TDesKeySchedule DesKeySchedule(const QByteArray &aKey)
     const EVP_CIPHER *cipher = s.FTriple ? c.Triple : c.Single;
     s.FCtx = std::make_unique<TDesKeySchedule::Ctx>();
     const auto *k = reinterpret_cast<const quint8 *>(raw.constData());
-    s.FCtx->Enc = newCtx(cipher, k, true);
-    s.FCtx->Dec = newCtx(cipher, k, false);
+    s.FCtx->Prepare(cipher, k, "DES");
     OPENSSL_cleanse(raw.data(), static_cast<size_t>(raw.size()));
     return s;
 }
 
 void TDesKeySchedule::EncryptBlocks(const quint8 *aIn, quint8 *aOut, qint64 aCount) const
 {
-    run(FCtx->Enc, aIn, aOut, aCount);
+    Ctx::Run(FCtx->Enc, aIn, aOut, aCount, "DES");
 }
 
 void TDesKeySchedule::DecryptBlocks(const quint8 *aIn, quint8 *aOut, qint64 aCount) const
 {
-    run(FCtx->Dec, aIn, aOut, aCount);
+    Ctx::Run(FCtx->Dec, aIn, aOut, aCount, "DES");
 }
 
 QByteArray DesCrypt(bool aEncrypt, const QByteArray &aData, int aMode, int aPadding, const QByteArray &aIV,

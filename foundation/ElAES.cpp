@@ -7,7 +7,7 @@
 
 namespace vantora {
 
-struct TAESExpandedKey::Ctx : TEvpCtxPair
+struct TAESExpandedKey::Ctx : TEvpCtxPair<EAESError>
 {
 };
 
@@ -27,26 +27,11 @@ const EVP_CIPHER *ecbCipher(int aLen)
     }
 }
 
-EVP_CIPHER_CTX *newCtx(const EVP_CIPHER *aCipher, const quint8 *aKey, bool aEncrypt)
-{
-    EVP_CIPHER_CTX *c = EVP_CIPHER_CTX_new();
-    if (!c)
-        throw EAESError("Out of memory");
-    if (EVP_CipherInit_ex(c, aCipher, nullptr, aKey, nullptr, aEncrypt ? 1 : 0) != 1 ||
-        EVP_CIPHER_CTX_set_padding(c, 0) != 1) {
-        EVP_CIPHER_CTX_free(c);
-        throw EAESError("AES key setup failed");
-    }
-    return c;
-}
-
 void run(EVP_CIPHER_CTX *aCtx, const quint8 *aIn, quint8 *aOut, int aCount)
 {
     if (aCount % 16 != 0)
         throw EAESError("Invalid buffer size");
-    int out = 0;
-    if (aCount > 0 && (EVP_CipherUpdate(aCtx, aOut, &out, aIn, aCount) != 1 || out != aCount))
-        throw EAESError("AES block operation failed");
+    TEvpCtxPair<EAESError>::Run(aCtx, aIn, aOut, aCount, "AES");
 }
 
 // The byte count a stream operation covers, positioning the source for aCount 0.
@@ -81,8 +66,7 @@ TAESExpandedKey::TAESExpandedKey(const quint8 *aKey, int aLen)
     , FBits(aLen * 8)
 {
     const EVP_CIPHER *cipher = ecbCipher(aLen);
-    FCtx->Enc = newCtx(cipher, aKey, true);
-    FCtx->Dec = newCtx(cipher, aKey, false);
+    FCtx->Prepare(cipher, aKey, "AES");
 }
 
 TAESExpandedKey::~TAESExpandedKey() = default;

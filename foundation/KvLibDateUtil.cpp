@@ -1,7 +1,9 @@
 #include "foundation/KvLibDateUtil.h"
 
 #include "foundation/KvLibUtil.h"
+#include "os/DelimitedText.h"
 #include "os/Registry.h"
+#include "os/TagText.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -36,6 +38,18 @@ TDateTime parsedOr(const QString &aText, TDateTime aFallback)
 TDateTime nowOf(const os::Clock &aClock)
 {
     return TDateTime::FromQDateTime(aClock.Now());
+}
+
+// The text between two aQuote, each aQuote inside doubled.
+void appendQuoted(QString &r, const QString &aText, QChar aQuote)
+{
+    r += aQuote;
+    for (const QChar c : aText) {
+        if (c == aQuote)
+            r += aQuote;
+        r += c;
+    }
+    r += aQuote;
 }
 
 } // namespace
@@ -249,33 +263,13 @@ QString TkvLibDate::SqlStr(const QString &aSql)
 {
     QString r;
     r.reserve(aSql.size() + 2);
-    r += QLatin1Char('\'');
-    for (const QChar c : aSql) {
-        if (c == QLatin1Char('\''))
-            r += QLatin1Char('\'');
-        r += c;
-    }
-    r += QLatin1Char('\'');
+    appendQuoted(r, aSql, QLatin1Char('\''));
     return r;
 }
 
 QString TkvLibDate::GetTagStr(const QString &aSrc, const QString &aTag1, const QString &aTag2)
 {
-    if (aTag1.isEmpty() && aTag2.isEmpty())
-        return QString();
-    qsizetype start = 0;
-    if (!aTag1.isEmpty()) {
-        const qsizetype p = aSrc.indexOf(aTag1);
-        if (p < 0)
-            return QString();
-        start = p + aTag1.size();
-    }
-    if (aTag2.isEmpty())
-        return aSrc.mid(start);
-    const qsizetype end = aSrc.indexOf(aTag2, start);
-    if (end < 0)
-        return QString();
-    return aSrc.mid(start, end - start);
+    return os::TagStr(aSrc, aTag1, aTag2);
 }
 
 QString TkvLibDate::GetUrlStrFileName(const QString &aUrl)
@@ -307,48 +301,7 @@ QString TkvLibDate::GetCBBId(const QString &aText)
 
 QStringList TkvLibDate::SplitCommaText(const QString &aText)
 {
-    QStringList items;
-    const qsizetype n = aText.size();
-    auto blank = [&](qsizetype i) {
-        return i < n && aText[i].unicode() <= ' ';
-    };
-    qsizetype p = 0;
-    while (blank(p))
-        ++p;
-    while (p < n) {
-        QString item;
-        if (aText[p] == QLatin1Char('"')) {
-            ++p;
-            while (p < n) {
-                if (aText[p] == QLatin1Char('"')) {
-                    if (p + 1 < n && aText[p + 1] == QLatin1Char('"')) {
-                        item += QLatin1Char('"');
-                        p += 2;
-                        continue;
-                    }
-                    ++p;
-                    break;
-                }
-                item += aText[p++];
-            }
-        } else {
-            const qsizetype s = p;
-            while (p < n && aText[p].unicode() > ' ' && aText[p] != QLatin1Char(','))
-                ++p;
-            item = aText.mid(s, p - s);
-        }
-        items << item;
-        while (blank(p))
-            ++p;
-        if (p < n && aText[p] == QLatin1Char(',')) {
-            if (p + 1 == n)
-                items << QString();
-            do
-                ++p;
-            while (blank(p));
-        }
-    }
-    return items;
+    return os::SplitDelimitedText(aText, QLatin1Char(','));
 }
 
 QString TkvLibDate::JoinCommaText(const QStringList &aItems)
@@ -368,13 +321,7 @@ QString TkvLibDate::JoinCommaText(const QStringList &aItems)
             r += s;
             continue;
         }
-        r += QLatin1Char('"');
-        for (const QChar c : s) {
-            if (c == QLatin1Char('"'))
-                r += QLatin1Char('"');
-            r += c;
-        }
-        r += QLatin1Char('"');
+        appendQuoted(r, s, QLatin1Char('"'));
     }
     if (aItems.size() == 1 && r.isEmpty())
         r = QStringLiteral("\"\"");

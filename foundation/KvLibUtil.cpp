@@ -12,9 +12,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <cstdio>
-#include <memory>
-#include <mutex>
-#include <vector>
 
 namespace vantora {
 
@@ -51,10 +48,7 @@ QString TkvLib::IniFileName(const QString &aIniFile)
 {
     if (aIniFile.isEmpty())
         return GetCurrPath() + ConfigFileName;
-    const QString f = os::FromWindowsPath(aIniFile);
-    if (!f.contains(QLatin1Char('/')))
-        return GetCurrPath() + f;
-    return f;
+    return os::ProgramFile(aIniFile);
 }
 
 QString TkvLib::IniText(const QVariant &aValue)
@@ -161,14 +155,7 @@ QString TkvLib::GetAppVersion()
 
 bool TkvLib::CheckOnlyRunn(const QString &aMutexKey)
 {
-    static std::mutex lock;
-    static std::vector<std::unique_ptr<os::NamedMutex>> held; // kept for the life of the process
-    std::lock_guard<std::mutex> g(lock);
-    auto m = std::make_unique<os::NamedMutex>(aMutexKey);
-    if (!m->TryAcquire())
-        return !m->Failed(); // a lock that cannot be taken (logged) does not keep the program from running
-    held.push_back(std::move(m));
-    return false;
+    return os::CheckOnlyRunn(aMutexKey);
 }
 
 bool TkvLib::CheckUpgrade(const QString &aUrl, QString &aErro)

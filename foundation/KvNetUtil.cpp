@@ -2,6 +2,7 @@
 
 #include "foundation/KvMaskUtil.h"
 #include "foundation/LoggerUtil.h"
+#include "os/Guarded.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <curl/curl.h>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -25,8 +27,7 @@ std::atomic<bool> NetLogSwitch{false};
 
 namespace {
 
-std::mutex GCAFileLock;
-QString GCAFile;
+os::Guarded<QString> GCAFile;
 
 // The platform client's own time-outs, used where no time-out is set.
 constexpr int PlatformConnectTimeoutMs = 60000;
@@ -357,34 +358,36 @@ QString FailureText(const TNetRequest &r, const TNetReply &aReply, int aMs, bool
     return QString();
 }
 
-TNetRequest BrowserRequest(const QByteArray &aMethod, const QString &aUrl, const QString &aCertFile,
-                           const QString &aKeyFile)
+TNetRequest NewRequest(const QByteArray &aMethod, const QString &aUrl, const QString &aCertFile,
+                       const QString &aKeyFile, int aConnectMs, int aResponseMs)
 {
     TNetRequest r;
     r.Method = aMethod;
     r.Url = aUrl;
     r.CertFile = aCertFile;
     r.KeyFile = aKeyFile;
-    r.ConnectMs = TKvNet::ConnectTimeoutMs();
-    r.ResponseMs = TKvNet::ResponseTimeoutMs();
+    r.ConnectMs = aConnectMs;
+    r.ResponseMs = aResponseMs;
     return r;
 }
 
-TNetRequest PlatformRequest(const QByteArray &aMethod, const QString &aUrl)
+TNetRequest BrowserRequest(const QByteArray &aMethod, const QString &aUrl, const QString &aCertFile,
+                           const QString &aKeyFile)
 {
-    TNetRequest r;
-    r.Method = aMethod;
-    r.Url = aUrl;
-    r.ConnectMs = PlatformConnectTimeoutMs;
-    r.ResponseMs = PlatformResponseTimeoutMs;
-    return r;
+    return NewRequest(aMethod, aUrl, aCertFile, aKeyFile, TKvNet::ConnectTimeoutMs(), TKvNet::ResponseTimeoutMs());
 }
 
-// The frame of every operation: the request line, the call, the failure text or the logged reply.
-// Browser-like operations fail on a status of 400 or more; platform-client operations take any
-// status as a reply and URL-decode it.
-int NetCall(const TNetRequest &r, const QString &aRequestLine, const QString &aReplyHead, bool aBrowser, bool aWithMs,
-            QString &aRespond)
+TNetRequest PlatformRequest(const QByteArray &aMethod, const QString &aUrl, const QString &aCertFile = QString(),
+                            const QString &aKeyFile = QString())
+{
+    return NewRequest(aMethod, aUrl, aCertFile, aKeyFile, PlatformConnectTimeoutMs, PlatformResponseTimeoutMs);
+}
+
+// The frame of every operation: the request line, the call, and the failure text into aFailure or
+// the reply (with the milliseconds it took) to aOnReply, whose result is the operation's.
+// Browser-like operations fail on a status of 400 or more.
+int NetFrame(const TNetRequest &r, const QString &aRequestLine, bool aBrowser, QString &aFailure,
+             const std::function<int(const TNetReply &aReply, int aMs)> &aOnReply)
 {
     QElapsedTimer timer;
     timer.start();
@@ -394,19 +397,29 @@ int NetCall(const TNetRequest &r, const QString &aRequestLine, const QString &aR
         const int ms = ElapsedMs(timer);
         const QString failure = FailureText(r, reply, ms, aBrowser);
         if (!failure.isEmpty()) {
-            aRespond = failure;
+            aFailure = failure;
             return 0;
         }
-        aRespond = aBrowser ? DecodeReply(reply) : UrlDecoded(reply.Body);
-        const QString took = aWithMs ? QLatin1Char('[') + QString::number(ms) + QStringLiteral("ms]") : QString();
-        TKvNet::LogNet(aReplyHead + took + QStringLiteral("：") + aRespond);
-        return 1;
+        return aOnReply(reply, ms);
     } catch (const std::exception &e) {
-        aRespond = TKvNet::NetErrorText(r.Url, QString::fromUtf8(e.what()), ElapsedMs(timer));
+        aFailure = TKvNet::NetErrorText(r.Url, QString::fromUtf8(e.what()), ElapsedMs(timer));
     } catch (...) {
-        aRespond = TKvNet::NetErrorText(r.Url, QString(), ElapsedMs(timer));
+        aFailure = TKvNet::NetErrorText(r.Url, QString(), ElapsedMs(timer));
     }
     return 0;
+}
+
+// The frame with the reply as the text: browser-like operations decode it, platform-client
+// operations take any status as a reply and URL-decode it.
+int NetCall(const TNetRequest &r, const QString &aRequestLine, const QString &aReplyHead, bool aBrowser, bool aWithMs,
+            QString &aRespond)
+{
+    return NetFrame(r, aRequestLine, aBrowser, aRespond, [&](const TNetReply &aReply, int aMs) {
+        aRespond = aBrowser ? DecodeReply(aReply) : UrlDecoded(aReply.Body);
+        const QString took = aWithMs ? QLatin1Char('[') + QString::number(aMs) + QStringLiteral("ms]") : QString();
+        TKvNet::LogNet(aReplyHead + took + QStringLiteral("：") + aRespond);
+        return 1;
+    });
 }
 
 int BrowserCall(const TNetRequest &r, const QString &aRequestLine, const QString &aReplyHead, QString &aRespond)
@@ -421,6 +434,25 @@ int PlatformCall(const TNetRequest &r, const QString &aRequestLine, const QStrin
 }
 
 const QString CRLF = QStringLiteral("\r\n");
+
+// A platform-client call that sends aParam as its body; aName ("NetPost", "NetPut") names it in the log.
+int BodyCall(TNetRequest r, const QString &aName, const QString &aParam, QString &aRespond)
+{
+    r.Body = aParam.toUtf8();
+    return PlatformCall(r, QStringLiteral("请求[") + aName + QStringLiteral("] -> ") + r.Url + CRLF + aParam,
+                        QStringLiteral("响应[") + aName + QLatin1Char(']'), true, aRespond);
+}
+
+// The form content type with the browser's accept list, or the caller's content type.
+void SetContentType(TNetRequest &r, const QString &aContentType)
+{
+    if (aContentType.isEmpty()) {
+        r.ContentType = FormContentType;
+        r.Accept = BrowserAccept;
+    } else {
+        r.ContentType = aContentType.toUtf8();
+    }
+}
 
 } // namespace
 
@@ -437,14 +469,12 @@ TNetAbortScope::~TNetAbortScope()
 
 void TKvNet::SetCAFile(const QString &aFile)
 {
-    std::lock_guard<std::mutex> g(GCAFileLock);
-    GCAFile = aFile;
+    GCAFile.Set(aFile);
 }
 
 QString TKvNet::CAFile()
 {
-    std::lock_guard<std::mutex> g(GCAFileLock);
-    return GCAFile;
+    return GCAFile.Get();
 }
 
 int TKvNet::ConnectTimeoutMs()
@@ -484,39 +514,23 @@ int TKvNet::UploadFile(const QString &aUrl, const QString &aFieldName, const QSt
 int TKvNet::NetGet(const QString &aUrl, QByteArray &aStreamRespond, QString &aStrRespond)
 {
     aStreamRespond.clear(); // the buffer holds this reply only, also when the caller reuses it
-    QElapsedTimer timer;
-    timer.start();
-    TNetRequest r = BrowserRequest("GET", aUrl, QString(), QString());
-    try {
-        LogNet(QStringLiteral("请求[NetGetStream] -> ") + aUrl);
-        const TNetReply reply = Perform(r);
-        const int ms = ElapsedMs(timer);
-        const QString failure = FailureText(r, reply, ms, false);
-        if (!failure.isEmpty()) {
-            aStrRespond = failure;
-            return 0;
-        }
-        aStreamRespond = reply.Body;
-        int result = 1;
-        if (reply.Status != 200) {
-            aStrRespond = UrlDecoded(reply.Body);
-            result = 2;
-        }
-        LogNet(QStringLiteral("响应[NetGetStream][") + QString::number(ms) + QStringLiteral("ms]：Code=") +
-               QString::number(reply.Status));
-        return result;
-    } catch (const std::exception &e) {
-        aStrRespond = NetErrorText(aUrl, QString::fromUtf8(e.what()), ElapsedMs(timer));
-    } catch (...) {
-        aStrRespond = NetErrorText(aUrl, QString(), ElapsedMs(timer));
-    }
-    return 0;
+    const TNetRequest r = BrowserRequest("GET", aUrl, QString(), QString());
+    return NetFrame(r, QStringLiteral("请求[NetGetStream] -> ") + aUrl, false, aStrRespond,
+                    [&](const TNetReply &aReply, int aMs) {
+                        aStreamRespond = aReply.Body;
+                        int result = 1;
+                        if (aReply.Status != 200) {
+                            aStrRespond = UrlDecoded(aReply.Body);
+                            result = 2;
+                        }
+                        LogNet(QStringLiteral("响应[NetGetStream][") + QString::number(aMs) +
+                               QStringLiteral("ms]：Code=") + QString::number(aReply.Status));
+                        return result;
+                    });
 }
 
 int TKvNet::PostSoap(const QString &aUrl, const QString &aSoapAction, const QString &aEnvelope, QString &aRespond)
 {
-    QElapsedTimer timer;
-    timer.start();
     TNetRequest r = BrowserRequest("POST", aUrl, QString(), QString());
     r.Body = aEnvelope.toUtf8();
     r.ContentType = "text/xml; charset=utf-8";
@@ -524,25 +538,13 @@ int TKvNet::PostSoap(const QString &aUrl, const QString &aSoapAction, const QStr
     QString action = aSoapAction;
     action.remove(QRegularExpression(QStringLiteral("[\"\\r\\n]")));
     r.Headers << "SOAPAction: \"" + action.toUtf8() + '"';
-    try {
-        LogNet(QStringLiteral("请求[SOAP]") + aUrl + QStringLiteral(" SOAPAction=") + action);
-        const TNetReply reply = Perform(r);
-        const int ms = ElapsedMs(timer);
-        const QString failure = FailureText(r, reply, ms, false);
-        if (!failure.isEmpty()) {
-            aRespond = failure;
-            return 0;
-        }
-        aRespond = DecodeReply(reply);
-        LogNet(QStringLiteral("响应[SOAP][") + QString::number(ms) + QStringLiteral("ms]：Code=") +
-               QString::number(reply.Status));
-        return reply.Status == 200 ? 1 : 2;
-    } catch (const std::exception &e) {
-        aRespond = NetErrorText(aUrl, QString::fromUtf8(e.what()), ElapsedMs(timer));
-    } catch (...) {
-        aRespond = NetErrorText(aUrl, QString(), ElapsedMs(timer));
-    }
-    return 0;
+    return NetFrame(r, QStringLiteral("请求[SOAP]") + aUrl + QStringLiteral(" SOAPAction=") + action, false, aRespond,
+                    [&](const TNetReply &aReply, int aMs) {
+                        aRespond = DecodeReply(aReply);
+                        LogNet(QStringLiteral("响应[SOAP][") + QString::number(aMs) + QStringLiteral("ms]：Code=") +
+                               QString::number(aReply.Status));
+                        return aReply.Status == 200 ? 1 : 2;
+                    });
 }
 
 int TKvNet::Get(const QString &aUrl, QString &aRespond, int)
@@ -584,12 +586,7 @@ int TKvNet::HTTPPost(const QString &aUrl, const QString &aParam, const QString &
 {
     TNetRequest r = BrowserRequest("POST", aUrl, aCertFile, aKeyFile);
     r.Body = FormEncoded(aParam);
-    if (aContentType.isEmpty()) {
-        r.ContentType = FormContentType;
-        r.Accept = BrowserAccept;
-    } else {
-        r.ContentType = aContentType.toUtf8();
-    }
+    SetContentType(r, aContentType);
     return BrowserCall(r, QStringLiteral("请求[HTTPPost]") + aUrl + CRLF + aParam, QStringLiteral("返回[HTTPPost]"),
                        aRespond);
 }
@@ -614,12 +611,7 @@ int TKvNet::HTTPPut(const QString &aUrl, const QString &aParam, const QString &a
 {
     TNetRequest r = BrowserRequest("PUT", aUrl, aCertFile, aKeyFile);
     r.Body = aParam.toUtf8();
-    if (aContentType.isEmpty()) {
-        r.ContentType = FormContentType;
-        r.Accept = BrowserAccept;
-    } else {
-        r.ContentType = aContentType.toUtf8();
-    }
+    SetContentType(r, aContentType);
     const int result = BrowserCall(r, QStringLiteral("请求[HTTPPut]") + aUrl + CRLF + aParam,
                                    QStringLiteral("返回[HTTPPut]"), aRespond);
     LogNet(QStringLiteral("put => ") + aRespond);
@@ -660,32 +652,20 @@ int TKvNet::NetGet(const QString &aUrl, QString &aRespond)
 int TKvNet::NetPost(const QString &aUrl, const QString &aParam, const QString &aCertFile, const QString &aKeyFile,
                     QString &aRespond, int)
 {
-    TNetRequest r = PlatformRequest("POST", aUrl);
-    r.CertFile = aCertFile;
-    r.KeyFile = aKeyFile;
-    r.Body = aParam.toUtf8();
-    return PlatformCall(r, QStringLiteral("请求[NetPost] -> ") + aUrl + CRLF + aParam, QStringLiteral("响应[NetPost]"),
-                        true, aRespond);
+    return BodyCall(PlatformRequest("POST", aUrl, aCertFile, aKeyFile), QStringLiteral("NetPost"), aParam, aRespond);
 }
 
 int TKvNet::NetPost(const QString &aUrl, const QString &aParam, QString &aRespond, const QString &aContentType)
 {
     TNetRequest r = PlatformRequest("POST", aUrl);
-    r.Body = aParam.toUtf8();
     r.ContentType = aContentType.toUtf8();
-    return PlatformCall(r, QStringLiteral("请求[NetPost] -> ") + aUrl + CRLF + aParam, QStringLiteral("响应[NetPost]"),
-                        true, aRespond);
+    return BodyCall(r, QStringLiteral("NetPost"), aParam, aRespond);
 }
 
 int TKvNet::NetPut(const QString &aUrl, const QString &aParam, const QString &aCertFile, const QString &aKeyFile,
                    QString &aRespond, int)
 {
-    TNetRequest r = PlatformRequest("PUT", aUrl);
-    r.CertFile = aCertFile;
-    r.KeyFile = aKeyFile;
-    r.Body = aParam.toUtf8();
-    return PlatformCall(r, QStringLiteral("请求[NetPut] -> ") + aUrl + CRLF + aParam, QStringLiteral("响应[NetPut]"),
-                        true, aRespond);
+    return BodyCall(PlatformRequest("PUT", aUrl, aCertFile, aKeyFile), QStringLiteral("NetPut"), aParam, aRespond);
 }
 
 int TKvNet::ICSGet(const QString &, QString &, int)

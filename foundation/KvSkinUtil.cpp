@@ -27,16 +27,15 @@ const TColor KWeimobBlueExtra[std::size(KExtraFields)] = {0x00E2B17C, 0x00703912
 } // namespace
 
 TKvSkin::TKvSkin(const QString &aDefSkinName)
-    : FDefSkinName(aDefSkinName)
+    : os::NamedSkin(aDefSkinName)
 {
     LoadSkin(aDefSkinName);
 }
 
 void TKvSkin::LoadSkin(const QString &aSkinName)
 {
-    FCurSkinName = aSkinName;
     const auto log = [](const QString &aLine) { TkvLib::Log(aLine, true, 9); };
-    if (os::LoadSkin(*this, aSkinName, KSchemeNames, log) == os::SkinScheme::WeimobBlue) {
+    if (LoadNamed(aSkinName, KSchemeNames, log) == os::SkinScheme::WeimobBlue) {
         for (size_t i = 0; i < std::size(KExtraFields); ++i)
             this->*KExtraFields[i] = KWeimobBlueExtra[i];
     }

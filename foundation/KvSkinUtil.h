@@ -9,7 +9,7 @@ namespace vantora {
 
 using TColor = int;
 
-class TKvSkin : public os::SkinValues
+class TKvSkin : public os::NamedSkin
 {
 public:
     explicit TKvSkin(const QString &aDefSkinName = QString());
@@ -19,14 +19,6 @@ public:
     // applied over the "meituan" scheme.
     void LoadSkin(const QString &aSkinName);
 
-    const QString &DefSkinName() const { return FDefSkinName; }
-    const QString &CurSkinName() const { return FCurSkinName; }
-
-private:
-    QString FDefSkinName;
-    QString FCurSkinName;
-
-public:
     // Only the client's blue scheme of the platform sets these; the others leave them as they were.
     TColor form_gray = 0;
     TColor form_dark = 0;

@@ -6,6 +6,7 @@
 namespace vantora {
 
 TLogger::TLogger()
+    : os::DayLogger(false, os::DayLog::EmptyText::Nothing)
 {
     SetLogFileDir(os::ProgramDir() + QStringLiteral("log/"));
 }

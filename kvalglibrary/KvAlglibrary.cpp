@@ -144,28 +144,29 @@ int finish(bool aOk, std::string &aResult, char *aOutput)
     return 1;
 }
 
-} // namespace
-
-extern "C" int KvAESEncrypt2(const char *aInput, const char *aKey, char *aOutput)
+// The frame of both entry points: no exception crosses the C boundary, and a failure leaves an
+// empty text.
+int guarded(bool (*aOp)(const char *, const char *, std::string &), const char *aInput, const char *aKey,
+            char *aOutput)
 {
     if (!aOutput)
         return 0;
     std::string r;
     try {
-        return finish(aInput && aKey && encrypt(aInput, aKey, r), r, aOutput);
+        return finish(aInput && aKey && aOp(aInput, aKey, r), r, aOutput);
     } catch (...) {
         return finish(false, r, aOutput);
     }
 }
 
+} // namespace
+
+extern "C" int KvAESEncrypt2(const char *aInput, const char *aKey, char *aOutput)
+{
+    return guarded(encrypt, aInput, aKey, aOutput);
+}
+
 extern "C" int KvAESDecrypt2(const char *aInput, const char *aKey, char *aOutput)
 {
-    if (!aOutput)
-        return 0;
-    std::string r;
-    try {
-        return finish(aInput && aKey && decrypt(aInput, aKey, r), r, aOutput);
-    } catch (...) {
-        return finish(false, r, aOutput);
-    }
+    return guarded(decrypt, aInput, aKey, aOutput);
 }

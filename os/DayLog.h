@@ -8,8 +8,7 @@
 namespace os {
 
 // The day log of both programs: "<folder><prefix>yyyyMMdd.log", UTF-8, one line an entry:
-// "hh:mm:ss.zzz " + level tag + text + CR LF. One lock serialises every writer; each program's
-// TLogger is this under its own names.
+// "hh:mm:ss.zzz " + level tag + text + CR LF. One lock serialises every writer.
 class DayLog
 {
 public:
@@ -38,6 +37,33 @@ private:
     bool FEnabled;
     const EmptyText FEmpty;
     const Clock *FClock = &Clock::System();
+};
+
+// The day log under the names both programs' TLogger know it by; each TLogger is this with its
+// own file prefix, start state and rule for an empty text.
+class DayLogger
+{
+public:
+    DayLogger(bool aEnabled, DayLog::EmptyText aEmpty)
+        : FLog(aEnabled, aEmpty)
+    {}
+
+    void SetEnabled(bool aEnabled) { FLog.SetEnabled(aEnabled); }
+    bool Enabled() const { return FLog.Enabled(); }
+    QString LogFileDir() const { return FLog.Dir(); }
+    void SetLogFileDir(const QString &aDir) { FLog.SetDir(aDir); } // throws std::runtime_error when it cannot be made
+    QString LogFilenamePer() const { return FLog.Prefix(); }
+    void SetLogFilenamePer(const QString &aPrefix) { FLog.SetPrefix(aPrefix); }
+    // Tests drive the day switch with their own clock; nullptr restores the system clock.
+    void SetClock(const Clock *aClock) { FLog.SetClock(aClock); }
+
+    // Levels below 0 write nothing.
+    void WriteLog(const QString &Log, int LogLevel) { FLog.Write(Log, LogLevel); }
+
+    static QString LevelTag(int aLevel) { return DayLogFile::LevelTag(aLevel); }
+
+private:
+    DayLog FLog;
 };
 
 } // namespace os

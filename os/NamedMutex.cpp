@@ -8,8 +8,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <sys/file.h>
 #include <unistd.h>
+#include <vector>
 
 namespace os {
 
@@ -41,6 +44,18 @@ bool NamedMutex::TryAcquire()
     FFailed = true;
     LogError(QStringLiteral("cannot take the lock \"") + FName + QStringLiteral("\" (") + FPath +
              QStringLiteral("): ") + QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
+}
+
+bool CheckOnlyRunn(const QString &aMutexKey)
+{
+    static std::mutex lock;
+    static std::vector<std::unique_ptr<NamedMutex>> held; // kept for the life of the process
+    std::lock_guard<std::mutex> g(lock);
+    auto m = std::make_unique<NamedMutex>(aMutexKey);
+    if (!m->TryAcquire())
+        return !m->Failed();
+    held.push_back(std::move(m));
     return false;
 }
 

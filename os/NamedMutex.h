@@ -29,4 +29,8 @@ private:
     bool FFailed = false;
 };
 
+// True when another instance holds aMutexKey; otherwise this process takes it for its life. A lock
+// that cannot be taken at all (logged) does not keep the program from running.
+bool CheckOnlyRunn(const QString &aMutexKey);
+
 } // namespace os

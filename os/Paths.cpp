@@ -151,4 +151,10 @@ QString FromWindowsPath(const QString &aPath)
     return p;
 }
 
+QString ProgramFile(const QString &aName)
+{
+    const QString file = FromWindowsPath(aName);
+    return file.contains(QLatin1Char('/')) ? file : ProgramDir() + file;
+}
+
 } // namespace os

@@ -31,5 +31,8 @@ void SetRuntimeProbeOverride(TRuntimeProbe aProbe); // empty: lstat
 
 // A path with "/" separators; Windows-spelled data paths are converted at the file boundary.
 QString FromWindowsPath(const QString &aPath);
+// A file the programs name beside themselves: a bare name is taken from the program folder, a path
+// is used as it stands (Windows spelling converted).
+QString ProgramFile(const QString &aName);
 
 } // namespace os

@@ -69,9 +69,7 @@ void ReadSkinFile(SkinValues &s, const QString &aFileName, const std::function<v
 {
     if (aFileName.trimmed().isEmpty())
         return;
-    QString file = FromWindowsPath(aFileName);
-    if (!file.contains(QLatin1Char('/')))
-        file = ProgramDir() + file;
+    const QString file = ProgramFile(aFileName);
     if (!QFileInfo(file).isFile())
         return;
     const IniFile ini(file);

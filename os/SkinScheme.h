@@ -50,4 +50,29 @@ std::optional<SkinScheme> LoadSkin(SkinValues &aSkin, const QString &aName, std:
 // os::StringToColor: a scheme file knows no system colours and takes signs and blanks as Qt reads them.
 bool StringToSkinColor(const QString &aText, int &aColor);
 
+// A program's skin: the values and the names of its default and current scheme. Each program's
+// TKvSkin is this with its own scheme names and log.
+class NamedSkin : public SkinValues
+{
+public:
+    const QString &DefSkinName() const { return FDefSkinName; }
+    const QString &CurSkinName() const { return FCurSkinName; }
+
+protected:
+    explicit NamedSkin(const QString &aDefSkinName)
+        : FDefSkinName(aDefSkinName)
+    {}
+    // LoadSkin over these values; aName becomes the current name.
+    std::optional<SkinScheme> LoadNamed(const QString &aName, std::span<const SkinSchemeName> aNames,
+                                        const std::function<void(const QString &)> &aLog)
+    {
+        FCurSkinName = aName;
+        return LoadSkin(*this, aName, aNames, aLog);
+    }
+
+private:
+    QString FDefSkinName;
+    QString FCurSkinName;
+};
+
 } // namespace os

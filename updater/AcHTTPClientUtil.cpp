@@ -1,5 +1,6 @@
 #include "updater/AcHTTPClientUtil.h"
 
+#include "os/Guarded.h"
 #include "updater/KvLibUtil.h"
 
 #include <QFile>
@@ -10,15 +11,13 @@
 #include <cstring>
 #include <curl/curl.h>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace relupa {
 namespace {
 
-std::mutex GCAFileLock;
-QString GCAFile;
+os::Guarded<QString> GCAFile;
 
 QString Errno(int aErr)
 {
@@ -150,14 +149,12 @@ TAcHTTPClient::~TAcHTTPClient()
 
 void TAcHTTPClient::SetCAFile(const QString &aFile)
 {
-    std::lock_guard<std::mutex> g(GCAFileLock);
-    GCAFile = aFile;
+    GCAFile.Set(aFile);
 }
 
 QString TAcHTTPClient::CAFile()
 {
-    std::lock_guard<std::mutex> g(GCAFileLock);
-    return GCAFile;
+    return GCAFile.Get();
 }
 
 bool TAcHTTPClient::Progress(qint64 aContentLength, qint64 aReadCount)

@@ -1,5 +1,6 @@
 #include "updater/KvLibUtil.h"
 
+#include "os/DelimitedText.h"
 #include "os/DesktopUser.h"
 #include "os/IniFile.h"
 #include "os/Log.h"
@@ -7,6 +8,7 @@
 #include "os/Paths.h"
 #include "os/Process.h"
 #include "os/ShellOpen.h"
+#include "os/TagText.h"
 #include "updater/LoggerUtil.h"
 #include "updater/MessageDigest_5.h"
 
@@ -20,11 +22,9 @@
 #include <cmath>
 #include <csignal>
 #include <fcntl.h>
-#include <memory>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace relupa {
 namespace {
@@ -67,6 +67,7 @@ QDateTime ToDosTime(const QDateTime &aValue)
     return QDateTime(aValue.date(), QTime(t.hour(), t.minute(), t.second() - t.second() % 2));
 }
 
+// Not the client's TkvLib::IniText: a floating value keeps Qt's shortest text, not 15 digits.
 QString IniText(const QVariant &aValue)
 {
     if (aValue.typeId() == QMetaType::Bool)
@@ -156,21 +157,7 @@ bool TkvLib::LocalPath(const QString &aBaseDir, const QString &aRelPath, QString
 
 QString TkvLib::GetTagStr(const QString &aSrc, const QString &aTag1, const QString &aTag2)
 {
-    if (aTag1.isEmpty() && aTag2.isEmpty())
-        return QString();
-    qsizetype start = 0;
-    if (!aTag1.isEmpty()) {
-        const qsizetype p = aSrc.indexOf(aTag1);
-        if (p < 0)
-            return QString();
-        start = p + aTag1.size();
-    }
-    if (aTag2.isEmpty())
-        return aSrc.mid(start);
-    const qsizetype end = aSrc.indexOf(aTag2, start);
-    if (end < 0)
-        return QString();
-    return aSrc.mid(start, end - start);
+    return os::TagStr(aSrc, aTag1, aTag2);
 }
 
 QString TkvLib::ShownUrl(const QString &aUrl)
@@ -182,49 +169,7 @@ QString TkvLib::ShownUrl(const QString &aUrl)
 QString TkvLib::GetUrlFileName(const QString &aUrl)
 {
     // Delimited-text splitting: "/" and blanks separate, a double-quoted part stays whole.
-    const QChar delim = QLatin1Char('/');
-    const QChar quote = QLatin1Char('"');
-    const auto blank = [](QChar c) {
-        return c.unicode() >= 1 && c.unicode() <= 32;
-    };
-    QStringList items;
-    qsizetype i = 0;
-    const qsizetype n = aUrl.size();
-    while (i < n && blank(aUrl[i]))
-        ++i;
-    while (i < n) {
-        QString s;
-        if (aUrl[i] == quote) {
-            ++i;
-            while (i < n) {
-                if (aUrl[i] == quote) {
-                    if (i + 1 < n && aUrl[i + 1] == quote) {
-                        s += quote;
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                s += aUrl[i++];
-            }
-        } else {
-            const qsizetype from = i;
-            while (i < n && aUrl[i].unicode() > 32 && aUrl[i] != delim)
-                ++i;
-            s = aUrl.mid(from, i - from);
-        }
-        items << s;
-        while (i < n && blank(aUrl[i]))
-            ++i;
-        if (i < n && aUrl[i] == delim) {
-            if (i + 1 == n)
-                items << QString();
-            do
-                ++i;
-            while (i < n && blank(aUrl[i]));
-        }
-    }
+    const QStringList items = os::SplitDelimitedText(aUrl, QLatin1Char('/'));
     return items.isEmpty() ? QString() : items.last();
 }
 
@@ -448,10 +393,7 @@ QString TkvLib::IniFileName(const QString &aIniFile)
 {
     if (aIniFile.isEmpty())
         return GetCurrPath() + QStringLiteral("Relupa.ini");
-    const QString file = os::FromWindowsPath(aIniFile);
-    if (!file.contains(QLatin1Char('/')))
-        return GetCurrPath() + file;
-    return file;
+    return os::ProgramFile(aIniFile);
 }
 
 QVariant TkvLib::IniRead(const QString &aSect, const QString &aName, const QVariant &aDefValue, const QString &aIniFile,
@@ -530,14 +472,7 @@ bool TkvLib::MsgQuery(const QString &aMsg, const QString &aTitle, const QString 
 
 bool TkvLib::CheckOnlyRunn(const QString &aMutexKey)
 {
-    static std::mutex lock;
-    static std::vector<std::unique_ptr<os::NamedMutex>> held; // kept for the life of the process
-    std::lock_guard<std::mutex> g(lock);
-    auto m = std::make_unique<os::NamedMutex>(aMutexKey);
-    if (!m->TryAcquire())
-        return !m->Failed(); // a lock that cannot be taken (logged) does not keep the program from running
-    held.push_back(std::move(m));
-    return false;
+    return os::CheckOnlyRunn(aMutexKey);
 }
 
 } // namespace relupa

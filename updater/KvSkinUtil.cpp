@@ -16,15 +16,14 @@ const os::SkinSchemeName KSchemeNames[] = {
 } // namespace
 
 TKvSkin::TKvSkin(const QString &aDefSkinName)
-    : FDefSkinName(aDefSkinName)
+    : os::NamedSkin(aDefSkinName)
 {
     LoadSkin(aDefSkinName);
 }
 
 void TKvSkin::LoadSkin(const QString &aSkinName)
 {
-    FCurSkinName = aSkinName;
-    os::LoadSkin(*this, aSkinName, KSchemeNames, [](const QString &aLine) { TkvLib::Log(aLine, true); });
+    LoadNamed(aSkinName, KSchemeNames, [](const QString &aLine) { TkvLib::Log(aLine, true); });
 }
 
 TKvSkin &Skin()

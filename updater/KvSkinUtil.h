@@ -9,7 +9,7 @@ namespace relupa {
 
 using TColor = int;
 
-class TKvSkin : public os::SkinValues
+class TKvSkin : public os::NamedSkin
 {
 public:
     explicit TKvSkin(const QString &aDefSkinName = QString());
@@ -17,13 +17,6 @@ public:
     // One of the five built-in names (case-insensitive), or else the name of a scheme file in INI
     // form (a bare name is taken from the program folder) read over the "meituan" scheme.
     void LoadSkin(const QString &aSkinName);
-
-    const QString &DefSkinName() const { return FDefSkinName; }
-    const QString &CurSkinName() const { return FCurSkinName; }
-
-private:
-    QString FDefSkinName;
-    QString FCurSkinName;
 };
 
 // The scheme of the process: "meituan" with an empty name until the program entry loads SkinName.

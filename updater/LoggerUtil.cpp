@@ -5,6 +5,7 @@
 namespace relupa {
 
 TLogger::TLogger()
+    : os::DayLogger(true, os::DayLog::EmptyText::LineBreak)
 {
     SetLogFilenamePer(QStringLiteral("KvUpdate"));
     SetLogFileDir(os::ProgramDir() + QStringLiteral("log/"));

@@ -1,4 +1,6 @@
 #pragma once
+#include "os/Guarded.h"
+
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -65,29 +67,12 @@ public:
     void FAfterRunListUnLock();
 
 private:
-    template<typename T>
-    struct TGuarded
-    {
-        mutable std::mutex Lock;
-        T Value;
-        T Get() const
-        {
-            std::lock_guard<std::mutex> g(Lock);
-            return Value;
-        }
-        void Set(const T &aValue)
-        {
-            std::lock_guard<std::mutex> g(Lock);
-            Value = aValue;
-        }
-    };
-
-    TGuarded<QString> FNoteInfo;
-    TGuarded<int> FFileIndex{{}, -1};
-    TGuarded<qint64> FBeginTime{{}, 0};
-    TGuarded<bool> FIsAppExit{{}, false};
-    TGuarded<bool> FDownFinished{{}, true};
-    TGuarded<bool> FUpdateSucessed{{}, false};
+    os::Guarded<QString> FNoteInfo;
+    os::Guarded<int> FFileIndex{-1};
+    os::Guarded<qint64> FBeginTime{0};
+    os::Guarded<bool> FIsAppExit{false};
+    os::Guarded<bool> FDownFinished{true};
+    os::Guarded<bool> FUpdateSucessed{false};
 
     std::mutex FFileListLock;
     TFileList FFileList;

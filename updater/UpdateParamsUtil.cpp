@@ -34,17 +34,8 @@ TKvUpdateParams::TKvUpdateParams()
 
 void TKvUpdateParams::ClearSettings()
 {
-    FHost.clear();
-    FOnlyCheck = false;
-    FAutoUpGrade = false;
-    FAllAuto = false;
-    FIsShowWindow = false;
-    FAppWinHandle = 0;
-    FAppRecMsgId = 0;
-    FAppTitle.clear();
-    FAppVer.clear();
-    FLastUpgrade = QDateTime();
-    FNetDownTimeout = 0;
+    FSettings = TKvUpdateSettings();
+    FSettings.NetDownTimeout = 0;
 }
 
 QString TKvUpdateParams::Argument(int aIndex) const
@@ -60,45 +51,45 @@ QString TKvUpdateParams::GetParam(int aIndex) const
 
 bool TKvUpdateParams::GetParams()
 {
-    FHost = GetParam(1);
-    if (FHost.isEmpty())
+    FSettings.Host = GetParam(1);
+    if (FSettings.Host.isEmpty())
         return false;
-    FHost.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (!FHost.endsWith(QLatin1Char('/')))
-        FHost += QLatin1Char('/');
+    FSettings.Host.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!FSettings.Host.endsWith(QLatin1Char('/')))
+        FSettings.Host += QLatin1Char('/');
     // The description and every file come from this address: only the web schemes the downloader
     // speaks, so a command line cannot point the updater at a local or other kind of source.
-    if (!FHost.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) &&
-        !FHost.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
-        TkvLib::Log(QStringLiteral("升级主机地址无效，只支持http或https：") + FHost, true);
-        FHost.clear();
+    if (!FSettings.Host.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) &&
+        !FSettings.Host.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+        TkvLib::Log(QStringLiteral("升级主机地址无效，只支持http或https：") + FSettings.Host, true);
+        FSettings.Host.clear();
         return false;
     }
 
     const QString mode = GetParam(2);
-    FAppWinHandle = ToInt(mode);
-    FAppRecMsgId = ToInt(GetParam(3));
+    FSettings.AppWinHandle = ToInt(mode);
+    FSettings.AppRecMsgId = ToInt(GetParam(3));
 
     const int auto_ = OptInt("AutoUpGrade", 0);
-    FAutoUpGrade = auto_ == 1;
-    FAllAuto = auto_ == 2;
+    FSettings.AutoUpGrade = auto_ == 1;
+    FSettings.AllAuto = auto_ == 2;
 
     if (mode.compare(QLatin1String("check"), Qt::CaseInsensitive) == 0)
-        FOnlyCheck = true;
+        FSettings.OnlyCheck = true;
     else if (mode.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0)
-        FAllAuto = true;
+        FSettings.AllAuto = true;
 
-    FAppTitle = TkvLib::IniOptRead(QStringLiteral("AppTitle"), QString::fromUtf8(KDefAppTitle)).toString();
+    FSettings.AppTitle = TkvLib::IniOptRead(QStringLiteral("AppTitle"), QString::fromUtf8(KDefAppTitle)).toString();
     if (const QString title = GetParam(4); !title.isEmpty())
-        FAppTitle = title;
-    FAppVer = TkvLib::IniOptRead(QStringLiteral("AppVer"), QStringLiteral("1.0.0.1")).toString();
+        FSettings.AppTitle = title;
+    FSettings.AppVer = TkvLib::IniOptRead(QStringLiteral("AppVer"), QStringLiteral("1.0.0.1")).toString();
     if (const QString ver = GetParam(5); !ver.isEmpty())
-        FAppVer = ver;
+        FSettings.AppVer = ver;
 
-    FNetDownTimeout = OptInt("NetDownTimeout", 3600000);
-    FIsShowWindow = OptInt("bShow", 0, true) == 1;
+    FSettings.NetDownTimeout = OptInt("NetDownTimeout", 3600000);
+    FSettings.IsShowWindow = OptInt("bShow", 0, true) == 1;
 
-    if (FAutoUpGrade || FAllAuto)
+    if (FSettings.AutoUpGrade || FSettings.AllAuto)
         CheckAutoRestart();
     return true;
 }
@@ -108,7 +99,7 @@ void TKvUpdateParams::CheckAutoRestart()
     QDateTime last;
     if (!TkvLib::StrToDateTime(TkvLib::IniOptRead(QStringLiteral("LastUpgrade"), QStringLiteral("0")).toString(), last))
         last = QDateTime();
-    FLastUpgrade = last;
+    FSettings.LastUpgrade = last;
     int limit = 10;
     bool ok = false;
     const int v = TkvLib::IniOptRead(QStringLiteral("LastUpgradeCheckTime"), 10, QString(), true)
@@ -117,31 +108,14 @@ void TKvUpdateParams::CheckAutoRestart()
                       .toInt(&ok, 10);
     if (ok)
         limit = v;
-    if (TkvLib::DateTimeToDays(FLastUpgrade) <= 0)
+    if (TkvLib::DateTimeToDays(FSettings.LastUpgrade) <= 0)
         return;
-    const qint64 seconds = qAbs(FLastUpgrade.msecsTo(FClock->Now())) / 1000;
+    const qint64 seconds = qAbs(FSettings.LastUpgrade.msecsTo(FClock->Now())) / 1000;
     // A client that an automatic update has just restarted starts the updater again at once.
     if (seconds <= limit) {
-        FAutoUpGrade = false;
-        FAllAuto = false;
+        FSettings.AutoUpGrade = false;
+        FSettings.AllAuto = false;
     }
-}
-
-TKvUpdateSettings TKvUpdateParams::Settings() const
-{
-    TKvUpdateSettings s;
-    s.Host = FHost;
-    s.OnlyCheck = FOnlyCheck;
-    s.AutoUpGrade = FAutoUpGrade;
-    s.AllAuto = FAllAuto;
-    s.IsShowWindow = FIsShowWindow;
-    s.AppWinHandle = FAppWinHandle;
-    s.AppRecMsgId = FAppRecMsgId;
-    s.AppTitle = FAppTitle;
-    s.AppVer = FAppVer;
-    s.LastUpgrade = FLastUpgrade;
-    s.NetDownTimeout = FNetDownTimeout;
-    return s;
 }
 
 void TKvUpdateParams::CheckParams() const

@@ -34,37 +34,27 @@ public:
     // With IsDebug on: the whole command line as one log entry.
     void CheckParams() const;
 
-    QString Host() const { return FHost; }
-    void SetHost(const QString &aHost) { FHost = aHost; }
-    bool OnlyCheck() const { return FOnlyCheck; }
-    bool AutoUpGrade() const { return FAutoUpGrade; }
-    bool AllAuto() const { return FAllAuto; }
-    bool IsShowWindow() const { return FIsShowWindow; }
-    int AppWinHandle() const { return FAppWinHandle; }
-    int AppRecMsgId() const { return FAppRecMsgId; }
-    QString AppTitle() const { return FAppTitle; }
-    QString AppVer() const { return FAppVer; }
-    QDateTime LastUpgrade() const { return FLastUpgrade; }
-    int NetDownTimeout() const { return FNetDownTimeout; }
-    void SetNetDownTimeout(int aMs) { FNetDownTimeout = aMs; }
+    QString Host() const { return FSettings.Host; }
+    void SetHost(const QString &aHost) { FSettings.Host = aHost; }
+    bool OnlyCheck() const { return FSettings.OnlyCheck; }
+    bool AutoUpGrade() const { return FSettings.AutoUpGrade; }
+    bool AllAuto() const { return FSettings.AllAuto; }
+    bool IsShowWindow() const { return FSettings.IsShowWindow; }
+    int AppWinHandle() const { return FSettings.AppWinHandle; }
+    int AppRecMsgId() const { return FSettings.AppRecMsgId; }
+    QString AppTitle() const { return FSettings.AppTitle; }
+    QString AppVer() const { return FSettings.AppVer; }
+    QDateTime LastUpgrade() const { return FSettings.LastUpgrade; }
+    int NetDownTimeout() const { return FSettings.NetDownTimeout; }
+    void SetNetDownTimeout(int aMs) { FSettings.NetDownTimeout = aMs; }
     // What the engine runs with.
-    TKvUpdateSettings Settings() const;
+    TKvUpdateSettings Settings() const { return FSettings; }
 
 private:
     void ClearSettings();
     QString Argument(int aIndex) const;
 
-    QString FHost;
-    bool FOnlyCheck = false;
-    bool FAutoUpGrade = false;
-    bool FAllAuto = false;
-    bool FIsShowWindow = false;
-    int FAppWinHandle = 0;
-    int FAppRecMsgId = 0;
-    QString FAppTitle;
-    QString FAppVer;
-    QDateTime FLastUpgrade; // invalid: no date
-    int FNetDownTimeout = 0;
+    TKvUpdateSettings FSettings; // the time-out is 0 until GetParams reads it
     QStringList FArguments;
     const os::Clock *FClock = &os::Clock::System();
 };

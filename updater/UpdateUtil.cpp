@@ -359,23 +359,32 @@ void TKvUpdate::Update(QString &aErro)
     }
 }
 
-void TKvUpdate::CloseBeforeUpdate()
+void TKvUpdate::ForEachListedProgram(QStringList &(TSyncObj::*aLock)(), void (TSyncObj::*aUnLock)(),
+                                     const QString &aTag, const std::function<void(const QString &)> &aAct)
 {
-    TListGuard<QStringList> names(FState, &TSyncObj::FBeforeCloseListLock, &TSyncObj::FBeforeCloseListUnLock);
-    TkvLib::Log(QStringLiteral("[升级前关闭]文件：") + names.List().join(QLatin1Char(',')));
+    TListGuard<QStringList> names(FState, aLock, aUnLock);
+    TkvLib::Log(aTag + QStringLiteral("文件：") + names.List().join(QLatin1Char(',')));
     for (const QString &entry : names.List()) {
         const QString path = ProgramOf(entry);
         if (path.isEmpty()) {
-            TkvLib::Log(QStringLiteral("[升级前关闭]拒绝程序目录之外的文件：") + entry, true);
+            TkvLib::Log(aTag + QStringLiteral("拒绝程序目录之外的文件：") + entry, true);
             continue;
         }
-        if (QFileInfo(path).isFile()) {
-            const bool ok = FHooks.ProcClose(path);
-            TkvLib::Log(QStringLiteral("[升级前关闭]文件：") + path + QStringLiteral(" -> ") + OK(ok));
-        } else {
-            TkvLib::Log(QStringLiteral("[升级前关闭]文件不存在：") + path);
+        if (!QFileInfo(path).isFile()) {
+            TkvLib::Log(aTag + QStringLiteral("文件不存在：") + path);
+            continue;
         }
+        aAct(path);
     }
+}
+
+void TKvUpdate::CloseBeforeUpdate()
+{
+    ForEachListedProgram(&TSyncObj::FBeforeCloseListLock, &TSyncObj::FBeforeCloseListUnLock,
+                         QStringLiteral("[升级前关闭]"), [this](const QString &aPath) {
+                             const bool ok = FHooks.ProcClose(aPath);
+                             TkvLib::Log(QStringLiteral("[升级前关闭]文件：") + aPath + QStringLiteral(" -> ") + OK(ok));
+                         });
 }
 
 bool TKvUpdate::CheckFileMD5(const QString &aMD5, const QString &aFile)
@@ -541,25 +550,16 @@ bool TKvUpdate::Finish(QString &aErro)
 
 void TKvUpdate::RunAfterUpdate()
 {
-    TListGuard<QStringList> names(FState, &TSyncObj::FAfterRunListLock, &TSyncObj::FAfterRunListUnLock);
-    TkvLib::Log(QStringLiteral("[升级后打开]文件：") + names.List().join(QLatin1Char(',')));
-    for (const QString &entry : names.List()) {
-        const QString path = ProgramOf(entry);
-        if (path.isEmpty()) {
-            TkvLib::Log(QStringLiteral("[升级后打开]拒绝程序目录之外的文件：") + entry, true);
-            continue;
-        }
-        if (!QFileInfo(path).isFile()) {
-            TkvLib::Log(QStringLiteral("[升级后打开]文件不存在：") + path);
-            continue;
-        }
-        const bool created = FHooks.ProcCreate(path);
-        TkvLib::Log(QStringLiteral("[升级后打开]ProcCreate文件：") + path + QStringLiteral(" -> ") + OK(created));
-        if (!created) {
-            const bool shell = FHooks.ProcShellEx(path);
-            TkvLib::Log(QStringLiteral("[升级后打开]ProcShellEx文件：") + path + QStringLiteral(" -> ") + OK(shell));
-        }
-    }
+    ForEachListedProgram(
+        &TSyncObj::FAfterRunListLock, &TSyncObj::FAfterRunListUnLock, QStringLiteral("[升级后打开]"),
+        [this](const QString &aPath) {
+            const bool created = FHooks.ProcCreate(aPath);
+            TkvLib::Log(QStringLiteral("[升级后打开]ProcCreate文件：") + aPath + QStringLiteral(" -> ") + OK(created));
+            if (!created) {
+                const bool shell = FHooks.ProcShellEx(aPath);
+                TkvLib::Log(QStringLiteral("[升级后打开]ProcShellEx文件：") + aPath + QStringLiteral(" -> ") + OK(shell));
+            }
+        });
 }
 
 } // namespace relupa

@@ -150,6 +150,10 @@ private:
     bool DownloadEntry(TNetHTTP &aNet, const TFileInfo &aInfo, const QString &aUrl, const QString &aTmp);
     void CloseBeforeUpdate();
     void RunAfterUpdate();
+    // Each program of a close or run list that is a file inside the folder, given to aAct; aTag
+    // begins every log line.
+    void ForEachListedProgram(QStringList &(TSyncObj::*aLock)(), void (TSyncObj::*aUnLock)(), const QString &aTag,
+                              const std::function<void(const QString &)> &aAct);
     bool UpdateSelf(const QString &aTmpFile, const QString &aTargetFile, const QString &aUpdate, const QString &aCreate,
                     const QString &aMD5, QString &aInfo);
     bool RestoreTouched(const TTouched &aTouched);

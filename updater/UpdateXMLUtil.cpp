@@ -123,6 +123,28 @@ void TKvUpdateXML::GetNodeAttr(const pugi::xml_node &aNode, const char *aName, Q
     }
 }
 
+template<typename L>
+void TKvUpdateXML::LoadList(const pugi::xml_node &aRoot, const char *aName, L &(TSyncObj::*aLock)(),
+                            void (TSyncObj::*aUnLock)(),
+                            void (TKvUpdateXML::*aAdd)(L &, const pugi::xml_node &, QString &), const QString &aMissing,
+                            const QString &aFailed, QString &aErro)
+{
+    try {
+        const pugi::xml_node list = FindNode(aRoot, aName);
+        if (list) {
+            TListGuard<L> items(FState, aLock, aUnLock);
+            items.List().clear();
+            for (pugi::xml_node n = list.first_child(); n; n = n.next_sibling())
+                if (n.type() == pugi::node_element)
+                    (this->*aAdd)(items.List(), n, aErro);
+        } else {
+            TkvLib::Log(aMissing);
+        }
+    } catch (const std::exception &e) {
+        TkvLib::Log(aFailed + What(e), true);
+    }
+}
+
 bool TKvUpdateXML::LoadXML(QString &aErro)
 {
     pugi::xml_document doc;
@@ -202,50 +224,14 @@ bool TKvUpdateXML::LoadXML(QString &aErro)
         return false;
     }
 
-    try {
-        const pugi::xml_node list = FindNode(root, "SliderImgList");
-        if (list) {
-            TListGuard<TImgList> imgs(FState, &TSyncObj::ImgListLock, &TSyncObj::ImgListUnLock);
-            imgs.List().clear();
-            for (pugi::xml_node n = list.first_child(); n; n = n.next_sibling())
-                if (n.type() == pugi::node_element)
-                    AddSliderImg(imgs.List(), n, aErro);
-        } else {
-            TkvLib::Log(QStringLiteral("展示图不存在"));
-        }
-    } catch (const std::exception &e) {
-        TkvLib::Log(QStringLiteral("加载展示图列表失败(不影响)：") + What(e), true);
-    }
-
-    try {
-        const pugi::xml_node list = FindNode(root, "OnBeforeUpdaaClose");
-        if (list) {
-            TListGuard<QStringList> names(FState, &TSyncObj::FBeforeCloseListLock, &TSyncObj::FBeforeCloseListUnLock);
-            names.List().clear();
-            for (pugi::xml_node n = list.first_child(); n; n = n.next_sibling())
-                if (n.type() == pugi::node_element)
-                    AddBeforeClose(names.List(), n, aErro);
-        } else {
-            TkvLib::Log(QStringLiteral("解析升级XML时读取[OnBeforeUpdaaClose]关闭列表失败"));
-        }
-    } catch (const std::exception &e) {
-        TkvLib::Log(QStringLiteral("加载[升级前]关闭列表失败(不影响)：") + What(e), true);
-    }
-
-    try {
-        const pugi::xml_node list = FindNode(root, "OnAfterUpdataRun");
-        if (list) {
-            TListGuard<QStringList> names(FState, &TSyncObj::FAfterRunListLock, &TSyncObj::FAfterRunListUnLock);
-            names.List().clear();
-            for (pugi::xml_node n = list.first_child(); n; n = n.next_sibling())
-                if (n.type() == pugi::node_element)
-                    AddAfterRun(names.List(), n, aErro);
-        } else {
-            TkvLib::Log(QStringLiteral("解析升级XML时读取[OnAfterUpdataRun]启动列表失败"));
-        }
-    } catch (const std::exception &e) {
-        TkvLib::Log(QStringLiteral("加载[升级后]启动列表失败(不影响)：") + What(e), true);
-    }
+    LoadList(root, "SliderImgList", &TSyncObj::ImgListLock, &TSyncObj::ImgListUnLock, &TKvUpdateXML::AddSliderImg,
+             QStringLiteral("展示图不存在"), QStringLiteral("加载展示图列表失败(不影响)："), aErro);
+    LoadList(root, "OnBeforeUpdaaClose", &TSyncObj::FBeforeCloseListLock, &TSyncObj::FBeforeCloseListUnLock,
+             &TKvUpdateXML::AddBeforeClose, QStringLiteral("解析升级XML时读取[OnBeforeUpdaaClose]关闭列表失败"),
+             QStringLiteral("加载[升级前]关闭列表失败(不影响)："), aErro);
+    LoadList(root, "OnAfterUpdataRun", &TSyncObj::FAfterRunListLock, &TSyncObj::FAfterRunListUnLock,
+             &TKvUpdateXML::AddAfterRun, QStringLiteral("解析升级XML时读取[OnAfterUpdataRun]启动列表失败"),
+             QStringLiteral("加载[升级后]启动列表失败(不影响)："), aErro);
     return result;
 }
 
@@ -340,26 +326,25 @@ bool TKvUpdateXML::ProgramInside(const QString &aName) const
     return TkvLib::LocalPath(FTargetDir, name, path);
 }
 
-void TKvUpdateXML::AddBeforeClose(QStringList &aList, const pugi::xml_node &aNode, QString &aErro)
+void TKvUpdateXML::AddProgram(QStringList &aList, const pugi::xml_node &aNode, const QString &aTag, QString &aErro)
 {
     QString name;
     GetNodeAttr(aNode, "FileName", name, aErro);
     if (!ProgramInside(name)) {
-        TkvLib::Log(QStringLiteral("[升级前关闭]拒绝程序目录之外的文件：") + name, true);
+        TkvLib::Log(aTag + QStringLiteral("拒绝程序目录之外的文件：") + name, true);
         return;
     }
     aList << name;
 }
 
+void TKvUpdateXML::AddBeforeClose(QStringList &aList, const pugi::xml_node &aNode, QString &aErro)
+{
+    AddProgram(aList, aNode, QStringLiteral("[升级前关闭]"), aErro);
+}
+
 void TKvUpdateXML::AddAfterRun(QStringList &aList, const pugi::xml_node &aNode, QString &aErro)
 {
-    QString name;
-    GetNodeAttr(aNode, "FileName", name, aErro);
-    if (!ProgramInside(name)) {
-        TkvLib::Log(QStringLiteral("[升级后打开]拒绝程序目录之外的文件：") + name, true);
-        return;
-    }
-    aList << name;
+    AddProgram(aList, aNode, QStringLiteral("[升级后打开]"), aErro);
 }
 
 } // namespace relupa

@@ -45,8 +45,16 @@ private:
     void AddFileInfo(const pugi::xml_node &aNode, QString &aErro);
     void AddSliderImg(TImgList &aList, const pugi::xml_node &aNode, QString &aErro);
     void AddImgInfo(TImgList &aList, const QString &aSource, const QString &aTarget, const QString &aMd5);
+    // A program of the close or run list that stays inside the folder; aTag begins the log line.
+    void AddProgram(QStringList &aList, const pugi::xml_node &aNode, const QString &aTag, QString &aErro);
     void AddBeforeClose(QStringList &aList, const pugi::xml_node &aNode, QString &aErro);
     void AddAfterRun(QStringList &aList, const pugi::xml_node &aNode, QString &aErro);
+    // An optional list of the description into its locked list of the shared state; a missing
+    // list is logged as aMissing, a failure as aFailed, and neither stops the update.
+    template<typename L>
+    void LoadList(const pugi::xml_node &aRoot, const char *aName, L &(TSyncObj::*aLock)(), void (TSyncObj::*aUnLock)(),
+                  void (TKvUpdateXML::*aAdd)(L &, const pugi::xml_node &, QString &), const QString &aMissing,
+                  const QString &aFailed, QString &aErro);
     // A program name of the close or run list: a bare name, or a path inside the folder.
     bool ProgramInside(const QString &aName) const;
 

@@ -335,6 +335,35 @@ TEST_F(NetFixture, LogLinesAppearOnlyWhenSwitchedOnAndMaskSecrets)
     Logger().SetClock(nullptr);
 }
 
+TEST_F(NetFixture, PlatformBodyCallsLogTheirNameTheBodyAndTheTime)
+{
+    testsupport::TempProgramDir dir;
+    testsupport::FakeClock clock;
+    Logger().SetLogFileDir(dir.Path() + QStringLiteral("log"));
+    Logger().SetClock(&clock);
+    Logger().SetLogFilenamePer(QStringLiteral("B"));
+    Logger().SetEnabled(true);
+    NetLogSwitch = true;
+    LoopbackServer server;
+    server.On("/r", TScriptedReply::Text("ok"));
+
+    QString respond;
+    ASSERT_EQ(TKvNet::NetPost(server.Url("/r"), "p=1", QString(), QString(), respond), 1) << respond.toStdString();
+    EXPECT_EQ(server.LastRequest().Method, "POST");
+    ASSERT_EQ(TKvNet::NetPut(server.Url("/r"), "q=2", QString(), QString(), respond), 1) << respond.toStdString();
+    EXPECT_EQ(server.LastRequest().Method, "PUT");
+    EXPECT_EQ(server.LastRequest().Body, QByteArray("q=2"));
+    const QString log = dir.ReadFile(QStringLiteral("log/B20240131.log"));
+    EXPECT_TRUE(log.contains(QStringLiteral("[Net]请求[NetPost] -> ") + server.Url("/r") + QStringLiteral("\r\np=1")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("[Net]请求[NetPut] -> ") + server.Url("/r") + QStringLiteral("\r\nq=2")));
+    EXPECT_TRUE(Matches(log, "\\[Net\\]响应\\[NetPost\\]\\[\\d+ms\\]：ok"));
+    EXPECT_TRUE(Matches(log, "\\[Net\\]响应\\[NetPut\\]\\[\\d+ms\\]：ok"));
+
+    Logger().SetEnabled(false);
+    Logger().SetClock(nullptr);
+}
+
 TEST(NetErrorText, HeadFollowsTheFailureAndTheMessagesWords)
 {
     using F = TKvNet::TNetFailure;

@@ -50,6 +50,14 @@ TEST(UpdaterLib, GetUrlFileNameFollowsDelimitedText)
         EXPECT_EQ(TkvLib::GetUrlFileName(QString::fromUtf8(c.first)), QString::fromUtf8(c.second)) << c.first;
 }
 
+// A NUL character counts as a blank, as in the client's comma texts, so the scan always moves on.
+TEST(UpdaterLib, GetUrlFileNameTakesANulCharacterAsABlank)
+{
+    EXPECT_EQ(TkvLib::GetUrlFileName(QStringLiteral("dir/pic.png") + QChar(0)), QStringLiteral("pic.png"));
+    EXPECT_EQ(TkvLib::GetUrlFileName(QStringLiteral("dir/") + QChar(0) + QStringLiteral("pic.png")),
+              QStringLiteral("pic.png"));
+}
+
 TEST(UpdaterLib, ConvertBytes)
 {
     const QString dec = QLocale().decimalPoint();
