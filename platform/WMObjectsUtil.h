@@ -9,8 +9,8 @@
 // Runs of keys that a reply object and a request both carry, with the same types, listed once as
 // X(type, name) (see OxaColumnsUtil.h for how a class holds a list).
 
-// How a shop does business: open, where it is, how it is paid, whether it keeps stock, service only,
-// recommended. A shop as read, added and updated.
+// The business settings of a shop (open, position, payment, store flag, service only, recommended),
+// as read, added and updated.
 #define WM_FIELDS_SHOP_SERVICE(X)                                                                                      \
     X(bool, is_onbusiness)                                                                                             \
     X(double, longitude)                                                                                               \
