@@ -86,6 +86,8 @@ public:
 
 private:
     void Sep();
+    // Where a scalar value is written: after its separator, and a comma is owed after it.
+    std::string &Value();
     std::string FOut;
     bool FNeedComma = false;
     bool FAfterKey = false;

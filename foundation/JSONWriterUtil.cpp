@@ -184,6 +184,13 @@ void TKvJsonWriter::Sep()
     FAfterKey = false;
 }
 
+std::string &TKvJsonWriter::Value()
+{
+    Sep();
+    FNeedComma = true;
+    return FOut;
+}
+
 TKvJsonWriter &TKvJsonWriter::BeginObject()
 {
     Sep();
@@ -236,65 +243,49 @@ TKvJsonWriter &TKvJsonWriter::KeyUtf8(std::string_view aName)
 
 TKvJsonWriter &TKvJsonWriter::String(const QString &aValue)
 {
-    Sep();
-    AppendQuoted(FOut, aValue);
-    FNeedComma = true;
+    AppendQuoted(Value(), aValue);
     return *this;
 }
 
 TKvJsonWriter &TKvJsonWriter::StringUtf8(std::string_view aValue)
 {
-    Sep();
-    AppendQuotedUtf8(FOut, aValue);
-    FNeedComma = true;
+    AppendQuotedUtf8(Value(), aValue);
     return *this;
 }
 
 TKvJsonWriter &TKvJsonWriter::Int(qint64 aValue)
 {
-    Sep();
-    AppendInteger(FOut, aValue);
-    FNeedComma = true;
+    AppendInteger(Value(), aValue);
     return *this;
 }
 
 TKvJsonWriter &TKvJsonWriter::UInt(quint64 aValue)
 {
-    Sep();
-    AppendInteger(FOut, aValue);
-    FNeedComma = true;
+    AppendInteger(Value(), aValue);
     return *this;
 }
 
 TKvJsonWriter &TKvJsonWriter::Double(double aValue)
 {
-    Sep();
-    AppendNumber(FOut, aValue);
-    FNeedComma = true;
+    AppendNumber(Value(), aValue);
     return *this;
 }
 
 TKvJsonWriter &TKvJsonWriter::Bool(bool aValue)
 {
-    Sep();
-    FOut += aValue ? "true" : "false";
-    FNeedComma = true;
+    Value() += aValue ? "true" : "false";
     return *this;
 }
 
 TKvJsonWriter &TKvJsonWriter::Null()
 {
-    Sep();
-    FOut += "null";
-    FNeedComma = true;
+    Value() += "null";
     return *this;
 }
 
 TKvJsonWriter &TKvJsonWriter::Raw(std::string_view aJson)
 {
-    Sep();
-    FOut.append(aJson);
-    FNeedComma = true;
+    Value().append(aJson);
     return *this;
 }
 

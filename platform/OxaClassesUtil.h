@@ -20,22 +20,24 @@ public:
     ~TOXAObject() override = default;
 };
 
+// A list of T under the name "list"; the paged lists are TOXAPage underneath.
+template<class T, class B = TOXAObject>
+class TOXAListOf : public B
+{
+    KV_OBJECT(TOXAListOf, B)
+public:
+    TKvObjectList<T> Flist;
+    KV_PROPS(KV_PROP(list))
+};
+
 // A copy of the token state of a platform kind. The ids are 64-bit like the token state itself:
 // the platform's merchant and account ids have outgrown 32 bits.
 class TOXAToken : public TOXAObject
 {
     KV_OBJECT(TOXAToken, TOXAObject)
 public:
-    QString Faccess_token;
-    QString Ftoken_type;
-    QString Frefresh_token;
-    int Frefresh_token_expires_in = 0;
-    int Fexpires_in = 0;
-    QString Fscope;
-    qint64 Fpublic_account_id = 0;
-    qint64 Fbusiness_id = 0;
-    KV_PROPS(KV_PROP_EACH(access_token, token_type, refresh_token, refresh_token_expires_in, expires_in, scope,
-                          public_account_id, business_id))
+    OXA_FIELDS_TOKEN(OXA_MEMBER_F)
+    KV_PROPS(OXA_FIELDS_TOKEN(OXA_PROP_F))
 };
 
 // Stored in ecp_t_shop; the branch_* values are the back-office binding.
@@ -90,13 +92,7 @@ public:
     KV_PROPS(KV_PROP_EACH(plat_id, exp_no, exp_name, exp_man, exp_tel, exp_addr))
 };
 
-class TOXAExpressList : public TOXAObject
-{
-    KV_OBJECT(TOXAExpressList, TOXAObject)
-public:
-    TKvObjectList<TOXAExpressInfo> Flist;
-    KV_PROPS(KV_PROP(list))
-};
+using TOXAExpressList = TOXAListOf<TOXAExpressInfo>;
 
 // Stored in ecp_t_store. store_pwd is a store account password as the platform reports it: it
 // is a secret (masked in log lines) and the store writer does not keep it.
@@ -110,13 +106,7 @@ public:
     KV_PROPS(OXA_COLS_STORE_HEAD(OXA_PROP_F) OXA_COLS_PLACE(OXA_PROP_F) OXA_COLS_STORE_BINDING(OXA_PROP_F))
 };
 
-class TOXAStoreList : public TOXAObject
-{
-    KV_OBJECT(TOXAStoreList, TOXAObject)
-public:
-    TKvObjectList<TOXAStore> Flist;
-    KV_PROPS(KV_PROP(list))
-};
+using TOXAStoreList = TOXAListOf<TOXAStore>;
 
 // Stored in ecp_t_pickup_site.
 class TOXAPickupSite : public TKvObject
@@ -133,13 +123,7 @@ public:
              OXA_COLS_PLACE(OXA_PROP_F) KV_PROP_EACH(create_date, update_date))
 };
 
-class TOXAPickupSiteList : public TOXAObject
-{
-    KV_OBJECT(TOXAPickupSiteList, TOXAObject)
-public:
-    TKvObjectList<TOXAPickupSite> Flist;
-    KV_PROPS(KV_PROP(list))
-};
+using TOXAPickupSiteList = TOXAListOf<TOXAPickupSite>;
 
 // The paging header of the paged lists; only the member flow queries of the smart-retail kind
 // fill it, every other operation leaves it 0.
@@ -165,13 +149,7 @@ public:
     KV_PROPS(KV_PROP_EACH(type_no, type_name, discount))
 };
 
-class TOXAVipTypeList : public TOXAObject
-{
-    KV_OBJECT(TOXAVipTypeList, TOXAObject)
-public:
-    TKvObjectList<TOXAVipType> Flist;
-    KV_PROPS(KV_PROP(list))
-};
+using TOXAVipTypeList = TOXAListOf<TOXAVipType>;
 
 // A member. sex is text ("男", "女"); birthday is text "yyyy-MM-dd HH:mm:ss"; banlance is the
 // balance (the column bears that spelling).
@@ -192,13 +170,7 @@ public:
     KV_PROPS(KV_PROP_EACH(card_no, type_no, lv_code, vip_name, mobile, sex, birthday, banlance, points, address))
 };
 
-class TOXAVipList : public TOXAObject
-{
-    KV_OBJECT(TOXAVipList, TOXAObject)
-public:
-    TKvObjectList<TOXAVipInfo> Flist;
-    KV_PROPS(KV_PROP(list))
-};
+using TOXAVipList = TOXAListOf<TOXAVipInfo>;
 
 class TOXACoupon : public TOXAObject
 {
@@ -251,29 +223,9 @@ public:
     KV_PROPS(KV_PROP_EACH(flow_no, point, memo, oper_id, oper_date))
 };
 
-class TOXAVipRechargeList : public TOXAPage
-{
-    KV_OBJECT(TOXAVipRechargeList, TOXAPage)
-public:
-    TKvObjectList<TOXAVipRecharge> Flist;
-    KV_PROPS(KV_PROP(list))
-};
-
-class TOXAVipConsumeList : public TOXAPage
-{
-    KV_OBJECT(TOXAVipConsumeList, TOXAPage)
-public:
-    TKvObjectList<TOXAVipConsume> Flist;
-    KV_PROPS(KV_PROP(list))
-};
-
-class TOXAVipIntegralList : public TOXAPage
-{
-    KV_OBJECT(TOXAVipIntegralList, TOXAPage)
-public:
-    TKvObjectList<TOXAVipIntegral> Flist;
-    KV_PROPS(KV_PROP(list))
-};
+using TOXAVipRechargeList = TOXAListOf<TOXAVipRecharge, TOXAPage>;
+using TOXAVipConsumeList = TOXAListOf<TOXAVipConsume, TOXAPage>;
+using TOXAVipIntegralList = TOXAListOf<TOXAVipIntegral, TOXAPage>;
 
 // Stored in ecp_t_item_category.
 class TOXAItemCategory : public TKvObject
@@ -330,29 +282,9 @@ public:
                               last_down_date))
 };
 
-class TOXAItemCategoryList : public TOXAPage
-{
-    KV_OBJECT(TOXAItemCategoryList, TOXAPage)
-public:
-    TKvObjectList<TOXAItemCategory> Flist;
-    KV_PROPS(KV_PROP(list))
-};
-
-class TOXAItemClassifyList : public TOXAPage
-{
-    KV_OBJECT(TOXAItemClassifyList, TOXAPage)
-public:
-    TKvObjectList<TOXAItemClassify> Flist;
-    KV_PROPS(KV_PROP(list))
-};
-
-class TOXAItemList : public TOXAPage
-{
-    KV_OBJECT(TOXAItemList, TOXAPage)
-public:
-    TKvObjectList<TOXAItem> Flist;
-    KV_PROPS(KV_PROP(list))
-};
+using TOXAItemCategoryList = TOXAListOf<TOXAItemCategory, TOXAPage>;
+using TOXAItemClassifyList = TOXAListOf<TOXAItemClassify, TOXAPage>;
+using TOXAItemList = TOXAListOf<TOXAItem, TOXAPage>;
 
 // An order head; stored in ecp_t_order. store_id is 64-bit like the store's own key: a narrower
 // value would turn a large platform id into another store.
@@ -437,12 +369,6 @@ public:
     KV_PROPS(OXA_COLS_ORDER_KEY(OXA_PROP_F) KV_PROP(order_no), OXA_COLS_ORDER_REFUND(OXA_PROP_F))
 };
 
-class TOXARefundOrderList : public TOXAPage
-{
-    KV_OBJECT(TOXARefundOrderList, TOXAPage)
-public:
-    TKvObjectList<TOXARefundOrderDetail> Flist;
-    KV_PROPS(KV_PROP(list))
-};
+using TOXARefundOrderList = TOXAListOf<TOXARefundOrderDetail, TOXAPage>;
 
 } // namespace vantora

@@ -12,7 +12,8 @@
 //
 // A neutral object holds Fname under the name "name" (KV_PROP), a record holds name (KV_FIELD).
 // Columns in which the two differ in type, or that only one of them has, stay written out in
-// the class, in their place among the runs.
+// the class, in their place among the runs. The token state is listed here too: the neutral token
+// is a copy of the platform's. Runs that only wire types share are listed in WMObjectsUtil.h.
 #include "foundation/KvObjectUtil.h"
 
 // How a class holds the columns of a list: the members, and the property of each (each with its
@@ -21,6 +22,18 @@
 #define OXA_PROP_F(Type, Name) KV_PROP(Name),
 #define OXA_MEMBER(Type, Name) Type Name{};
 #define OXA_FIELD(Type, Name) KV_FIELD(Name),
+
+// ---- the token state: the platform's token reply (TWMToken) and the neutral copy of it (TOXAToken) -----
+
+#define OXA_FIELDS_TOKEN(X)                                                                                            \
+    X(QString, access_token)                                                                                           \
+    X(QString, token_type)                                                                                             \
+    X(QString, refresh_token)                                                                                          \
+    X(int, refresh_token_expires_in)                                                                                   \
+    X(int, expires_in)                                                                                                 \
+    X(QString, scope)                                                                                                  \
+    X(qint64, public_account_id)                                                                                       \
+    X(qint64, business_id)
 
 // ---- items: ecp_t_item_info ----------------------------------------------------------------------
 

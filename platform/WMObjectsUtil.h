@@ -4,6 +4,44 @@
 // in 64 bits and money in doubles even where older clients used 32-bit integers: the platform's
 // ids have outgrown 32 bits and its prices carry cents.
 #include "foundation/KvObjectUtil.h"
+#include "platform/OxaColumnsUtil.h"
+
+// Runs of keys that a reply object and a request both carry, with the same types, listed once as
+// X(type, name) (see OxaColumnsUtil.h for how a class holds a list).
+
+// The business settings of a shop (open, position, payment, store flag, service only, recommended),
+// as read, added and updated.
+#define WM_FIELDS_SHOP_SERVICE(X)                                                                                      \
+    X(bool, is_onbusiness)                                                                                             \
+    X(double, longitude)                                                                                               \
+    X(double, latitude)                                                                                                \
+    X(bool, is_payonline)                                                                                              \
+    X(bool, is_payoffline)                                                                                             \
+    X(int, shop_store)                                                                                                 \
+    X(bool, is_onlyservice)                                                                                            \
+    X(bool, is_recommend)
+
+// The freight, quota, stock and price settings of a goods item, as read and as added.
+#define WM_FIELDS_SPU_SALE(X)                                                                                          \
+    X(int, freight_price_count)                                                                                        \
+    X(int, unify_freight_type)                                                                                         \
+    X(double, express_price)                                                                                           \
+    X(double, ems_price)                                                                                               \
+    X(double, post_price)                                                                                              \
+    X(qint64, freight_template_id)                                                                                     \
+    X(int, freight_price_type)                                                                                         \
+    X(qint64, deliver_address_id)                                                                                      \
+    X(bool, is_quota)                                                                                                  \
+    X(int, quota_amount)                                                                                               \
+    X(bool, is_member_price)                                                                                           \
+    X(int, inventory_type)                                                                                             \
+    X(int, inventory_warn)                                                                                             \
+    X(bool, is_recommend)                                                                                              \
+    X(bool, is_onsale)                                                                                                 \
+    X(double, low_sellprice)                                                                                           \
+    X(double, high_sellprice)                                                                                          \
+    X(double, low_marketprice)                                                                                         \
+    X(double, high_marketprice)
 
 namespace vantora {
 
@@ -18,11 +56,8 @@ class TWMToken : public TWMObject
 {
     KV_OBJECT(TWMToken, TWMObject)
 public:
-    QString access_token, token_type, refresh_token, scope;
-    int refresh_token_expires_in = 0, expires_in = 0;
-    qint64 public_account_id = 0, business_id = 0;
-    KV_PROPS(KV_FIELDS(access_token, token_type, refresh_token, refresh_token_expires_in, expires_in, scope,
-                       public_account_id, business_id))
+    OXA_FIELDS_TOKEN(OXA_MEMBER)
+    KV_PROPS(OXA_FIELDS_TOKEN(OXA_FIELD))
 };
 
 class TShop : public TWMObject
@@ -50,14 +85,12 @@ public:
     QString shop_id, shop_account, shop_password, shop_name, tel, business_time, business_workdate, province_name,
         district_name, city_name, locate_detail, create_date, update_date;
     qint64 province_id = 0, district_id = 0, city_id = 0;
-    bool is_del = false, is_onbusiness = false, is_payonline = false, is_payoffline = false, is_onlyservice = false,
-         is_recommend = false;
-    double longitude = 0, latitude = 0;
-    int shop_store = 0;
+    bool is_del = false;
+    WM_FIELDS_SHOP_SERVICE(OXA_MEMBER)
     KV_PROPS(KV_FIELDS(shop_id, shop_account, shop_password, shop_name, tel, business_time, business_workdate,
                        province_id, province_name, district_id, district_name, city_id, city_name, locate_detail,
-                       create_date, update_date, is_del, is_onbusiness, longitude, latitude, is_payonline,
-                       is_payoffline, shop_store, is_onlyservice, is_recommend))
+                       create_date, update_date, is_del),
+             WM_FIELDS_SHOP_SERVICE(OXA_FIELD))
 };
 
 class TWPPickupSite : public TWMObject
@@ -106,18 +139,14 @@ class TSpu : public TWMObject
 {
     KV_OBJECT(TSpu, TWMObject)
 public:
-    qint64 spu_id = 0, freight_template_id = 0, deliver_address_id = 0;
+    qint64 spu_id = 0;
     QString spu_name, category_id, spu_code, default_img, classify_ids, tag_ids, description, spu_view_url;
-    int inventory = 0, is_virtual = 0, buy_maxnum = 0, freight_price_count = 0, unify_freight_type = 0,
-        freight_price_type = 0, quota_amount = 0, inventory_type = 0, inventory_warn = 0;
-    bool is_spec = false, is_quota = false, is_member_price = false, is_recommend = false, is_onsale = false;
-    double express_price = 0, ems_price = 0, post_price = 0, low_sellprice = 0, high_sellprice = 0, low_marketprice = 0,
-           high_marketprice = 0;
+    int inventory = 0, is_virtual = 0, buy_maxnum = 0;
+    bool is_spec = false;
+    WM_FIELDS_SPU_SALE(OXA_MEMBER)
     KV_PROPS(KV_FIELDS(spu_id, spu_name, category_id, spu_code, default_img, classify_ids, tag_ids, inventory, is_spec,
-                       is_virtual, description, buy_maxnum, freight_price_count, unify_freight_type, express_price,
-                       ems_price, post_price, freight_template_id, freight_price_type, deliver_address_id, is_quota,
-                       quota_amount, is_member_price, inventory_type, inventory_warn, is_recommend, is_onsale,
-                       low_sellprice, high_sellprice, low_marketprice, high_marketprice, spu_view_url))
+                       is_virtual, description, buy_maxnum),
+             WM_FIELDS_SPU_SALE(OXA_FIELD) KV_FIELD(spu_view_url))
 };
 
 class TSku_property : public TWMObject
@@ -286,6 +315,7 @@ public:
                        identitycard, longitude, latitude))
 };
 
+// Not TWPPickupSite: this one has aid, holds its times as texts and sends its keys in another order.
 class TOrder_user_ztInfo : public TWMObject
 {
     KV_OBJECT(TOrder_user_ztInfo, TWMObject)
@@ -334,19 +364,13 @@ public:
                        pt_id, pt_commissionid, activity_type, pt_info, shop_id))
 };
 
-class TOrder_retuen : public TWMObject
+// A return of the return list: the members of an order line's return, after the keys of its order.
+class TOrder_retuen : public TOrder_return_detail
 {
-    KV_OBJECT(TOrder_retuen, TWMObject)
+    KV_OBJECT(TOrder_retuen, TOrder_return_detail)
 public:
-    QString order_no, spu_code, sku_code, shop_id, return_order_no, reason, rejection_reason, carrier_name,
-        carrier_code, expressno, create_time, create_man, update_time, update_man;
-    qint64 return_order_id = 0, order_id = 0, order_detail_id = 0, spu_id = 0, sku_id = 0;
-    int return_qty = 0, return_type = 0, return_status = 0;
-    double return_amount = 0;
-    KV_PROPS(KV_FIELDS(order_no, spu_code, sku_code, shop_id, return_order_id, order_id, order_detail_id, spu_id,
-                       sku_id, return_qty, return_amount, return_order_no, return_type, reason, rejection_reason,
-                       return_status, carrier_name, carrier_code, expressno, create_time, create_man, update_time,
-                       update_man))
+    QString order_no, spu_code, sku_code, shop_id;
+    KV_PROPS(KV_FIELDS(order_no, spu_code, sku_code, shop_id))
 };
 
 class TCarrier : public TWMObject

@@ -79,27 +79,23 @@ class TWMParam_WP_Shop_AddShopInfo : public TWMParam
 public:
     QString shop_account, shop_password, shop_name, tel, area_code, mobile, business_time, business_workdate,
         province_name, district_name, city_name, locate_detail;
-    bool is_onbusiness = false, is_payonline = false, is_payoffline = false, is_onlyservice = false,
-         is_recommend = false;
-    double longitude = 0, latitude = 0;
-    int shop_store = 0;
+    WM_FIELDS_SHOP_SERVICE(OXA_MEMBER)
     KV_PROPS(KV_FIELDS(shop_account, shop_password, shop_name, tel, area_code, mobile, business_time, business_workdate,
-                       province_name, district_name, city_name, locate_detail, is_onbusiness, longitude, latitude,
-                       is_payonline, is_payoffline, shop_store, is_onlyservice, is_recommend))
+                       province_name, district_name, city_name, locate_detail),
+             WM_FIELDS_SHOP_SERVICE(OXA_FIELD))
 };
 
 class TWMParam_WP_Shop_UpdateShopInfo : public TWMParam
 {
     KV_OBJECT(TWMParam_WP_Shop_UpdateShopInfo, TWMParam)
 public:
-    int shop_id = 0, shop_store = 0;
+    int shop_id = 0;
     QString shop_account, shop_password, shop_name, tel, business_time, business_workdate, locate_detail;
-    bool is_del = false, is_onbusiness = false, is_payonline = false, is_payoffline = false, is_onlyservice = false,
-         is_recommend = false;
-    double longitude = 0, latitude = 0;
+    bool is_del = false;
+    WM_FIELDS_SHOP_SERVICE(OXA_MEMBER)
     KV_PROPS(KV_FIELDS(shop_id, shop_account, shop_password, shop_name, tel, business_time, business_workdate,
-                       locate_detail, is_del, is_onbusiness, longitude, latitude, is_payonline, is_payoffline,
-                       shop_store, is_onlyservice, is_recommend))
+                       locate_detail, is_del),
+             WM_FIELDS_SHOP_SERVICE(OXA_FIELD))
 };
 
 class TWMParam_WP_Shop_StartOrCloseShop : public TWMParam
@@ -175,24 +171,17 @@ class TWMParam_WP_Spu_Add : public TWMParam
 {
     KV_OBJECT(TWMParam_WP_Spu_Add, TWMParam)
 public:
-    double commission_rate = 0, express_price = 0, ems_price = 0, post_price = 0, low_sellprice = 0, high_sellprice = 0,
-           low_marketprice = 0, high_marketprice = 0;
+    double commission_rate = 0;
     std::unique_ptr<TSpuInbound> inbound_info;
-    int inventory = 0, is_virtual = 0, buy_maxnum = 0, freight_type = 0, freight_price_count = 0,
-        unify_freight_type = 0, freight_price_type = 0, quota_amount = 0, inventory_type = 0, inventory_warn = 0,
-        good_type = 0;
+    int inventory = 0, is_virtual = 0, buy_maxnum = 0, freight_type = 0, good_type = 0;
     QString spu_code, spu_name, category_id, default_img, classify_ids, description;
     TKvStringMap category_attr;
     QStringList imgs;
-    qint64 freight_template_id = 0, deliver_address_id = 0;
-    bool is_quota = false, is_member_price = false, is_recommend = false, is_onsale = false;
+    WM_FIELDS_SPU_SALE(OXA_MEMBER)
     TKvObjectList<TSku> skus;
     KV_PROPS(KV_FIELDS(commission_rate, inbound_info, inventory, spu_code, spu_name, category_id, category_attr,
-                       default_img, imgs, classify_ids, is_virtual, description, buy_maxnum, freight_type,
-                       freight_price_count, unify_freight_type, express_price, ems_price, post_price,
-                       freight_template_id, freight_price_type, deliver_address_id, is_quota, quota_amount,
-                       is_member_price, inventory_type, inventory_warn, is_recommend, is_onsale, low_sellprice,
-                       high_sellprice, low_marketprice, high_marketprice, skus, good_type))
+                       default_img, imgs, classify_ids, is_virtual, description, buy_maxnum, freight_type),
+             WM_FIELDS_SPU_SALE(OXA_FIELD) KV_FIELDS(skus, good_type))
 };
 
 class TWMParam_WP_Spu_Update : public TWMParam

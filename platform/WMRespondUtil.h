@@ -54,13 +54,19 @@ using TWMRespondPageOrderReturn = TWMRespondPageOf<TOrder_retuen>;
 using TWMRespondPageCoupon = TWMRespondPageOf<TCoupon>;
 using TWMRespondPageCouponCode = TWMRespondPageOf<TCouponCode>;
 
-class TWMRespondCategory : public TWMObject
+// A reply whose rows are data of T.
+template<class T>
+class TWMRespondDataOf : public TWMObject
 {
-    KV_OBJECT(TWMRespondCategory, TWMObject)
+    KV_OBJECT(TWMRespondDataOf, TWMObject)
 public:
-    TKvObjectList<TCategory> data;
+    TKvObjectList<T> data;
     KV_PROPS(KV_FIELDS(data))
 };
+
+using TWMRespondCategory = TWMRespondDataOf<TCategory>;
+using TWMRespondCarrier = TWMRespondDataOf<TCarrier>;
+using TWMRespondECExpCompany = TWMRespondDataOf<TECExpCompany>;
 
 class TWMRespondECGoodsCategoryList : public TWMObject
 {
@@ -106,14 +112,6 @@ public:
     QString spu_name, spu_code, spu_view_url;
     TKvObjectList<TWMRespondAddSpuResultSku> skus;
     KV_PROPS(KV_FIELDS(spu_id, spu_name, spu_code, spu_view_url, skus))
-};
-
-class TWMRespondCarrier : public TWMObject
-{
-    KV_OBJECT(TWMRespondCarrier, TWMObject)
-public:
-    TKvObjectList<TCarrier> data;
-    KV_PROPS(KV_FIELDS(data))
 };
 
 // A shop-kind member list: total_count and items of T.
@@ -188,14 +186,6 @@ public:
     std::unique_ptr<TECStoreHeadInfo> headStoreInfo;
     TKvObjectList<TECStoreInfo> pageList;
     KV_PROPS(KV_FIELDS(headStoreInfo, pageList))
-};
-
-class TWMRespondECExpCompany : public TWMObject
-{
-    KV_OBJECT(TWMRespondECExpCompany, TWMObject)
-public:
-    TKvObjectList<TECExpCompany> data;
-    KV_PROPS(KV_FIELDS(data))
 };
 
 class TWMRespondECFreightTemplateList : public TWMObject
