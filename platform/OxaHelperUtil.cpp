@@ -91,6 +91,19 @@ auto Query(int aPlatId, F &&aCall, decltype(aCall(std::declval<IOxaAdapter &>())
     }
 }
 
+// What PlatToken and PlatShop give for a known kind: the adapter's, or the kind's own.
+template<class T>
+T *Lent(int aPlatId, T *(IOxaAdapter::*aGet)(), T TKind::*aOwn)
+{
+    TKind *k = KindOf(aPlatId);
+    if (!k)
+        return nullptr;
+    std::lock_guard<std::recursive_mutex> g(k->Lock);
+    T *t = Query(
+        aPlatId, [&](IOxaAdapter &a) { return (a.*aGet)(); }, static_cast<T *>(nullptr));
+    return t ? t : &(k->*aOwn);
+}
+
 } // namespace
 
 template<class F>
@@ -258,24 +271,12 @@ int TOxaHelper::CheckRefresh(int aPlatId, QString &aErro)
 
 TOXAToken *TOxaHelper::PlatToken(int aPlatId)
 {
-    TKind *k = KindOf(aPlatId);
-    if (!k)
-        return nullptr;
-    std::lock_guard<std::recursive_mutex> g(k->Lock);
-    TOXAToken *t = Query(
-        aPlatId, [](IOxaAdapter &a) { return a.PlatToken(); }, static_cast<TOXAToken *>(nullptr));
-    return t ? t : &k->Token;
+    return Lent(aPlatId, &IOxaAdapter::PlatToken, &TKind::Token);
 }
 
 TOXAShop *TOxaHelper::PlatShop(int aPlatId)
 {
-    TKind *k = KindOf(aPlatId);
-    if (!k)
-        return nullptr;
-    std::lock_guard<std::recursive_mutex> g(k->Lock);
-    TOXAShop *s = Query(
-        aPlatId, [](IOxaAdapter &a) { return a.PlatShop(); }, static_cast<TOXAShop *>(nullptr));
-    return s ? s : &k->Shop;
+    return Lent(aPlatId, &IOxaAdapter::PlatShop, &TKind::Shop);
 }
 
 // ---- business operations -----------------------------------------------------------------------------

@@ -14,7 +14,6 @@ namespace vantora {
 namespace {
 
 const QString KOpErr = QStringLiteral("操作异常：");
-const QString KNoData = QStringLiteral("请求无数据");
 
 // To the nearest integer, halves to the even neighbour; false when the result is no int.
 bool RoundHalfEven(double aValue, int &aOut)
@@ -47,13 +46,8 @@ int TWMECHelper::ECGetPickupSiteList(int aPageIndex, int aPageSize, QString &pRe
     TWMParam_EC_Merchant_FindPickUpSiteByPage p;
     p.pageNum = aPageIndex;
     p.pageSize = aPageSize;
-    QString data;
-    const int r =
-        OwnCourse([&](QString &aReply) { return FApi->EC_Merchant_FindPickUpSiteByPage(aReply, p); },
-                  QStringLiteral("请求门店自提点失败，"), QStringLiteral("获取门店自提点失败！"), data, pResult);
-    if (r == 1)
-        pResult = data;
-    return r;
+    return OwnPayload([&](QString &aReply) { return FApi->EC_Merchant_FindPickUpSiteByPage(aReply, p); },
+                      QStringLiteral("请求门店自提点失败，"), QStringLiteral("获取门店自提点失败！"), pResult);
 }
 
 // ---- catalogue and goods -------------------------------------------------------------------------
@@ -83,8 +77,7 @@ bool TWMECHelper::ECGetCategory2(qint64 aCategoryPId, QString &pResult)
 bool TWMECHelper::ECGetClassify(int aClassifyPId, QString &pResult)
 {
     Q_UNUSED(aClassifyPId);
-    QString reply, data;
-    return PayloadResult(ECClassifyCourse(reply, data, pResult), data, pResult);
+    return ECClassifyResult(false, pResult);
 }
 
 bool TWMECHelper::ECGetFreightTemplateList(qint64 aGoodsId, QString &pResult)
@@ -146,40 +139,49 @@ bool TWMECHelper::AddGoodsPicture(const QString &aOutCode, QString &aImageUrl, Q
     return true;
 }
 
-bool TWMECHelper::LoadDefFreightTemplate(QString &pResult)
+template<class T, class F>
+bool TWMECHelper::LoadDefault(bool (TWMECHelper::*aGet)(qint64, QString &), const QString &aGetFail,
+                              const QString &aReadFail, T &aList, F &&aCheck, QString &pResult)
 {
     QString text;
-    if (!ECGetFreightTemplateList(0, text)) {
-        pResult = QStringLiteral("获取商品运费模板失败，") + text;
+    if (!(this->*aGet)(0, text)) {
+        pResult = aGetFail + text;
         return false;
     }
-    TWMRespondECFreightTemplateList list;
     QString cause;
-    if (ReadPayload(text, list, cause) && !list.defaultFreightTemplate)
-        cause = QStringLiteral("没有默认运费模板");
+    if (ReadPayload(text, aList, cause))
+        cause = aCheck(aList);
     if (!cause.isEmpty()) {
-        pResult = QStringLiteral("获取商品运费模板数据解析出错：") + cause;
+        pResult = aReadFail + cause;
         Log(pResult, true);
         return false;
     }
+    return true;
+}
+
+bool TWMECHelper::LoadDefFreightTemplate(QString &pResult)
+{
+    TWMRespondECFreightTemplateList list;
+    if (!LoadDefault(
+            &TWMECHelper::ECGetFreightTemplateList, QStringLiteral("获取商品运费模板失败，"),
+            QStringLiteral("获取商品运费模板数据解析出错："), list,
+            [](const TWMRespondECFreightTemplateList &aList) {
+                return aList.defaultFreightTemplate ? QString() : QStringLiteral("没有默认运费模板");
+            },
+            pResult))
+        return false;
     FDefFreightTemplateId = list.defaultFreightTemplate->templateId;
     return true;
 }
 
 bool TWMECHelper::LoadDefDeliveryType(QString &pResult)
 {
-    QString text;
-    if (!ECGetDeliveryTypeList(0, text)) {
-        pResult = QStringLiteral("获取商品配送方式失败，") + text;
-        return false;
-    }
     TWMRespondECDeliveryTypeList list;
-    QString cause;
-    if (!ReadPayload(text, list, cause)) {
-        pResult = QStringLiteral("获取商品配送方式数据解析出错：") + cause;
-        Log(pResult, true);
+    if (!LoadDefault(
+            &TWMECHelper::ECGetDeliveryTypeList, QStringLiteral("获取商品配送方式失败，"),
+            QStringLiteral("获取商品配送方式数据解析出错："), list,
+            [](const TWMRespondECDeliveryTypeList &) { return QString(); }, pResult))
         return false;
-    }
     if (!list.deliveryTypeList.empty())
         FDefDeliveryTypeId = list.deliveryTypeList.front()->deliveryId;
     return true;
@@ -268,9 +270,7 @@ int TWMECHelper::ECUpdateSkuStock(const QString &aGoodsId, const QStringList &aS
             continue;
         auto sku = std::make_unique<TWMParamSku>();
         sku->skuId = name;
-        bool ok = false;
-        const int stock = value.trimmed().toInt(&ok);
-        sku->editStockNum = ok ? stock : 0;
+        sku->editStockNum = StockOf(value);
         p.skuList.push_back(std::move(sku));
     }
     p.goodsId = ToInt64(aGoodsId);
@@ -303,9 +303,7 @@ int TWMECHelper::ECOrdGetUpdateList(TDateTime aUpStart, TDateTime aUpEnd, int aP
 {
     TJSONValue data;
     const int r = ECOrdGetUpdateList(aUpStart, aUpEnd, aPageIndex, aPageSize, data, pResult);
-    if (r == 1)
-        pResult = data.ToJSON();
-    return r;
+    return PayloadText(r, data, pResult);
 }
 
 int TWMECHelper::ECOrdGetOrder(qint64 aOrderNo, TJSONValue &aData, QString &pResult)
@@ -321,9 +319,7 @@ int TWMECHelper::ECOrdGetOrder(qint64 aOrderNo, QString &pResult)
 {
     TJSONValue data;
     const int r = ECOrdGetOrder(aOrderNo, data, pResult);
-    if (r == 1)
-        pResult = data.ToJSON();
-    return r;
+    return PayloadText(r, data, pResult);
 }
 
 namespace {
@@ -353,12 +349,8 @@ bool TWMECHelper::ECOrdDelivery(const QString &aOrderNo, bool aNeedDelivery, con
     p.deliveryCompanyName = aCarrierName;
     p.isNeedLogistics = aNeedDelivery;
     p.deliveryRemark = aRemark;
-    QString reply, data;
-    TWMCode code;
-    if (Course([&](QString &aReply) { return FApi->EC_Order_DeliveryOrder(aReply, p); }, KOpErr, reply, data, code,
-               pResult) != 1)
-        return false;
-    return SuccessResult(reply, data, code, pResult);
+    return Judged([&](QString &aReply) { return FApi->EC_Order_DeliveryOrder(aReply, p); }, KOpErr, SuccessResult,
+                  pResult);
 }
 
 bool TWMECHelper::ECOrdSelfFetch(const QString &aOrderNo, const QString &aFetchNo, const QString &aShopId,
@@ -371,12 +363,7 @@ bool TWMECHelper::ECOrdSelfFetch(const QString &aOrderNo, const QString &aFetchN
     p.orderNo = ToInt64(aOrderNo);
     p.selfPickupCode = aFetchNo;
     p.sceneType = 0;
-    QString reply, data;
-    TWMCode code;
-    if (Course([&](QString &aReply) { return FApi->EC_Order_ChargeOff(aReply, p); }, KOpErr, reply, data, code,
-               pResult) != 1)
-        return false;
-    return SuccessResult(reply, data, code, pResult);
+    return Judged([&](QString &aReply) { return FApi->EC_Order_ChargeOff(aReply, p); }, KOpErr, SuccessResult, pResult);
 }
 
 int TWMECHelper::ECRightsOrderList(TDateTime aUpStart, TDateTime aUpEnd, int aPageIndex, int aPageSize,
@@ -602,16 +589,17 @@ bool TWMECHelper::ECVipFrozen(const QString &aCardNo, bool aIsFreezen, QString &
 
 bool TWMECHelper::AccountCourse(const TSend &aSend, QString &pResult)
 {
-    QString reply, data;
-    TWMCode code;
-    if (Course(aSend, KOpErr, reply, data, code, pResult) != 1)
-        return false;
-    if (data.contains(QStringLiteral("\"status\":true"))) {
-        pResult = data;
-        return true;
-    }
-    pResult = MaskSecrets(code.ToString());
-    return false;
+    return Judged(
+        aSend, KOpErr,
+        [](const QString &, const QString &aData, const TWMCode &aCode, QString &aResult) {
+            if (aData.contains(QStringLiteral("\"status\":true"))) {
+                aResult = aData;
+                return true;
+            }
+            aResult = MaskSecrets(aCode.ToString());
+            return false;
+        },
+        pResult);
 }
 
 bool TWMECHelper::ECVipRecharge(const QString &aCardNo, const QString &aFlowNo, double aAmount, const QString &aOperId,
@@ -702,17 +690,17 @@ bool TWMECHelper::ECCouponCodeUse(const QString &aCouponNo, const QString &aOper
     p.code = aCouponNo;
     p.useScene = 4;
     p.operator_ = aOperId;
-    QString reply, data;
-    TWMCode code;
-    if (Course([&](QString &aReply) { return FApi->EC_Coupon_ConsumeCouponForOffline(aReply, p); }, KOpErr, reply, data,
-               code, pResult) != 1)
-        return false;
-    if (data.contains(QStringLiteral("success\":true"))) {
-        pResult = data;
-        return true;
-    }
-    pResult = MaskSecrets(code.errmsg + data);
-    return false;
+    return Judged(
+        [&](QString &aReply) { return FApi->EC_Coupon_ConsumeCouponForOffline(aReply, p); }, KOpErr,
+        [](const QString &, const QString &aData, const TWMCode &aCode, QString &aResult) {
+            if (aData.contains(QStringLiteral("success\":true"))) {
+                aResult = aData;
+                return true;
+            }
+            aResult = MaskSecrets(aCode.errmsg + aData);
+            return false;
+        },
+        pResult);
 }
 
 } // namespace vantora

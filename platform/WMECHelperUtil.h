@@ -114,6 +114,11 @@ private:
     bool AddGoodsPicture(const QString &aOutCode, QString &aImageUrl, QString &pResult);
     bool LoadDefFreightTemplate(QString &pResult);
     bool LoadDefDeliveryType(QString &pResult);
+    // The list aGet gives, read into aList and checked by aCheck (the cause of a list that will not
+    // do, or empty); the failure texts begin with aGetFail and aReadFail.
+    template<class T, class F>
+    bool LoadDefault(bool (TWMECHelper::*aGet)(qint64, QString &), const QString &aGetFail, const QString &aReadFail,
+                     T &aList, F &&aCheck, QString &pResult);
     // The member's mid for a member operation: false with the text when there is none.
     bool MemberMid(const QString &aCardNo, const QString &aMobileNo, qint64 &aMid, QString &pResult);
     bool AmountLogs(const QString &aCardNo, TDateTime aDateFrom, TDateTime aDateTo, int aChannelType, int aPageIndex,

@@ -116,8 +116,7 @@ void TWMHelper::ReadConfig(qint64 aBusinessId, const QString &aAccessToken, cons
             .trimmed()
             .toInt(&ok);
     FToken->refresh_token_expires_in = ok ? expires : DefaultRefreshTokenExpiresIn;
-    FApi->FAccessToken = FToken->access_token;
-    FApi->FRefreshToken = FToken->refresh_token;
+    PassTokensToApi();
 }
 
 bool TWMHelper::SaveConfig()
@@ -179,6 +178,18 @@ void TWMHelper::SetRefreshMoment()
     FLastRefreshTokenTime2 = FTicks->TickCountMs();
 }
 
+void TWMHelper::PassTokensToApi()
+{
+    FApi->FAccessToken = FToken->access_token;
+    FApi->FRefreshToken = FToken->refresh_token;
+}
+
+void TWMHelper::LogFailure(QString &aErro, const QString &aText) const
+{
+    aErro = MaskSecrets(aText);
+    Log(aErro, true);
+}
+
 QString TWMHelper::TokenSummary() const
 {
     return QStringLiteral("{\"plat_id\":") + QString::number(FPlatId) + QStringLiteral(",\"business_id\":\"") +
@@ -187,22 +198,6 @@ QString TWMHelper::TokenSummary() const
            QStringLiteral("\",\"refresh_token_expires_in\":") + QString::number(FToken->refresh_token_expires_in) +
            QLatin1Char('}');
 }
-
-namespace {
-
-// The token reply as a token object; false with the cause when it is not a JSON object.
-bool ReadToken(const QString &aReply, TWMToken &aToken, QString &aCause)
-{
-    const TJSONValue v = TJSONValue::Parse(aReply, &aCause);
-    if (!v.IsObject()) {
-        if (aCause.isEmpty())
-            aCause = QStringLiteral("返回数据不是JSON对象");
-        return false;
-    }
-    return TJSONHelper::JSON2Obj(v, aToken, aCause);
-}
-
-} // namespace
 
 bool TWMHelper::GetAuthor(const QString &aCode, QString &aErro)
 {
@@ -219,9 +214,8 @@ bool TWMHelper::GetAuthor(const QString &aCode, QString &aErro)
         Log(QStringLiteral("请求授权TOKEN成功：\r\n") + res, true);
         auto token = std::make_unique<TWMToken>();
         QString cause;
-        if (!ReadToken(res, *token, cause)) {
-            aErro = MaskSecrets(QStringLiteral("授权请求失败：返回数据格式错误：") + cause);
-            Log(aErro, true);
+        if (!ReadPayload(res, *token, cause)) {
+            LogFailure(aErro, QStringLiteral("授权请求失败：返回数据格式错误：") + cause);
             return false;
         }
         if (token->access_token.isEmpty()) {
@@ -230,14 +224,12 @@ bool TWMHelper::GetAuthor(const QString &aCode, QString &aErro)
             return false;
         }
         FToken = std::move(token);
-        FApi->FAccessToken = FToken->access_token;
-        FApi->FRefreshToken = FToken->refresh_token;
+        PassTokensToApi();
         SetRefreshMoment();
         aErro = TokenSummary();
         return true;
     } catch (const std::exception &e) {
-        aErro = MaskSecrets(QStringLiteral("授权请求失败：") + QString::fromUtf8(e.what()));
-        Log(aErro, true);
+        LogFailure(aErro, QStringLiteral("授权请求失败：") + QString::fromUtf8(e.what()));
         return false;
     }
 }
@@ -253,9 +245,8 @@ bool TWMHelper::TokenRefresh(QString &aErro)
         }
         TWMToken token;
         QString cause;
-        if (!ReadToken(res, token, cause)) {
-            aErro = MaskSecrets(QStringLiteral("授权刷新出错：") + cause);
-            Log(aErro, true);
+        if (!ReadPayload(res, token, cause)) {
+            LogFailure(aErro, QStringLiteral("授权刷新出错：") + cause);
             return false;
         }
         // A reply without a new access token leaves the stored tokens as they were.
@@ -274,8 +265,7 @@ bool TWMHelper::TokenRefresh(QString &aErro)
         FToken->scope = token.scope;
         FToken->public_account_id = token.public_account_id;
         FToken->business_id = token.business_id;
-        FApi->FAccessToken = FToken->access_token;
-        FApi->FRefreshToken = FToken->refresh_token;
+        PassTokensToApi();
         SetRefreshMoment();
         Log(QStringLiteral("授权刷新成功：access_token：") + MaskToken(FToken->access_token) +
                 QStringLiteral("，refresh_token：") + MaskToken(FToken->refresh_token),
@@ -284,8 +274,7 @@ bool TWMHelper::TokenRefresh(QString &aErro)
         aErro = TokenSummary();
         return true;
     } catch (const std::exception &e) {
-        aErro = MaskSecrets(QStringLiteral("授权刷新出错：") + QString::fromUtf8(e.what()));
-        Log(aErro, true);
+        LogFailure(aErro, QStringLiteral("授权刷新出错：") + QString::fromUtf8(e.what()));
         return false;
     }
 }

@@ -111,6 +111,30 @@ public:
 protected:
     QString Key(const char *aName) const;
     void SetRefreshMoment();
+    // The tokens of FToken into FApi, which sends them.
+    void PassTokensToApi();
+    // A failure text: masked into aErro and logged.
+    void LogFailure(QString &aErro, const QString &aText) const;
+
+    // A JSON text or node read as an object of class T: false with the cause (also when it is no
+    // JSON object).
+    template<class T>
+    static bool ReadPayload(const TJSONValue &aData, T &aObj, QString &aCause, bool *aIsObject = nullptr)
+    {
+        if (aIsObject)
+            *aIsObject = aData.IsObject();
+        if (!aData.IsObject()) {
+            if (aCause.isEmpty())
+                aCause = QStringLiteral("返回数据不是JSON对象");
+            return false;
+        }
+        return TJSONHelper::JSON2Obj(aData, aObj, aCause);
+    }
+    template<class T>
+    static bool ReadPayload(const QString &aData, T &aObj, QString &aCause, bool *aIsObject = nullptr)
+    {
+        return ReadPayload(TJSONValue::Parse(aData, &aCause), aObj, aCause, aIsObject);
+    }
 
     const os::Clock *FClock = &os::Clock::System();
     const os::TickSource *FTicks = &os::TickSource::System();

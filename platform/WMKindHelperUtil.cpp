@@ -42,6 +42,13 @@ void TWMKindHelper::SplitLine(const QString &aLine, QString &aName, QString &aVa
     aValue = eq < 0 ? QString() : aLine.mid(eq + 1);
 }
 
+int TWMKindHelper::StockOf(const QString &aValue)
+{
+    bool ok = false;
+    const int stock = aValue.trimmed().toInt(&ok);
+    return ok ? stock : 0;
+}
+
 bool TWMKindHelper::PayloadResult(int aCourse, const QString &aData, QString &pResult)
 {
     if (aCourse != 1)
@@ -69,6 +76,33 @@ int TWMKindHelper::Payload(const TSend &aSend, const QString &aPrefix, QString &
     QString data;
     const int course = Course(aSend, aPrefix, data, pResult);
     return PayloadResult(course, data, pResult, aEmpty);
+}
+
+int TWMKindHelper::PayloadText(int aCourse, const TJSONValue &aData, QString &pResult)
+{
+    if (aCourse == 1)
+        pResult = aData.ToJSON();
+    return aCourse;
+}
+
+bool TWMKindHelper::Judged(const TSend &aSend, const QString &aPrefix, const TJudge &aJudge, QString &pResult) const
+{
+    QString reply, data;
+    TWMCode code;
+    if (Course(aSend, aPrefix, reply, data, code, pResult) != 1)
+        return false;
+    return aJudge(reply, data, code, pResult);
+}
+
+bool TWMKindHelper::Reply(const TSend &aSend, const QString &aPrefix, QString &pResult) const
+{
+    return Judged(
+        aSend, aPrefix,
+        [](const QString &aReply, const QString &, const TWMCode &, QString &aResult) {
+            aResult = aReply;
+            return true;
+        },
+        pResult);
 }
 
 bool TWMKindHelper::IsLocalFile(const QString &aImage)
@@ -123,15 +157,13 @@ int TWMKindHelper::Course(const TSend &aSend, const QString &aPrefix, QString &a
         if (r == 1)
             return 1;
         if (r == -2) {
-            pResult = MaskSecrets(aPrefix + erro);
-            Log(pResult, true);
+            LogFailure(pResult, aPrefix + erro);
             return -1;
         }
         pResult = erro;
         return r;
     } catch (const std::exception &e) {
-        pResult = MaskSecrets(aPrefix + QString::fromUtf8(e.what()));
-        Log(pResult, true);
+        LogFailure(pResult, aPrefix + QString::fromUtf8(e.what()));
         return -1;
     }
 }
@@ -179,8 +211,7 @@ int TWMKindHelper::OwnCourse(const TSend &aSend, const QString &aSendFail, const
     }
     if (r == -2) {
         // Not a reply of the platform: a failure of the request, with its cause.
-        pResult = MaskSecrets(aSendFail + erro);
-        Log(pResult, true);
+        LogFailure(pResult, aSendFail + erro);
         return -1;
     }
     if (code.errcode != 0) {
@@ -195,17 +226,24 @@ int TWMKindHelper::OwnCourse(const TSend &aSend, const QString &aSendFail, const
     return 1;
 }
 
+int TWMKindHelper::OwnPayload(const TSend &aSend, const QString &aSendFail, const QString &aCodeFail,
+                              QString &pResult) const
+{
+    QString data;
+    const int r = OwnCourse(aSend, aSendFail, aCodeFail, data, pResult);
+    if (r == 1)
+        pResult = data;
+    return r;
+}
+
 // ---- smart-retail calls ---------------------------------------------------------------------------
 
 bool TWMKindHelper::ECGetShopInfo(QString &pResult)
 {
     QString data;
-    const int r = OwnCourse([this](QString &aReply) { return FApi->GetWeimobUserInfo(aReply); },
-                            QStringLiteral("请求商户信息失败，"), QStringLiteral("获取商户信息失败！"), data, pResult);
-    if (r != 1)
-        return false;
     TUserInfo user;
-    if (!ReadOrFail(data, user, QStringLiteral("请求商户信息失败，"), pResult))
+    if (!OwnObject([this](QString &aReply) { return FApi->GetWeimobUserInfo(aReply); },
+                   QStringLiteral("请求商户信息失败，"), QStringLiteral("获取商户信息失败！"), user, data, pResult))
         return false;
     if (user.pid.isEmpty()) {
         pResult = QStringLiteral("商户Id为空：") + user.pid;
@@ -225,32 +263,23 @@ int TWMKindHelper::ECGetShopStore(int aPageIndex, int aPageSize, QString &pResul
     TWMParam_EC_Merchant_QueryStoreList p;
     p.pageNum = aPageIndex;
     p.pageSize = aPageSize;
-    QString data;
-    const int r = OwnCourse([&](QString &aReply) { return FApi->EC_Merchant_QueryStoreList(aReply, p); },
-                            QStringLiteral("请求商家门店失败，"), QStringLiteral("获取商家门店失败！"), data, pResult);
-    if (r == 1)
-        pResult = data;
-    return r;
+    return OwnPayload([&](QString &aReply) { return FApi->EC_Merchant_QueryStoreList(aReply, p); },
+                      QStringLiteral("请求商家门店失败，"), QStringLiteral("获取商家门店失败！"), pResult);
 }
 
 bool TWMKindHelper::ECGetExpressInfo(QString &pResult)
 {
     const TWMParam_EC_Logistics_QueryLogisticsCompany p;
-    QString reply, data;
-    TWMCode code;
-    if (Course([&](QString &aReply) { return FApi->EC_Logistics_QueryLogisticsCompany(aReply, p); },
-               QStringLiteral("获取快递公司操作异常："), reply, data, code, pResult) != 1)
-        return false;
-    pResult = reply;
-    return true;
+    return Reply([&](QString &aReply) { return FApi->EC_Logistics_QueryLogisticsCompany(aReply, p); },
+                 QStringLiteral("获取快递公司操作异常："), pResult);
 }
 
-int TWMKindHelper::ECClassifyCourse(QString &aReply, QString &aData, QString &pResult) const
+bool TWMKindHelper::ECClassifyResult(bool aWholeReply, QString &pResult) const
 {
     const TWMParam_EC_GoodsClassify_QueryClassifyInfoList p;
-    TWMCode code;
-    return Course([&](QString &aR) { return FApi->EC_GoodsClassify_QueryClassifyInfoList(aR, p); },
-                  QStringLiteral("获取商品分组操作异常："), aReply, aData, code, pResult);
+    const TSend send = [&](QString &aReply) { return FApi->EC_GoodsClassify_QueryClassifyInfoList(aReply, p); };
+    const QString prefix = QStringLiteral("获取商品分组操作异常：");
+    return aWholeReply ? Reply(send, prefix, pResult) : Payload(send, prefix, pResult);
 }
 
 int TWMKindHelper::ECGetSpuList(int aPageIndex, int aPageSize, QString &pResult)

@@ -57,35 +57,36 @@ protected:
     // error code, "请求无数据" (0) without payload.
     int OwnCourse(const TSend &aSend, const QString &aSendFail, const QString &aCodeFail, QString &aData,
                   QString &pResult) const;
-    // The smart-retail goods groups: 1 with the payload in aData and the whole reply in aReply.
-    int ECClassifyCourse(QString &aReply, QString &aData, QString &pResult) const;
+    // OwnCourse whose result is the payload: 1 with it in pResult, 0 and -1 as OwnCourse gives them.
+    int OwnPayload(const TSend &aSend, const QString &aSendFail, const QString &aCodeFail, QString &pResult) const;
+    // OwnCourse whose payload is read as an object of class T (a failure to read: aSendFail + cause).
+    template<class T>
+    bool OwnObject(const TSend &aSend, const QString &aSendFail, const QString &aCodeFail, T &aObj, QString &aData,
+                   QString &pResult) const
+    {
+        return OwnCourse(aSend, aSendFail, aCodeFail, aData, pResult) == 1 &&
+               ReadOrFail(aData, aObj, aSendFail, pResult);
+    }
+
+    // An operation whose outcome the reply itself tells: after a course with a payload, aJudge
+    // gives the result from the whole reply, the payload and the reply's code.
+    using TJudge = std::function<bool(const QString &aReply, const QString &aData, const TWMCode &aCode,
+                                      QString &pResult)>;
+    bool Judged(const TSend &aSend, const QString &aPrefix, const TJudge &aJudge, QString &pResult) const;
+    // A Boolean operation whose success text is the whole reply.
+    bool Reply(const TSend &aSend, const QString &aPrefix, QString &pResult) const;
+    // The smart-retail goods groups: the whole reply, or else the payload.
+    bool ECClassifyResult(bool aWholeReply, QString &pResult) const;
 
     // A Boolean operation whose success text is the payload.
     static bool PayloadResult(int aCourse, const QString &aData, QString &pResult);
     // An Integer operation: the course's value, the payload on success; aEmpty in place of 0.
     static int PayloadResult(int aCourse, const QString &aData, QString &pResult, int aEmpty);
+    // An Integer operation's text form: the payload node as JSON text on success.
+    static int PayloadText(int aCourse, const TJSONValue &aData, QString &pResult);
     // One call through Course whose result is the payload, as PayloadResult gives it.
     bool Payload(const TSend &aSend, const QString &aPrefix, QString &pResult) const;
     int Payload(const TSend &aSend, const QString &aPrefix, QString &pResult, int aEmpty) const;
-
-    // The payload as an object of class T: false with the cause (also when it is no JSON object).
-    template<class T>
-    static bool ReadPayload(const TJSONValue &aData, T &aObj, QString &aCause, bool *aIsObject = nullptr)
-    {
-        if (aIsObject)
-            *aIsObject = aData.IsObject();
-        if (!aData.IsObject()) {
-            if (aCause.isEmpty())
-                aCause = QStringLiteral("返回数据不是JSON对象");
-            return false;
-        }
-        return TJSONHelper::JSON2Obj(aData, aObj, aCause);
-    }
-    template<class T>
-    static bool ReadPayload(const QString &aData, T &aObj, QString &aCause, bool *aIsObject = nullptr)
-    {
-        return ReadPayload(TJSONValue::Parse(aData, &aCause), aObj, aCause, aIsObject);
-    }
 
     // ReadPayload for an operation: on failure pResult is aFailPrefix + the cause, masked and logged.
     template<class T, class D>
@@ -94,8 +95,7 @@ protected:
         QString cause;
         if (ReadPayload(aData, aObj, cause))
             return true;
-        pResult = MaskSecrets(aFailPrefix + cause);
-        Log(pResult, true);
+        LogFailure(pResult, aFailPrefix + cause);
         return false;
     }
 
@@ -103,6 +103,8 @@ protected:
     static qint64 ToInt64(const QString &aText);
     // Name and value of a "name=value" line (a line without "=" is all name).
     static void SplitLine(const QString &aLine, QString &aName, QString &aValue);
+    // The stock of such a line's value: 0 when it is not a number.
+    static int StockOf(const QString &aValue);
 
     // ---- goods pictures ----
 

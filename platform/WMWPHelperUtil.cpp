@@ -65,13 +65,10 @@ TWMWPHelper::~TWMWPHelper() = default;
 bool TWMWPHelper::WPGetShopInfo(QString &pResult)
 {
     const TWMParam_WP_Shop_Get p(true);
-    const QString sendFail = QStringLiteral("请求店铺信息失败，");
     QString data;
-    if (OwnCourse([&](QString &aReply) { return FApi->WP_Shop_Get(aReply, p); }, sendFail,
-                  QStringLiteral("获取店铺信息失败！"), data, pResult) != 1)
-        return false;
     auto shop = std::make_unique<TShop>();
-    if (!ReadOrFail(data, *shop, sendFail, pResult))
+    if (!OwnObject([&](QString &aReply) { return FApi->WP_Shop_Get(aReply, p); }, QStringLiteral("请求店铺信息失败，"),
+                   QStringLiteral("获取店铺信息失败！"), *shop, data, pResult))
         return false;
     FShop = std::move(shop);
     pResult = data;
@@ -83,24 +80,14 @@ int TWMWPHelper::WPGetShopStore(int aPageIndex, int aPageSize, QString &pResult)
     TWMParam_WP_Shop_FullInfoGetShopInfoPaging p;
     p.page_no = aPageIndex;
     p.page_size = aPageSize;
-    QString data;
-    const int r = OwnCourse([&](QString &aReply) { return FApi->WP_Shop_FullInfoGetShopInfoPaging(aReply, p); },
-                            QStringLiteral("请求店铺门店失败，"), QStringLiteral("获取店铺门店失败！"), data, pResult);
-    if (r == 1)
-        pResult = data;
-    return r;
+    return OwnPayload([&](QString &aReply) { return FApi->WP_Shop_FullInfoGetShopInfoPaging(aReply, p); },
+                      QStringLiteral("请求店铺门店失败，"), QStringLiteral("获取店铺门店失败！"), pResult);
 }
 
 bool TWMWPHelper::WPGetExpressInfo(QString &pResult)
 {
     const TWMParam_WP_Carrier_Get p;
-    QString reply, data;
-    TWMCode code;
-    if (Course([&](QString &aReply) { return FApi->WP_Carrier_Get(aReply, p); }, KExpressErr, reply, data, code,
-               pResult) != 1)
-        return false;
-    pResult = reply;
-    return true;
+    return Reply([&](QString &aReply) { return FApi->WP_Carrier_Get(aReply, p); }, KExpressErr, pResult);
 }
 
 int TWMWPHelper::WPGetPickupSiteList(int aPageIndex, int aPageSize, QString &pResult)
@@ -117,13 +104,8 @@ bool TWMWPHelper::WPGetCategory(const QString &aCategoryPId, QString &pResult)
 {
     TWMParam_WP_Category_Get p;
     p.category_pid = aCategoryPId;
-    QString reply, data;
-    TWMCode code;
-    if (Course([&](QString &aReply) { return FApi->WP_Category_Get(aReply, p); },
-               QStringLiteral("获取商品类目操作异常："), reply, data, code, pResult) != 1)
-        return false;
-    pResult = reply;
-    return true;
+    return Reply([&](QString &aReply) { return FApi->WP_Category_Get(aReply, p); },
+                 QStringLiteral("获取商品类目操作异常："), pResult);
 }
 
 bool TWMWPHelper::WPGetCategoryAttr(const QString &aCategoryId, QString &pResult)
@@ -263,9 +245,7 @@ bool TWMWPHelper::SkusUpdateStock(const QString &aSpuCode, const QStringList &aS
             continue;
         auto sku = std::make_unique<TSkuInventory>();
         sku->sku_code = name;
-        bool ok = false;
-        const int stock = value.trimmed().toInt(&ok);
-        sku->inventory = ok ? stock : 0;
+        sku->inventory = StockOf(value);
         skus.push_back(std::move(sku));
     }
     return UpdateStock(aSpuCode, std::move(skus), pResult);
@@ -304,9 +284,7 @@ int TWMWPHelper::OrdGetUpdateList(const QString &aShopId, const QString &aUpStar
 {
     TJSONValue data;
     const int r = OrdGetUpdateList(aShopId, aUpStart, aUpEnd, aPageIndex, aPageSize, data, pResult);
-    if (r == 1)
-        pResult = data.ToJSON();
-    return r;
+    return PayloadText(r, data, pResult);
 }
 
 int TWMWPHelper::OrdGetCreateList(const QString &aCrStart, const QString &aCrEnd, int aPageIndex, int aPageSize,
@@ -338,22 +316,21 @@ bool TWMWPHelper::OrdDelivery(const QString &aOrderNo, bool aNeedDelivery, bool 
     d->sender_address = aSenderAddress;
     TWMParam_WP_Logistics_Delivery p;
     p.deliveries_add(std::move(d));
-    QString reply, data;
-    TWMCode code;
-    if (Course([&](QString &aReply) { return FApi->WP_Logistics_Delivery(aReply, p); }, KOpErr, reply, data, code,
-               pResult) != 1)
-        return false;
-    if (data.toLower().contains(QStringLiteral("\"is_success\":true"))) {
-        pResult = data;
-        return true;
-    }
-    QString text = code.errmsg;
-    if (text.isEmpty())
-        text = QuotedMember(data, QStringLiteral("error_message"));
-    if (text.isEmpty())
-        text = reply;
-    pResult = MaskSecrets(text);
-    return false;
+    return Judged([&](QString &aReply) { return FApi->WP_Logistics_Delivery(aReply, p); }, KOpErr,
+                  [](const QString &aReply, const QString &aData, const TWMCode &aCode, QString &aResult) {
+                      if (aData.toLower().contains(QStringLiteral("\"is_success\":true"))) {
+                          aResult = aData;
+                          return true;
+                      }
+                      QString text = aCode.errmsg;
+                      if (text.isEmpty())
+                          text = QuotedMember(aData, QStringLiteral("error_message"));
+                      if (text.isEmpty())
+                          text = aReply;
+                      aResult = MaskSecrets(text);
+                      return false;
+                  },
+                  pResult);
 }
 
 bool TWMWPHelper::OrdHX(const QString &aOrderNo, const QString &aShopName, QString &pResult)
@@ -362,16 +339,16 @@ bool TWMWPHelper::OrdHX(const QString &aOrderNo, const QString &aShopName, QStri
     p.order_no = aOrderNo;
     p.weimob_openId = FApi->FClientId;
     p.hx_way = aShopName;
-    QString reply, data;
-    TWMCode code;
-    if (Course([&](QString &aReply) { return FApi->WP_Order_Hx(aReply, p); }, KOpErr, reply, data, code, pResult) != 1)
-        return false;
-    if (data.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0) {
-        pResult = data;
-        return true;
-    }
-    pResult = MaskSecrets(code.errmsg);
-    return false;
+    return Judged([&](QString &aReply) { return FApi->WP_Order_Hx(aReply, p); }, KOpErr,
+                  [](const QString &, const QString &aData, const TWMCode &aCode, QString &aResult) {
+                      if (aData.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0) {
+                          aResult = aData;
+                          return true;
+                      }
+                      aResult = MaskSecrets(aCode.errmsg);
+                      return false;
+                  },
+                  pResult);
 }
 
 int TWMWPHelper::ReturnOrderList(TDateTime aUpStart, TDateTime aUpEnd, int aPageIndex, int aPageSize, QString &pResult)
@@ -390,11 +367,7 @@ int TWMWPHelper::ReturnOrderList(TDateTime aUpStart, TDateTime aUpEnd, int aPage
 bool TWMWPHelper::ECGetClassify(int aClassifyPId, QString &pResult)
 {
     Q_UNUSED(aClassifyPId);
-    QString reply, data;
-    if (ECClassifyCourse(reply, data, pResult) != 1)
-        return false;
-    pResult = reply;
-    return true;
+    return ECClassifyResult(true, pResult);
 }
 
 // ---- members ---------------------------------------------------------------------------------------
@@ -666,13 +639,18 @@ int TWMWPHelper::VipGetLevelList(QString &pResult)
     return Payload([&](QString &aReply) { return FApi->WP_GetMemberLevelSetting(aReply, p); }, KOpErr, pResult, 0);
 }
 
+bool TWMWPHelper::MemberCustomer(const QString &aCustNo, const QString &aCardNo, const QString &aMobileNo,
+                                 const QString &aFailPrefix, TCustomer &aCustomer, QString &pResult)
+{
+    return VipGetMemberInfo(aCustNo, aCardNo, aMobileNo, pResult) &&
+           ReadOrFail(pResult, aCustomer, aFailPrefix, pResult);
+}
+
 bool TWMWPHelper::VipGetCustNo(const QString &aCardNo, const QString &aMobileNo, QString &aCustNo, QString &pResult)
 {
     aCustNo.clear();
-    if (!VipGetMemberInfo(QString(), aCardNo, aMobileNo, pResult))
-        return false;
     TCustomer customer;
-    if (!ReadOrFail(pResult, customer, QStringLiteral("获取客户编号异常："), pResult))
+    if (!MemberCustomer(QString(), aCardNo, aMobileNo, QStringLiteral("获取客户编号异常："), customer, pResult))
         return false;
     aCustNo = customer.customer_no;
     return true;
@@ -681,39 +659,42 @@ bool TWMWPHelper::VipGetCustNo(const QString &aCardNo, const QString &aMobileNo,
 bool TWMWPHelper::VipGetVipNo(const QString &aCustNo, QString &aCardNo, QString &pResult)
 {
     aCardNo.clear();
-    if (!VipGetMemberInfo(aCustNo, QString(), QString(), pResult))
-        return false;
     TCustomer customer;
-    if (!ReadOrFail(pResult, customer, QStringLiteral("获取会员卡号异常："), pResult))
+    if (!MemberCustomer(aCustNo, QString(), QString(), QStringLiteral("获取会员卡号异常："), customer, pResult))
         return false;
     aCardNo = customer.menbercard_id;
     return true;
 }
 
+bool TWMWPHelper::ByCard(const QString &aCardNo, const QString &aMobileNo, QString &pResult,
+                         const std::function<bool(const QString &aCustNo)> &aOperation)
+{
+    QString custNo;
+    if (!VipGetCustNo(aCardNo, aMobileNo, custNo, pResult))
+        return false;
+    return aOperation(custNo);
+}
+
 bool TWMWPHelper::VipModify2(const QString &aCardNo, const QString &aPhone, const QString &aName, int aSex,
                              TDateTime aBirthDay, const QString &aAddress, QString &pResult)
 {
-    QString custNo;
-    if (!VipGetCustNo(aCardNo, aPhone, custNo, pResult))
-        return false;
-    return VipModify(custNo, aPhone, aName, aSex, aBirthDay, aAddress, pResult);
+    return ByCard(aCardNo, aPhone, pResult, [&](const QString &aCustNo) {
+        return VipModify(aCustNo, aPhone, aName, aSex, aBirthDay, aAddress, pResult);
+    });
 }
 
 bool TWMWPHelper::VipFrozen2(const QString &aCardNo, bool aIsFreezen, QString &pResult)
 {
-    QString custNo;
-    if (!VipGetCustNo(aCardNo, QString(), custNo, pResult))
-        return false;
-    return VipFrozen(custNo, aIsFreezen, pResult);
+    return ByCard(aCardNo, QString(), pResult,
+                  [&](const QString &aCustNo) { return VipFrozen(aCustNo, aIsFreezen, pResult); });
 }
 
 bool TWMWPHelper::VipRecharge2(const QString &aCardNo, double aAmount, const QString &aPassword, const QString &aFlowNo,
                                int aShopId, const QString &aOperator, const QString &aRemark, QString &pResult)
 {
-    QString custNo;
-    if (!VipGetCustNo(aCardNo, QString(), custNo, pResult))
-        return false;
-    return VipRecharge(custNo, aAmount, aPassword, aFlowNo, aShopId, aOperator, aRemark, pResult);
+    return ByCard(aCardNo, QString(), pResult, [&](const QString &aCustNo) {
+        return VipRecharge(aCustNo, aAmount, aPassword, aFlowNo, aShopId, aOperator, aRemark, pResult);
+    });
 }
 
 bool TWMWPHelper::VipConsume2(const QString &aCardNo, double aTotalAmt, double aRealAmt, double aBalanceAmt,
@@ -721,29 +702,25 @@ bool TWMWPHelper::VipConsume2(const QString &aCardNo, double aTotalAmt, double a
                               const QString &aPassword, const QString &aFlowNo, int aShopId, const QString &aOperator,
                               const QString &aRemark, QString &pResult)
 {
-    QString custNo;
-    if (!VipGetCustNo(aCardNo, QString(), custNo, pResult))
-        return false;
-    Log(QStringLiteral("查询会员：") + aCardNo + QStringLiteral("->客户编号：") + custNo);
-    return VipConsume(custNo, aTotalAmt, aRealAmt, aBalanceAmt, aIsPoint, aPointAmt, aCashAmt, aReturnCashAmt,
-                      aDiscount, aPassword, aFlowNo, aShopId, aOperator, aRemark, pResult);
+    return ByCard(aCardNo, QString(), pResult, [&](const QString &aCustNo) {
+        Log(QStringLiteral("查询会员：") + aCardNo + QStringLiteral("->客户编号：") + aCustNo);
+        return VipConsume(aCustNo, aTotalAmt, aRealAmt, aBalanceAmt, aIsPoint, aPointAmt, aCashAmt, aReturnCashAmt,
+                          aDiscount, aPassword, aFlowNo, aShopId, aOperator, aRemark, pResult);
+    });
 }
 
 bool TWMWPHelper::VipIntegral2(const QString &aCardNo, int aIntegral, const QString &aFlowNo, int aTransMode,
                                int aShopId, const QString &aOperator, const QString &aRemark, QString &pResult)
 {
-    QString custNo;
-    if (!VipGetCustNo(aCardNo, QString(), custNo, pResult))
-        return false;
-    return VipIntegral(custNo, aIntegral, aFlowNo, aTransMode, aShopId, aOperator, aRemark, pResult);
+    return ByCard(aCardNo, QString(), pResult, [&](const QString &aCustNo) {
+        return VipIntegral(aCustNo, aIntegral, aFlowNo, aTransMode, aShopId, aOperator, aRemark, pResult);
+    });
 }
 
 bool TWMWPHelper::VipModifyLevel2(const QString &aCardNo, const QString &aLvCode, QString &pResult)
 {
-    QString custNo;
-    if (!VipGetCustNo(aCardNo, QString(), custNo, pResult))
-        return false;
-    return VipModifyLevel(custNo, aLvCode, pResult);
+    return ByCard(aCardNo, QString(), pResult,
+                  [&](const QString &aCustNo) { return VipModifyLevel(aCustNo, aLvCode, pResult); });
 }
 
 // ---- coupons ---------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -179,6 +180,12 @@ private:
     bool UpdateStock(const QString &aSpuCode, TKvObjectList<TSkuInventory> aSkus, QString &pResult);
     // The picture address of a new item: false with the text when an upload failed.
     bool SpuAddPicture(const QString &aSpuCode, QString &aImageUrl, QString &pResult);
+    // The member's information read as a customer (a failure to read: aFailPrefix + cause).
+    bool MemberCustomer(const QString &aCustNo, const QString &aCardNo, const QString &aMobileNo,
+                        const QString &aFailPrefix, TCustomer &aCustomer, QString &pResult);
+    // An operation on the member with card aCardNo (or mobile aMobileNo), by its customer number.
+    bool ByCard(const QString &aCardNo, const QString &aMobileNo, QString &pResult,
+                const std::function<bool(const QString &aCustNo)> &aOperation);
 
     std::shared_ptr<const TMemberLevelList> FVipLvLst; // absent until first loaded
     mutable std::mutex FVipLvLst_locker;               // guards the freshness test and the reload

@@ -898,24 +898,17 @@ bool TAppDM::CheckAndConn(QString &aResult, const TDBConnSettings &aSettings, IC
 {
     IConnection &c = Conn(aConn);
     std::lock_guard<std::recursive_mutex> g(c.Lock());
-    try {
-        if (c.Connected())
-            return true;
-    } catch (const std::exception &e) {
-        aResult = QStringLiteral("检测数据库连接失败：") + QString::fromUtf8(e.what());
+    bool up = false;
+    if (!TestConnected(c, up, aResult))
         return false;
-    }
+    if (up)
+        return true;
     QString erro;
     if (!SQLServerConn(erro, aSettings.DBHost, aSettings.DBUser, aSettings.DBPwd, aSettings.DBName, &c)) {
         aResult = QStringLiteral("软件帐套连接失败，") + erro;
         return false;
     }
-    try {
-        return c.Connected();
-    } catch (const std::exception &e) {
-        aResult = QStringLiteral("检测数据库连接失败：") + QString::fromUtf8(e.what());
-    }
-    return false;
+    return TestConnected(c, up, aResult) && up;
 }
 
 bool TAppDM::CheckAndConn(QString &aResult, IConnection *aConn)

@@ -55,6 +55,137 @@ QString key(const char *aName)
     return QString::fromLatin1(aName);
 }
 
+// The keys of a product's section "CUSTConfig_<code>" with their holders, in the order in which
+// they are read and written.
+template<class F>
+void custKeys(TAppVar &v, F &&aKey)
+{
+    aKey("PullItemFlag", v.PullItemFlag);
+    aKey("PullItemWaitTime", v.PullItemWaitTime);
+    aKey("PushItemStockFlag", v.PushItemStockFlag);
+    aKey("PushItemStockWaitTime", v.PushItemStockWaitTime);
+    aKey("PullOrderFlag", v.PullOrderFlag);
+    aKey("PullOrderWaitTime", v.PullOrderWaitTime);
+    aKey("IsAutoSendOrderToSoft", v.IsAutoSendOrderToSoft);
+    aKey("PushItemStockStore", v.PushItemStockStore);
+    aKey("PushItemStockBranchStore", v.PushItemStockBranchStore);
+    aKey("PushItemStockExpStyle", v.PushItemStockExpStyle);
+    aKey("PushItemStockExpValue", v.PushItemStockExpValue);
+    aKey("PushItemStockZeroFlag", v.PushItemStockZeroFlag);
+}
+
+// One key into its holder, by the holder's type; what it holds is the default.
+void readKey(const QString &aSect, const char *aName, TKvSyncInt &aHolder)
+{
+    aHolder.SetValue(readInt(aSect, key(aName), aHolder.v()));
+}
+
+void readKey(const QString &aSect, const char *aName, TKvSyncBool &aHolder)
+{
+    aHolder.SetValue(readBool(aSect, key(aName), aHolder.v()));
+}
+
+void readKey(const QString &aSect, const char *aName, TKvSyncStr &aHolder)
+{
+    aHolder.SetValue(readStr(aSect, key(aName), aHolder.v()));
+}
+
+void readKey(const QString &aSect, const char *aName, TKvSyncFloat &aHolder)
+{
+    aHolder.SetValue(readFloat(aSect, key(aName), aHolder.v()));
+}
+
+// The database password, whose stored form is only ever the protected one.
+struct TDBPwd
+{
+    QString &Plain;
+};
+
+// The keys of a product's section "DBConfig_<code>" for its database mode, with their fields and
+// the defaults of a missing key, in the order in which they are read and written.
+template<class F>
+void dbKeys(TAppVar &v, F &&aKey)
+{
+    switch (v.DBMode) {
+    case 1:
+        aKey("SvrHost", v.SvrHost, QString());
+        aKey("SvrPort", v.SvrPort, 0);
+        aKey("SvrDBName", v.SvrDBName, QString());
+        aKey("SvrDBTitle", v.SvrDBTitle, QString());
+        break;
+    case 2:
+        aKey("SvrHost", v.SvrHost, QString());
+        aKey("SvrPort", v.SvrPort, 0);
+        aKey("CloudDBSoftId", v.CloudDBSoftId, QString());
+        aKey("CloudDBRegName", v.CloudDBRegName, QString());
+        aKey("CloudDBName", v.CloudDBName, QString());
+        aKey("CloudDBId", v.CloudDBId, QString());
+        aKey("CloudDBCloudRun", v.CloudDBCloudRun, 1);
+        break;
+    default:
+        aKey("DBHost", v.DBHost, QString());
+        aKey("DBUser", v.DBUser, QStringLiteral("sa"));
+        aKey("DBPwd", TDBPwd{v.DBPwd}, QString());
+        aKey("DBName", v.DBName, QString());
+        break;
+    }
+}
+
+void readField(const QString &aSect, const char *aName, QString &aField, const QString &aDef)
+{
+    aField = readStr(aSect, key(aName), aDef);
+}
+
+void readField(const QString &aSect, const char *aName, int &aField, int aDef)
+{
+    aField = readInt(aSect, key(aName), aDef);
+}
+
+void readField(const QString &aSect, const char *aName, TDBPwd aField, const QString &aDef)
+{
+    aField.Plain = TAppHelperCfg::DBPwdUnprotect(readStr(aSect, key(aName), aDef));
+}
+
+void writeField(const QString &aSect, const char *aName, const QString &aField)
+{
+    write(aSect, aName, aField);
+}
+
+void writeField(const QString &aSect, const char *aName, int aField)
+{
+    write(aSect, aName, aField);
+}
+
+void writeField(const QString &aSect, const char *aName, TDBPwd aField)
+{
+    // Never stored in the clear: when it cannot be protected the stored value stays as it was.
+    QString stored;
+    if (TAppHelperCfg::DBPwdProtect(aField.Plain, stored))
+        write(aSect, aName, stored);
+}
+
+// The product of a database operation (aSoftVer, or the chosen one when empty) into aCode, and
+// its database mode into v; false when there is none.
+bool dbProduct(TAppVar &v, const QString &aSoftVer, QString &aCode)
+{
+    aCode = aSoftVer.isEmpty() ? v.SoftVer : aSoftVer;
+    if (aCode.isEmpty())
+        return false;
+    v.DBMode = TAppHelperCfg::GetSoftDBMode(aCode);
+    return true;
+}
+
+// The customer section of the product now chosen.
+QString custSection(TAppVar &v)
+{
+    QString soft;
+    {
+        auto g = v.Lock();
+        soft = v.SoftVer;
+    }
+    return TAppHelperCfg::CustSection(soft);
+}
+
 } // namespace
 
 bool TAppHelperCfg::GetSqlLogSwitch() const
@@ -190,34 +321,11 @@ void TAppHelperCfg::CfgDBLoad(const QString &aSoftVer)
         return;
     TAppVar &v = *AppVar;
     auto g = v.Lock();
-    const QString code = aSoftVer.isEmpty() ? v.SoftVer : aSoftVer;
-    if (code.isEmpty())
+    QString code;
+    if (!dbProduct(v, aSoftVer, code))
         return;
-    v.DBMode = GetSoftDBMode(code);
     const QString s = DBSection(code);
-    switch (v.DBMode) {
-    case 1:
-        v.SvrHost = readStr(s, key("SvrHost"), QString());
-        v.SvrPort = readInt(s, key("SvrPort"), 0);
-        v.SvrDBName = readStr(s, key("SvrDBName"), QString());
-        v.SvrDBTitle = readStr(s, key("SvrDBTitle"), QString());
-        break;
-    case 2:
-        v.SvrHost = readStr(s, key("SvrHost"), QString());
-        v.SvrPort = readInt(s, key("SvrPort"), 0);
-        v.CloudDBSoftId = readStr(s, key("CloudDBSoftId"), QString());
-        v.CloudDBRegName = readStr(s, key("CloudDBRegName"), QString());
-        v.CloudDBName = readStr(s, key("CloudDBName"), QString());
-        v.CloudDBId = readStr(s, key("CloudDBId"), QString());
-        v.CloudDBCloudRun = readInt(s, key("CloudDBCloudRun"), 1);
-        break;
-    default:
-        v.DBHost = readStr(s, key("DBHost"), QString());
-        v.DBUser = readStr(s, key("DBUser"), QStringLiteral("sa"));
-        v.DBPwd = DBPwdUnprotect(readStr(s, key("DBPwd"), QString()));
-        v.DBName = readStr(s, key("DBName"), QString());
-        break;
-    }
+    dbKeys(v, [&](const char *aName, auto &&aField, const auto &aDef) { readField(s, aName, aField, aDef); });
     CfgDBLoadDef(code);
 }
 
@@ -227,10 +335,9 @@ void TAppHelperCfg::CfgDBLoadDef(const QString &aSoftVer)
         return;
     TAppVar &v = *AppVar;
     auto g = v.Lock();
-    const QString code = aSoftVer.isEmpty() ? v.SoftVer : aSoftVer;
-    if (code.isEmpty())
+    QString code;
+    if (!dbProduct(v, aSoftVer, code))
         return;
-    v.DBMode = GetSoftDBMode(code);
     const RSoftVerInfo *info = FindSoftVer(code);
     if (v.DBMode == 1 && v.SvrHost.isEmpty() && info && !info->cfgFile.isEmpty()) {
         const QString file = TkvLib::IniFileName(info->cfgFile);
@@ -259,86 +366,23 @@ void TAppHelperCfg::CfgDBSave()
     TAppVar &v = *AppVar;
     auto g = v.Lock();
     const QString s = DBSection(v.SoftVer);
-    switch (v.DBMode) {
-    case 1:
-        write(s, "SvrHost", v.SvrHost);
-        write(s, "SvrPort", v.SvrPort);
-        write(s, "SvrDBName", v.SvrDBName);
-        write(s, "SvrDBTitle", v.SvrDBTitle);
-        break;
-    case 2:
-        write(s, "SvrHost", v.SvrHost);
-        write(s, "SvrPort", v.SvrPort);
-        write(s, "CloudDBSoftId", v.CloudDBSoftId);
-        write(s, "CloudDBRegName", v.CloudDBRegName);
-        write(s, "CloudDBName", v.CloudDBName);
-        write(s, "CloudDBId", v.CloudDBId);
-        write(s, "CloudDBCloudRun", v.CloudDBCloudRun);
-        break;
-    default: {
-        write(s, "DBHost", v.DBHost);
-        write(s, "DBUser", v.DBUser);
-        // Never stored in the clear: when it cannot be protected the stored value stays as it was.
-        QString stored;
-        if (DBPwdProtect(v.DBPwd, stored))
-            write(s, "DBPwd", stored);
-        write(s, "DBName", v.DBName);
-        break;
-    }
-    }
+    dbKeys(v, [&](const char *aName, auto &&aField, const auto &) { writeField(s, aName, aField); });
 }
 
 void TAppHelperCfg::CfgCustLoad()
 {
     if (!AppVar)
         return;
-    TAppVar &v = *AppVar;
-    QString soft;
-    {
-        auto g = v.Lock();
-        soft = v.SoftVer;
-    }
-    const QString s = CustSection(soft);
-    auto intKey = [&](const char *aName, TKvSyncInt &aHolder) {
-        aHolder.SetValue(readInt(s, key(aName), aHolder.v()));
-    };
-    intKey("PullItemFlag", v.PullItemFlag);
-    intKey("PullItemWaitTime", v.PullItemWaitTime);
-    intKey("PushItemStockFlag", v.PushItemStockFlag);
-    intKey("PushItemStockWaitTime", v.PushItemStockWaitTime);
-    intKey("PullOrderFlag", v.PullOrderFlag);
-    intKey("PullOrderWaitTime", v.PullOrderWaitTime);
-    v.IsAutoSendOrderToSoft.SetValue(readBool(s, key("IsAutoSendOrderToSoft"), v.IsAutoSendOrderToSoft.v()));
-    v.PushItemStockStore.SetValue(readStr(s, key("PushItemStockStore"), v.PushItemStockStore.v()));
-    v.PushItemStockBranchStore.SetValue(readStr(s, key("PushItemStockBranchStore"), v.PushItemStockBranchStore.v()));
-    intKey("PushItemStockExpStyle", v.PushItemStockExpStyle);
-    v.PushItemStockExpValue.SetValue(readFloat(s, key("PushItemStockExpValue"), v.PushItemStockExpValue.v()));
-    intKey("PushItemStockZeroFlag", v.PushItemStockZeroFlag);
+    const QString s = custSection(*AppVar);
+    custKeys(*AppVar, [&](const char *aName, auto &aHolder) { readKey(s, aName, aHolder); });
 }
 
 void TAppHelperCfg::CfgCustSave()
 {
     if (!AppVar)
         return;
-    TAppVar &v = *AppVar;
-    QString soft;
-    {
-        auto g = v.Lock();
-        soft = v.SoftVer;
-    }
-    const QString s = CustSection(soft);
-    write(s, "PullItemFlag", v.PullItemFlag.v());
-    write(s, "PullItemWaitTime", v.PullItemWaitTime.v());
-    write(s, "PushItemStockFlag", v.PushItemStockFlag.v());
-    write(s, "PushItemStockWaitTime", v.PushItemStockWaitTime.v());
-    write(s, "PullOrderFlag", v.PullOrderFlag.v());
-    write(s, "PullOrderWaitTime", v.PullOrderWaitTime.v());
-    write(s, "IsAutoSendOrderToSoft", v.IsAutoSendOrderToSoft.v());
-    write(s, "PushItemStockStore", v.PushItemStockStore.v());
-    write(s, "PushItemStockBranchStore", v.PushItemStockBranchStore.v());
-    write(s, "PushItemStockExpStyle", v.PushItemStockExpStyle.v());
-    write(s, "PushItemStockExpValue", v.PushItemStockExpValue.v());
-    write(s, "PushItemStockZeroFlag", v.PushItemStockZeroFlag.v());
+    const QString s = custSection(*AppVar);
+    custKeys(*AppVar, [&](const char *aName, auto &aHolder) { write(s, aName, aHolder.v()); });
 }
 
 void TAppHelperCfg::OnSoftVerChanged()

@@ -307,43 +307,6 @@ int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString 
     return ok && refunds ? 1 : -1;
 }
 
-int TAppHelper::ECPRefundOrderPull(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
-                                   TDateTime aUpEnd, QString &aErro)
-{
-    const QString title = PlatTitle(aPlatId);
-    bool ok = false;
-    try {
-        TOXARefundOrderList list;
-        ShowAppHint(S("正在请求") + title + S("维权单..."));
-        // Only 1 is a pull: the facade and the adapters also answer 0 for a failure.
-        if (TOxaHelper::RefundOrderPull(aPlatId, aMrchId, aShopId, aUpStart, aUpEnd, list, aErro) == 1) {
-            ok = true;
-            const QString n = QString::number(list.Flist.size());
-            const QString done = S("请求") + title + S("维权成功，");
-            ShowAppHint(done + S("准备存储[") + n + S("]..."));
-            const qint64 softId = AppVar->SoftId.v();
-            int i = 0;
-            for (const auto &refund : list.Flist) {
-                ++i;
-                if (!refund)
-                    continue;
-                ShowAppHint(done + S("正在存储[") + n + S("/") + QString::number(i) + S("]..."));
-                refund->Fsoft_id = double(softId);
-                if (!SaveRefundOrder(*refund, aErro)) {
-                    ok = false;
-                    break;
-                }
-            }
-        }
-    } catch (const std::exception &e) {
-        ok = false;
-        aErro = S("拉取维权单出错：") + QString::fromUtf8(e.what());
-        Log(aErro, true);
-    }
-    ShowAppHint(S("拉取") + title + S("维权单") + (ok ? S("成功") : aErro) + S("."));
-    return ok ? 1 : -1;
-}
-
 // ---- hand-over to the till ----------------------------------------------------------------------------------
 
 int TAppHelper::ECPOrdToPosData(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,

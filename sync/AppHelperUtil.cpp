@@ -174,14 +174,20 @@ void Deliver(QObject *aContext, const TOnAppHint *aReceiver, int aType, const QS
         Qt::QueuedConnection);
 }
 
+// A raised hint or tip: to standard error while detail logging is on (it stands in for the
+// debugger output), then to its receiver.
+void Raise(QObject *aContext, const TOnAppHint *aReceiver, int aType, const QString &aHint)
+{
+    if (DetailLogSwitch)
+        std::fprintf(stderr, "%s\n", MaskSecrets(aHint).toUtf8().constData());
+    Deliver(aContext, aReceiver, aType, aHint);
+}
+
 } // namespace
 
 void TAppHelper::DoAppHint(int aType, const QString &aHint)
 {
-    // Stands in for the debugger output.
-    if (DetailLogSwitch)
-        std::fprintf(stderr, "%s\n", MaskSecrets(aHint).toUtf8().constData());
-    Deliver(FHintContext, &FOnAppHint, aType, aHint);
+    Raise(FHintContext, &FOnAppHint, aType, aHint);
 }
 
 void TAppHelper::ShowAppHint(const QString &aHint)
@@ -191,9 +197,7 @@ void TAppHelper::ShowAppHint(const QString &aHint)
 
 void TAppHelper::DoAppTips(int aType, const QString &aHint)
 {
-    if (DetailLogSwitch)
-        std::fprintf(stderr, "%s\n", MaskSecrets(aHint).toUtf8().constData());
-    Deliver(FHintContext, &FOnAppTips, aType, aHint);
+    Raise(FHintContext, &FOnAppTips, aType, aHint);
 }
 
 void TAppHelper::ShowAppTips(const QString &aHint)
@@ -543,8 +547,8 @@ bool TAppHelper::DeleteStaleSkus(int aPlatId, const QString &aMrchId, const QStr
 // ---- downloads ----------------------------------------------------------------------------------------------
 
 template<class TList, class TFetch, class TWriteRow>
-bool TAppHelper::Download(int aPlatId, const QString &aWord, bool aCounted, TList &aList, QString &aErro,
-                          TFetch &&aFetch, TWriteRow &&aWriteRow)
+bool TAppHelper::Download(int aPlatId, const QString &aWord, const QString &aFetchedWord, bool aCounted, TList &aList,
+                          QString &aErro, TFetch &&aFetch, TWriteRow &&aWriteRow)
 {
     const QString title = PlatTitle(aPlatId);
     bool result = false;
@@ -552,7 +556,7 @@ bool TAppHelper::Download(int aPlatId, const QString &aWord, bool aCounted, TLis
     if (aFetch(aList, aErro) == 1) {
         result = true;
         const QString n = QString::number(aList.Flist.size());
-        const QString done = S("请求") + title + aWord + S("成功，");
+        const QString done = S("请求") + title + aFetchedWord + S("成功，");
         ShowAppHint(aCounted ? done + S("准备存储[") + n + S("]...") : done + S("准备存储..."));
         const qint64 softId = AppVar->SoftId.v();
         int i = 0;
@@ -575,6 +579,41 @@ bool TAppHelper::Download(int aPlatId, const QString &aWord, bool aCounted, TLis
 void TAppHelper::DownloadDone(int aPlatId, const QString &aWord, bool aResult, const QString &aErro)
 {
     ShowAppHint(S("拉取") + PlatTitle(aPlatId) + aWord + (aResult ? S("成功") : aErro) + S("."));
+}
+
+template<class TList, class TFetch, class TWriteRow>
+bool TAppHelper::DownloadList(int aPlatId, const QString &aWord, bool aCounted, QString &aErro, TFetch &&aFetch,
+                              TWriteRow &&aWriteRow)
+{
+    TList list;
+    const bool r = Download(aPlatId, aWord, aWord, aCounted, list, aErro, std::forward<TFetch>(aFetch),
+                            std::forward<TWriteRow>(aWriteRow));
+    DownloadDone(aPlatId, aWord, r, aErro);
+    return r;
+}
+
+int TAppHelper::ECPRefundOrderPull(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
+                                   TDateTime aUpEnd, QString &aErro)
+{
+    const QString word = S("维权单");
+    bool ok = false;
+    try {
+        TOXARefundOrderList list;
+        // The fetched list's hint says "维权" where the others repeat their word.
+        ok = Download(
+            aPlatId, word, S("维权"), true, list, aErro,
+            // Only 1 is a pull: the facade and the adapters also answer 0 for a failure.
+            [&](TOXARefundOrderList &aList, QString &aE) {
+                return TOxaHelper::RefundOrderPull(aPlatId, aMrchId, aShopId, aUpStart, aUpEnd, aList, aE);
+            },
+            [this](const TOXARefundOrderDetail &aRow, QString &aE) { return SaveRefundOrder(aRow, aE); });
+    } catch (const std::exception &e) {
+        ok = false;
+        aErro = S("拉取维权单出错：") + QString::fromUtf8(e.what());
+        Log(aErro, true);
+    }
+    DownloadDone(aPlatId, word, ok, aErro);
+    return ok ? 1 : -1;
 }
 
 bool TAppHelper::ECPExpressInfo(int aPlatId, const QString &aMrchId, QString &aErro)
@@ -646,56 +685,40 @@ void TAppHelper::SaveShopLogo(const QString &aUrl)
 
 bool TAppHelper::ECPShopStore(int aPlatId, const QString &aMrchId, const QString &aShopId, QString &aErro)
 {
-    const QString word = S("店铺门店");
-    TOXAStoreList list;
-    const bool r = Download(
-        aPlatId, word, false, list, aErro,
+    return DownloadList<TOXAStoreList>(
+        aPlatId, S("店铺门店"), false, aErro,
         [&](TOXAStoreList &aList, QString &aE) { return TOxaHelper::GetShopStore(aPlatId, aMrchId, aShopId, aList, aE); },
         [this](const TOXAStore &aRow, QString &aE) { return SaveShopStore(aRow, aE); });
-    DownloadDone(aPlatId, word, r, aErro);
-    return r;
 }
 
 bool TAppHelper::ECPPickupSiteDownload(int aPlatId, const QString &aMrchId, const QString &aShopId, QString &aErro)
 {
-    const QString word = S("店铺自提点");
-    TOXAPickupSiteList list;
-    const bool r = Download(
-        aPlatId, word, true, list, aErro,
+    return DownloadList<TOXAPickupSiteList>(
+        aPlatId, S("店铺自提点"), true, aErro,
         [&](TOXAPickupSiteList &aList, QString &aE) {
             return TOxaHelper::GetPickupSiteList(aPlatId, aMrchId, aShopId, aList, aE);
         },
         [this](const TOXAPickupSite &aRow, QString &aE) { return SavePickupSite(aRow, aE); });
-    DownloadDone(aPlatId, word, r, aErro);
-    return r;
 }
 
 bool TAppHelper::ECPItemCategoryDownload(int aPlatId, const QString &aMrchId, QString &aErro)
 {
-    const QString word = S("商品类目");
-    TOXAItemCategoryList list;
-    const bool r = Download(
-        aPlatId, word, true, list, aErro,
+    return DownloadList<TOXAItemCategoryList>(
+        aPlatId, S("商品类目"), true, aErro,
         [&](TOXAItemCategoryList &aList, QString &aE) {
             return TOxaHelper::GetItemCategoryList(aPlatId, aMrchId, aList, aE);
         },
         [this](const TOXAItemCategory &aRow, QString &aE) { return SaveItemCategory(aRow, aE); });
-    DownloadDone(aPlatId, word, r, aErro);
-    return r;
 }
 
 bool TAppHelper::ECPItemClassifyDownload(int aPlatId, const QString &aMrchId, const QString &aShopId, QString &aErro)
 {
-    const QString word = S("商品分组");
-    TOXAItemClassifyList list;
-    const bool r = Download(
-        aPlatId, word, true, list, aErro,
+    return DownloadList<TOXAItemClassifyList>(
+        aPlatId, S("商品分组"), true, aErro,
         [&](TOXAItemClassifyList &aList, QString &aE) {
             return TOxaHelper::GetItemClassifyList(aPlatId, aMrchId, aShopId, aList, aE);
         },
         [this](const TOXAItemClassify &aRow, QString &aE) { return SaveItemClassify(aRow, aE); });
-    DownloadDone(aPlatId, word, r, aErro);
-    return r;
 }
 
 bool TAppHelper::ECPItemDownload(int aPlatId, const QString &aMrchId, const QString &aShopId, QString &aErro)
@@ -713,7 +736,7 @@ bool TAppHelper::ECPItemDownload(int aPlatId, const QString &aMrchId, const QStr
         skuIds.clear();
     };
     bool r = Download(
-        aPlatId, word, true, list, aErro,
+        aPlatId, word, word, true, list, aErro,
         [&](TOXAItemList &aList, QString &aE) { return TOxaHelper::GetItemList(aPlatId, aMrchId, aShopId, aList, aE); },
         [&](const TOXAItem &aRow, QString &aE) {
             if (!SaveItemInfo(aRow, aE))

@@ -37,6 +37,18 @@ QString tagged(QString aText, const IConnection &aConn, const QString &aTag)
     return aText;
 }
 
+// The session options of a new login; a login that cannot have them is closed again.
+bool optionsOrClose(TDM &aDM, IConnection &c, const QString &aFail, const QStringList &aSecrets, QString &aResult)
+{
+    QString erro;
+    if (aDM.SetConnFormatOptions(erro, &c))
+        return true;
+    QString ignored;
+    c.Close(ignored);
+    aResult = aFail + MaskCredentials(erro, aSecrets);
+    return false;
+}
+
 } // namespace
 
 QString MaskCredentials(QString aText, const QStringList &aSecrets)
@@ -159,13 +171,7 @@ bool TDM::SQLServerConn(QString &aResult, const QString &aHost, const QString &a
             aResult = QStringLiteral("连接数据库失败");
             return false;
         }
-        if (!SetConnFormatOptions(erro, &c)) {
-            QString ignored;
-            c.Close(ignored);
-            aResult = QStringLiteral("连接数据库失败：") + MaskCredentials(erro, secrets);
-            return false;
-        }
-        return true;
+        return optionsOrClose(*this, c, QStringLiteral("连接数据库失败："), secrets, aResult);
     } catch (const std::exception &e) {
         aResult = QStringLiteral("连接数据库失败：") + MaskCredentials(QString::fromUtf8(e.what()), secrets);
     }
@@ -184,17 +190,26 @@ bool TDM::SetConnFormatOptions(QString &aResult, IConnection *aConn)
     return false;
 }
 
-bool TDM::CheckConn(QString &aResult, IConnection *aConn)
+bool TDM::TestConnected(IConnection &aConn, bool &aUp, QString &aResult)
 {
-    IConnection &c = Conn(aConn);
-    std::lock_guard<std::recursive_mutex> g(c.Lock());
     try {
-        if (c.Connected())
-            return true;
+        aUp = aConn.Connected();
+        return true;
     } catch (const std::exception &e) {
         aResult = QStringLiteral("检测数据库连接失败：") + QString::fromUtf8(e.what());
         return false;
     }
+}
+
+bool TDM::CheckConn(QString &aResult, IConnection *aConn)
+{
+    IConnection &c = Conn(aConn);
+    std::lock_guard<std::recursive_mutex> g(c.Lock());
+    bool up = false;
+    if (!TestConnected(c, up, aResult))
+        return false;
+    if (up)
+        return true;
     if (c.InTransaction()) {
         aResult = QStringLiteral("数据库连接已断开，事务已撤销");
         return false;
@@ -206,20 +221,11 @@ bool TDM::CheckConn(QString &aResult, IConnection *aConn)
         aResult = QStringLiteral("数据库重连失败：") + MaskCredentials(erro, secrets);
         return false;
     }
-    try {
-        if (!c.Connected())
-            return false;
-    } catch (const std::exception &e) {
-        aResult = QStringLiteral("检测数据库连接失败：") + QString::fromUtf8(e.what());
+    if (!TestConnected(c, up, aResult) || !up)
         return false;
-    }
     // A new login starts with the server's defaults again.
-    if (!SetConnFormatOptions(erro, &c)) {
-        QString ignored;
-        c.Close(ignored);
-        aResult = QStringLiteral("数据库重连失败：") + MaskCredentials(erro, secrets);
+    if (!optionsOrClose(*this, c, QStringLiteral("数据库重连失败："), secrets, aResult))
         return false;
-    }
     dmLog(QStringLiteral("[DM]数据库已重新连接"));
     return true;
 }

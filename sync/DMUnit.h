@@ -68,6 +68,8 @@ public:
 
 protected:
     IConnection &Conn(IConnection *aConn) { return aConn ? *aConn : *FMain; }
+    // Whether aConn is up, into aUp; false, with the text, when the test itself fails.
+    static bool TestConnected(IConnection &aConn, bool &aUp, QString &aResult);
 
 private:
     std::unique_ptr<IConnection> FMain;

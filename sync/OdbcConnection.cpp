@@ -303,6 +303,15 @@ bool fetch(const Stmt &st, SQLULEN aTimeout, const QString &aSql, TKvMemTable &a
     return true;
 }
 
+// The calls that need the link: true, with the text, when it is closed.
+bool closed(const void *aDbc, QString &aErro)
+{
+    if (aDbc)
+        return false;
+    aErro = QStringLiteral("[ODBC]connection is closed");
+    return true;
+}
+
 } // namespace
 
 OdbcConnection::OdbcConnection(QString aDriver)
@@ -417,55 +426,50 @@ bool OdbcConnection::Close(QString &aErro)
     return done;
 }
 
-bool OdbcConnection::Exec(const QString &aSql, QString &aErro)
+template<class F>
+bool OdbcConnection::OnStatement(F &&aRun)
 {
-    if (!FDbc) {
-        aErro = QStringLiteral("[ODBC]connection is closed");
-        return false;
-    }
     QString states;
     bool done;
     {
+        // Freed before CheckLink, which may close the link under it.
         Stmt st(FDbc);
-        if (const SQLULEN t = seconds(*this, "QueryTimeout"))
-            SQLSetStmtAttr(st.H(), SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(t), 0);
-        auto sql = wide(aSql);
-        done = ok(SQLExecDirectW(st.H(), sql.data(), SQL_NTS));
-        if (!done)
-            aErro = st.Erro();
-        else
-            done = drain(st, aErro);
+        done = aRun(st);
         states = st.States;
     }
     if (!done)
         CheckLink(states);
     return done;
+}
+
+bool OdbcConnection::Exec(const QString &aSql, QString &aErro)
+{
+    if (closed(FDbc, aErro))
+        return false;
+    return OnStatement([&](const Stmt &st) {
+        if (const SQLULEN t = seconds(*this, "QueryTimeout"))
+            SQLSetStmtAttr(st.H(), SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(t), 0);
+        auto sql = wide(aSql);
+        if (!ok(SQLExecDirectW(st.H(), sql.data(), SQL_NTS))) {
+            aErro = st.Erro();
+            return false;
+        }
+        return drain(st, aErro);
+    });
 }
 
 bool OdbcConnection::Query(const QString &aSql, TKvMemTable &aData, QString &aErro)
 {
-    if (!FDbc) {
-        aErro = QStringLiteral("[ODBC]connection is closed");
+    if (closed(FDbc, aErro))
         return false;
-    }
-    QString states;
-    bool done;
-    {
-        Stmt st(FDbc);
-        done = fetch(st, seconds(*this, "QueryTimeout"), aSql, aData, aErro);
-        states = st.States;
-    }
-    if (!done)
-        CheckLink(states);
-    return done;
+    return OnStatement(
+        [&](const Stmt &st) { return fetch(st, seconds(*this, "QueryTimeout"), aSql, aData, aErro); });
 }
 
 bool OdbcConnection::SetAutoCommit(bool aOn, QString &aErro)
 {
-    if (!FDbc) {
-        aErro = QStringLiteral("[ODBC]connection is closed");
+    if (closed(FDbc, aErro))
         return false;
-    }
     const SQLRETURN rc =
         SQLSetConnectAttrW(FDbc, SQL_ATTR_AUTOCOMMIT,
                            reinterpret_cast<SQLPOINTER>(aOn ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER);
@@ -479,10 +483,8 @@ bool OdbcConnection::SetAutoCommit(bool aOn, QString &aErro)
 
 bool OdbcConnection::EndTransaction(bool aCommit, QString &aErro)
 {
-    if (!FDbc) {
-        aErro = QStringLiteral("[ODBC]connection is closed");
+    if (closed(FDbc, aErro))
         return false;
-    }
     QString states;
     bool done = SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, FDbc, aCommit ? SQL_COMMIT : SQL_ROLLBACK));
     if (!done)

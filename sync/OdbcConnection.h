@@ -38,6 +38,9 @@ protected:
 private:
     // After a failed call: a lost link closes the connection.
     void CheckLink(const QString &aStates);
+    // One statement on the link, aRun(statement) giving whether it went through.
+    template<class F>
+    bool OnStatement(F &&aRun);
     bool SetAutoCommit(bool aOn, QString &aErro);
     bool EndTransaction(bool aCommit, QString &aErro);
 
