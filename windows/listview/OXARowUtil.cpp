@@ -52,6 +52,12 @@ void ClearRowLabels(std::initializer_list<QLabel *> aLabels)
     }
 }
 
+void HintOwnText(std::initializer_list<QLabel *> aLabels)
+{
+    for (QLabel *l : aLabels)
+        l->setToolTip(l->text());
+}
+
 void SetLabelColor(QLabel *aLabel, TColor aColor)
 {
     SetTextColor(aLabel, aColor);
@@ -71,6 +77,11 @@ QString RowDate(TDateTime aValue)
 void CopyText(const QString &aText)
 {
     QGuiApplication::clipboard()->setText(aText);
+}
+
+void StretchTo(QLabel *aLabel, int aRight, int aMinWidth)
+{
+    aLabel->resize(qMax(aMinWidth, aRight - aLabel->x()), aLabel->height());
 }
 
 void SetFitText(QLabel *aLabel, const QString &aText)
