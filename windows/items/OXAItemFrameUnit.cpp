@@ -13,10 +13,7 @@ TOXAItemFrame::TOXAItemFrame(QWidget *aParent)
     resize(560, 56);
     QWidget *p = pnlListViewItem;
     lblIndex = NewRowLabel(p, "lblIndex", {8, 6, 34, 22});
-    lblspu_name = NewRowLabel(p, "lblspu_name", {42, 5, 460, 24}, 11);
-    QFont bold = lblspu_name->font();
-    bold.setBold(true);
-    lblspu_name->setFont(bold);
+    lblspu_name = NewRowTitle(p, "lblspu_name", {42, 5, 460, 24});
     lblSpuInfo = NewRowLabel(p, "lblSpuInfo", {42, 31, 200, 20}, 9, KRowGrey);
     lblItemInfo = NewRowLabel(p, "lblItemInfo", {246, 31, 260, 20}, 9);
     imgDel = NewLinkLabel(p, "imgDel", QStringLiteral("删除"), {560 - 44, 16, 36, 24});

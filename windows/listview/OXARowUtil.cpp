@@ -20,6 +20,15 @@ QLabel *NewRowLabel(QWidget *aParent, const char *aName, const QRect &aRect, int
     return l;
 }
 
+QLabel *NewRowTitle(QWidget *aParent, const char *aName, const QRect &aRect)
+{
+    QLabel *l = NewRowLabel(aParent, aName, aRect, 11);
+    QFont bold = l->font();
+    bold.setBold(true);
+    l->setFont(bold);
+    return l;
+}
+
 QLabel *NewRowIcon(QWidget *aParent, const char *aName, const QString &aGlyph, const QRect &aRect, TColor aBack)
 {
     auto *l = new QLabel(aGlyph, aParent);

@@ -15,10 +15,7 @@ TOXAShopFrame::TOXAShopFrame(QWidget *aParent)
     resize(562, 72);
     QWidget *p = pnlListViewItem;
     lblIndex = NewRowLabel(p, "lblIndex", {8, 8, 26, 20});
-    lblName = NewRowLabel(p, "lblName", {36, 6, 300, 22}, 11);
-    QFont bold = lblName->font();
-    bold.setBold(true);
-    lblName->setFont(bold);
+    lblName = NewRowTitle(p, "lblName", {36, 6, 300, 22});
     imgTel = NewRowIcon(p, "imgTel", QStringLiteral("电"), {36, 30, 16, 16}, KIconBack);
     lblTel = NewRowLabel(p, "lblTel", {56, 28, 260, 20}, 9, KRowGrey);
     imgAddr = NewRowIcon(p, "imgAddr", QStringLiteral("址"), {36, 50, 16, 16}, KIconBack);
