@@ -3,10 +3,9 @@
 
 namespace vantora {
 
-void TOXABranchStoreFrame::ShowData(void *pData)
+QString TOXABranchStoreFrame::NameOf(const TOxaUnLineStore &aStore) const
 {
-    const auto *r = static_cast<const TOxaUnLineStore *>(pData);
-    ShowName(pData, r ? r->store_name.trimmed() + QStringLiteral(" [") + r->store_no.trimmed() + QStringLiteral("] ") : QString());
+    return aStore.store_name.trimmed() + QStringLiteral(" [") + aStore.store_no.trimmed() + QStringLiteral("] ");
 }
 
 } // namespace vantora

@@ -4,17 +4,16 @@
 
 namespace vantora {
 
-class TOXABranchStoreFrame : public TOXANameFrame
+class TOxaUnLineStore;
+
+class TOXABranchStoreFrame : public TOXANameRow<TOxaUnLineStore, 36>
 {
     Q_OBJECT
 public:
-    explicit TOXABranchStoreFrame(QWidget *aParent = nullptr)
-        : TOXANameFrame(aParent, GetHeight())
-    {
-    }
+    using TOXANameRow::TOXANameRow;
 
-    static int GetHeight() { return 36; }
-    void ShowData(void *pData) override; // a TOxaUnLineStore or nil
+protected:
+    QString NameOf(const TOxaUnLineStore &aStore) const override;
 };
 
 } // namespace vantora

@@ -26,10 +26,7 @@ void TOXAImportSpuFrame::Init(int aIndex)
 
 void TOXAImportSpuFrame::ShowData(void *pData)
 {
-    TOXATickFrame::ShowData(pData);
-    auto *r = static_cast<TOxaitem *>(pData);
-    ClearRowLabels({lblIndex, lblName, lblDetail});
-    ShowTick(r ? &r->select_tag : nullptr);
+    const auto *r = TakeTickRecord<TOxaitem>(pData, {lblIndex, lblName, lblDetail});
     if (!r)
         return;
     lblIndex->setText(QString::number(idx()));

@@ -4,8 +4,6 @@
 #include "windows/listview/OXARowUtil.h"
 
 #include <QAction>
-#include <QClipboard>
-#include <QGuiApplication>
 
 namespace vantora {
 
@@ -15,10 +13,7 @@ TOXAItemFrame::TOXAItemFrame(QWidget *aParent)
     resize(560, 56);
     QWidget *p = pnlListViewItem;
     lblIndex = NewRowLabel(p, "lblIndex", {8, 6, 34, 22});
-    lblspu_name = NewRowLabel(p, "lblspu_name", {42, 5, 460, 24}, 11);
-    QFont bold = lblspu_name->font();
-    bold.setBold(true);
-    lblspu_name->setFont(bold);
+    lblspu_name = NewRowTitle(p, "lblspu_name", {42, 5, 460, 24});
     lblSpuInfo = NewRowLabel(p, "lblSpuInfo", {42, 31, 200, 20}, 9, KRowGrey);
     lblItemInfo = NewRowLabel(p, "lblItemInfo", {246, 31, 260, 20}, 9);
     imgDel = NewLinkLabel(p, "imgDel", QStringLiteral("删除"), {560 - 44, 16, 36, 24});
@@ -36,27 +31,23 @@ void TOXAItemFrame::resizeEvent(QResizeEvent *aEvent)
 {
     TKvListViewItem::resizeEvent(aEvent);
     imgDel->move(width() - 44, imgDel->y());
-    lblspu_name->resize(qMax(40, imgDel->x() - lblspu_name->x() - 4), lblspu_name->height());
-    lblItemInfo->resize(qMax(40, imgDel->x() - lblItemInfo->x() - 4), lblItemInfo->height());
+    StretchTo(lblspu_name, imgDel->x() - 4, 40);
+    StretchTo(lblItemInfo, imgDel->x() - 4, 40);
 }
 
 void TOXAItemFrame::ShowData(void *pData)
 {
-    TKvListViewItem::ShowData(pData);
-    const auto *r = static_cast<const TOxaitem *>(pData);
-    ClearRowLabels({lblIndex, lblspu_name, lblSpuInfo, lblItemInfo});
+    const auto *r = TakeRecord<const TOxaitem>(pData, {lblIndex, lblspu_name, lblSpuInfo, lblItemInfo});
     imgDel->setVisible(r != nullptr);
     if (!r)
         return;
     const TKvSkin &s = Skin();
     lblIndex->setText(QString::number(idx()) + QStringLiteral("、"));
     lblspu_name->setText(r->spu_name + QLatin1Char(' '));
-    lblspu_name->setToolTip(lblspu_name->text());
     SetFitText(lblSpuInfo, QStringLiteral("分组：") + r->classifys + QStringLiteral(" 商家编码：") + r->spu_code +
                                QLatin1Char(' '));
-    lblSpuInfo->setToolTip(lblSpuInfo->text());
     lblItemInfo->move(lblSpuInfo->x() + lblSpuInfo->width() + 6, lblItemInfo->y());
-    lblItemInfo->resize(qMax(40, imgDel->x() - lblItemInfo->x() - 4), lblItemInfo->height());
+    StretchTo(lblItemInfo, imgDel->x() - 4, 40);
     if (!r->item_no.isEmpty()) {
         lblItemInfo->setText(QStringLiteral("[线下] 货号：") + r->item_subno + QStringLiteral("，品名：") + r->item_name);
         SetLabelColor(lblItemInfo, s.form_gray);
@@ -64,7 +55,7 @@ void TOXAItemFrame::ShowData(void *pData)
         lblItemInfo->setText(QStringLiteral("[未对应] "));
         SetLabelColor(lblItemInfo, s.form_spec_font);
     }
-    lblItemInfo->setToolTip(lblItemInfo->text());
+    HintOwnText({lblspu_name, lblSpuInfo, lblItemInfo});
 }
 
 QString TOXAItemFrame::CopyText() const
@@ -75,7 +66,7 @@ QString TOXAItemFrame::CopyText() const
 
 void TOXAItemFrame::mniCopyClick()
 {
-    QGuiApplication::clipboard()->setText(CopyText());
+    vantora::CopyText(CopyText());
 }
 
 void TOXAItemFrame::imgDelClick()

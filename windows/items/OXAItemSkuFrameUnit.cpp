@@ -28,9 +28,7 @@ void TOXAItemSkuFrame::SetSkin()
 
 void TOXAItemSkuFrame::ShowData(void *pData)
 {
-    TKvListViewItem::ShowData(pData);
-    const auto *r = static_cast<const TOxaItemSku *>(pData);
-    ClearRowLabels({lblName, lblSkuStock, lblUnLineItem, lblColorSize});
+    const auto *r = TakeRecord<const TOxaItemSku>(pData, {lblName, lblSkuStock, lblUnLineItem, lblColorSize});
     lblColorSize->hide();
     if (!r)
         return;

@@ -14,7 +14,7 @@ TOXANameFrame::TOXANameFrame(QWidget *aParent, int aHeight)
 void TOXANameFrame::resizeEvent(QResizeEvent *aEvent)
 {
     TKvListViewItem::resizeEvent(aEvent);
-    lblName->resize(qMax(20, width() - lblName->x() - 6), lblName->height());
+    StretchTo(lblName, width() - 6, 20);
 }
 
 void TOXANameFrame::ShowName(void *pData, const QString &aName)

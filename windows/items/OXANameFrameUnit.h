@@ -18,4 +18,25 @@ protected:
     void resizeEvent(QResizeEvent *aEvent) override;
 };
 
+// The name row of one kind of record, THeight high; the row class gives only the name it shows.
+template <class TRecord, int THeight>
+class TOXANameRow : public TOXANameFrame
+{
+public:
+    explicit TOXANameRow(QWidget *aParent = nullptr)
+        : TOXANameFrame(aParent, THeight)
+    {
+    }
+
+    static int GetHeight() { return THeight; }
+    void ShowData(void *pData) override // a TRecord or nil
+    {
+        const auto *r = static_cast<const TRecord *>(pData);
+        ShowName(pData, r ? NameOf(*r) : QString());
+    }
+
+protected:
+    virtual QString NameOf(const TRecord &aRecord) const = 0;
+};
+
 } // namespace vantora

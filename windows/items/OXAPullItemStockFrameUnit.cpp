@@ -26,7 +26,7 @@ void TOXAPullItemStockFrame::resizeEvent(QResizeEvent *aEvent)
     PlaceTickBox(width() - 32, height());
     lblSkuStock->move(lblSelectFrame->x() - 8 - lblSkuStock->width(), lblSkuStock->y());
     for (QLabel *l : {lblSkuInfo, lblItemInfo})
-        l->resize(qMax(40, lblSkuStock->x() - l->x() - 4), l->height());
+        StretchTo(l, lblSkuStock->x() - 4, 40);
 }
 
 void TOXAPullItemStockFrame::Init(int aIndex)
@@ -37,10 +37,7 @@ void TOXAPullItemStockFrame::Init(int aIndex)
 
 void TOXAPullItemStockFrame::ShowData(void *pData)
 {
-    TKvListViewItem::ShowData(pData);
-    auto *r = static_cast<TOxaItemSku *>(pData);
-    ShowTick(r ? &r->select_tag : nullptr);
-    ClearRowLabels({lblIndex, lblSkuInfo, lblItemInfo, lblSkuStock});
+    const auto *r = TakeTickRecord<TOxaItemSku>(pData, {lblIndex, lblSkuInfo, lblItemInfo, lblSkuStock});
     if (!r)
         return;
     const QString sp = QStringLiteral(" ");
@@ -58,8 +55,7 @@ void TOXAPullItemStockFrame::ShowData(void *pData)
     info += QStringLiteral("库存：") + QString::number(r->sku_stock_qty);
     lblItemInfo->setText(info);
     lblSkuStock->setText(QString::number(r->push_stock_qty));
-    for (QLabel *l : {lblSkuInfo, lblItemInfo})
-        l->setToolTip(l->text());
+    HintOwnText({lblSkuInfo, lblItemInfo});
 }
 
 } // namespace vantora

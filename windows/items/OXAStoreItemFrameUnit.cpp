@@ -3,10 +3,9 @@
 
 namespace vantora {
 
-void TOXAStoreItemFrame::ShowData(void *pData)
+QString TOXAStoreItemFrame::NameOf(const TOxaStore &aStore) const
 {
-    const auto *r = static_cast<const TOxaStore *>(pData);
-    ShowName(pData, r ? r->store_name + QLatin1Char(' ') : QString());
+    return aStore.store_name + QLatin1Char(' ');
 }
 
 } // namespace vantora

@@ -4,17 +4,16 @@
 
 namespace vantora {
 
-class TOXAStoreItemFrame : public TOXANameFrame
+class TOxaStore;
+
+class TOXAStoreItemFrame : public TOXANameRow<TOxaStore, 36>
 {
     Q_OBJECT
 public:
-    explicit TOXAStoreItemFrame(QWidget *aParent = nullptr)
-        : TOXANameFrame(aParent, GetHeight())
-    {
-    }
+    using TOXANameRow::TOXANameRow;
 
-    static int GetHeight() { return 36; }
-    void ShowData(void *pData) override; // a TOxaStore or nil
+protected:
+    QString NameOf(const TOxaStore &aStore) const override;
 };
 
 } // namespace vantora

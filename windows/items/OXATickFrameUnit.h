@@ -23,6 +23,14 @@ protected:
     void PlaceTickBox(int aLeft, int aHeight);
     // Shows the box for a record's select_tag, or hides it for an empty row (null).
     void ShowTick(int *aSelectTag);
+    // TakeRecord for a ticked record: the box shows and writes its select_tag.
+    template <class TRecord>
+    TRecord *TakeTickRecord(void *pData, std::initializer_list<QLabel *> aClear)
+    {
+        TRecord *r = TakeRecord<TRecord>(pData, aClear);
+        ShowTick(r ? &r->select_tag : nullptr);
+        return r;
+    }
 
 private:
     int *FSelectTag = nullptr;

@@ -3,10 +3,9 @@
 
 namespace vantora {
 
-void TOXAULItemCMFrame::ShowData(void *pData)
+QString TOXAULItemCMFrame::NameOf(const TOxaUnLineItemCM &aSize) const
 {
-    const auto *r = static_cast<const TOxaUnLineItemCM *>(pData);
-    ShowName(pData, r ? r->cm_no + QStringLiteral("、") + r->cm_name + QLatin1Char(' ') : QString());
+    return aSize.cm_no + QStringLiteral("、") + aSize.cm_name + QLatin1Char(' ');
 }
 
 } // namespace vantora

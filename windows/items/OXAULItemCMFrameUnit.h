@@ -4,17 +4,16 @@
 
 namespace vantora {
 
-class TOXAULItemCMFrame : public TOXANameFrame
+class TOxaUnLineItemCM;
+
+class TOXAULItemCMFrame : public TOXANameRow<TOxaUnLineItemCM, 32>
 {
     Q_OBJECT
 public:
-    explicit TOXAULItemCMFrame(QWidget *aParent = nullptr)
-        : TOXANameFrame(aParent, GetHeight())
-    {
-    }
+    using TOXANameRow::TOXANameRow;
 
-    static int GetHeight() { return 32; }
-    void ShowData(void *pData) override; // a TOxaUnLineItemCM or nil
+protected:
+    QString NameOf(const TOxaUnLineItemCM &aSize) const override;
 };
 
 } // namespace vantora

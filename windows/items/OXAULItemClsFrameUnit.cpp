@@ -3,10 +3,9 @@
 
 namespace vantora {
 
-void TOXAULItemClsFrame::ShowData(void *pData)
+QString TOXAULItemClsFrame::NameOf(const TOxaUnLineItemCls &aCls) const
 {
-    const auto *r = static_cast<const TOxaUnLineItemCls *>(pData);
-    ShowName(pData, r ? r->cls_name + QLatin1Char(' ') : QString());
+    return aCls.cls_name + QLatin1Char(' ');
 }
 
 } // namespace vantora

@@ -4,17 +4,16 @@
 
 namespace vantora {
 
-class TOXAULItemClsFrame : public TOXANameFrame
+class TOxaUnLineItemCls;
+
+class TOXAULItemClsFrame : public TOXANameRow<TOxaUnLineItemCls, 36>
 {
     Q_OBJECT
 public:
-    explicit TOXAULItemClsFrame(QWidget *aParent = nullptr)
-        : TOXANameFrame(aParent, GetHeight())
-    {
-    }
+    using TOXANameRow::TOXANameRow;
 
-    static int GetHeight() { return 36; }
-    void ShowData(void *pData) override; // a TOxaUnLineItemCls or nil
+protected:
+    QString NameOf(const TOxaUnLineItemCls &aCls) const override;
 };
 
 } // namespace vantora

@@ -3,10 +3,9 @@
 
 namespace vantora {
 
-void TOXAULItemColorFrame::ShowData(void *pData)
+QString TOXAULItemColorFrame::NameOf(const TOxaUnLineItemColor &aColor) const
 {
-    const auto *r = static_cast<const TOxaUnLineItemColor *>(pData);
-    ShowName(pData, r ? r->color_no + QStringLiteral("、") + r->color_name + QLatin1Char(' ') : QString());
+    return aColor.color_no + QStringLiteral("、") + aColor.color_name + QLatin1Char(' ');
 }
 
 } // namespace vantora

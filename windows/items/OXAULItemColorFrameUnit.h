@@ -4,17 +4,16 @@
 
 namespace vantora {
 
-class TOXAULItemColorFrame : public TOXANameFrame
+class TOxaUnLineItemColor;
+
+class TOXAULItemColorFrame : public TOXANameRow<TOxaUnLineItemColor, 32>
 {
     Q_OBJECT
 public:
-    explicit TOXAULItemColorFrame(QWidget *aParent = nullptr)
-        : TOXANameFrame(aParent, GetHeight())
-    {
-    }
+    using TOXANameRow::TOXANameRow;
 
-    static int GetHeight() { return 32; }
-    void ShowData(void *pData) override; // a TOxaUnLineItemColor or nil
+protected:
+    QString NameOf(const TOxaUnLineItemColor &aColor) const override;
 };
 
 } // namespace vantora

@@ -18,21 +18,18 @@ void TOXAULItemFrame::resizeEvent(QResizeEvent *aEvent)
 {
     TKvListViewItem::resizeEvent(aEvent);
     for (QLabel *l : {lblName, lblDetail})
-        l->resize(qMax(20, width() - l->x() - 6), l->height());
+        StretchTo(l, width() - 6, 20);
 }
 
 void TOXAULItemFrame::ShowData(void *pData)
 {
-    TKvListViewItem::ShowData(pData);
-    const auto *r = static_cast<const TOxaUnLineItem *>(pData);
-    lblName->setText(r ? (IsPKItem(r->item_no) ? QStringLiteral("[PK]") : QString()) + r->item_name +
-                             QLatin1Char(' ')
-                       : QString());
-    lblDetail->setText(r ? QStringLiteral("货号：") + r->item_subno + QStringLiteral(" 单位：") + r->unit_no +
-                               QStringLiteral(" 条码：") + r->item_barcode
-                         : QString());
-    lblName->setToolTip(r ? lblName->text() : QString());
-    lblDetail->setToolTip(r ? lblDetail->text() : QString());
+    const auto *r = TakeRecord<const TOxaUnLineItem>(pData, {lblName, lblDetail});
+    if (!r)
+        return;
+    lblName->setText((IsPKItem(r->item_no) ? QStringLiteral("[PK]") : QString()) + r->item_name + QLatin1Char(' '));
+    lblDetail->setText(QStringLiteral("货号：") + r->item_subno + QStringLiteral(" 单位：") + r->unit_no +
+                       QStringLiteral(" 条码：") + r->item_barcode);
+    HintOwnText({lblName, lblDetail});
 }
 
 } // namespace vantora

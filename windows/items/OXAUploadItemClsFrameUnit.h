@@ -1,11 +1,11 @@
 #pragma once
 // A row of the upload and import dialogs' class list: a back-office item class with the online
 // category and group bound to it, "绑定" and "解绑" on the right.
-#include "windows/listview/KvListViewItemUnit.h"
+#include "windows/listview/OXABindFrameUnit.h"
 
 namespace vantora {
 
-class TOXAUploadItemClsFrame : public TKvListViewItem
+class TOXAUploadItemClsFrame : public TOXABindFrame
 {
     Q_OBJECT
 public:
@@ -14,15 +14,9 @@ public:
     QLabel *lblName = nullptr;
     QLabel *lblCategoryId = nullptr;
     QLabel *lblClassifyId = nullptr;
-    TKvLabel *lblBind = nullptr;
-    TKvLabel *lblUnBind = nullptr;
 
     static int GetHeight() { return 72; }
-    void Init(int aIndex) override;
     void ShowData(void *pData) override; // a TOxaUnLineItemClsMap or nil
-
-    void lblBindClick();
-    void lblUnBindClick();
 
 protected:
     void resizeEvent(QResizeEvent *aEvent) override;

@@ -27,26 +27,21 @@ void TOXAUploadItemFrame::Init(int aIndex)
 
 void TOXAUploadItemFrame::ShowData(void *pData)
 {
-    TOXATickFrame::ShowData(pData);
-    auto *r = static_cast<TOxaUnLineItem *>(pData);
-    ClearRowLabels({lblIndex, lblName, lblDesc, lblDetail});
-    ShowTick(r ? &r->select_tag : nullptr);
+    const auto *r = TakeTickRecord<TOxaUnLineItem>(pData, {lblIndex, lblName, lblDesc, lblDetail});
     if (!r)
         return;
     const QString sp = QStringLiteral(" ");
     const bool pk = IsPKItem(r->item_no);
     lblIndex->setText(QString::number(idx()));
     SetFitText(lblName, (pk ? QStringLiteral("[PK]") : QString()) + r->item_name + sp);
-    lblName->setToolTip(lblName->text());
     lblDesc->setText(r->remark + sp);
-    lblDesc->setToolTip(lblDesc->text());
     lblDesc->move(lblName->x() + lblName->width() + 8, lblDesc->y());
-    lblDesc->resize(qMax(0, width() - lblDesc->x() - 8), lblDesc->height());
+    StretchTo(lblDesc, width() - 8);
     lblDetail->setText(QStringLiteral("货号：") + r->item_subno + QStringLiteral(" 单位：") + r->unit_no +
                        QStringLiteral(" 进价：") + QString::number(r->in_price, 'f', 2) + QStringLiteral(" 售价：") +
                        QString::number(r->sale_price, 'f', 2) + QStringLiteral(" 库存：") +
                        QString::number(r->item_stock_qty));
-    lblDetail->setToolTip(lblDetail->text());
+    HintOwnText({lblName, lblDesc, lblDetail});
 }
 
 } // namespace vantora

@@ -1,5 +1,6 @@
 #include "windows/listview/KvListViewItemUnit.h"
 #include "windows/listview/KvColorUtil.h"
+#include "windows/listview/OXARowUtil.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -33,6 +34,13 @@ TKvListViewItem::TKvListViewItem(QWidget *aParent)
 void TKvListViewItem::WireRowEvents(QWidget *aControl)
 {
     aControl->installEventFilter(this);
+}
+
+void TKvListViewItem::WirePanelEvents(QWidget *aExcept)
+{
+    for (QWidget *w : pnlListViewItem->findChildren<QWidget *>())
+        if (w != aExcept)
+            WireRowEvents(w);
 }
 
 bool TKvListViewItem::eventFilter(QObject *aWatched, QEvent *aEvent)
@@ -85,6 +93,12 @@ void TKvListViewItem::Init(int aIndex)
 void TKvListViewItem::ShowData(void *pData)
 {
     Data = pData;
+}
+
+void TKvListViewItem::TakeData(void *pData, std::initializer_list<QLabel *> aClear)
+{
+    TKvListViewItem::ShowData(pData);
+    ClearRowLabels(aClear);
 }
 
 void TKvListViewItem::SetLayoutStyle(int aStyle)

@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QTimer>
 #include <functional>
+#include <initializer_list>
 
 namespace vantora {
 
@@ -60,9 +61,21 @@ protected:
     void DoButtonClick(int aIndex);
     // Routes click and hover of a child control to the row.
     void WireRowEvents(QWidget *aControl);
+    // The same for every control on the row's panel but aExcept (a button of its own).
+    void WirePanelEvents(QWidget *aExcept = nullptr);
+    // The start of a row's ShowData: keeps the record (nil for an empty row), empties aClear and
+    // their hints, and gives the record back as what the row shows.
+    template <class TRecord>
+    TRecord *TakeRecord(void *pData, std::initializer_list<QLabel *> aClear)
+    {
+        TakeData(pData, aClear);
+        return static_cast<TRecord *>(pData);
+    }
     bool eventFilter(QObject *aWatched, QEvent *aEvent) override;
 
 private:
+    void TakeData(void *pData, std::initializer_list<QLabel *> aClear);
+
     int FIndex = 0;
     int FLayoutStyle = 0;
     QTimer *FTmrUnActive = nullptr;

@@ -1,5 +1,6 @@
 #include "windows/listview/KvListViewUnit.h"
 #include "windows/listview/KvColorUtil.h"
+#include "windows/listview/OXARowUtil.h"
 
 #include <QApplication>
 #include <exception>
@@ -32,9 +33,7 @@ TKvListView::TKvListView(QWidget *aParent)
     SetBackColor(pnFoot, 0x00FFFFFF);
 
     const auto link = [this](const char *aName, const QString &aText) {
-        auto *l = new TKvLabel(aText, pnFoot);
-        l->setObjectName(QString::fromLatin1(aName));
-        l->setCursor(Qt::PointingHandCursor);
+        TKvLabel *l = NewLinkLabel(pnFoot, aName, aText, QRect()); // LayoutFoot places it
         l->setToolTip(aText);
         l->setAlignment(Qt::AlignVCenter);
         connect(l, &TKvLabel::MouseEnter, this, &TKvListView::lblLinkMouseEnter);

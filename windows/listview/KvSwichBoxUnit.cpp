@@ -1,5 +1,6 @@
 #include "windows/listview/KvSwichBoxUnit.h"
 #include "windows/listview/KvColorUtil.h"
+#include "windows/listview/OXARowUtil.h"
 
 #include <cmath>
 
@@ -20,22 +21,11 @@ TKvSwichBox::TKvSwichBox(QWidget *aParent)
     QFont f(QStringLiteral("微软雅黑"));
     f.setPointSize(11);
     setFont(f);
-    const auto part = [this](const QString &aText, const char *aName) {
-        auto *l = new TKvLabel(aText, this);
-        l->setObjectName(QString::fromLatin1(aName));
-        l->setAlignment(Qt::AlignCenter);
-        l->SetTransparent(false);
-        l->setCursor(Qt::PointingHandCursor);
-        return l;
-    };
-    lblOff = part(QStringLiteral("关"), "lblOff");
-    lblOff->setGeometry(3, 3, 42, 36);
-    lblOn = part(QStringLiteral("开"), "lblOn");
-    lblOn->setGeometry(53, 3, 39, 36);
-    lblCheckBox = new TKvLabel(QString(), this);
-    lblCheckBox->setObjectName(QStringLiteral("lblCheckBox"));
-    lblCheckBox->setGeometry(rect());
-    lblCheckBox->setCursor(Qt::PointingHandCursor);
+    lblOff = NewLinkLabel(this, "lblOff", QStringLiteral("关"), {3, 3, 42, 36});
+    lblOn = NewLinkLabel(this, "lblOn", QStringLiteral("开"), {53, 3, 39, 36});
+    lblOff->SetTransparent(false);
+    lblOn->SetTransparent(false);
+    lblCheckBox = NewLinkLabel(this, "lblCheckBox", QString(), rect());
     lblCheckBox->raise();
     connect(lblCheckBox, &TKvLabel::Clicked, this, &TKvSwichBox::FrameClick);
     SetFrameColor(KOffFrame);

@@ -20,6 +20,15 @@ QLabel *NewRowLabel(QWidget *aParent, const char *aName, const QRect &aRect, int
     return l;
 }
 
+QLabel *NewRowTitle(QWidget *aParent, const char *aName, const QRect &aRect)
+{
+    QLabel *l = NewRowLabel(aParent, aName, aRect, 11);
+    QFont bold = l->font();
+    bold.setBold(true);
+    l->setFont(bold);
+    return l;
+}
+
 QLabel *NewRowIcon(QWidget *aParent, const char *aName, const QString &aGlyph, const QRect &aRect, TColor aBack)
 {
     auto *l = new QLabel(aGlyph, aParent);
@@ -52,6 +61,12 @@ void ClearRowLabels(std::initializer_list<QLabel *> aLabels)
     }
 }
 
+void HintOwnText(std::initializer_list<QLabel *> aLabels)
+{
+    for (QLabel *l : aLabels)
+        l->setToolTip(l->text());
+}
+
 void SetLabelColor(QLabel *aLabel, TColor aColor)
 {
     SetTextColor(aLabel, aColor);
@@ -71,6 +86,11 @@ QString RowDate(TDateTime aValue)
 void CopyText(const QString &aText)
 {
     QGuiApplication::clipboard()->setText(aText);
+}
+
+void StretchTo(QLabel *aLabel, int aRight, int aMinWidth)
+{
+    aLabel->resize(qMax(aMinWidth, aRight - aLabel->x()), aLabel->height());
 }
 
 void SetFitText(QLabel *aLabel, const QString &aText)

@@ -26,8 +26,7 @@ TOXAUnLineVIPFrame::TOXAUnLineVIPFrame(QWidget *aParent)
     pair(lblbalance_, lblbalance, "lblbalance_", "lblbalance", QStringLiteral("余额："), 388);
     pair(lbltotal_amount_, lbltotal_amount, "lbltotal_amount_", "lbltotal_amount", QStringLiteral("累计消费："),
          522);
-    for (QWidget *w : p->findChildren<QWidget *>())
-        WireRowEvents(w);
+    WirePanelEvents();
 }
 
 void TOXAUnLineVIPFrame::Init(int aIndex)
@@ -38,13 +37,10 @@ void TOXAUnLineVIPFrame::Init(int aIndex)
 
 void TOXAUnLineVIPFrame::ShowData(void *pData)
 {
-    TKvListViewItem::ShowData(pData);
-    const auto *r = static_cast<const TOxaUnLineVIP *>(pData);
-    QLabel *const captions[] = {lblpoints_, lbltotal_points_, lblbalance_, lbltotal_amount_};
-    for (QLabel *c : captions)
+    const auto *r = TakeRecord<const TOxaUnLineVIP>(
+        pData, {lblIndex, lblName, lblLv, lblDetail, lblpoints, lbltotal_points, lblbalance, lbltotal_amount});
+    for (QLabel *c : {lblpoints_, lbltotal_points_, lblbalance_, lbltotal_amount_})
         c->setVisible(r != nullptr);
-    for (QLabel *l : {lblIndex, lblName, lblLv, lblDetail, lblpoints, lbltotal_points, lblbalance, lbltotal_amount})
-        l->clear();
     if (!r)
         return;
     const QString sp = QStringLiteral(" ");

@@ -1,22 +1,18 @@
 #include "windows/members/OXAUnlineVIPTypeFrameUnit.h"
-#include "foundation/KvSkinUtil.h"
 #include "sync/AppRecordUtil.h"
 #include "windows/listview/OXARowUtil.h"
 
 namespace vantora {
 
 TOXAUnlineVIPTypeFrame::TOXAUnlineVIPTypeFrame(QWidget *aParent)
-    : TKvListViewItem(aParent)
+    : TOXABindFrame(aParent)
 {
     resize(186, 52);
     lblName = NewRowLabel(pnlListViewItem, "lblName", {10, 4, 170, 22});
     lblNetType = NewRowLabel(pnlListViewItem, "lblNetType", {10, 26, 100, 22}, 9, KRowGrey);
-    lblBind = NewLinkLabel(pnlListViewItem, "lblBind", QString(), {112, 26, 34, 22});
-    lblUnBind = NewLinkLabel(pnlListViewItem, "lblUnBind", QString(), {148, 26, 34, 22});
+    NewBindLinks({112, 26, 34, 22}, {148, 26, 34, 22}, false);
     WireRowEvents(lblName);
     WireRowEvents(lblNetType);
-    connect(lblBind, &TKvLabel::Clicked, this, &TOXAUnlineVIPTypeFrame::lblBindClick);
-    connect(lblUnBind, &TKvLabel::Clicked, this, &TOXAUnlineVIPTypeFrame::lblUnBindClick);
     lblBind->hide();
     lblUnBind->hide();
 }
@@ -24,10 +20,7 @@ TOXAUnlineVIPTypeFrame::TOXAUnlineVIPTypeFrame(QWidget *aParent)
 void TOXAUnlineVIPTypeFrame::Init(int aIndex)
 {
     OnSelected = [this](QObject *, void *, bool aSelected) { ShowButtons(aSelected); };
-    TKvListViewItem::Init(aIndex);
-    const TKvSkin &s = Skin();
-    lblBind->SetFontColor(s.button_defback);
-    lblUnBind->SetFontColor(s.button_defback);
+    TOXABindFrame::Init(aIndex);
 }
 
 void TOXAUnlineVIPTypeFrame::ShowButtons(bool aSelected)
@@ -39,11 +32,7 @@ void TOXAUnlineVIPTypeFrame::ShowButtons(bool aSelected)
 
 void TOXAUnlineVIPTypeFrame::ShowData(void *pData)
 {
-    TKvListViewItem::ShowData(pData);
-    const auto *r = static_cast<const TOxaUnLineVIPType *>(pData);
-    for (QLabel *l : {lblName, lblNetType, static_cast<QLabel *>(lblBind), static_cast<QLabel *>(lblUnBind)})
-        l->clear();
-    lblNetType->setToolTip(QString());
+    const auto *r = TakeRecord<const TOxaUnLineVIPType>(pData, {lblName, lblNetType, lblBind, lblUnBind});
     lblNetType->resize(100, lblNetType->height()); // room for the two buttons
     if (r) {
         lblName->setText(r->type_no + QLatin1Char(' ') + r->type_name + QLatin1Char(' '));
@@ -59,16 +48,6 @@ void TOXAUnlineVIPTypeFrame::ShowData(void *pData)
         }
     }
     ShowButtons(Selected());
-}
-
-void TOXAUnlineVIPTypeFrame::lblBindClick()
-{
-    DoButtonClick(0);
-}
-
-void TOXAUnlineVIPTypeFrame::lblUnBindClick()
-{
-    DoButtonClick(1);
 }
 
 } // namespace vantora

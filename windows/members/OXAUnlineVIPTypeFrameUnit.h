@@ -1,11 +1,11 @@
 #pragma once
 // A row of the member-type list: a back-office member type and the online type or level bound
 // to it, with "绑定" and "解绑" while the row is selected.
-#include "windows/listview/KvListViewItemUnit.h"
+#include "windows/listview/OXABindFrameUnit.h"
 
 namespace vantora {
 
-class TOXAUnlineVIPTypeFrame : public TKvListViewItem
+class TOXAUnlineVIPTypeFrame : public TOXABindFrame
 {
     Q_OBJECT
 public:
@@ -13,15 +13,10 @@ public:
 
     QLabel *lblName = nullptr;
     QLabel *lblNetType = nullptr;
-    TKvLabel *lblBind = nullptr;
-    TKvLabel *lblUnBind = nullptr;
 
     static int GetHeight() { return 52; }
     void Init(int aIndex) override;
     void ShowData(void *pData) override; // a TOxaUnLineVIPType or nil
-
-    void lblBindClick();
-    void lblUnBindClick();
 
 private:
     void ShowButtons(bool aSelected);

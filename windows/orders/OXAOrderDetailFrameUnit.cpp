@@ -19,8 +19,7 @@ TOXAOrderDetailFrame::TOXAOrderDetailFrame(QWidget *aParent)
     lblOrderDetail = NewRowLabel(p, "lblOrderDetail", {40, 26, 200, 20}, 9);
     lblReturn = NewRowLabel(p, "lblReturn", {244, 26, 80, 20}, 9);
     lblItemInfo = NewRowLabel(p, "lblItemInfo", {40, 46, 280, 20}, 9);
-    for (QWidget *w : p->findChildren<QWidget *>())
-        WireRowEvents(w);
+    WirePanelEvents();
     pm = new QMenu(this);
     pm->setObjectName(QStringLiteral("pm"));
     pm->addAction(QStringLiteral("复制"), this, [this] { miCopyClick(FMenuSender); });
@@ -30,8 +29,8 @@ void TOXAOrderDetailFrame::resizeEvent(QResizeEvent *aEvent)
 {
     TKvListViewItem::resizeEvent(aEvent);
     for (QLabel *l : {lblSkuInfo, lblItemInfo})
-        l->resize(width() - l->x() - 8, l->height());
-    lblReturn->resize(qMax(0, width() - lblReturn->x() - 8), lblReturn->height());
+        StretchTo(l, width() - 8);
+    StretchTo(lblReturn, width() - 8);
 }
 
 void TOXAOrderDetailFrame::contextMenuEvent(QContextMenuEvent *aEvent)
@@ -42,9 +41,7 @@ void TOXAOrderDetailFrame::contextMenuEvent(QContextMenuEvent *aEvent)
 
 void TOXAOrderDetailFrame::ShowData(void *pData)
 {
-    TKvListViewItem::ShowData(pData);
-    const auto *r = static_cast<const TOxaOrderDetail *>(pData);
-    ClearRowLabels({lblIndex, lblSkuInfo, lblOrderDetail, lblReturn, lblItemInfo});
+    const auto *r = TakeRecord<const TOxaOrderDetail>(pData, {lblIndex, lblSkuInfo, lblOrderDetail, lblReturn, lblItemInfo});
     if (!r)
         return;
     const TKvSkin &s = Skin();
@@ -78,8 +75,7 @@ void TOXAOrderDetailFrame::ShowData(void *pData)
         lblItemInfo->setText(QStringLiteral("未绑定 - 线下商品") + sp);
         SetLabelColor(lblItemInfo, s.form_spec_font);
     }
-    for (QLabel *l : {lblSkuInfo, lblOrderDetail, lblReturn, lblItemInfo})
-        l->setToolTip(l->text());
+    HintOwnText({lblSkuInfo, lblOrderDetail, lblReturn, lblItemInfo});
 }
 
 void TOXAOrderDetailFrame::miCopyClick(QObject *aSender)

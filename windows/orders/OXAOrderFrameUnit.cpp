@@ -26,8 +26,7 @@ TOXAOrderFrame::TOXAOrderFrame(QWidget *aParent)
     lblUnLine = NewRowLabel(p, "lblUnLine", {40, 26, 510, 20}, 9);
     lblOrderAmt = NewRowLabel(p, "lblOrderAmt", {40, 46, 510, 20}, 9);
     lblCust = NewRowLabel(p, "lblCust", {40, 66, 510, 20}, 9, KRowGrey);
-    for (QWidget *w : p->findChildren<QWidget *>())
-        WireRowEvents(w);
+    WirePanelEvents();
     pm = new QMenu(this);
     pm->setObjectName(QStringLiteral("pm"));
     pm->addAction(QStringLiteral("复制单号"), this, &TOXAOrderFrame::miCopyOrderNoClick);
@@ -38,11 +37,10 @@ TOXAOrderFrame::TOXAOrderFrame(QWidget *aParent)
 void TOXAOrderFrame::resizeEvent(QResizeEvent *aEvent)
 {
     TKvListViewItem::resizeEvent(aEvent);
-    const int w = width() - 40 - 8;
     lblStatus->move(width() - 8 - lblStatus->width(), lblStatus->y());
-    lblOrder->resize(lblStatus->x() - 40 - 4, lblOrder->height());
+    StretchTo(lblOrder, lblStatus->x() - 4);
     for (QLabel *l : {lblUnLine, lblOrderAmt, lblCust})
-        l->resize(w, l->height());
+        StretchTo(l, width() - 8);
 }
 
 void TOXAOrderFrame::contextMenuEvent(QContextMenuEvent *aEvent)
@@ -58,10 +56,8 @@ void TOXAOrderFrame::Init(int aIndex)
 
 void TOXAOrderFrame::ShowData(void *pData)
 {
-    TKvListViewItem::ShowData(pData);
-    const auto *r = static_cast<const TOxaOrder *>(pData);
+    const auto *r = TakeRecord<const TOxaOrder>(pData, {lblIndex, lblOrder, lblStatus, lblUnLine, lblOrderAmt, lblCust});
     FOrderNo = r ? r->order_no : QString();
-    ClearRowLabels({lblIndex, lblOrder, lblStatus, lblUnLine, lblOrderAmt, lblCust});
     if (!r)
         return;
     const TKvSkin &s = Skin();
@@ -129,8 +125,7 @@ void TOXAOrderFrame::ShowData(void *pData)
                 QStringLiteral("] ") + r->delivery_no + sp + r->delivery_company + sp + RowDate(r->delivery_date);
     lblCust->setText(cust + sp);
 
-    for (QLabel *l : {lblOrder, lblUnLine, lblOrderAmt, lblCust})
-        l->setToolTip(l->text());
+    HintOwnText({lblOrder, lblUnLine, lblOrderAmt, lblCust});
 }
 
 void TOXAOrderFrame::miCopyOrderNoClick()

@@ -17,8 +17,7 @@ TOXAOrderPayFrame::TOXAOrderPayFrame(QWidget *aParent)
     lblOrderDetail = NewRowLabel(p, "lblOrderDetail", {40, 28, 180, 20}, 9, KRowGrey);
     lblPayDate = NewRowLabel(p, "lblPayDate", {222, 28, 100, 20}, 9, KRowGrey);
     lblPayDate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    for (QWidget *w : p->findChildren<QWidget *>())
-        WireRowEvents(w);
+    WirePanelEvents();
 }
 
 void TOXAOrderPayFrame::resizeEvent(QResizeEvent *aEvent)
@@ -28,7 +27,7 @@ void TOXAOrderPayFrame::resizeEvent(QResizeEvent *aEvent)
     for (QLabel *l : {lblPayAmt, lblPayDate})
         l->move(right - l->width(), l->y());
     for (QLabel *l : {lblOrderNo, lblOrderDetail})
-        l->resize(qMax(0, lblPayAmt->x() - l->x() - 4), l->height());
+        StretchTo(l, lblPayAmt->x() - 4);
 }
 
 void TOXAOrderPayFrame::Init(int aIndex)
@@ -41,9 +40,7 @@ void TOXAOrderPayFrame::Init(int aIndex)
 
 void TOXAOrderPayFrame::ShowData(void *pData)
 {
-    TKvListViewItem::ShowData(pData);
-    const auto *r = static_cast<const TOxaOrderPay *>(pData);
-    ClearRowLabels({lblIndex, lblOrderNo, lblPayAmt, lblOrderDetail, lblPayDate});
+    const auto *r = TakeRecord<const TOxaOrderPay>(pData, {lblIndex, lblOrderNo, lblPayAmt, lblOrderDetail, lblPayDate});
     if (!r)
         return;
     const QString sp = QStringLiteral(" ");

@@ -16,11 +16,12 @@ TOXAPicksiteFrame::TOXAPicksiteFrame(QWidget *aParent)
 
 void TOXAPicksiteFrame::ShowData(void *pData)
 {
-    TKvListViewItem::ShowData(pData);
-    const auto *r = static_cast<const TOxaPicksite *>(pData);
-    lblIndex->setText(r ? QString::number(idx()) : QString());
-    lblName->setText(r ? QString::number(r->site_id) + QLatin1Char(' ') + r->site_name + QLatin1Char(' ') : QString());
-    lblName->setToolTip(r ? lblName->text() : QString());
+    const auto *r = TakeRecord<const TOxaPicksite>(pData, {lblIndex, lblName});
+    if (!r)
+        return;
+    lblIndex->setText(QString::number(idx()));
+    lblName->setText(QString::number(r->site_id) + QLatin1Char(' ') + r->site_name + QLatin1Char(' '));
+    HintOwnText({lblName});
 }
 
 } // namespace vantora

@@ -15,10 +15,7 @@ TOXAShopFrame::TOXAShopFrame(QWidget *aParent)
     resize(562, 72);
     QWidget *p = pnlListViewItem;
     lblIndex = NewRowLabel(p, "lblIndex", {8, 8, 26, 20});
-    lblName = NewRowLabel(p, "lblName", {36, 6, 300, 22}, 11);
-    QFont bold = lblName->font();
-    bold.setBold(true);
-    lblName->setFont(bold);
+    lblName = NewRowTitle(p, "lblName", {36, 6, 300, 22});
     imgTel = NewRowIcon(p, "imgTel", QStringLiteral("电"), {36, 30, 16, 16}, KIconBack);
     lblTel = NewRowLabel(p, "lblTel", {56, 28, 260, 20}, 9, KRowGrey);
     imgAddr = NewRowIcon(p, "imgAddr", QStringLiteral("址"), {36, 50, 16, 16}, KIconBack);
@@ -35,9 +32,7 @@ TOXAShopFrame::TOXAShopFrame(QWidget *aParent)
     imgBind = NewLinkLabel(p, "imgBind", QStringLiteral("绑定"), {562 - 41, 0, 41, 72});
     imgBind->setToolTip(QStringLiteral("绑定线下门店"));
     connect(imgBind, &TKvLabel::Clicked, this, &TOXAShopFrame::imgBindClick);
-    for (QWidget *w : pnlListViewItem->findChildren<QWidget *>())
-        if (w != imgBind)
-            WireRowEvents(w);
+    WirePanelEvents(imgBind);
 }
 
 void TOXAShopFrame::resizeEvent(QResizeEvent *aEvent)
@@ -57,13 +52,10 @@ void TOXAShopFrame::Init(int aIndex)
 
 void TOXAShopFrame::ShowData(void *pData)
 {
-    TKvListViewItem::ShowData(pData);
-    const auto *r = static_cast<const TOxaStore *>(pData);
-    for (QLabel *l : {lblIndex, lblName, lblTel, lblAddr, lblBranchInfo, lblStore, lblPos, lblOper, lblUnBind})
-        l->clear();
+    const auto *r = TakeRecord<const TOxaStore>(
+        pData, {lblIndex, lblName, lblTel, lblAddr, lblBranchInfo, lblStore, lblPos, lblOper, lblUnBind});
     for (QWidget *w : std::initializer_list<QWidget *>{imgTel, imgAddr, imgBind, imgStore, imgPos, imgOper})
         w->hide();
-    lblAddr->setToolTip(QString());
     if (!r)
         return;
     const QString sp = QStringLiteral(" ");
