@@ -135,6 +135,26 @@ void TBaseForm::WireLabelButton(TKvLabel *aLabel)
     connect(aLabel, &TKvLabel::MouseLeave, this, &TBaseForm::lblButtonMouseLeave);
 }
 
+TKvLabel *TBaseForm::NewLabelButton(QWidget *aParent, const char *aName, const QString &aText, const QRect &aRect)
+{
+    auto *b = new TKvLabel(aText, aParent);
+    b->setObjectName(QString::fromLatin1(aName));
+    b->setGeometry(aRect);
+    b->setAlignment(Qt::AlignCenter);
+    b->SetTransparent(false);
+    WireLabelButton(b);
+    return b;
+}
+
+void TBaseForm::PaintButtons(std::initializer_list<TKvLabel *> aButtons)
+{
+    const TKvSkin &s = Skin();
+    for (TKvLabel *b : aButtons) {
+        b->SetColor(b->Tag == 1 ? s.button_exit_defback : s.button_defback);
+        b->SetFontColor(b->Tag == 1 ? s.button_exit_deffont : s.button_deffont);
+    }
+}
+
 void TBaseForm::WireLink(TKvLabel *aLabel)
 {
     aLabel->setCursor(Qt::PointingHandCursor);
@@ -308,9 +328,7 @@ void TBaseForm::lblButtonMouseEnter(TKvLabel *aSender)
 
 void TBaseForm::lblButtonMouseLeave(TKvLabel *aSender)
 {
-    const TKvSkin &s = Skin();
-    aSender->SetColor(aSender->Tag == 1 ? s.button_exit_defback : s.button_defback);
-    aSender->SetFontColor(aSender->Tag == 1 ? s.button_exit_deffont : s.button_deffont);
+    PaintButtons({aSender});
 }
 
 void TBaseForm::lblLinkMouseEnter(TKvLabel *aSender)

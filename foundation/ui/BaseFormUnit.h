@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QPoint>
+#include <initializer_list>
 #include <vector>
 
 class QKeyEvent;
@@ -38,6 +39,10 @@ public:
     // Wiring of controls to the shared handlers.
     void WireDrag(QWidget *aControl);
     void WireLabelButton(TKvLabel *aLabel);
+    // A centred label wired as a button, filled (not transparent); LoadSkin paints it.
+    TKvLabel *NewLabelButton(QWidget *aParent, const char *aName, const QString &aText, const QRect &aRect);
+    // The resting colours of label buttons; an exit button (Tag 1) takes the exit colours.
+    static void PaintButtons(std::initializer_list<TKvLabel *> aButtons);
     void WireLink(TKvLabel *aLabel);
     void WireTitleLabel(TKvLabel *aLabel);
     // Keeps a control's distance to the given edges of the window when the window is resized.

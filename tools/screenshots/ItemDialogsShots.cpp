@@ -1,26 +1,17 @@
 #include "tools/screenshots/ItemDialogsShots.h"
 
 #include "tests/support/FakeItemCatalog.h"
+#include "tools/screenshots/ShotsUtil.h"
 #include "windows/items/OXAImportItemExtUnit.h"
 #include "windows/items/OXAItemClsBindExtUnit.h"
 #include "windows/items/OXAUploadItemExtUnit.h"
 #include "windows/items/OXATickFrameUnit.h"
 
-#include <QApplication>
 #include <QComboBox>
 
 using namespace vantora;
 
 namespace {
-
-template <class TDialog>
-void Open(TDialog &aDialog)
-{
-    aDialog.show();
-    aDialog.tmrStart->stop();
-    QApplication::processEvents();
-    aDialog.RefreshData();
-}
 
 void ClickClass(TKvListView *aView, const QString &aClsNo)
 {
@@ -45,7 +36,7 @@ void ShootItemDialogs(const std::function<void(QWidget *, const QString &)> &aSh
     testsupport::SeedItemCatalog(aBackOffice, aSoftId, aPlatId, aMrchId, aShopId);
     {
         TOXAUploadItemExt dlg;
-        Open(dlg);
+        OpenForShot(dlg);
         dlg.cbbBranchStore->setCurrentIndex(dlg.cbbBranchStore->findData(QStringLiteral("0001")));
         ClickClass(dlg.FUnLineClsView, QStringLiteral("0101"));
         Tick(dlg.FUnLineItemView, {0, 2, 3});
@@ -61,7 +52,7 @@ void ShootItemDialogs(const std::function<void(QWidget *, const QString &)> &aSh
         TOXAItemClsBindExt bind(&dlg);
         bind.FCategoryId = QStringLiteral("100101");
         bind.FClassifyId = QStringLiteral("1201");
-        Open(bind);
+        OpenForShot(bind);
         bind.cbbPCategoryChange();
         bind.cbbCategory->setCurrentIndex(bind.cbbCategory->findData(QStringLiteral("100101")));
         bind.cbbPClassifyChange();
@@ -70,7 +61,7 @@ void ShootItemDialogs(const std::function<void(QWidget *, const QString &)> &aSh
     }
     {
         TOXAImportItemExt dlg;
-        Open(dlg);
+        OpenForShot(dlg);
         ClickClass(dlg.FUnLineClsView, QStringLiteral("0101"));
         dlg.cbbItemSup->setCurrentIndex(0);
         Tick(dlg.FOnLineSpuView, {0});

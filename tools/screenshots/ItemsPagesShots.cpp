@@ -2,10 +2,9 @@
 
 #include "sync/AppHelperUtil.h"
 #include "tests/support/FakeBackOffice.h"
+#include "tools/screenshots/ShotsUtil.h"
 #include "windows/items/OXAItemsUnit.h"
 #include "windows/items/OXAPullItemStockExtUnit.h"
-
-#include <QApplication>
 
 using namespace vantora;
 
@@ -65,15 +64,6 @@ void SeedGoods(testsupport::FakeBackOffice &bo, qint64 aSoftId, const QString &a
     }
 }
 
-void Open(TOXAForm &aForm, int aWidth, int aHeight)
-{
-    aForm.resize(aWidth, aHeight);
-    aForm.show();
-    aForm.tmrStart->stop();
-    QApplication::processEvents();
-    aForm.RefreshData();
-}
-
 } // namespace
 
 void ShootItemsPages(testsupport::FakeBackOffice &aBo, qint64 aSoftId, const QString &aMrch, const QString &aShop,
@@ -82,7 +72,7 @@ void ShootItemsPages(testsupport::FakeBackOffice &aBo, qint64 aSoftId, const QSt
     SeedGoods(aBo, aSoftId, aMrch, aShop);
     {
         TOXAItems page;
-        Open(page, 898, 484);
+        OpenForShot(page, 898, 484);
         aShoot(&page, QStringLiteral("items_list"));
 
         page.lblMoreClick();
@@ -99,7 +89,7 @@ void ShootItemsPages(testsupport::FakeBackOffice &aBo, qint64 aSoftId, const QSt
         aShoot(&page, QStringLiteral("items_binding"));
 
         TOXAPullItemStockExt push(&page);
-        Open(push, 768, 520);
+        OpenForShot(push, 768, 520);
         for (TKvListViewItem *w : push.FUnlineStoreView->ItemFrames())
             if (w->Data && static_cast<TOxaUnLineStore *>(w->Data)->store_no == QLatin1String("0001"))
                 w->FrameClick();

@@ -1,10 +1,10 @@
 #include "tools/screenshots/OrderPageShots.h"
 
 #include "tests/support/FakeBackOffice.h"
+#include "tools/screenshots/ShotsUtil.h"
 #include "windows/listview/KvListViewUnit.h"
 #include "windows/orders/OXAOrderUnit.h"
 
-#include <QApplication>
 #include <QDate>
 
 using namespace vantora;
@@ -96,10 +96,6 @@ void ShootOrderPage(testsupport::FakeBackOffice &aBackOffice, const QString &aMr
 
     TOrderPage page;
     page.FIsSyncNetData = false; // no platform to pull from here
-    page.resize(898, 484);
-    page.show();
-    page.tmrStart->stop();
-    QApplication::processEvents();
-    page.RefreshData();
+    OpenForShot(page, 898, 484);
     aShoot(&page, QStringLiteral("orders"));
 }

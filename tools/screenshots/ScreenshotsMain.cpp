@@ -6,6 +6,7 @@
 #include "installer/kvLangUtil.h"
 #include "tools/screenshots/ClientWindowsShots.h"
 #include "tools/screenshots/ShopPagesShots.h"
+#include "tools/screenshots/ShotsUtil.h"
 #include "installer/kvSkinUnit.h"
 #include "installer/ui/kvMessageBoxUnit.h"
 #include "platform/ui/OxaAuthorUnit.h"
@@ -34,15 +35,8 @@ int GFailures = 0;
 void Shoot(QWidget *aWindow, const QString &aName)
 {
     aWindow->show();
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-    const QString file = GOutDir + aName + QStringLiteral(".png");
-    if (!aWindow->grab().save(file)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+    if (!SaveShot(aWindow, GOutDir + aName + QStringLiteral(".png")))
         ++GFailures;
-    } else {
-        std::printf("%s\n", qPrintable(file));
-    }
     aWindow->hide();
 }
 

@@ -9,6 +9,7 @@
 #include "tests/support/FakeBackOfficeData.h"
 #include "tools/screenshots/ItemDialogsShots.h"
 #include "tools/screenshots/OrderPageShots.h"
+#include "tools/screenshots/ShotsUtil.h"
 #include "windows/signin/AppHelperServiceUtil.h"
 #include "windows/AppShopPagesUnit.h"
 #include "windows/main/KvMainUnit.h"
@@ -66,16 +67,6 @@ void SeedShop(testsupport::FakeBackOffice &bo)
     order(1, 0, QString(), 7);
     order(2, 2, QString(), 23);
     order(3, 1, QStringLiteral("TH01"), 2);
-}
-
-template <class TPage>
-void Open(TPage &aPage, int aWidth, int aHeight)
-{
-    aPage.resize(aWidth, aHeight);
-    aPage.show();
-    aPage.tmrStart->stop();
-    QApplication::processEvents();
-    aPage.RefreshData();
 }
 
 void AddNetType(TOXAVipTypeList &aList, const char *aNo, const char *aName)
@@ -140,7 +131,7 @@ void ShootShopPages(const std::function<void(QWidget *, const QString &)> &aShoo
     }
     {
         TOXAOView page;
-        Open(page, 898, 484);
+        OpenForShot(page, 898, 484);
         aShoot(&page, QStringLiteral("shop_overview"));
 
         TOXABranchBindExt bind(&page);
@@ -154,7 +145,7 @@ void ShootShopPages(const std::function<void(QWidget *, const QString &)> &aShoo
         aShoot(&bind, QStringLiteral("branch_bind"));
 
         TOXAPicksite sites(nullptr);
-        Open(sites, 557, 450);
+        OpenForShot(sites, 557, 450);
         aShoot(&sites, QStringLiteral("picksite"));
     }
     ShootOrderPage(bo, KMrch, KShop, KPlat, KSoftId, aShoot);
@@ -165,7 +156,7 @@ void ShootShopPages(const std::function<void(QWidget *, const QString &)> &aShoo
         AppVar->PushItemStockExpStyle.SetValue(3);
         AppVar->PushItemStockExpValue.SetValue(0.9);
         TOXAConfig page;
-        Open(page, 898, 484);
+        OpenForShot(page, 898, 484);
         page.cbbPushItemStockBranchStore->setCurrentIndex(1);
         aShoot(&page, QStringLiteral("sync_settings"));
     }
@@ -174,7 +165,7 @@ void ShootShopPages(const std::function<void(QWidget *, const QString &)> &aShoo
         AddNetType(page.FNetVipTypeList, "LV1", "普通会员");
         AddNetType(page.FNetVipTypeList, "LV2", "银卡会员");
         AddNetType(page.FNetVipTypeList, "LV3", "金卡会员");
-        Open(page, 898, 484);
+        OpenForShot(page, 898, 484);
         if (TKvListViewItem *gold = page.FUnlineVIPTypeView->ItemFrames().value(3))
             gold->FrameClick();
         aShoot(&page, QStringLiteral("member_import"));

@@ -1,25 +1,16 @@
 // The update window's three pages under each of the updater's colour schemes.
+#include "tools/screenshots/ShotsUtil.h"
 #include "updater/KvSkinUtil.h"
 #include "updater/UpdateObjUtil.h"
 #include "updater/UpdateUtil.h"
 #include "updater/window/MainUnit.h"
 
-#include <QApplication>
-#include <cstdio>
-
 int ShootUpdaterPages(const QString &aOutDir)
 {
     int failures = 0;
     const auto shoot = [&](QWidget *aWindow, const QString &aName) {
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
-        const QString file = aOutDir + aName + QStringLiteral(".png");
-        if (!aWindow->grab().save(file)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        if (!SaveShot(aWindow, aOutDir + aName + QStringLiteral(".png")))
             ++failures;
-        } else {
-            std::printf("%s\n", qPrintable(file));
-        }
     };
     for (const char *scheme : {"meituan", "yellowgreen", "skyblue", "ZelpBlueSkin", "blackwhite"}) {
         relupa::Skin().LoadSkin(QString::fromLatin1(scheme));

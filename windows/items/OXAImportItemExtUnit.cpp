@@ -20,7 +20,6 @@ TOXAImportItemExt::TOXAImportItemExt(QWidget *aParent)
     pnlClsView->setObjectName(QStringLiteral("pnlUnLineClsView"));
     pnlRecView->setObjectName(QStringLiteral("pnlOnLineSpuView"));
     FUnLineClsView->setObjectName(QStringLiteral("KvImportUnLineClsView"));
-    FUnLineClsView->OnItemClick = [this](QObject *r, void *p) { ImportClsViewItemClick(r, p); };
 
     lblItemSupLabel = NewRowLabel(pnlHead, "lblItemSupLabel", {10, 8, 90, 24});
     lblItemSupLabel->setText(QStringLiteral("指定供应商："));
@@ -29,17 +28,12 @@ TOXAImportItemExt::TOXAImportItemExt(QWidget *aParent)
     cbbItemSup->setGeometry(102, 6, 220, 28);
     auto *note = NewRowLabel(pnlHead, "lblNote", {334, 8, 330, 24}, 9, KRowGrey);
     note->setText(QStringLiteral("注：若供应商不同，请分开选择商品按供应商分批导入"));
-    connect(chkDefChecked, &QCheckBox::clicked, this, [this] { chkDefCheckedClick(); });
 
     FOnLineSpuView = TKvListView::New(
         QStringLiteral("KvImportOnLineSpuView"), pnlRecView, true, true, false, 0,
         [this](TKvDataList &l, QString &s, int &c, QString &i) { ImportSpuViewAdapterData(l, s, c, i); }, nullptr,
         nullptr, nullptr);
-}
-
-TOXAImportItemExt::~TOXAImportItemExt()
-{
-    FOnLineSpuView->DataList().clear();
+    FRecView = FOnLineSpuView;
 }
 
 void TOXAImportItemExt::FormShow()
@@ -76,12 +70,6 @@ void TOXAImportItemExt::LoadSupplierCombo()
     cbbItemSup->setCurrentIndex(-1);
 }
 
-void TOXAImportItemExt::ImportClsViewItemClick(QObject *, void *)
-{
-    ReloadView(FOnLineSpuView);
-    FOnLineSpuView->SelectFirstListViewItem();
-}
-
 QString TOXAImportItemExt::ImportSpuSql(bool aDefSelect, const QString &aClassifyId)
 {
     // Only this account's shop; a group id is matched as a whole entry of the comma list, so that
@@ -104,12 +92,6 @@ void TOXAImportItemExt::ImportSpuViewAdapterData(TKvDataList &aDataList, QString
                                     {QStringLiteral("查询网店商品失败："), QStringLiteral("查询网店商品出错："),
                                      QStringLiteral("查询网店商品异常：")},
                                     [this](const QString &aLog) { Log(aLog, true); });
-}
-
-void TOXAImportItemExt::chkDefCheckedClick()
-{
-    if (FInited)
-        FOnLineSpuView->CheckedAll(chkDefChecked->isChecked());
 }
 
 void TOXAImportItemExt::lblOKClick()

@@ -13,7 +13,6 @@ class TOXAImportItemExt : public TOXAItemClsDailog
     Q_OBJECT
 public:
     explicit TOXAImportItemExt(QWidget *aParent = nullptr);
-    ~TOXAImportItemExt() override;
 
     QLabel *lblItemSupLabel = nullptr;
     QComboBox *cbbItemSup = nullptr;
@@ -22,7 +21,6 @@ public:
     TKvListView *FOnLineSpuView = nullptr;
 
     void RefreshData() override;
-    void chkDefCheckedClick();
     void lblOKClick() override;
     // The statement of the SPU list for the class bound to aClassifyId (empty: no group filter).
     static QString ImportSpuSql(bool aDefSelect, const QString &aClassifyId);
@@ -35,7 +33,6 @@ private:
 
     void ShowImportHint(const QString &aText);
     void LoadSupplierCombo();
-    void ImportClsViewItemClick(QObject *aItem, void *pData);
     void ImportSpuViewAdapterData(TKvDataList &aDataList, QString &aSummary, int &aRetCode, QString &aRetInfo);
 };
 

@@ -49,13 +49,29 @@ TOXAItemClsDailog::TOXAItemClsDailog(const QString &aDefSelectedKey, QWidget *aP
 
     FUnLineClsView = TKvListView::New(
         QString(), pnlClsView, false, true, true, 1,
-        [this](TKvDataList &l, QString &s, int &c, QString &i) { ClsViewAdapterData(l, s, c, i); }, nullptr, nullptr,
+        [this](TKvDataList &l, QString &s, int &c, QString &i) { ClsViewAdapterData(l, s, c, i); }, nullptr,
+        [this](QObject *r, void *p) { ClsViewItemClick(r, p); },
         [this](QObject *r, void *p, int b) { ClsViewItemButtonClick(r, p, b); });
+    connect(chkDefChecked, &QCheckBox::clicked, this, [this] { chkDefCheckedClick(); });
 }
 
 TOXAItemClsDailog::~TOXAItemClsDailog()
 {
+    if (FRecView)
+        FRecView->DataList().clear();
     FUnLineClsView->DataList().clear();
+}
+
+void TOXAItemClsDailog::chkDefCheckedClick()
+{
+    if (FInited)
+        FRecView->CheckedAll(chkDefChecked->isChecked());
+}
+
+void TOXAItemClsDailog::ClsViewItemClick(QObject *, void *)
+{
+    ReloadView(FRecView);
+    FRecView->SelectFirstListViewItem();
 }
 
 void TOXAItemClsDailog::LoadSkin()
@@ -114,18 +130,18 @@ void TOXAItemClsDailog::SetClsMap(QObject *aItem, TOxaUnLineItemClsMap *aCls, co
                                   const QString &aCategoryName, const QString &aClassifyId,
                                   const QString &aClassifyName, const QString &aFailText)
 {
-    QString erro;
-    if (!AppDM->SetItemClsMap(erro, AppVar->Plat.id, CurrMrchId(), CurrShopId(), aCls->cls_no, aCategoryId,
-                              aCategoryName, aClassifyId, aClassifyName)) {
-        TkvLib::MsgBox(aFailText + erro, KTitle);
-        return;
-    }
-    aCls->category_id = aCategoryId;
-    aCls->category_name = aCategoryName;
-    aCls->classify_id = aClassifyId;
-    aCls->classify_name = aClassifyName;
-    if (auto *row = qobject_cast<TKvListViewItem *>(aItem))
-        row->ShowData(aCls);
+    StoreRowBinding(
+        qobject_cast<TKvListViewItem *>(aItem), aCls, aFailText,
+        [&](QString &aErro) {
+            return AppDM->SetItemClsMap(aErro, AppVar->Plat.id, CurrMrchId(), CurrShopId(), aCls->cls_no, aCategoryId,
+                                        aCategoryName, aClassifyId, aClassifyName);
+        },
+        [&] {
+            aCls->category_id = aCategoryId;
+            aCls->category_name = aCategoryName;
+            aCls->classify_id = aClassifyId;
+            aCls->classify_name = aClassifyName;
+        });
 }
 
 void TOXAItemClsDailog::ClsViewItemButtonClick(QObject *aItem, void *pData, int aButtonIdx)

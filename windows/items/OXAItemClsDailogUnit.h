@@ -31,18 +31,19 @@ public:
     TKvListView *FUnLineClsView = nullptr;
     bool FInited = false; // set at the end of FormShow
 
-    // Opens a modal dialog; tests drive it instead.
-    std::function<int(TOXAForm *aDialog)> ShowDialog = [](TOXAForm *aDialog) { return aDialog->ShowModal(); };
-
     // The record of the chosen class row; null without one.
     TOxaUnLineItemClsMap *CurrCls() const;
     void LoadSkin() override;
     // Writes the box's state to the configuration, as the dialog closes in any way.
     void done(int aResult) override;
+    // "默认全选" ticks or clears every record of the list once the dialog is shown.
+    void chkDefCheckedClick();
 
 protected:
     void ClsViewAdapterData(TKvDataList &aDataList, QString &aSummary, int &aRetCode, QString &aRetInfo);
     void ClsViewItemButtonClick(QObject *aItem, void *pData, int aButtonIdx);
+    // A chosen class reloads the record list and chooses its first row.
+    void ClsViewItemClick(QObject *aItem, void *pData);
     // Loads the class view and chooses its first row without firing its click.
     void LoadClsView();
     void ShowHint(const QString &aText);
@@ -72,6 +73,9 @@ protected:
                    const std::function<int(void *aRecord, QString &aErro)> &aOne, TKvListView *aView);
     // The data callback of aView, then its first page.
     static void ReloadView(TKvListView *aView);
+
+    // The list of the records to run, on pnlRecView; the dialog sets it as it makes the list.
+    TKvListView *FRecView = nullptr;
 
 private:
     QString FDefSelectedKey;

@@ -43,13 +43,6 @@ QWidget *Panel(QWidget *aParent, const char *aName)
     return p;
 }
 
-TKvLabel *HeadButton(QWidget *aParent, const char *aName, const QString &aText, int aWidth)
-{
-    TKvLabel *b = NewLinkLabel(aParent, aName, aText, {0, 9, aWidth, 32});
-    b->SetTransparent(false);
-    return b;
-}
-
 TKvListView *NewView(const char *aName, QWidget *aParent, bool aTotal, int aStyle, TOnAdapterData aData,
                      TOnKvListViewItemClick aClick = nullptr, TOnKvListViewItemButtonClick aButton = nullptr)
 {
@@ -69,6 +62,19 @@ void Reload(TKvListView *aView)
 {
     aView->SetPageIndex(1);
     aView->Adapter(true);
+}
+
+// The colour or size list of the chosen offline item; without one, the list of no item.
+template <class THelper, class T>
+void LoadItemProps(TBaseForm &aForm, const TOxaUnLineItem *aItem,
+                   int (TAppDM::*aQuery)(QString &, const QString &, TKvMemTable &), TKvMemTable &aQry,
+                   TKvObjectList<T> &aList, TKvDataList &aDataList, int &aRetCode, QString &aRetInfo,
+                   const TLoadTexts &aTexts)
+{
+    const QString no = aItem ? aItem->item_no : QString();
+    LoadRecords<THelper>([&](QString &aErro) { return (AppDM->*aQuery)(aErro, no, aQry) >= 0; }, QString(), aQry,
+                         aList, aDataList, aRetCode, aRetInfo, aTexts,
+                         [&aForm](const QString &aLog) { aForm.Log(aLog, true); });
 }
 
 // Whether the product code names an account-server or the hosted product.
@@ -96,12 +102,10 @@ TOXAItems::TOXAItems(QWidget *aParent)
     chkUnApply = new QCheckBox(QStringLiteral("未对应"), pnlHead);
     chkUnApply->setObjectName(QStringLiteral("chkUnApply"));
     chkUnApply->setGeometry(434, 12, 70, 26);
-    btnQuery = HeadButton(pnlHead, "btnQuery", QStringLiteral("查询"), 70);
-    btnDown = HeadButton(pnlHead, "btnDown", QStringLiteral("下载商品"), 86);
-    btnOfflineItem = HeadButton(pnlHead, "btnOfflineItem", QStringLiteral("线下对应"), 86);
-    lblMore = HeadButton(pnlHead, "lblMore", QStringLiteral("更多功能"), 86);
-    for (TKvLabel *b : {btnQuery, btnDown, btnOfflineItem, lblMore})
-        WireLabelButton(b);
+    btnQuery = NewLabelButton(pnlHead, "btnQuery", QStringLiteral("查询"), {0, 9, 70, 32});
+    btnDown = NewLabelButton(pnlHead, "btnDown", QStringLiteral("下载商品"), {0, 9, 86, 32});
+    btnOfflineItem = NewLabelButton(pnlHead, "btnOfflineItem", QStringLiteral("线下对应"), {0, 9, 86, 32});
+    lblMore = NewLabelButton(pnlHead, "lblMore", QStringLiteral("更多功能"), {0, 9, 86, 32});
     connect(btnQuery, &TKvLabel::Clicked, this, [this] { btnQueryClick(); });
     connect(btnDown, &TKvLabel::Clicked, this, [this] { btnDownClick(); });
     connect(btnOfflineItem, &TKvLabel::Clicked, this, [this] { btnOfflineItemClick(); });
@@ -277,17 +281,10 @@ void TOXAItems::LoadSkin()
     TOXAModForm::LoadSkin();
     const TKvSkin &s = Skin();
     SetBackColor(pnlHead, s.form_back);
-    for (TKvLabel *b : {btnQuery, btnDown, btnOfflineItem, lblMore, lblItemSearch}) {
-        b->SetColor(s.button_defback);
-        b->SetFontColor(s.button_deffont);
-    }
+    PaintButtons({btnQuery, btnDown, btnOfflineItem, lblMore, lblItemSearch, imgApy, imgUnApy});
     for (TKvLabel *l : {lblUpload, btnSynStock, lblApply, lblImport, lblClear}) {
         l->SetColor(s.button_deffont);
         l->SetFontColor(s.button_defback);
-    }
-    for (TKvLabel *b : {imgApy, imgUnApy}) {
-        b->SetColor(s.button_defback);
-        b->SetFontColor(s.button_deffont);
     }
 }
 
@@ -541,24 +538,19 @@ void TOXAItems::ReloadColorSize()
 
 void TOXAItems::UnLineItemColorViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCode, QString &aRetInfo)
 {
-    const TOxaUnLineItem *item = CurrUnLineItem();
-    const QString no = item ? item->item_no : QString();
-    LoadRecords<TOxaUnLineItemColorHelper>(
-        [&](QString &aErro) { return AppDM->SoftGetItemColorList(aErro, no, qryUnLineItemColor) >= 0; }, QString(),
-        qryUnLineItemColor, FColors, aDataList, aRetCode, aRetInfo,
-        {QStringLiteral("查询商品颜色失败："), QStringLiteral("查询商品颜色出错："), QStringLiteral("查询商品颜色异常：")},
-        [this](const QString &aLog) { Log(aLog, true); });
+    LoadItemProps<TOxaUnLineItemColorHelper>(
+        *this, CurrUnLineItem(), &TAppDM::SoftGetItemColorList, qryUnLineItemColor, FColors, aDataList, aRetCode,
+        aRetInfo,
+        {QStringLiteral("查询商品颜色失败："), QStringLiteral("查询商品颜色出错："),
+         QStringLiteral("查询商品颜色异常：")});
 }
 
 void TOXAItems::UnLineItemCMViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCode, QString &aRetInfo)
 {
-    const TOxaUnLineItem *item = CurrUnLineItem();
-    const QString no = item ? item->item_no : QString();
-    LoadRecords<TOxaUnLineItemCMHelper>(
-        [&](QString &aErro) { return AppDM->SoftGetItemSizeList(aErro, no, qryUnLineItemCM) >= 0; }, QString(),
-        qryUnLineItemCM, FSizes, aDataList, aRetCode, aRetInfo,
-        {QStringLiteral("查询商品尺码失败："), QStringLiteral("查询商品尺码出错："), QStringLiteral("查询商品尺码异常：")},
-        [this](const QString &aLog) { Log(aLog, true); });
+    LoadItemProps<TOxaUnLineItemCMHelper>(
+        *this, CurrUnLineItem(), &TAppDM::SoftGetItemSizeList, qryUnLineItemCM, FSizes, aDataList, aRetCode, aRetInfo,
+        {QStringLiteral("查询商品尺码失败："), QStringLiteral("查询商品尺码出错："),
+         QStringLiteral("查询商品尺码异常：")});
 }
 
 void TOXAItems::lblItemSearchClick()
@@ -589,20 +581,18 @@ void TOXAItems::imgApyClick()
                         QStringLiteral(",prop_type=") + SqlQuoted(item->prop_type) +
                         QStringLiteral(",color_no='0',color_name='',batch_no='0',cm_no='0',cm_name='0'") +
                         SpuKeyFilter(spu->soft_id, spu->mrch_id, spu->shop_id, spu->spu_id);
-    QString erro;
-    if (!AppDM->SqlExec(erro, sql)) {
-        TkvLib::MsgBox(QStringLiteral("对应线上商品失败：") + erro, KTitle);
-        return;
-    }
-    spu->item_no = item->item_no;
-    spu->item_subno = item->item_subno;
-    spu->item_name = item->item_name;
-    spu->item_barcode = item->item_barcode;
-    spu->prop_type = item->prop_type;
-    ShowSpuBinding(spu);
-    Reload(FSkusView);
-    if (TKvListViewItem *row = FSpuView->Item())
-        row->ShowData(spu);
+    StoreRowBinding(
+        FSpuView->Item(), spu, QStringLiteral("对应线上商品失败："),
+        [&](QString &aErro) { return AppDM->SqlExec(aErro, sql); },
+        [&] {
+            spu->item_no = item->item_no;
+            spu->item_subno = item->item_subno;
+            spu->item_name = item->item_name;
+            spu->item_barcode = item->item_barcode;
+            spu->prop_type = item->prop_type;
+            ShowSpuBinding(spu);
+            Reload(FSkusView);
+        });
 }
 
 void TOXAItems::imgUnApyClick()
@@ -641,13 +631,9 @@ void TOXAItems::BindSkuProp(const QString &aSet, const QString &aFailText,
     const QString sql = QStringLiteral("update ecp_t_item_info set ") + aSet +
                         SpuKeyFilter(sku->soft_id, sku->mrch_id, sku->shop_id, sku->spu_id) +
                         QStringLiteral(" and sku_id=") + SqlQuoted(sku->sku_id);
-    QString erro;
-    if (!AppDM->SqlExec(erro, sql)) {
-        TkvLib::MsgBox(aFailText + KCrLf + erro, KTitle);
-        return;
-    }
-    aStore(sku);
-    row->ShowData(sku);
+    StoreRowBinding(
+        row, sku, aFailText + KCrLf, [&](QString &aErro) { return AppDM->SqlExec(aErro, sql); },
+        [&] { aStore(sku); });
 }
 
 void TOXAItems::UnLineItemColorViewItemClick(QObject *aItem, void *pData)

@@ -92,9 +92,6 @@ public:
     bool DownloadRunning() const { return FDownThread.joinable() && !btnDown->isEnabled(); }
     void WaitDownload();
 
-    // Opens a modal dialog; tests drive it instead.
-    std::function<int(TOXAForm *aDialog)> ShowDialog = [](TOXAForm *aDialog) { return aDialog->ShowModal(); };
-
 protected:
     void FormShow() override;
     void FormKeyDown(QKeyEvent *aKey, bool &aHandled) override;

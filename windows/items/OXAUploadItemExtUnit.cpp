@@ -19,7 +19,6 @@ TOXAUploadItemExt::TOXAUploadItemExt(QWidget *aParent)
     pnlClsView->setObjectName(QStringLiteral("pnlULClsView"));
     pnlRecView->setObjectName(QStringLiteral("pnlULItemView"));
     FUnLineClsView->setObjectName(QStringLiteral("KvUploadClsView"));
-    FUnLineClsView->OnItemClick = [this](QObject *r, void *p) { UploadClsViewItemClick(r, p); };
 
     auto *caption = NewRowLabel(pnlHead, "lblBranchStore", {10, 8, 100, 24});
     caption->setText(QStringLiteral("指定线下仓库："));
@@ -29,17 +28,12 @@ TOXAUploadItemExt::TOXAUploadItemExt(QWidget *aParent)
     auto *note = NewRowLabel(pnlHead, "lblNote", {344, 8, 240, 24}, 9, KRowGrey);
     note->setText(QStringLiteral("注：只显示还未对应的商品  "));
     connect(cbbBranchStore, &QComboBox::currentIndexChanged, this, [this] { cbbBranchStoreChange(); });
-    connect(chkDefChecked, &QCheckBox::clicked, this, [this] { chkDefCheckedClick(); });
 
     FUnLineItemView = TKvListView::New(
         QStringLiteral("KvUploadItemView"), pnlRecView, true, true, false, 0,
         [this](TKvDataList &l, QString &s, int &c, QString &i) { UploadItemViewAdapterData(l, s, c, i); }, nullptr,
         [](QObject *, void *) {}, nullptr);
-}
-
-TOXAUploadItemExt::~TOXAUploadItemExt()
-{
-    FUnLineItemView->DataList().clear();
+    FRecView = FUnLineItemView;
 }
 
 void TOXAUploadItemExt::FormShow()
@@ -78,12 +72,6 @@ void TOXAUploadItemExt::LoadBranchStoreCombo()
     cbbBranchStore->setCurrentIndex(-1);
 }
 
-void TOXAUploadItemExt::UploadClsViewItemClick(QObject *, void *)
-{
-    ReloadView(FUnLineItemView);
-    FUnLineItemView->SelectFirstListViewItem();
-}
-
 void TOXAUploadItemExt::UploadItemViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCode,
                                                   QString &aRetInfo)
 {
@@ -109,12 +97,6 @@ void TOXAUploadItemExt::cbbBranchStoreChange()
         return;
     FUnLineItemView->AdapterData();
     FUnLineItemView->Adapter(false);
-}
-
-void TOXAUploadItemExt::chkDefCheckedClick()
-{
-    if (FInited)
-        FUnLineItemView->CheckedAll(chkDefChecked->isChecked());
 }
 
 void TOXAUploadItemExt::lblOKClick()

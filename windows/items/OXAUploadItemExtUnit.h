@@ -13,7 +13,6 @@ class TOXAUploadItemExt : public TOXAItemClsDailog
     Q_OBJECT
 public:
     explicit TOXAUploadItemExt(QWidget *aParent = nullptr);
-    ~TOXAUploadItemExt() override;
 
     QComboBox *cbbBranchStore = nullptr;
     TKvMemTable qryUnLineItem;
@@ -22,7 +21,6 @@ public:
 
     void RefreshData() override;
     void cbbBranchStoreChange();
-    void chkDefCheckedClick();
     void lblOKClick() override;
 
 protected:
@@ -33,7 +31,6 @@ private:
 
     void ShowUploadHint(const QString &aText);
     void LoadBranchStoreCombo();
-    void UploadClsViewItemClick(QObject *aItem, void *pData);
     void UploadItemViewAdapterData(TKvDataList &aDataList, QString &aSummary, int &aRetCode, QString &aRetInfo);
 };
 

@@ -37,13 +37,8 @@ TOXADailog::TOXADailog(QWidget *aParent)
     Anchor(lblFoot, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
 
     const auto button = [this](const QString &aText, const char *aName, int aLeft) {
-        auto *b = new TKvLabel(aText, pnlBack);
-        b->setObjectName(QString::fromLatin1(aName));
-        b->setAlignment(Qt::AlignCenter);
-        b->SetTransparent(false);
-        b->setGeometry(aLeft, 271, 115, 38);
+        TKvLabel *b = NewLabelButton(pnlBack, aName, aText, {aLeft, 271, 115, 38});
         Anchor(b, Qt::RightEdge | Qt::BottomEdge);
-        WireLabelButton(b);
         return b;
     };
     lblOK = button(QStringLiteral("确定(Enter)"), "lblOK", 520 - 12 - 115 - 10 - 115);
@@ -72,12 +67,8 @@ TOXADailog::TOXADailog(QWidget *aParent)
 void TOXADailog::LoadSkin()
 {
     TOXAForm::LoadSkin();
-    const TKvSkin &s = Skin();
     lblFoot->SetTransparent(true);
-    lblOK->SetColor(s.button_defback);
-    lblOK->SetFontColor(s.button_deffont);
-    lblNO->SetColor(s.button_exit_defback);
-    lblNO->SetFontColor(s.button_exit_deffont);
+    PaintButtons({lblOK, lblNO});
 }
 
 void TOXADailog::ShowLoad(const QString &aText)

@@ -4,6 +4,7 @@
 #include "foundation/ui/BaseFormUnit.h"
 
 #include <QTimer>
+#include <functional>
 
 namespace vantora {
 
@@ -20,6 +21,9 @@ public:
     bool UIInited() const { return FUIInited; }
 
     void tmrStartTimer();
+
+    // Opens a modal dialog of the window; tests drive it instead.
+    std::function<int(TOXAForm *aDialog)> ShowDialog = [](TOXAForm *aDialog) { return aDialog->ShowModal(); };
 
 protected:
     void FormShow() override;

@@ -1,4 +1,5 @@
 #include "windows/main/OXAShopQueryUtil.h"
+#include "foundation/KvLibUtil.h"
 #include "sync/AppHelperUtil.h"
 
 namespace vantora {
@@ -47,6 +48,20 @@ QString SqlLikeContains(const QString &aText)
 bool ShopSqlOpen(QString &aErro, TKvMemTable &aQry, const QString &aSql)
 {
     return AppDM->SqlOpen(aErro, aQry, aSql);
+}
+
+bool StoreRowBinding(TKvListViewItem *aRow, void *aRecord, const QString &aFailText,
+                     const std::function<bool(QString &aErro)> &aStore, const std::function<void()> &aApply)
+{
+    QString erro;
+    if (!aStore(erro)) {
+        TkvLib::MsgBox(aFailText + erro, QStringLiteral("消息"));
+        return false;
+    }
+    aApply();
+    if (aRow)
+        aRow->ShowData(aRecord);
+    return true;
 }
 
 } // namespace vantora

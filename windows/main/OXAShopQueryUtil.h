@@ -2,6 +2,7 @@
 // The queries the shop windows share: the filter of the current account and shop, and the
 // filling of a list view's records from a query with its failure texts and log lines.
 #include "foundation/JSONHelperUtil.h"
+#include "windows/listview/KvListViewItemUnit.h"
 #include "windows/listview/KvListViewUnit.h"
 
 #include <QString>
@@ -63,6 +64,12 @@ void LoadRecords(const std::function<bool(QString &aErro)> &aQuery, const QStrin
         aLog(aTexts.RaisedLog + QString::fromUtf8(e.what()) + tail);
     }
 }
+
+// Writes the binding of a row's record through aStore (false with the reason on failure). On success
+// aApply takes the binding into the record and aRow, when there is one, shows the record again; on
+// failure the operator reads aFailText and the reason, and the record stays as it was.
+bool StoreRowBinding(TKvListViewItem *aRow, void *aRecord, const QString &aFailText,
+                     const std::function<bool(QString &aErro)> &aStore, const std::function<void()> &aApply);
 
 // The same for a plain select on the main connection.
 template <class THelper, class T>

@@ -38,12 +38,8 @@ TOXAVip::TOXAVip(QWidget *aParent)
     edtLikeCode->setGeometry(124, 14, 180, 26);
     auto *note = NewRowLabel(pnlHead, "lblLikeNote", {310, 14, 160, 26}, 9, KRowGrey);
     note->setText(QStringLiteral("(只查询有手机号的会员)"));
-    lblRefresh = NewLinkLabel(pnlHead, "lblRefresh", QStringLiteral("查询"), {0, 10, 90, 34});
-    lblUpload = NewLinkLabel(pnlHead, "lblUpload", QStringLiteral("上传"), {0, 10, 90, 34});
-    for (TKvLabel *b : {lblRefresh, lblUpload}) {
-        b->SetTransparent(false);
-        WireLabelButton(b);
-    }
+    lblRefresh = NewLabelButton(pnlHead, "lblRefresh", QStringLiteral("查询"), {0, 10, 90, 34});
+    lblUpload = NewLabelButton(pnlHead, "lblUpload", QStringLiteral("上传"), {0, 10, 90, 34});
     connect(lblRefresh, &TKvLabel::Clicked, this, [this] { lblRefreshClick(); });
     connect(lblUpload, &TKvLabel::Clicked, this, [this] { lblUploadClick(); });
 
@@ -103,12 +99,8 @@ void TOXAVip::FormShow()
 void TOXAVip::LoadSkin()
 {
     TOXAModForm::LoadSkin();
-    const TKvSkin &s = Skin();
-    SetBackColor(pnlHead, s.form_back);
-    for (TKvLabel *b : {lblRefresh, lblUpload}) {
-        b->SetColor(s.button_defback);
-        b->SetFontColor(s.button_deffont);
-    }
+    SetBackColor(pnlHead, Skin().form_back);
+    PaintButtons({lblRefresh, lblUpload});
 }
 
 void TOXAVip::tmrStartTimer()
@@ -178,14 +170,10 @@ void TOXAVip::VipViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCod
 
 void TOXAVip::SetNetType(QObject *aItem, TOxaUnLineVIPType *aType, const QString &aCode, const QString &aFailText)
 {
-    QString erro;
-    if (AppDM->SoftSetVIPTypeNetType(erro, aType->type_no, aCode) != 1) {
-        TkvLib::MsgBox(aFailText + erro, KTitle);
-        return;
-    }
-    aType->lv_code = aCode;
-    if (auto *row = qobject_cast<TKvListViewItem *>(aItem))
-        row->ShowData(aType);
+    StoreRowBinding(
+        qobject_cast<TKvListViewItem *>(aItem), aType, aFailText,
+        [&](QString &aErro) { return AppDM->SoftSetVIPTypeNetType(aErro, aType->type_no, aCode) == 1; },
+        [&] { aType->lv_code = aCode; });
 }
 
 void TOXAVip::TypeViewItemButtonClick(QObject *aItem, void *pData, int aButtonIdx)

@@ -37,9 +37,6 @@ public:
     void lblUploadClick();
     void tmrStartTimer();
 
-    // Opens a modal dialog; tests drive it instead.
-    std::function<int(TOXAForm *aDialog)> ShowDialog = [](TOXAForm *aDialog) { return aDialog->ShowModal(); };
-
 protected:
     void FormShow() override;
     void resizeEvent(QResizeEvent *aEvent) override;

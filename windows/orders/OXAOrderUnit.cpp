@@ -118,10 +118,8 @@ TOXAOrder::TOXAOrder(QWidget *aParent, const os::Clock *aClock)
     chkSyncNetQuery->setObjectName(QStringLiteral("chkSyncNetQuery"));
     chkSyncNetQuery->setGeometry(612, 44, 100, 26);
     const auto button = [this, h](const char *aName, const QString &aText, const QString &aHint) {
-        TKvLabel *b = NewLinkLabel(h, aName, aText, {0, 0, 76, 28});
+        TKvLabel *b = NewLabelButton(h, aName, aText, {0, 0, 76, 28});
         b->setToolTip(aHint);
-        b->SetTransparent(false);
-        WireLabelButton(b);
         return b;
     };
     lblRefresh = button("lblRefresh", QStringLiteral("查询"), QStringLiteral("查询已下载线上订单"));
@@ -237,16 +235,9 @@ void TOXAOrder::closeEvent(QCloseEvent *aEvent)
 void TOXAOrder::LoadSkin()
 {
     TOXAModForm::LoadSkin();
-    const TKvSkin &s = Skin();
-    SetBackColor(pnlHead, s.form_back);
-    for (TKvLabel *b : {lblRefresh, lblDownload, lblSend, lblSale}) {
-        b->SetColor(s.button_defback);
-        b->SetFontColor(s.button_deffont);
-    }
-    for (TKvLabel *t : {lblDetailTitle, lblPayTitle}) {
-        t->SetColor(s.button_defback);
-        t->SetFontColor(s.button_deffont);
-    }
+    SetBackColor(pnlHead, Skin().form_back);
+    // The two titles wear the buttons' colours.
+    PaintButtons({lblRefresh, lblDownload, lblSend, lblSale, lblDetailTitle, lblPayTitle});
 }
 
 void TOXAOrder::LoadStoreCombo()

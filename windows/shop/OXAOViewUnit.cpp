@@ -54,9 +54,7 @@ TOXAOView::TOXAOView(QWidget *aParent)
     lblOrderNum = Counter(pnlTotal, "lblOrderNum", QStringLiteral("下单数："), 360, 20);
     lblFinishedNum = Counter(pnlTotal, "lblFinishedNum", QStringLiteral("成交数："), 360, 60);
     lblRefundNum = Counter(pnlTotal, "lblRefundNum", QStringLiteral("退单数："), 520, 20);
-    lblRefresh = NewLinkLabel(pnlTotal, "lblRefresh", QStringLiteral("刷新数据"), {0, 14, 90, 32});
-    lblRefresh->SetTransparent(false);
-    WireLabelButton(lblRefresh);
+    lblRefresh = NewLabelButton(pnlTotal, "lblRefresh", QStringLiteral("刷新数据"), {0, 14, 90, 32});
     connect(lblRefresh, &TKvLabel::Clicked, this, [this] { lblRefreshClick(); });
     swbStart = new TKvSwichBox(pnlTotal);
     swbStart->setObjectName(QStringLiteral("swbStart"));
@@ -113,8 +111,7 @@ void TOXAOView::LoadSkin()
         h->SetColor(s.form_dark);
         h->SetFontColor(0x00FFFFFF);
     }
-    lblRefresh->SetColor(s.button_defback);
-    lblRefresh->SetFontColor(s.button_deffont);
+    PaintButtons({lblRefresh});
     lblPicksite->SetFontColor(s.button_defback);
 }
 
@@ -184,18 +181,17 @@ void TOXAOView::ShopViewItemButtonClick(QObject *aItem, void *pData, int)
         QStringLiteral(" and plat_id=") + QString::number(r->plat_id) + QStringLiteral(" and mrch_id=") +
         SqlQuoted(r->mrch_id) + QStringLiteral(" and shop_id=") + SqlQuoted(r->shop_id) +
         QStringLiteral(" and store_id=") + QString::number(r->store_id);
-    QString erro;
-    if (!AppDM->SqlExec(erro, sql)) {
-        TkvLib::MsgBox(QStringLiteral("对应线下门店操作失败：") + erro, KTitle);
-        return;
-    }
-    r->branch_no = dlg->FBranchNo;
-    r->branch_name = dlg->FBranchName;
-    r->branch_store_no = dlg->FStoreNo;
-    r->branch_jh_no = dlg->FPosNo;
-    r->branch_oper_id = dlg->FOperId;
-    r->branch_oper_name = dlg->FOperName;
-    row->ShowData(r);
+    StoreRowBinding(
+        row, r, QStringLiteral("对应线下门店操作失败："),
+        [&](QString &aErro) { return AppDM->SqlExec(aErro, sql); },
+        [&] {
+            r->branch_no = dlg->FBranchNo;
+            r->branch_name = dlg->FBranchName;
+            r->branch_store_no = dlg->FStoreNo;
+            r->branch_jh_no = dlg->FPosNo;
+            r->branch_oper_id = dlg->FOperId;
+            r->branch_oper_name = dlg->FOperName;
+        });
 }
 
 void TOXAOView::OnSwitchChecked(QObject *, bool &aChecked)

@@ -41,8 +41,6 @@ public:
     QString StoreSql() const;
 
     const os::Clock *FClock = &os::Clock::System();
-    // Opens a modal dialog; tests drive it instead.
-    std::function<int(TOXAForm *aDialog)> ShowDialog = [](TOXAForm *aDialog) { return aDialog->ShowModal(); };
 
 protected:
     void FormShow() override;

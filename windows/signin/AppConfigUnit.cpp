@@ -102,9 +102,7 @@ TAppConfig::TAppConfig(IAppWindowsService &aService, QWidget *aParent)
     edtSvrPort->setValue(9011);
     Caption(QStringLiteral("帐套："), pnlSvrConfig, 0, 4 + KRow);
     cbbSvrDB = Input<QComboBox>("cbbSvrDB", pnlSvrConfig, 100, 4 + KRow, 355);
-    lblSvrTest = new TKvLabel(QStringLiteral("测试连接"), pnlSvrConfig);
-    lblSvrTest->setObjectName(QStringLiteral("lblSvrTest"));
-    lblSvrTest->setGeometry(465, 4 + KRow, 96, 30);
+    lblSvrTest = NewLabelButton(pnlSvrConfig, "lblSvrTest", QStringLiteral("测试连接"), {465, 4 + KRow, 96, 30});
     lblSvrHint = new QLabel(QStringLiteral("若无帐套请测试连接"), pnlSvrConfig);
     lblSvrHint->setObjectName(QStringLiteral("lblSvrHint"));
     lblSvrHint->setGeometry(100, 4 + 2 * KRow, 355, 26);
@@ -126,32 +124,17 @@ TAppConfig::TAppConfig(IAppWindowsService &aService, QWidget *aParent)
     chkCloudDBCloudRun = new QCheckBox(QStringLiteral("云端运行(速度更快)"), pnlAuthConfig);
     chkCloudDBCloudRun->setObjectName(QStringLiteral("chkCloudDBCloudRun"));
     chkCloudDBCloudRun->setGeometry(100, 4 + 3 * KRow, 200, 30);
-    lblCloudDBTest = new TKvLabel(QStringLiteral("测试连接"), pnlAuthConfig);
-    lblCloudDBTest->setObjectName(QStringLiteral("lblCloudDBTest"));
-    lblCloudDBTest->setGeometry(465, 4 + 3 * KRow, 96, 30);
-    for (TKvLabel *b : {lblSvrTest, lblCloudDBTest}) {
-        b->setAlignment(Qt::AlignCenter);
-        b->SetTransparent(false);
-        WireLabelButton(b);
-    }
+    lblCloudDBTest =
+        NewLabelButton(pnlAuthConfig, "lblCloudDBTest", QStringLiteral("测试连接"), {465, 4 + 3 * KRow, 96, 30});
 
     lblTab2 = tab(QStringLiteral("其他设置"), "lblTab2", 44 + 34 + 4 * KRow + 14, lblTab2Line);
     chkDetailLog = new QCheckBox(QStringLiteral("显示详细日志"), pnlView);
     chkDetailLog->setObjectName(QStringLiteral("chkDetailLog"));
     chkDetailLog->setGeometry(40, lblTab2->y() + 38, 200, 28);
 
-    const auto button = [this](const QString &aText, const char *aName, int aLeft, int aTag) {
-        auto *b = new TKvLabel(aText, pnlBack);
-        b->setObjectName(QString::fromLatin1(aName));
-        b->Tag = aTag;
-        b->setGeometry(aLeft, 350, 110, 38);
-        b->setAlignment(Qt::AlignCenter);
-        b->SetTransparent(false);
-        WireLabelButton(b);
-        return b;
-    };
-    lblOK = button(QStringLiteral("保存"), "lblOK", 621 - 30 - 110 - 12 - 110, 0);
-    lblNO = button(QStringLiteral("取消(Esc)"), "lblNO", 621 - 30 - 110, 1);
+    lblOK = NewLabelButton(pnlBack, "lblOK", QStringLiteral("保存"), {621 - 30 - 110 - 12 - 110, 350, 110, 38});
+    lblNO = NewLabelButton(pnlBack, "lblNO", QStringLiteral("取消(Esc)"), {621 - 30 - 110, 350, 110, 38});
+    lblNO->Tag = 1;
 
     // The account list changes only through the test or the stored entry: choosing its one entry
     // must not reload the product and lose a tested entry.
@@ -210,12 +193,7 @@ void TAppConfig::LoadSkin()
     const TKvSkin &s = Skin();
     pnlView->setPalette(palette());
     pnlView->setFont(font());
-    for (TKvLabel *l : {lblTab1, lblTab1Line, lblTab2, lblTab2Line, lblSvrTest, lblCloudDBTest, lblOK}) {
-        l->SetColor(s.button_defback);
-        l->SetFontColor(s.button_deffont);
-    }
-    lblNO->SetColor(s.button_exit_defback);
-    lblNO->SetFontColor(s.button_exit_deffont);
+    PaintButtons({lblTab1, lblTab1Line, lblTab2, lblTab2Line, lblSvrTest, lblCloudDBTest, lblOK, lblNO});
     SetTextColor(lblSvrHint, s.form_hint_font);
     lblSvrHint->setAutoFillBackground(false);
 }

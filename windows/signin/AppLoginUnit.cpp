@@ -75,18 +75,9 @@ TAppLogin::TAppLogin(IAppWindowsService &aService, const os::Clock &aClock, QWid
     chkAutoStart->setGeometry(295, 384, 150, 26);
     connect(chkAutoStart, &QCheckBox::toggled, this, [this] { chkAutoStartClick(); });
 
-    const auto button = [this](const QString &aText, const char *aName, const QRect &aRect) {
-        auto *b = new TKvLabel(aText, pnlBack);
-        b->setObjectName(QString::fromLatin1(aName));
-        b->setGeometry(aRect);
-        b->setAlignment(Qt::AlignCenter);
-        b->SetTransparent(false);
-        WireLabelButton(b);
-        return b;
-    };
-    lblOK = button(QStringLiteral("登录"), "lblOK", QRect(145, 416, 150, 38));
-    lblAuthor = button(QStringLiteral("网店授权"), "lblAuthor", QRect(305, 416, 62, 38));
-    lblConfig = button(QStringLiteral("设置账套"), "lblConfig", QRect(373, 416, 62, 38));
+    lblOK = NewLabelButton(pnlBack, "lblOK", QStringLiteral("登录"), QRect(145, 416, 150, 38));
+    lblAuthor = NewLabelButton(pnlBack, "lblAuthor", QStringLiteral("网店授权"), QRect(305, 416, 62, 38));
+    lblConfig = NewLabelButton(pnlBack, "lblConfig", QStringLiteral("设置账套"), QRect(373, 416, 62, 38));
     QFont small = lblAuthor->font();
     small.setPixelSize(13);
     lblAuthor->setFont(small);
@@ -138,10 +129,7 @@ void TAppLogin::LoadSkin()
     imgLogo->setPixmap(LoginBanner(imgLogo->size()));
     lblTitle->SetTransparent(true);
     lblTitle->SetFontColor(0x00FFFFFF);
-    for (TKvLabel *b : {lblOK, lblConfig, lblAuthor}) {
-        b->SetColor(s.button_defback);
-        b->SetFontColor(s.button_deffont);
-    }
+    PaintButtons({lblOK, lblConfig, lblAuthor});
     for (TKvLabel *l : {lblShopHome, lblKvShopHome, lblHelp})
         l->SetFontColor(s.button_defback);
     lblHint->SetFontColor(KHintOrange);

@@ -88,9 +88,7 @@ TOXAConfig::TOXAConfig(QWidget *aParent)
     chkIsAutoSendOrderToSoft =
         check("chkIsAutoSendOrderToSoft", QStringLiteral("完成的订单自动转入收银系统"), 40, 290);
     chkIsAutoSendOrderToSoft->resize(300, 26);
-    lblSave = NewLinkLabel(p, "lblSave", QStringLiteral("保存设置"), {40, 340, 120, 36});
-    lblSave->SetTransparent(false);
-    WireLabelButton(lblSave);
+    lblSave = NewLabelButton(p, "lblSave", QStringLiteral("保存设置"), {40, 340, 120, 36});
     connect(lblSave, &TKvLabel::Clicked, this, [this] { lblSaveClick(); });
     lblConfig = NewRowLabel(p, "lblConfig", {40, 390, 700, 70}, 9, KRowGrey);
     lblConfig->setText(QStringLiteral("库存自动同步说明：\r\n  1、若选择了网店则只同步这个网店，否则循序同步所有网店\r\n"
@@ -101,9 +99,7 @@ TOXAConfig::TOXAConfig(QWidget *aParent)
 void TOXAConfig::LoadSkin()
 {
     TOXAModForm::LoadSkin();
-    const TKvSkin &s = Skin();
-    lblSave->SetColor(s.button_defback);
-    lblSave->SetFontColor(s.button_deffont);
+    PaintButtons({lblSave});
 }
 
 void TOXAConfig::RefreshData()
