@@ -49,6 +49,16 @@ protected:
         return c;
     }
 
+    // aClient (from Need or NeedFresh) when aObject is given too; nullptr with aMissing when it is not.
+    static TClient *NeedObject(TClient *aClient, const void *aObject, const QString &aMissing, QString &aErro)
+    {
+        if (aClient && !aObject) {
+            aErro = aMissing;
+            return nullptr;
+        }
+        return aClient;
+    }
+
     // How the text of a failed request reaches aErro.
     enum class TFailed {
         Author, // through the rejected-token rule

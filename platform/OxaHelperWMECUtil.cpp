@@ -536,6 +536,7 @@ int TOxaWMECHelper::OrderPull(const QString &aMrchId, const QString &aShopId, TD
         return 0;
     aList.Flist.clear();
     TPageGuard guard(PageSize);
+    // A failure inside gives 0 here, -1 in the shop kind: callers test only for 1, so both stay as they were.
     return Pages<TJSONValue>(
         aErro, {.FNoRows = TNoRows::Refused, .FFailText = S("下载微盟智慧零售订单出错："), .FGuard = &guard},
         [&](int aPage, TJSONValue &data, QString &res) {
@@ -705,15 +706,9 @@ int TOxaWMECHelper::GetVipList(const QString &aCardNo, const QString &aMobileNo,
 
 int TOxaWMECHelper::GetVipInfo(const QString &aCardNo, const QString &aMobileNo, TOXAVipInfo *aVipInfo, QString &aErro)
 {
-    TWMECHelper *c = NeedFresh(aErro);
-    if (!c)
-        return 0;
-    if (!aVipInfo) {
-        aErro = S("待查询会员对象为空");
-        return 0;
-    }
     return Reply(
-        c, aErro, TFailed::Reply, S("请求会员信息出错："),
+        NeedObject(NeedFresh(aErro), aVipInfo, S("待查询会员对象为空"), aErro), aErro, TFailed::Reply,
+        S("请求会员信息出错："),
         [&](TWMECHelper &cl, QString &res) {
             return cl.ECVipGetMemberInfo(QString(), aCardNo, QString(), res) ||
                    cl.ECVipGetMemberInfo(QString(), QString(), aMobileNo, res);
@@ -732,17 +727,11 @@ int TOxaWMECHelper::GetVipInfo(const QString &aCardNo, const QString &aMobileNo,
 
 int TOxaWMECHelper::VipModify(TOXAVipInfo *aVipInfo, QString &aErro)
 {
-    TWMECHelper *c = NeedFresh(aErro);
-    if (!c)
-        return 0;
-    if (!aVipInfo) {
-        aErro = S("待上传会员对象为空");
-        return 0;
-    }
-    return Call(c, aErro, S("修改会员请求出错："), [&](TWMECHelper &cl) {
-        return cl.ECVipModify(QString(), aVipInfo->Fmobile, aVipInfo->Fvip_name, SexNumber(aVipInfo->Fsex),
-                              DateArg(aVipInfo->Fbirthday, Now()), aVipInfo->Faddress, aErro);
-    });
+    return Call(NeedObject(NeedFresh(aErro), aVipInfo, S("待上传会员对象为空"), aErro), aErro, S("修改会员请求出错："),
+                [&](TWMECHelper &cl) {
+                    return cl.ECVipModify(QString(), aVipInfo->Fmobile, aVipInfo->Fvip_name, SexNumber(aVipInfo->Fsex),
+                                          DateArg(aVipInfo->Fbirthday, Now()), aVipInfo->Faddress, aErro);
+                });
 }
 
 int TOxaWMECHelper::VipFrozen(const QString &aCardNo, QString &aErro)

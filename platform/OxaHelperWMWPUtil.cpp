@@ -433,7 +433,7 @@ int TOxaWMWPHelper::GetPickupSiteList(const QString &aMrchId, const QString &aSh
     if (!c)
         return 0;
     aList.Flist.clear();
-    // A site list without payload ends the call with 0, as a refused one does.
+    // Unlike the store pull, a site page without payload ends the call with 0 and the judged reply text.
     return Pages(
         aErro, {.FNoRows = TNoRows::Refused, .FRefused = 0, .FFailText = S("获取门店自提点出错：")},
         [c](int aPage, QString &res) { return c->WPGetPickupSiteList(aPage, PageSize, res); },
@@ -475,13 +475,9 @@ int TOxaWMWPHelper::GetVipTypeList(TOXAVipTypeList &aList, QString &aErro)
 
 int TOxaWMWPHelper::VipAdd(TOXAVipInfo *aVipInfo, QString &aErro)
 {
-    TWMWPHelper *c = Need(aErro);
+    TWMWPHelper *c = NeedObject(Need(aErro), aVipInfo, S("待上传会员对象为空"), aErro);
     if (!c)
         return 0;
-    if (!aVipInfo) {
-        aErro = S("待上传会员对象为空");
-        return 0;
-    }
     const TOXAVipInfo &v = *aVipInfo;
     return c->VipAdd2(v.Fvip_name, v.Fmobile, QString(), QString(), QString(), v.Faddress,
                       DateArg(v.Fbirthday, TDateTime()), SexNumber(v.Fsex), v.Flv_code, v.Fbanlance, 0, v.Fpoints, 0,
@@ -774,15 +770,8 @@ int TOxaWMWPHelper::GetVipList(const QString &aCardNo, const QString &aMobileNo,
 
 int TOxaWMWPHelper::GetVipInfo(const QString &aCardNo, const QString &aMobileNo, TOXAVipInfo *aVipInfo, QString &aErro)
 {
-    TWMWPHelper *c = Need(aErro);
-    if (!c)
-        return 0;
-    if (!aVipInfo) {
-        aErro = S("待查询会员对象为空");
-        return 0;
-    }
     return Reply(
-        c, aErro, TFailed::Reply, S("解析记录出错："),
+        NeedObject(Need(aErro), aVipInfo, S("待查询会员对象为空"), aErro), aErro, TFailed::Reply, S("解析记录出错："),
         [&](TWMWPHelper &cl, QString &res) { return cl.VipGetMemberInfo(QString(), aCardNo, aMobileNo, res); },
         [&](const QString &res) {
             TCustomer customer;
@@ -793,13 +782,9 @@ int TOxaWMWPHelper::GetVipInfo(const QString &aCardNo, const QString &aMobileNo,
 
 int TOxaWMWPHelper::VipModify(TOXAVipInfo *aVipInfo, QString &aErro)
 {
-    TWMWPHelper *c = Need(aErro);
+    TWMWPHelper *c = NeedObject(Need(aErro), aVipInfo, S("待上传会员对象为空"), aErro);
     if (!c)
         return 0;
-    if (!aVipInfo) {
-        aErro = S("待上传会员对象为空");
-        return 0;
-    }
     const TOXAVipInfo &v = *aVipInfo;
     return c->VipModify2(v.Fcard_no, v.Fmobile, v.Fvip_name, SexNumber(v.Fsex), DateArg(v.Fbirthday, TDateTime()),
                          v.Faddress, aErro)
@@ -875,6 +860,35 @@ int TOxaWMWPHelper::VipIntegralFlow(const QString &aCardNo, const QString &aDate
                  }));
 }
 
+namespace {
+
+// The coupon lists are walked without a pause and stop at the first page without payload; a failed
+// page ends the search with 0 and the reply's text. aRow(row) ends the walk when it gives a result.
+template<class TReply, class FRequest, class FRow>
+std::optional<int> CouponPages(QString &aErro, FRequest &&aRequest, FRow &&aRow)
+{
+    for (int page = 1, pages = 1; page <= pages; ++page) {
+        QString res;
+        const int r = aRequest(page, res);
+        if (r == 0)
+            break;
+        if (r < 0) {
+            aErro = res;
+            return 0;
+        }
+        TReply reply;
+        Read(res, reply);
+        if (page == 1)
+            pages = reply.page_count;
+        for (const auto &row : reply.page_data)
+            if (const std::optional<int> end = aRow(OrEmpty(row)))
+                return end;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 int TOxaWMWPHelper::CouponCodeGet(const QString &aCouponNo, TOXACoupon &aCoupon, QString &aErro)
 {
     const QString code = aCouponNo.trimmed();
@@ -887,38 +901,15 @@ int TOxaWMWPHelper::CouponCodeGet(const QString &aCouponNo, TOXACoupon &aCoupon,
         return 0;
     try {
         // Every coupon in use, and every code of each, until the code turns up.
-        for (int page = 1, pages = 1; page <= pages; ++page) {
-            QString res;
-            const int r = c->CouponList(-1, 1, -1, page, PageSize, res);
-            if (r == 0)
-                break;
-            if (r < 0) {
-                aErro = res;
-                return 0;
-            }
-            TWMRespondPageCoupon coupons;
-            Read(res, coupons);
-            if (page == 1)
-                pages = coupons.page_count;
-            for (const auto &item : coupons.page_data) {
-                const TCoupon &cp = OrEmpty(item);
-                for (int codePage = 1, codePages = 1; codePage <= codePages; ++codePage) {
-                    QString codes;
-                    const int rc = c->CouponCodeList(cp.coupon_id, codePage, PageSize, codes);
-                    if (rc == 0)
-                        break;
-                    if (rc < 0) {
-                        aErro = codes;
-                        return 0;
-                    }
-                    TWMRespondPageCouponCode list;
-                    Read(codes, list);
-                    if (codePage == 1)
-                        codePages = list.page_count;
-                    for (const auto &entry : list.page_data) {
-                        const TCouponCode &cc = OrEmpty(entry);
+        const std::optional<int> found = CouponPages<TWMRespondPageCoupon>(
+            aErro, [c](int aPage, QString &res) { return c->CouponList(-1, 1, -1, aPage, PageSize, res); },
+            [&](const TCoupon &cp) {
+                return CouponPages<TWMRespondPageCouponCode>(
+                    aErro,
+                    [&](int aPage, QString &res) { return c->CouponCodeList(cp.coupon_id, aPage, PageSize, res); },
+                    [&](const TCouponCode &cc) -> std::optional<int> {
                         if (cc.coupon_no.compare(code, Qt::CaseInsensitive) != 0)
-                            continue;
+                            return std::nullopt;
                         aCoupon.Fcode = code;
                         aCoupon.Ftitle = cp.title;
                         aCoupon.Fctype = cp.coupon_type;
@@ -933,10 +924,10 @@ int TOxaWMWPHelper::CouponCodeGet(const QString &aCouponNo, TOXACoupon &aCoupon,
                         aCoupon.Fexpirydate = TkvLib::GetStdDate(cp.expire_endtime, *FClock);
                         aCoupon.Fconsumedate = TkvLib::GetStdDate(cc.user_time, *FClock);
                         return 1;
-                    }
-                }
-            }
-        }
+                    });
+            });
+        if (found)
+            return *found;
         aErro = S("未找到该优惠券码信息");
         return 0;
     } catch (const std::exception &e) {
