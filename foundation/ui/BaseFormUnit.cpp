@@ -155,6 +155,19 @@ void TBaseForm::PaintButtons(std::initializer_list<TKvLabel *> aButtons)
     }
 }
 
+void TBaseForm::SetButtonBusy(TKvLabel *aButton, const QString &aBusyText)
+{
+    aButton->setToolTip(aButton->text());
+    aButton->setText(aBusyText);
+    aButton->setEnabled(false);
+}
+
+void TBaseForm::SetButtonIdle(TKvLabel *aButton)
+{
+    aButton->setText(aButton->toolTip());
+    aButton->setEnabled(true);
+}
+
 void TBaseForm::WireLink(TKvLabel *aLabel)
 {
     aLabel->setCursor(Qt::PointingHandCursor);

@@ -43,6 +43,10 @@ public:
     TKvLabel *NewLabelButton(QWidget *aParent, const char *aName, const QString &aText, const QRect &aRect);
     // The resting colours of label buttons; an exit button (Tag 1) takes the exit colours.
     static void PaintButtons(std::initializer_list<TKvLabel *> aButtons);
+    // A label button at work: its caption moves to its hint, aBusyText shows and it is disabled;
+    // SetButtonIdle gives the caption back from the hint and enables it.
+    static void SetButtonBusy(TKvLabel *aButton, const QString &aBusyText);
+    static void SetButtonIdle(TKvLabel *aButton);
     void WireLink(TKvLabel *aLabel);
     void WireTitleLabel(TKvLabel *aLabel);
     // Keeps a control's distance to the given edges of the window when the window is resized.

@@ -147,31 +147,31 @@ void TOXAItemClsDailog::SetClsMap(QObject *aItem, TOxaUnLineItemClsMap *aCls, co
 void TOXAItemClsDailog::ClsViewItemButtonClick(QObject *aItem, void *pData, int aButtonIdx)
 {
     auto *cls = static_cast<TOxaUnLineItemClsMap *>(pData);
-    if (!cls) {
-        TkvLib::MsgBox(QStringLiteral("选择的商品类别为空，请重新选择！"), KTitle);
-        return;
-    }
-    if (aButtonIdx == 1) {
-        SetClsMap(aItem, cls, QString(), QString(), QString(), QString(), QStringLiteral("线下商品类型解除对应失败！"));
-        return;
-    }
-    QString ids[4];
-    bool chosen = false;
-    {
-        auto dlg = std::make_unique<TOXAItemClsBindExt>(this);
-        dlg->FCategoryId = cls->category_id;
-        dlg->FClassifyId = cls->classify_id;
-        if (ShowDialog(dlg.get()) == 1) {
-            chosen = true;
-            ids[0] = dlg->FCategoryId;
-            ids[1] = dlg->FCategoryName;
-            ids[2] = dlg->FClassifyId;
-            ids[3] = dlg->FClassifyName;
-        }
-    }
-    if (chosen)
-        SetClsMap(aItem, cls, ids[0], ids[1], ids[2], ids[3],
-                  QStringLiteral("线下商品类型对应线上商品类目和分组失败！"));
+    BindingRowButton(
+        cls, aButtonIdx, QStringLiteral("选择的商品类别为空，请重新选择！"),
+        [&] {
+            SetClsMap(aItem, cls, QString(), QString(), QString(), QString(),
+                      QStringLiteral("线下商品类型解除对应失败！"));
+        },
+        [&] {
+            QString ids[4];
+            bool chosen = false;
+            {
+                auto dlg = std::make_unique<TOXAItemClsBindExt>(this);
+                dlg->FCategoryId = cls->category_id;
+                dlg->FClassifyId = cls->classify_id;
+                if (ShowDialog(dlg.get()) == 1) {
+                    chosen = true;
+                    ids[0] = dlg->FCategoryId;
+                    ids[1] = dlg->FCategoryName;
+                    ids[2] = dlg->FClassifyId;
+                    ids[3] = dlg->FClassifyName;
+                }
+            }
+            if (chosen)
+                SetClsMap(aItem, cls, ids[0], ids[1], ids[2], ids[3],
+                          QStringLiteral("线下商品类型对应线上商品类目和分组失败！"));
+        });
 }
 
 void TOXAItemClsDailog::RunTicked(const TTickedRun &aTexts, const QList<void *> &aTicked,
@@ -180,10 +180,7 @@ void TOXAItemClsDailog::RunTicked(const TTickedRun &aTexts, const QList<void *> 
 {
     const qsizetype n = aTicked.size();
     ShowLoad(aTexts.LoadText);
-    const QString caption = lblOK->text();
-    lblOK->setToolTip(caption);
-    lblOK->setText(aTexts.BusyCaption);
-    lblOK->setEnabled(false);
+    SetButtonBusy(lblOK, aTexts.BusyCaption);
     int ok = 0, failed = 0;
     // Every way out reloads the list (the records run are bound now and drop out) and gives the
     // OK label back.
@@ -192,8 +189,7 @@ void TOXAItemClsDailog::RunTicked(const TTickedRun &aTexts, const QList<void *> 
         HideLoad();
         ShowHint(aTexts.SummaryHead + QString::number(n) + QStringLiteral("个商品，成功：") + QString::number(ok) +
                  QStringLiteral("个，失败：") + QString::number(failed) + QStringLiteral("个"));
-        lblOK->setText(caption);
-        lblOK->setEnabled(true);
+        SetButtonIdle(lblOK);
     };
     try {
         for (qsizetype j = 1; j <= n; ++j) {

@@ -252,10 +252,7 @@ void TOXAPullItemStockExt::lblOKClick()
         return;
     }
     ShowLoad(QStringLiteral("正在上传商品SKU库存，请稍候..."));
-    const QString caption = lblOK->text();
-    lblOK->setToolTip(caption);
-    lblOK->setText(QStringLiteral("正在同步..."));
-    lblOK->setEnabled(false);
+    SetButtonBusy(lblOK, QStringLiteral("正在同步..."));
     FPushedOk = FPushedFailed = 0;
     FFailures.clear();
     try {
@@ -276,8 +273,7 @@ void TOXAPullItemStockExt::lblOKClick()
     ShowHintText(QStringLiteral("上传商品SKU库存完成，选择上传：") + QString::number(plan.Ticked) +
                  QStringLiteral("个商品，成功：") + QString::number(FPushedOk) + QStringLiteral("个，失败：") +
                  QString::number(FPushedFailed) + QStringLiteral("个"));
-    lblOK->setText(caption);
-    lblOK->setEnabled(true);
+    SetButtonIdle(lblOK);
 }
 
 void TOXAPullItemStockExt::PushSpuStock(const TStockPushStep &aStep, qint64 aStoreId)

@@ -64,4 +64,17 @@ bool StoreRowBinding(TKvListViewItem *aRow, void *aRecord, const QString &aFailT
     return true;
 }
 
+void BindingRowButton(const void *aRecord, int aButtonIdx, const QString &aEmptyText,
+                      const std::function<void()> &aUnbind, const std::function<void()> &aBind)
+{
+    if (!aRecord) {
+        TkvLib::MsgBox(aEmptyText, QStringLiteral("消息"));
+        return;
+    }
+    if (aButtonIdx == 1)
+        aUnbind();
+    else
+        aBind();
+}
+
 } // namespace vantora

@@ -71,6 +71,11 @@ void LoadRecords(const std::function<bool(QString &aErro)> &aQuery, const QStrin
 bool StoreRowBinding(TKvListViewItem *aRow, void *aRecord, const QString &aFailText,
                      const std::function<bool(QString &aErro)> &aStore, const std::function<void()> &aApply);
 
+// The two buttons of a binding row: button 1 unbinds at once, the other binds through aBind (the
+// chooser). A row without a record tells the operator aEmptyText instead.
+void BindingRowButton(const void *aRecord, int aButtonIdx, const QString &aEmptyText,
+                      const std::function<void()> &aUnbind, const std::function<void()> &aBind);
+
 // The same for a plain select on the main connection.
 template <class THelper, class T>
 void LoadShopRecords(const QString &aSql, TKvMemTable &aQry, TKvObjectList<T> &aList, TKvDataList &aDataList,

@@ -179,32 +179,29 @@ void TOXAVip::SetNetType(QObject *aItem, TOxaUnLineVIPType *aType, const QString
 void TOXAVip::TypeViewItemButtonClick(QObject *aItem, void *pData, int aButtonIdx)
 {
     auto *type = static_cast<TOxaUnLineVIPType *>(pData);
-    if (!type) {
-        TkvLib::MsgBox(QStringLiteral("选择的会员类别为空，请重新选择！"), KTitle);
-        return;
-    }
-    if (aButtonIdx == 1) {
-        SetNetType(aItem, type, QString(), QStringLiteral("解绑线下会员类型失败！"));
-        return;
-    }
-    const QString code = type->lv_code;
-    QString chosen;
-    {
-        auto dlg = std::make_unique<TOXAVipTypeBindExt>(this);
-        for (const auto &t : FNetVipTypeList.Flist) {
-            dlg->cbbNetType->addItem(code.isEmpty() ? t->Ftype_name : t->Ftype_no + QLatin1Char(' ') + t->Ftype_name,
-                                     t->Ftype_no);
-            if (t->Ftype_no.compare(code, Qt::CaseInsensitive) == 0)
-                dlg->cbbNetType->setCurrentIndex(dlg->cbbNetType->count() - 1);
-        }
-        if (code.isEmpty())
-            dlg->cbbNetType->setCurrentIndex(-1);
-        if (ShowDialog(dlg.get()) == 1 && dlg->cbbNetType->currentIndex() >= 0)
-            chosen = dlg->cbbNetType->currentData().toString();
-    }
-    // A cancelled dialog leaves the binding as it is, without writing it again.
-    if (!chosen.isEmpty())
-        SetNetType(aItem, type, chosen, QStringLiteral("绑定线下会员类型失败！"));
+    BindingRowButton(
+        type, aButtonIdx, QStringLiteral("选择的会员类别为空，请重新选择！"),
+        [&] { SetNetType(aItem, type, QString(), QStringLiteral("解绑线下会员类型失败！")); },
+        [&] {
+            const QString code = type->lv_code;
+            QString chosen;
+            {
+                auto dlg = std::make_unique<TOXAVipTypeBindExt>(this);
+                for (const auto &t : FNetVipTypeList.Flist) {
+                    dlg->cbbNetType->addItem(
+                        code.isEmpty() ? t->Ftype_name : t->Ftype_no + QLatin1Char(' ') + t->Ftype_name, t->Ftype_no);
+                    if (t->Ftype_no.compare(code, Qt::CaseInsensitive) == 0)
+                        dlg->cbbNetType->setCurrentIndex(dlg->cbbNetType->count() - 1);
+                }
+                if (code.isEmpty())
+                    dlg->cbbNetType->setCurrentIndex(-1);
+                if (ShowDialog(dlg.get()) == 1 && dlg->cbbNetType->currentIndex() >= 0)
+                    chosen = dlg->cbbNetType->currentData().toString();
+            }
+            // A cancelled dialog leaves the binding as it is, without writing it again.
+            if (!chosen.isEmpty())
+                SetNetType(aItem, type, chosen, QStringLiteral("绑定线下会员类型失败！"));
+        });
 }
 
 void TOXAVip::lblUploadClick()
@@ -219,15 +216,12 @@ void TOXAVip::lblUploadClick()
     }
     if (!TkvLib::MsgQuery(QStringLiteral("确定上传列表中的线下会员吗？"), QStringLiteral("询问")))
         return;
-    lblUpload->setToolTip(lblUpload->text());
-    lblUpload->setText(QStringLiteral("上传中..."));
-    lblUpload->setEnabled(false);
+    SetButtonBusy(lblUpload, QStringLiteral("上传中..."));
     ShowHintPanel(QStringLiteral("正在上传线下会员，请稍候..."), 0);
     // Every way out restores the button and the hint panel.
     const std::unique_ptr<TOXAVip, void (*)(TOXAVip *)> restore(this, [](TOXAVip *aPage) {
         aPage->HideHintPanel(true);
-        aPage->lblUpload->setText(aPage->lblUpload->toolTip());
-        aPage->lblUpload->setEnabled(true);
+        SetButtonIdle(aPage->lblUpload);
     });
     QStringList failed;
     {
