@@ -1,0 +1,19 @@
+#pragma once
+#include <QChar>
+
+namespace os {
+
+// The value of a hexadecimal digit of either case; -1 for any other character.
+inline int HexDigit(QChar aCh)
+{
+    const char16_t c = aCh.unicode();
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
+} // namespace os
