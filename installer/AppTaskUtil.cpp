@@ -286,9 +286,11 @@ bool TkvApp::RunExecTask(QString &aErro, const QString & /*aTaskId*/, int aMode,
     return true;
 }
 
-bool TkvApp::AskToEnd(QString &aErro, const std::function<bool()> &aRuns, const QString &aProgram, const QString &aName,
-                      const TEndWords &aWords, QString &aLogText)
+bool TkvApp::AskToEnd(QString &aErro, const QString &aValue, const std::function<bool()> &aRuns, const QString &aProgram,
+                      const QString &aName, const TEndWords &aWords, QString &aLogText)
 {
+    if (detail::Tag(aValue, "is_not_autorun:") != QLatin1String("1") || !aRuns())
+        return true;
     const QString quotedName = quoted(aName);
     TkvLib::MsgBox(FmtText(QStringLiteral("IDS_MSG_INSTALL_CHECKISRUNING"), {Text(aWords.Kind)}) + QLatin1Char(',') +
                        Text(QStringLiteral("IDS_PLEASE,") + aWords.End + QLatin1Char(',') + aWords.Kind) + quotedName +
@@ -313,8 +315,9 @@ bool TkvApp::AskToEnd(QString &aErro, const std::function<bool()> &aRuns, const 
 
 QString TkvApp::StillRunsErro(const QString &aName) const
 {
-    return Text(QStringLiteral("IDS_APP")) + quoted(aName) + Text(QStringLiteral("IDS_HAVENOT")) + Text(QStringLiteral("IDS_CLOSE")) +
-           QLatin1Char(',') + Text(QStringLiteral("IDS_CANNOT")) + Text(QStringLiteral("IDS_INSTALL")) + QLatin1Char('!');
+    return Text(QStringLiteral("IDS_APP")) + quoted(aName) + Text(QStringLiteral("IDS_HAVENOT")) +
+           Text(QStringLiteral("IDS_CLOSE")) + QLatin1Char(',') + Text(QStringLiteral("IDS_CANNOT")) +
+           Text(QStringLiteral("IDS_INSTALL")) + QLatin1Char('!');
 }
 
 bool TkvApp::CloseProgramTask(QString &aErro, const QString &aValue, const QString &aProgram)
@@ -331,8 +334,7 @@ bool TkvApp::CloseProgramTask(QString &aErro, const QString &aValue, const QStri
     const auto runs = [&] { return ours && TkvLib::ProcExists(aProgram); };
     const TEndWords words{QStringLiteral("IDS_APP"), QStringLiteral("IDS_CLOSE"), QStringLiteral("IDS_CLOSED"),
                           QStringLiteral("关闭程序：")};
-    if (detail::Tag(aValue, "is_not_autorun:") == QLatin1String("1") && runs() &&
-        !AskToEnd(aErro, runs, aProgram, name, words, logText))
+    if (!AskToEnd(aErro, aValue, runs, aProgram, name, words, logText))
         return false;
     AppLog(logText);
     if (!windowTitle.isEmpty()) {
@@ -373,8 +375,7 @@ bool TkvApp::StopServiceTask(QString &aErro, const QString &aValue, const QStrin
     const auto runs = [&] { return !ExtractFilePath(aProgram).isEmpty() && TkvLib::ProcExists(aProgram); };
     const TEndWords words{QStringLiteral("IDS_SERVICE"), QStringLiteral("IDS_STOP"), QStringLiteral("IDS_STOPED"),
                           QStringLiteral("停止服务：")};
-    if (detail::Tag(aValue, "is_not_autorun:") == QLatin1String("1") && runs() &&
-        !AskToEnd(aErro, runs, aProgram, name, words, logText))
+    if (!AskToEnd(aErro, aValue, runs, aProgram, name, words, logText))
         return false;
     AppLog(logText);
     const bool stopped = TkvLib::StopService(serviceName);

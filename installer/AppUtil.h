@@ -281,10 +281,10 @@ private:
     {
         QString Kind, End, Ended, Log;
     };
-    // Asks the user to end a program the task must not end itself, and waits; false with the
-    // reason when it still runs, else aLogText says it ended.
-    bool AskToEnd(QString &aErro, const std::function<bool()> &aRuns, const QString &aProgram, const QString &aName,
-                  const TEndWords &aWords, QString &aLogText);
+    // A task marked is_not_autorun whose program runs asks the user to end it, and waits; false
+    // with the reason when it still runs, else aLogText says it ended.
+    bool AskToEnd(QString &aErro, const QString &aValue, const std::function<bool()> &aRuns, const QString &aProgram,
+                  const QString &aName, const TEndWords &aWords, QString &aLogText);
     // The reason a task fails when its program must end and still runs.
     QString StillRunsErro(const QString &aName) const;
     bool CloseProgramTask(QString &aErro, const QString &aValue, const QString &aProgram);
