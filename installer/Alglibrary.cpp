@@ -1,6 +1,7 @@
 #include "installer/Alglibrary.h"
 
 #include "os/AnsiCodePage.h"
+#include "os/HexDigit.h"
 
 #include <QByteArray>
 #include <memory>
@@ -37,18 +38,6 @@ QByteArray crypt(const QByteArray &aData, const QString &aKey, bool aEncrypt)
     return out;
 }
 
-int hexDigit(QChar c)
-{
-    const char ch = c.toLatin1();
-    if (ch >= '0' && ch <= '9')
-        return ch - '0';
-    if (ch >= 'a' && ch <= 'f')
-        return ch - 'a' + 10;
-    if (ch >= 'A' && ch <= 'F')
-        return ch - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 QString TKvAlgLib::EncryptString(const QString &aText, const QString &aKey)
@@ -72,7 +61,7 @@ QString TKvAlgLib::DecryptString(const QString &aHex, const QString &aKey)
         const QString pair = aHex.mid(i, 2);
         int v = 0;
         for (const QChar c : pair) {
-            const int d = hexDigit(c);
+            const int d = os::HexDigitValue(c);
             if (d < 0)
                 throw std::runtime_error(("'" + pair.toStdString() + "' is not a valid hexadecimal value"));
             v = v * 16 + d;

@@ -107,6 +107,17 @@ QStringList TkvApp::ModuleGroups(const QString &aModule) const
     return groups;
 }
 
+void TkvApp::InstalledGroups(QStringList &aSelected, QStringList &aOthers)
+{
+    for (const QString &line : Modules) {
+        const QString module = detail::KeyOf(line);
+        if (!IsModuleInstalled(module))
+            continue;
+        for (const QString &g : ModuleGroups(module))
+            (ModuleSelected(module) ? aSelected : aOthers) << g;
+    }
+}
+
 bool TkvApp::InsideInstallFolder(const QString &aPath) const
 {
     const QString base = os::LocalPath(InstallPath), path = os::LocalPath(aPath);
@@ -171,13 +182,7 @@ bool TkvApp::DoChange(QString &aErro)
         return false;
     }
     QStringList keep, remove;
-    for (const QString &line : Modules) {
-        const QString module = detail::KeyOf(line);
-        if (!IsModuleInstalled(module))
-            continue;
-        for (const QString &g : ModuleGroups(module))
-            (ModuleSelected(module) ? keep : remove) << g;
-    }
+    InstalledGroups(keep, remove);
     for (const QString &k : keep)
         remove.erase(std::remove_if(remove.begin(), remove.end(),
                                     [&](const QString &r) { return detail::KeyOf(r).compare(detail::KeyOf(k), Qt::CaseInsensitive) == 0; }),
@@ -731,13 +736,7 @@ bool TkvApp::UninstallUnderJournal(QString &aErro)
     ShowStatus(Text(QStringLiteral("IDS_READY,IDS_UNINSTALL")) + QLatin1Char(',') + wait + QStringLiteral("..."), 300);
     SetProgress(0);
     QStringList keep, remove;
-    for (const QString &line : Modules) {
-        const QString module = detail::KeyOf(line);
-        if (!IsModuleInstalled(module))
-            continue;
-        for (const QString &g : ModuleGroups(module))
-            (ModuleSelected(module) ? remove : keep) << g;
-    }
+    InstalledGroups(remove, keep);
     int total = 0;
     QStringList groups;
     for (const QString &g : remove) {

@@ -19,6 +19,11 @@ namespace {
 
 
 
+QString quoted(const QString &aName)
+{
+    return QStringLiteral("“") + aName + QStringLiteral("”");
+}
+
 QString result(bool aOk)
 {
     return aOk ? QStringLiteral("[成功]") : QStringLiteral("[失败]");
@@ -50,13 +55,18 @@ void TkvApp::ReadExecSection(QStringList &aList, const QString &aPrefix, int aNu
             aList << line;
 }
 
+void TkvApp::ReadSetupExecSections(QStringList &aList, int aNumber)
+{
+    for (const QString &line : Modules)
+        if (detail::Tag(detail::ValueOf(line), "setup:") == QLatin1String("1"))
+            ReadExecSection(aList, detail::KeyOf(line), aNumber);
+    ReadExecSection(aList, QString(), aNumber);
+}
+
 void TkvApp::LoadPreTasks()
 {
     PreTasks.clear();
-    for (const QString &line : Modules)
-        if (detail::Tag(detail::ValueOf(line), "setup:") == QLatin1String("1"))
-            ReadExecSection(PreTasks, detail::KeyOf(line), 0);
-    ReadExecSection(PreTasks, QString(), 0);
+    ReadSetupExecSections(PreTasks, 0);
 }
 
 bool TkvApp::RunPreTasks(QString &aErro, int aMode)
@@ -70,10 +80,7 @@ bool TkvApp::RunPreTasks(QString &aErro, int aMode)
 void TkvApp::LoadUninstallTasks()
 {
     UninstallTasks.clear();
-    for (const QString &line : Modules)
-        if (detail::Tag(detail::ValueOf(line), "setup:") == QLatin1String("1"))
-            ReadExecSection(UninstallTasks, detail::KeyOf(line), 0);
-    ReadExecSection(UninstallTasks, QString(), 0);
+    ReadSetupExecSections(UninstallTasks, 0);
 }
 
 void TkvApp::RunUninstallTasks()
@@ -279,6 +286,40 @@ bool TkvApp::RunExecTask(QString &aErro, const QString & /*aTaskId*/, int aMode,
     return true;
 }
 
+bool TkvApp::AskToEnd(QString &aErro, const QString &aValue, const std::function<bool()> &aRuns, const QString &aProgram,
+                      const QString &aName, const TEndWords &aWords, QString &aLogText)
+{
+    if (detail::Tag(aValue, "is_not_autorun:") != QLatin1String("1") || !aRuns())
+        return true;
+    const QString quotedName = quoted(aName);
+    TkvLib::MsgBox(FmtText(QStringLiteral("IDS_MSG_INSTALL_CHECKISRUNING"), {Text(aWords.Kind)}) + QLatin1Char(',') +
+                       Text(QStringLiteral("IDS_PLEASE,") + aWords.End + QLatin1Char(',') + aWords.Kind) + quotedName +
+                       QLatin1Char('!'),
+                   QStringLiteral("消息"));
+    TkvLib::WaitProcExists(aProgram, 3, 1000);
+    if (aRuns()) {
+        TkvLib::MsgQuery(Text(QStringLiteral("IDS_IS,") + aWords.Ended + QLatin1Char(',') + aWords.Kind) + quotedName +
+                             QLatin1Char('?'),
+                         Text(QStringLiteral("IDS_DAILOG_QUERY")));
+        TkvLib::WaitProcExists(aProgram, 5, 1000);
+    }
+    if (aRuns()) {
+        AppLog(aWords.Log + QStringLiteral("提示需要手动停止，但检测到进程还未关闭-") + aName + QLatin1Char('-') + aProgram);
+        aErro = Text(QStringLiteral("IDS_APP")) + quotedName + Text(QStringLiteral("IDS_HAVENOT,") + aWords.End) +
+                QLatin1Char(',') + Text(QStringLiteral("IDS_CANNOT,IDS_INSTALL")) + QLatin1Char('!');
+        return false;
+    }
+    aLogText = aWords.Log + QStringLiteral("提示需要手动停止，检测到进程已关闭OK-") + aName + QLatin1Char('-') + aProgram;
+    return true;
+}
+
+QString TkvApp::StillRunsErro(const QString &aName) const
+{
+    return Text(QStringLiteral("IDS_APP")) + quoted(aName) + Text(QStringLiteral("IDS_HAVENOT")) +
+           Text(QStringLiteral("IDS_CLOSE")) + QLatin1Char(',') + Text(QStringLiteral("IDS_CANNOT")) +
+           Text(QStringLiteral("IDS_INSTALL")) + QLatin1Char('!');
+}
+
 bool TkvApp::CloseProgramTask(QString &aErro, const QString &aValue, const QString &aProgram)
 {
     const QString windowTitle = detail::Tag(aValue, "window_title:");
@@ -291,25 +332,10 @@ bool TkvApp::CloseProgramTask(QString &aErro, const QString &aValue, const QStri
     // Matched by its full path inside the install folder: a bare name could end another program.
     const bool ours = InsideInstallFolder(aProgram) && !ExtractFilePath(aProgram).isEmpty();
     const auto runs = [&] { return ours && TkvLib::ProcExists(aProgram); };
-    const QString quotedName = QStringLiteral("“") + name + QStringLiteral("”");
-    if (detail::Tag(aValue, "is_not_autorun:") == QLatin1String("1") && runs()) {
-        TkvLib::MsgBox(FmtText(QStringLiteral("IDS_MSG_INSTALL_CHECKISRUNING"), {Text(QStringLiteral("IDS_APP"))}) +
-                           QLatin1Char(',') + Text(QStringLiteral("IDS_PLEASE,IDS_CLOSE,IDS_APP")) + quotedName + QLatin1Char('!'),
-                       QStringLiteral("消息"));
-        TkvLib::WaitProcExists(aProgram, 3, 1000);
-        if (runs()) {
-            TkvLib::MsgQuery(Text(QStringLiteral("IDS_IS,IDS_CLOSED,IDS_APP")) + quotedName + QLatin1Char('?'),
-                             Text(QStringLiteral("IDS_DAILOG_QUERY")));
-            TkvLib::WaitProcExists(aProgram, 5, 1000);
-        }
-        if (runs()) {
-            AppLog(QStringLiteral("关闭程序：提示需要手动停止，但检测到进程还未关闭-") + name + QLatin1Char('-') + aProgram);
-            aErro = Text(QStringLiteral("IDS_APP")) + quotedName + Text(QStringLiteral("IDS_HAVENOT,IDS_CLOSE")) +
-                    QLatin1Char(',') + Text(QStringLiteral("IDS_CANNOT,IDS_INSTALL")) + QLatin1Char('!');
-            return false;
-        }
-        logText = QStringLiteral("关闭程序：提示需要手动停止，检测到进程已关闭OK-") + name + QLatin1Char('-') + aProgram;
-    }
+    const TEndWords words{QStringLiteral("IDS_APP"), QStringLiteral("IDS_CLOSE"), QStringLiteral("IDS_CLOSED"),
+                          QStringLiteral("关闭程序：")};
+    if (!AskToEnd(aErro, aValue, runs, aProgram, name, words, logText))
+        return false;
     AppLog(logText);
     if (!windowTitle.isEmpty()) {
         for (int i = 0; i < 6; ++i) {
@@ -331,9 +357,7 @@ bool TkvApp::CloseProgramTask(QString &aErro, const QString &aValue, const QStri
     const bool stillRuns = ours ? runs() : TkvLib::ProcExists(aProgram);
     if (detail::Tag(aValue, "is_must_close:") == QLatin1String("1") && stillRuns) {
         AppLog(QStringLiteral("关闭程序：必须关闭退出才能继续安装") + name + QLatin1Char('-') + aProgram);
-        aErro = Text(QStringLiteral("IDS_APP")) + quotedName + Text(QStringLiteral("IDS_HAVENOT")) +
-                Text(QStringLiteral("IDS_CLOSE")) + QLatin1Char(',') + Text(QStringLiteral("IDS_CANNOT")) +
-                Text(QStringLiteral("IDS_INSTALL")) + QLatin1Char('!');
+        aErro = StillRunsErro(name);
         return false;
     }
     return true;
@@ -344,39 +368,21 @@ bool TkvApp::StopServiceTask(QString &aErro, const QString &aValue, const QStrin
     const QString title = detail::Tag(aValue, "service_title:");
     const QString serviceName = detail::Tag(aValue, "service_name:");
     const QString name = title.isEmpty() ? QLatin1Char('[') + ExtractFileName(aProgram) + QLatin1Char(']') : title;
-    const QString quotedName = QStringLiteral("“") + name + QStringLiteral("”");
     ShowStatus(Text(QStringLiteral("IDS_STOPING,IDS_SERVICE")) + QLatin1Char('"') + name + QLatin1Char('"') +
                    QLatin1Char(',') + Text(QStringLiteral("IDS_PLEASEWAITING")) + QStringLiteral("..."),
                300);
     QString logText = QStringLiteral("停止服务：") + name + QLatin1Char('-') + aProgram;
     const auto runs = [&] { return !ExtractFilePath(aProgram).isEmpty() && TkvLib::ProcExists(aProgram); };
-    if (detail::Tag(aValue, "is_not_autorun:") == QLatin1String("1") && runs()) {
-        TkvLib::MsgBox(FmtText(QStringLiteral("IDS_MSG_INSTALL_CHECKISRUNING"), {Text(QStringLiteral("IDS_SERVICE"))}) +
-                           QLatin1Char(',') + Text(QStringLiteral("IDS_PLEASE,IDS_STOP,IDS_SERVICE")) + quotedName +
-                           QLatin1Char('!'),
-                       QStringLiteral("消息"));
-        TkvLib::WaitProcExists(aProgram, 3, 1000);
-        if (runs()) {
-            TkvLib::MsgQuery(Text(QStringLiteral("IDS_IS,IDS_STOPED,IDS_SERVICE")) + quotedName + QLatin1Char('?'),
-                             Text(QStringLiteral("IDS_DAILOG_QUERY")));
-            TkvLib::WaitProcExists(aProgram, 5, 1000);
-        }
-        if (runs()) {
-            AppLog(QStringLiteral("停止服务：提示需要手动停止，但检测到进程还未关闭-") + name + QLatin1Char('-') + aProgram);
-            aErro = Text(QStringLiteral("IDS_APP")) + quotedName + Text(QStringLiteral("IDS_HAVENOT,IDS_STOP")) +
-                    QLatin1Char(',') + Text(QStringLiteral("IDS_CANNOT,IDS_INSTALL")) + QLatin1Char('!');
-            return false;
-        }
-        logText = QStringLiteral("停止服务：提示需要手动停止，检测到进程已关闭OK-") + name + QLatin1Char('-') + aProgram;
-    }
+    const TEndWords words{QStringLiteral("IDS_SERVICE"), QStringLiteral("IDS_STOP"), QStringLiteral("IDS_STOPED"),
+                          QStringLiteral("停止服务：")};
+    if (!AskToEnd(aErro, aValue, runs, aProgram, name, words, logText))
+        return false;
     AppLog(logText);
     const bool stopped = TkvLib::StopService(serviceName);
     AppLog(QStringLiteral("停止服务：TkvLib.StopService OK-") + name + QLatin1Char('-') + aProgram + result(stopped));
     if (detail::Tag(aValue, "is_must_close:") == QLatin1String("1") && runs()) {
         AppLog(QStringLiteral("停止服务：设置必须停止服务才可继续安装，检测到服务进程还存在-") + name + QLatin1Char('-') + aProgram);
-        aErro = Text(QStringLiteral("IDS_APP")) + quotedName + Text(QStringLiteral("IDS_HAVENOT")) +
-                Text(QStringLiteral("IDS_CLOSE")) + QLatin1Char(',') + Text(QStringLiteral("IDS_CANNOT")) +
-                Text(QStringLiteral("IDS_INSTALL")) + QLatin1Char('!');
+        aErro = StillRunsErro(name);
         return false;
     }
     return true;

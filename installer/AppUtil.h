@@ -269,9 +269,24 @@ private:
     QString ModeText(int aMode) const;
     QStringList ModuleGroups(const QString &aModule) const; // "id=name" with a [file_group] line
     bool ModuleSelected(const QString &aModule) const;
+    // The file groups of the installed modules, of the selected ones and of the others.
+    void InstalledGroups(QStringList &aSelected, QStringList &aOthers);
     QString ModuleValue(const QString &aModule) const;
+    // The lines of [<module>_exec_N] of the modules with setup:1 in [module] order, then of [_exec_N].
+    void ReadSetupExecSections(QStringList &aList, int aNumber);
     void MakeShortcuts(const QString &aModule, bool aDesktop);
     void RemoveShortcuts(const QString &aModule, bool aDesktop);
+    // The keys a task's prompts are made of, as "IDS_APP", "IDS_CLOSE", "IDS_CLOSED", and its log lines' head.
+    struct TEndWords
+    {
+        QString Kind, End, Ended, Log;
+    };
+    // A task marked is_not_autorun whose program runs asks the user to end it, and waits; false
+    // with the reason when it still runs, else aLogText says it ended.
+    bool AskToEnd(QString &aErro, const QString &aValue, const std::function<bool()> &aRuns, const QString &aProgram,
+                  const QString &aName, const TEndWords &aWords, QString &aLogText);
+    // The reason a task fails when its program must end and still runs.
+    QString StillRunsErro(const QString &aName) const;
     bool CloseProgramTask(QString &aErro, const QString &aValue, const QString &aProgram);
     bool StopServiceTask(QString &aErro, const QString &aValue, const QString &aProgram);
     bool InsideInstallFolder(const QString &aPath) const;

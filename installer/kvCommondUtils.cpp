@@ -25,6 +25,7 @@
 #include <QTemporaryFile>
 #include <QThread>
 #include <QTimeZone>
+#include <functional>
 #include <mutex>
 #include <csignal>
 #include <sys/stat.h>
@@ -785,6 +786,17 @@ bool copyOver(const QString &aSource, const QString &aTarget)
     return true;
 }
 
+// Asks aHolds up to aTries times aMilliseconds apart, and once more after the last pause.
+bool waitUntil(int aTries, int aMilliseconds, const std::function<bool()> &aHolds)
+{
+    for (int i = 0; i < aTries; ++i) {
+        if (aHolds())
+            return true;
+        TkvLib::Delay(aMilliseconds);
+    }
+    return aHolds();
+}
+
 } // namespace
 
 bool TkvLib::CopyFileRetry(const QString &aSource, const QString &aTarget)
@@ -852,23 +864,13 @@ void TkvLib::DeleteDirTree(const QString &aFolder)
 bool TkvLib::WaitDirExists(const QString &aPath, int aTries, int aMilliseconds)
 {
     const QString p = local(aPath);
-    for (int i = 0; i < aTries; ++i) {
-        if (!p.isEmpty() && QFileInfo(p).isDir())
-            return true;
-        Delay(aMilliseconds);
-    }
-    return !p.isEmpty() && QFileInfo(p).isDir();
+    return waitUntil(aTries, aMilliseconds, [&] { return !p.isEmpty() && QFileInfo(p).isDir(); });
 }
 
 bool TkvLib::WaitFileExists(const QString &aPath, int aTries, int aMilliseconds)
 {
     const QString p = local(aPath);
-    for (int i = 0; i < aTries; ++i) {
-        if (!p.isEmpty() && QFileInfo(p).isFile())
-            return true;
-        Delay(aMilliseconds);
-    }
-    return !p.isEmpty() && QFileInfo(p).isFile();
+    return waitUntil(aTries, aMilliseconds, [&] { return !p.isEmpty() && QFileInfo(p).isFile(); });
 }
 
 void TkvLib::ListFiles(QStringList &aList, const QString &aFolder)

@@ -1,5 +1,6 @@
 #include "installer/kvInifiles.h"
 
+#include "os/HexDigit.h"
 #include "os/IniFile.h"
 
 #include <QDateTime>
@@ -28,18 +29,6 @@ os::IniFile profile(const QString &aFileName)
 bool hasLineBreak(const QString &aText)
 {
     return aText.contains(QLatin1Char('\n')) || aText.contains(QLatin1Char('\r'));
-}
-
-int hexValue(QChar aCh)
-{
-    const ushort c = aCh.unicode();
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 QDate dateOf(TDateTime aValue)
@@ -107,7 +96,7 @@ bool StrToIntValue(const QString &aText, int &aValue)
         return false;
     quint64 v = 0;
     for (; i < aText.size(); ++i) {
-        const int d = hexValue(aText[i]);
+        const int d = os::HexDigitValue(aText[i]);
         if (d < 0 || (!hex && d > 9))
             return false;
         v = v * (hex ? 16 : 10) + static_cast<quint64>(d);
@@ -153,8 +142,8 @@ int TCustomIniFile::ReadBinaryStream(const QString &aSection, const QString &aId
     const QString text = ReadString(aSection, aIdent, QString());
     QByteArray bytes;
     for (qsizetype i = 0; i + 1 < text.size(); i += 2) {
-        const int hi = hexValue(text[i]);
-        const int lo = hexValue(text[i + 1]);
+        const int hi = os::HexDigitValue(text[i]);
+        const int lo = os::HexDigitValue(text[i + 1]);
         if (hi < 0 || lo < 0)
             break;
         bytes.append(static_cast<char>(hi * 16 + lo));

@@ -10,6 +10,7 @@ namespace vantora {
 // A Windows colour value ($00BBGGRR) as QColor; the top byte is ignored.
 QColor KvColor(TColor aColor);
 
+// Not the installer's TkvLabel: that one takes system colours; this one's disabled text stays grey.
 class TKvLabel : public QLabel
 {
     Q_OBJECT

@@ -165,18 +165,16 @@ void TMsgBox::LoadSkin()
     QPalette hp = lblHint->palette();
     hp.setColor(QPalette::WindowText, KvColor(s.form_hint_font));
     lblHint->setPalette(hp);
-    if (FRTColor <= 0)
-        FRTColor = s.button_defback;
-    if (FRTFontColor <= 0)
-        FRTFontColor = s.button_deffont;
-    if (FOKColor <= 0)
-        FOKColor = s.button_defback;
-    if (FOKFontColor <= 0)
-        FOKFontColor = s.button_deffont;
-    if (FNOColor <= 0)
-        FNOColor = s.button_exit_defback;
-    if (FNOFontColor <= 0)
-        FNOFontColor = s.button_exit_deffont;
+    const auto orSkin = [](TColor &aColor, TColor aSkin) {
+        if (aColor <= 0)
+            aColor = aSkin;
+    };
+    orSkin(FRTColor, s.button_defback);
+    orSkin(FRTFontColor, s.button_deffont);
+    orSkin(FOKColor, s.button_defback);
+    orSkin(FOKFontColor, s.button_deffont);
+    orSkin(FNOColor, s.button_exit_defback);
+    orSkin(FNOFontColor, s.button_exit_deffont);
     ApplyButtonColors();
 }
 

@@ -2,7 +2,9 @@
 // The installer's wizard: start page (with the options panel), module page, progress page,
 // configuration pages and finish page on one borderless window. It shows what the engine
 // reports and starts its runs; a run pumps the window's events, so the slides keep moving, and
-// no second run starts while one is going.
+// no second run starts while one is going. One class in four units: MainUnit (construction, start
+// page, options panel), MainPagesUnit (the pages as built, skin, captions), MainRunUnit (module page,
+// runs, configuration and finish pages) and MainUnattendedUnit (the unattended run).
 #include "installer/ui/kvFormUnit.h"
 #include "installer/ui/kvWizardEngine.h"
 #include "updater/ui/kvProgressBarUtil.h"
@@ -167,6 +169,11 @@ private:
     QString DiskInfoText() const;
     QString Drive() const;
     bool CheckPath();
+    // The path field's folder becomes the install folder; false, with the options open and a box,
+    // when it cannot be prepared.
+    bool TakeInstallPath();
+    // A run offered on the start page: the module page first where the modules are chosen.
+    void ChooseRun(int aMode);
     void ShowItemsPage();
     void LayoutModules();
     void UpdateNeededSize();

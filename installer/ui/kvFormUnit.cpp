@@ -142,11 +142,19 @@ void TkvForm::closeEvent(QCloseEvent *aEvent)
     QDialog::closeEvent(aEvent);
 }
 
-void TkvForm::keyPressEvent(QKeyEvent *aEvent)
+bool TkvForm::KeyHandled(QKeyEvent *aKey, bool aDown)
 {
     bool handled = false;
-    FormKeyDown(aEvent, handled);
-    if (handled)
+    if (aDown)
+        FormKeyDown(aKey, handled);
+    else
+        FormKeyUp(aKey, handled);
+    return handled;
+}
+
+void TkvForm::keyPressEvent(QKeyEvent *aEvent)
+{
+    if (KeyHandled(aEvent, true))
         aEvent->accept();
     else
         QDialog::keyPressEvent(aEvent);
@@ -154,9 +162,7 @@ void TkvForm::keyPressEvent(QKeyEvent *aEvent)
 
 void TkvForm::keyReleaseEvent(QKeyEvent *aEvent)
 {
-    bool handled = false;
-    FormKeyUp(aEvent, handled);
-    if (handled)
+    if (KeyHandled(aEvent, false))
         aEvent->accept();
     else
         QDialog::keyReleaseEvent(aEvent);
@@ -170,16 +176,9 @@ void TkvForm::resizeEvent(QResizeEvent *aEvent)
 
 bool TkvForm::eventFilter(QObject *aWatched, QEvent *aEvent)
 {
-    if (KeyPreview && (aEvent->type() == QEvent::KeyPress || aEvent->type() == QEvent::KeyRelease)) {
-        auto *key = static_cast<QKeyEvent *>(aEvent);
-        bool handled = false;
-        if (aEvent->type() == QEvent::KeyPress)
-            FormKeyDown(key, handled);
-        else
-            FormKeyUp(key, handled);
-        if (handled)
-            return true;
-    }
+    if (KeyPreview && (aEvent->type() == QEvent::KeyPress || aEvent->type() == QEvent::KeyRelease) &&
+        KeyHandled(static_cast<QKeyEvent *>(aEvent), aEvent->type() == QEvent::KeyPress))
+        return true;
     return QDialog::eventFilter(aWatched, aEvent);
 }
 

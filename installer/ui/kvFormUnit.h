@@ -15,6 +15,7 @@ namespace mirnel {
 QColor KvQColor(TColor aColor);
 
 // A label that serves as a button or a link: click, mouse enter and leave.
+// Not the client's TKvLabel: the installer links no foundation/, and this one takes system colours.
 class TkvLabel : public QLabel
 {
     Q_OBJECT
@@ -81,6 +82,9 @@ protected:
     bool eventFilter(QObject *aWatched, QEvent *aEvent) override;
 
 private:
+    // A key through FormKeyDown (aDown) or FormKeyUp; true when the hook took it.
+    bool KeyHandled(QKeyEvent *aKey, bool aDown);
+
     bool FShownOnce = false;
 };
 

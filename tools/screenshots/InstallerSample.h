@@ -35,6 +35,7 @@ private:
 };
 
 // The answers of the engine's runs as a script says; everything else is the real TkvApp.
+// It lists the interface's overrides as TkvAppWizardEngine does, each answered differently.
 class TScriptedEngine : public TkvWizardEngine
 {
 public:
