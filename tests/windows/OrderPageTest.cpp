@@ -80,8 +80,9 @@ TEST(OrderQueryTest, APullCoversTheWholeGapInWindowsOfAWeekAtMost)
         for (qsizetype i = 0; i < w.size(); ++i) {
             EXPECT_LE(w[i].second.ToMSecs() - w[i].first.ToMSecs(), week) << days << " " << i;
             EXPECT_LT(w[i].first, w[i].second);
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_EQ(w[i].first, w[i - 1].second) << days << " " << i;
+            }
         }
     }
 }
