@@ -19,6 +19,7 @@
 // type decides the type tag, so the two cannot disagree; a name declared twice in one class chain
 // stops the program at the first use of its list.
 #include "foundation/KvDateTime.h"
+#include "os/Guarded.h"
 
 #include <QList>
 #include <QPair>
@@ -26,7 +27,6 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
-#include <mutex>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -303,16 +303,13 @@ const TKvPropList &PropsOf()
 
 // ---- lock-guarded values ----------------------------------------------------------------------
 
-// The base of the lock-guarded holders: the lock that guards one holder's value.
+// The base of the lock-guarded holders, which are not copied: each keeps its own lock.
 class TKvSync
 {
 public:
     TKvSync() = default;
     TKvSync(const TKvSync &) = delete;
     TKvSync &operator=(const TKvSync &) = delete;
-
-protected:
-    mutable std::mutex FLocker;
 };
 
 // A setting or state that one thread writes while another reads it. Each holder has its own lock
@@ -328,16 +325,8 @@ public:
         , FDefValue(aDefValue)
     {}
 
-    T GetValue() const
-    {
-        std::lock_guard<std::mutex> g(FLocker);
-        return FValue;
-    }
-    void SetValue(const T &aValue)
-    {
-        std::lock_guard<std::mutex> g(FLocker);
-        FValue = aValue;
-    }
+    T GetValue() const { return FValue.Get(); }
+    void SetValue(const T &aValue) { FValue.Set(aValue); }
     T v() const { return GetValue(); }
     // Set once at creation, so it needs no lock.
     const T &def() const { return FDefValue; }
@@ -346,25 +335,27 @@ public:
     // the current value) otherwise.
     bool CompareAndSet(T &aExpected, const T &aNew)
     {
-        std::lock_guard<std::mutex> g(FLocker);
-        if (!(FValue == aExpected)) {
-            aExpected = FValue;
-            return false;
-        }
-        FValue = aNew;
-        return true;
+        return FValue.With([&](T &aValue) {
+            if (!(aValue == aExpected)) {
+                aExpected = aValue;
+                return false;
+            }
+            aValue = aNew;
+            return true;
+        });
     }
     // aFunc(value) computes the new value under the lock; returns it.
     template<class F>
     T Modify(F &&aFunc)
     {
-        std::lock_guard<std::mutex> g(FLocker);
-        FValue = aFunc(std::as_const(FValue));
-        return FValue;
+        return FValue.With([&](T &aValue) {
+            aValue = aFunc(std::as_const(aValue));
+            return aValue;
+        });
     }
 
 private:
-    T FValue;
+    os::Guarded<T> FValue;
     const T FDefValue;
 };
 

@@ -26,6 +26,13 @@ public:
         std::lock_guard<std::mutex> g(FLock);
         FValue = aValue;
     }
+    // aFunc(value) under the lock, for a change that depends on the current value.
+    template<class F>
+    decltype(auto) With(F &&aFunc)
+    {
+        std::lock_guard<std::mutex> g(FLock);
+        return aFunc(FValue);
+    }
 
 private:
     mutable std::mutex FLock;

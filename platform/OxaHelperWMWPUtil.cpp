@@ -348,6 +348,21 @@ void FillMoney(T &r, const TMemberFlowRecord &m)
     r.Foper_date = LocalText(m.transaction_time);
 }
 
+// A child request of a category or group tree: false when it failed or its reply cannot be read,
+// and the child is left out.
+template<class TReply>
+bool ReadChildren(bool aSent, const QString &aText, TReply &aReply)
+{
+    if (!aSent)
+        return false;
+    try {
+        Read(aText, aReply);
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 using TWPFlowCall = bool (TWMWPHelper::*)(const QString &, const QString &, TDateTime, TDateTime, int, int, QString &);
 
 // The member flows differ only in the call, the reply and the record.
@@ -514,15 +529,9 @@ int TOxaWMWPHelper::GetItemCategoryList(const QString &aMrchId, TOXAItemCategory
                 const TCategory &t = OrEmpty(top);
                 add(t, t.category_pid == S("1") ? QString() : t.category_pid);
                 QString sub;
-                if (!c->WPGetCategory(t.category_id, sub))
-                    continue;
-                // A child reply that cannot be read counts as a failed child request.
                 TWMRespondCategory children;
-                try {
-                    Read(sub, children);
-                } catch (const std::exception &) {
+                if (!ReadChildren(c->WPGetCategory(t.category_id, sub), sub, children))
                     continue;
-                }
                 for (const auto &child : children.data)
                     add(OrEmpty(child), t.category_id);
             }
@@ -557,14 +566,9 @@ int TOxaWMWPHelper::GetItemClassifyList(const QString &aMrchId, const QString &a
                 const TClassify &g = OrEmpty(group);
                 add(g, g.classify_pid == 0 ? QString() : QString::number(g.classify_pid));
                 QString sub;
-                if (!c->WPGetClassify(Narrow32(g.classify_id, S("分组编号")), sub))
-                    continue;
                 TWMRespondPageClassify children;
-                try {
-                    Read(sub, children);
-                } catch (const std::exception &) {
+                if (!ReadChildren(c->WPGetClassify(Narrow32(g.classify_id, S("分组编号")), sub), sub, children))
                     continue;
-                }
                 for (const auto &child : children.page_data)
                     add(OrEmpty(child), QString::number(OrEmpty(child).classify_pid));
             }
