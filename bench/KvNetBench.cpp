@@ -2,11 +2,11 @@
 // the same requests sent by one bare libcurl handle that is reused (and keeps its connection), over
 // plain HTTP and over HTTPS verified with a CA bundle of a system's size.
 // The ratio benchmarks run both in each iteration and print the floor (bare_ms) and the ratio.
+#include "bench/InTurn.h"
 #include "foundation/KvNetUtil.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TestCA.h"
 
-#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <memory>
@@ -119,19 +119,11 @@ void BM_TKvNetOverBareCurlRatio(benchmark::State &state)
 {
     const bool tls = state.range(0) != 0;
     TBareCurl bare(tls);
-    double ours = 0, plain = 0;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        OursBatch(tls);
-        ours += double(t.nsecsElapsed());
-        t.restart();
-        bare.Batch();
-        plain += double(t.nsecsElapsed());
-    }
-    state.counters["ours_ms"] = ours / 1e6 / double(state.iterations());
-    state.counters["bare_ms"] = plain / 1e6 / double(state.iterations());
-    state.counters["ratio"] = plain > 0 ? ours / plain : 0;
+    const bench::TInTurn r = bench::RunInTurn(
+        state, [&] { OursBatch(tls); }, [&] { bare.Batch(); });
+    state.counters["ours_ms"] = r.Ours / 1e6 / double(state.iterations());
+    state.counters["bare_ms"] = r.Floor / 1e6 / double(state.iterations());
+    state.counters["ratio"] = r.Ratio();
 }
 BENCHMARK(BM_TKvNetOverBareCurlRatio)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

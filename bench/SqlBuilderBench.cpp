@@ -1,10 +1,10 @@
 // The upsert builder on an order-sized row against the same statement written by hand into one
 // pre-sized text. The ratio benchmark prints the floor (hand_ns), ours and their ratio (goal: at
 // most 2).
+#include "bench/InTurn.h"
 #include "foundation/KvLibDateUtil.h"
 #include "foundation/KvRTTIHelperUtil.h"
 
-#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -163,24 +163,22 @@ void BM_GetAdpterSqlOverHandBuiltRatio(benchmark::State &state)
 {
     constexpr int Batch = 200;
     const TBenchOrder o;
-    double ours = 0, hand = 0;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        for (int i = 0; i < Batch; ++i) {
-            QString res;
-            benchmark::DoNotOptimize(TKvRttiHelper::GetAdpterSql(o, kTable, kKeys, kSkip, 1, res));
-        }
-        ours += double(t.nsecsElapsed());
-        t.restart();
-        for (int i = 0; i < Batch; ++i)
-            benchmark::DoNotOptimize(HandBuilt(o));
-        hand += double(t.nsecsElapsed());
-    }
+    const bench::TInTurn r = bench::RunInTurn(
+        state,
+        [&] {
+            for (int i = 0; i < Batch; ++i) {
+                QString res;
+                benchmark::DoNotOptimize(TKvRttiHelper::GetAdpterSql(o, kTable, kKeys, kSkip, 1, res));
+            }
+        },
+        [&] {
+            for (int i = 0; i < Batch; ++i)
+                benchmark::DoNotOptimize(HandBuilt(o));
+        });
     const double n = double(state.iterations()) * Batch;
-    state.counters["ours_ns"] = ours / n;
-    state.counters["hand_ns"] = hand / n;
-    state.counters["ratio"] = hand > 0 ? ours / hand : 0;
+    state.counters["ours_ns"] = r.Ours / n;
+    state.counters["hand_ns"] = r.Floor / n;
+    state.counters["ratio"] = r.Ratio();
 }
 BENCHMARK(BM_GetAdpterSqlOverHandBuiltRatio);
 

@@ -2,11 +2,11 @@
 // does: the judgement of the reply, then the payload into the reply objects. The floor is
 // nlohmann::json::parse of the same text alone; the ratio benchmarks print both and their ratio
 // (goal: at most 1.5).
+#include "bench/InTurn.h"
 #include "platform/OxaAdapterIntf.h"
 #include "platform/WMHelperUtil.h"
 #include "platform/WMRespondUtil.h"
 
-#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -136,19 +136,11 @@ BENCHMARK(BM_NlohmannParse)->Arg(0)->Arg(20)->Arg(200)->Unit(benchmark::kMicrose
 void BM_ReadReplyOverParseRatio(benchmark::State &state)
 {
     const int orders = int(state.range(0));
-    double ours = 0, floor = 0;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        Ours(orders);
-        ours += double(t.nsecsElapsed());
-        t.restart();
-        Floor(orders);
-        floor += double(t.nsecsElapsed());
-    }
-    state.counters["ours_us"] = ours / 1e3 / double(state.iterations());
-    state.counters["floor_us"] = floor / 1e3 / double(state.iterations());
-    state.counters["ratio"] = floor > 0 ? ours / floor : 0;
+    const bench::TInTurn r = bench::RunInTurn(
+        state, [&] { Ours(orders); }, [&] { Floor(orders); });
+    state.counters["ours_us"] = r.Ours / 1e3 / double(state.iterations());
+    state.counters["floor_us"] = r.Floor / 1e3 / double(state.iterations());
+    state.counters["ratio"] = r.Ratio();
 }
 BENCHMARK(BM_ReadReplyOverParseRatio)->Arg(0)->Arg(20)->Arg(200)->Unit(benchmark::kMicrosecond);
 

@@ -1,22 +1,18 @@
 #include "foundation/KvDateTime.h"
 
+#include "os/Guarded.h"
+
 #include <QLocale>
 #include <cmath>
-#include <mutex>
 
 namespace vantora {
 namespace {
 constexpr qint64 kMsPerDay = 86400000;
 const QDate kEpoch(1899, 12, 30);
 
-std::mutex &formatsLock()
+os::Guarded<TDateFormats> &formatsStore()
 {
-    static std::mutex m;
-    return m;
-}
-TDateFormats &formatsStore()
-{
-    static TDateFormats f;
+    static os::Guarded<TDateFormats> f;
     return f;
 }
 
@@ -31,14 +27,12 @@ qint64 floorDiv(qint64 a, qint64 b)
 
 TDateFormats DateFormats()
 {
-    std::lock_guard<std::mutex> g(formatsLock());
-    return formatsStore();
+    return formatsStore().Get();
 }
 
 void SetDateFormats(const TDateFormats &aFormats)
 {
-    std::lock_guard<std::mutex> g(formatsLock());
-    formatsStore() = aFormats;
+    formatsStore().Set(aFormats);
 }
 
 qint64 TDateTime::ToMSecs() const
