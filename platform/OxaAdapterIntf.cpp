@@ -310,6 +310,63 @@ int Narrow32(qint64 aValue, const QString &aWhat)
     return int(aValue);
 }
 
+void AddExpress(TOXAExpressList &aList, int aPlatId, const QString &aCode, const QString &aName)
+{
+    auto e = std::make_unique<TOXAExpressInfo>();
+    e->Fplat_id = aPlatId;
+    e->Fexp_no = aCode;
+    e->Fexp_name = aName;
+    aList.Flist.push_back(std::move(e));
+}
+
+void AddVipType(TOXAVipTypeList &aList, const QString &aNo, const QString &aName, int aDiscount)
+{
+    auto t = std::make_unique<TOXAVipType>();
+    t->Ftype_no = aNo;
+    t->Ftype_name = aName;
+    t->Fdiscount = aDiscount;
+    aList.Flist.push_back(std::move(t));
+}
+
+void AddCategory(TOXAItemCategoryList &aList, int aPlatId, const QString &aMrchId, const QString &aId,
+                 const QString &aPid, const QString &aName, TDateTime aNow)
+{
+    auto cat = std::make_unique<TOXAItemCategory>();
+    cat->Fplat_id = aPlatId;
+    cat->Fmrch_id = aMrchId;
+    cat->Fcategory_id = aId;
+    cat->Fcategory_pid = aPid;
+    cat->Fcategory_name = aName;
+    cat->Fsort = int(aList.Flist.size());
+    cat->Flast_down_date = aNow;
+    aList.Flist.push_back(std::move(cat));
+}
+
+void AddClassify(TOXAItemClassifyList &aList, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                 const QString &aId, const QString &aPid, const QString &aName, int aSort, TDateTime aNow)
+{
+    auto g = std::make_unique<TOXAItemClassify>();
+    g->Fplat_id = aPlatId;
+    g->Fmrch_id = aMrchId;
+    g->Fshop_id = aShopId;
+    g->Fclassify_id = aId;
+    g->Fclassify_pid = aPid;
+    g->Fclassify_name = aName;
+    g->Fsort = aSort;
+    g->Flast_down_date = aNow;
+    aList.Flist.push_back(std::move(g));
+}
+
+void AsSpuRow(TOXAItem &aRow, double aStock, double aPrice)
+{
+    aRow.Fsku_flag = 0;
+    aRow.Fsku_id = aRow.Fspu_id;
+    aRow.Fsku_code = aRow.Fspu_code;
+    aRow.Fsku_name = aRow.Fspu_name;
+    aRow.Fsku_stock_qty = aStock;
+    aRow.Fsale_price = aPrice;
+}
+
 int TPageGuard::Check(int aPage, int aPageNum, int aTotal, int aPageSize, qsizetype aRows)
 {
     if (aPageNum > 0 && aPageNum != aPage)

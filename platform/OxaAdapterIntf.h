@@ -225,6 +225,17 @@ void ReadItems(const QString &aText, TReply &aReply, TList &aList, F &&aFill)
     }
 }
 
+// The records both kinds make alike, appended to aList.
+void AddExpress(TOXAExpressList &aList, int aPlatId, const QString &aCode, const QString &aName);
+void AddVipType(TOXAVipTypeList &aList, const QString &aNo, const QString &aName, int aDiscount);
+// A category sorts by its place in the list; a group by the sort the platform gives it.
+void AddCategory(TOXAItemCategoryList &aList, int aPlatId, const QString &aMrchId, const QString &aId,
+                 const QString &aPid, const QString &aName, TDateTime aNow);
+void AddClassify(TOXAItemClassifyList &aList, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                 const QString &aId, const QString &aPid, const QString &aName, int aSort, TDateTime aNow);
+// The SPU's own row of an item list (sku_flag 0): its SKU id, code and name are the SPU's.
+void AsSpuRow(TOXAItem &aRow, double aStock, double aPrice);
+
 // The consistency of the pages of one order or refund pull: every page must continue the paging of
 // the first one, or rows of the window would be skipped.
 class TPageGuard

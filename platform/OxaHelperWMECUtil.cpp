@@ -218,13 +218,8 @@ int TOxaWMECHelper::GetExpressList(TOXAExpressList &aList, QString &aErro)
             TWMRespondECExpCompany reply;
             Read(res, reply);
             aList.Flist.clear();
-            for (const auto &co : reply.data) {
-                auto e = std::make_unique<TOXAExpressInfo>();
-                e->Fplat_id = PlatId;
-                e->Fexp_no = co->companyCode;
-                e->Fexp_name = co->companyName;
-                aList.Flist.push_back(std::move(e));
-            }
+            for (const auto &co : reply.data)
+                AddExpress(aList, PlatId, co->companyCode, co->companyName);
         });
 }
 
@@ -326,13 +321,8 @@ int TOxaWMECHelper::GetVipTypeList(TOXAVipTypeList &aList, QString &aErro)
             TWMRespondECRankList reply;
             Read(res, reply);
             aList.Flist.clear();
-            for (const auto &rank : reply.rankList) {
-                auto t = std::make_unique<TOXAVipType>();
-                t->Ftype_no = QString::number(rank->rankId);
-                t->Ftype_name = rank->rankName;
-                t->Fdiscount = rank->discount;
-                aList.Flist.push_back(std::move(t));
-            }
+            for (const auto &rank : reply.rankList)
+                AddVipType(aList, QString::number(rank->rankId), rank->rankName, rank->discount);
         });
 }
 
@@ -357,15 +347,7 @@ int TOxaWMECHelper::GetItemCategoryList(const QString &aMrchId, TOXAItemCategory
             aList.Flist.clear();
             const TDateTime now = Now();
             auto add = [&](const TECGoodsCategory &aCat, const QString &aPid) {
-                auto cat = std::make_unique<TOXAItemCategory>();
-                cat->Fplat_id = PlatId;
-                cat->Fmrch_id = aMrchId;
-                cat->Fcategory_id = QString::number(aCat.categoryId);
-                cat->Fcategory_pid = aPid;
-                cat->Fcategory_name = aCat.title;
-                cat->Fsort = int(aList.Flist.size());
-                cat->Flast_down_date = now;
-                aList.Flist.push_back(std::move(cat));
+                AddCategory(aList, PlatId, aMrchId, QString::number(aCat.categoryId), aPid, aCat.title, now);
             };
             for (const auto &top : tops.categoryList) {
                 add(*top, QString());
@@ -392,16 +374,7 @@ int TOxaWMECHelper::GetItemClassifyList(const QString &aMrchId, const QString &a
             aList.Flist.clear();
             const TDateTime now = Now();
             auto add = [&](qint64 aId, const QString &aPid, const QString &aTitle, int aLevel) {
-                auto cl = std::make_unique<TOXAItemClassify>();
-                cl->Fplat_id = PlatId;
-                cl->Fmrch_id = aMrchId;
-                cl->Fshop_id = aShopId;
-                cl->Fclassify_id = QString::number(aId);
-                cl->Fclassify_pid = aPid;
-                cl->Fclassify_name = aTitle;
-                cl->Fsort = aLevel;
-                cl->Flast_down_date = now;
-                aList.Flist.push_back(std::move(cl));
+                AddClassify(aList, PlatId, aMrchId, aShopId, QString::number(aId), aPid, aTitle, aLevel, now);
             };
             for (const auto &g : reply.goodsClassifyList) {
                 add(g->classifyId, QString(), g->title, g->level);
@@ -441,12 +414,7 @@ int TOxaWMECHelper::GetItemList(const QString &aMrchId, const QString &aShopId, 
                     };
                     auto spu = base();
                     spu->Fspu_code = g.goodsId;
-                    spu->Fsku_flag = 0;
-                    spu->Fsku_id = g.goodsId;
-                    spu->Fsku_code = g.goodsId;
-                    spu->Fsku_name = g.title;
-                    spu->Fsku_stock_qty = g.avaliableStockNum;
-                    spu->Fsale_price = g.minPrice;
+                    AsSpuRow(*spu, g.avaliableStockNum, g.minPrice);
                     TOXAItem &spuRow = *spu;
                     aList.Flist.push_back(std::move(spu));
 

@@ -393,13 +393,8 @@ int TOxaWMWPHelper::GetExpressList(TOXAExpressList &aList, QString &aErro)
             TWMRespondCarrier reply;
             Read(res, reply);
             aList.Flist.clear();
-            for (const auto &co : reply.data) {
-                auto e = std::make_unique<TOXAExpressInfo>();
-                e->Fplat_id = PlatId;
-                e->Fexp_no = OrEmpty(co).carrier_code;
-                e->Fexp_name = OrEmpty(co).carrier_name;
-                aList.Flist.push_back(std::move(e));
-            }
+            for (const auto &co : reply.data)
+                AddExpress(aList, PlatId, OrEmpty(co).carrier_code, OrEmpty(co).carrier_name);
         });
 }
 
@@ -478,13 +473,8 @@ int TOxaWMWPHelper::GetVipTypeList(TOXAVipTypeList &aList, QString &aErro)
         [&](const QString &res) {
             TWMRespondMemberLevelList reply;
             Read(res, reply);
-            for (const auto &l : reply.level_detail_list) {
-                auto t = std::make_unique<TOXAVipType>();
-                t->Ftype_no = OrEmpty(l).level_code;
-                t->Ftype_name = OrEmpty(l).level_name;
-                t->Fdiscount = OrEmpty(l).discount;
-                aList.Flist.push_back(std::move(t));
-            }
+            for (const auto &l : reply.level_detail_list)
+                AddVipType(aList, OrEmpty(l).level_code, OrEmpty(l).level_name, OrEmpty(l).discount);
         });
 }
 
@@ -513,15 +503,7 @@ int TOxaWMWPHelper::GetItemCategoryList(const QString &aMrchId, TOXAItemCategory
             aList.Flist.clear();
             const TDateTime now = Now();
             auto add = [&](const TCategory &aCat, const QString &aPid) {
-                auto cat = std::make_unique<TOXAItemCategory>();
-                cat->Fplat_id = PlatId;
-                cat->Fmrch_id = aMrchId;
-                cat->Fcategory_id = aCat.category_id;
-                cat->Fcategory_pid = aPid;
-                cat->Fcategory_name = aCat.category_name;
-                cat->Fsort = int(aList.Flist.size());
-                cat->Flast_down_date = now;
-                aList.Flist.push_back(std::move(cat));
+                AddCategory(aList, PlatId, aMrchId, aCat.category_id, aPid, aCat.category_name, now);
             };
             TWMRespondCategory tops;
             Read(res, tops);
@@ -549,16 +531,8 @@ int TOxaWMWPHelper::GetItemClassifyList(const QString &aMrchId, const QString &a
             aList.Flist.clear();
             const TDateTime now = Now();
             auto add = [&](const TClassify &aGroup, const QString &aPid) {
-                auto g = std::make_unique<TOXAItemClassify>();
-                g->Fplat_id = PlatId;
-                g->Fmrch_id = aMrchId;
-                g->Fshop_id = aShopId;
-                g->Fclassify_id = QString::number(aGroup.classify_id);
-                g->Fclassify_pid = aPid;
-                g->Fclassify_name = aGroup.classify_name;
-                g->Fsort = aGroup.sort;
-                g->Flast_down_date = now;
-                aList.Flist.push_back(std::move(g));
+                AddClassify(aList, PlatId, aMrchId, aShopId, QString::number(aGroup.classify_id), aPid,
+                            aGroup.classify_name, aGroup.sort, now);
             };
             TWMRespondPageClassify groups;
             Read(res, groups);
@@ -595,12 +569,7 @@ int TOxaWMWPHelper::GetItemList(const QString &aMrchId, const QString &aShopId, 
                 const TSpuInfo &info = OrEmpty(entry);
                 const TSpu &spu = OrEmpty(info.spu);
                 auto row = ItemOf(spu, aMrchId, aShopId, now);
-                row->Fsku_flag = 0;
-                row->Fsku_id = row->Fspu_id;
-                row->Fsku_code = spu.spu_code;
-                row->Fsku_name = spu.spu_name;
-                row->Fsku_stock_qty = spu.inventory;
-                row->Fsale_price = spu.low_sellprice;
+                AsSpuRow(*row, spu.inventory, spu.low_sellprice);
                 row->Fspu_view_url = spu.spu_view_url;
                 aList.Flist.push_back(std::move(row));
                 for (const auto &sku : info.skus) {

@@ -456,50 +456,43 @@ bool TWMECHelper::MemberMid(const QString &aCardNo, const QString &aMobileNo, qi
     return true;
 }
 
-bool TWMECHelper::AmountLogs(const QString &aCardNo, TDateTime aDateFrom, TDateTime aDateTo, int aChannelType,
-                             int aPageIndex, int aPageSize, QString &pResult)
+template<class TParam>
+bool TWMECHelper::MemberLogs(bool (TWMApi::*aCall)(QString &, const TParam &) const, const QString &aCardNo,
+                             TDateTime aDateFrom, TDateTime aDateTo, int aChannelType, int aPageIndex, int aPageSize,
+                             QString &pResult)
 {
     qint64 mid = 0;
     if (!MemberMid(aCardNo, QString(), mid, pResult))
         return false;
-    TWMParam_EC_Member_GetMemberAmountLogsForBackend p;
+    TParam p;
     p.mid = mid;
     p.channelType = aChannelType;
     p.startTime = TkvLib::GetMillTimeStamp(aDateFrom);
     p.endTime = TkvLib::GetMillTimeStamp(aDateTo);
     p.page = aPageIndex;
     p.pageSize = aPageSize;
-    return Payload([&](QString &aReply) { return FApi->EC_Member_GetMemberAmountLogsForBackend(aReply, p); }, KOpErr,
-                   pResult);
+    return Payload([&](QString &aReply) { return (*FApi.*aCall)(aReply, p); }, KOpErr, pResult);
 }
 
 bool TWMECHelper::ECVipRechargeFlow(const QString &aCardNo, TDateTime aDateFrom, TDateTime aDateTo, int aPageIndex,
                                     int aPageSize, QString &pResult)
 {
-    return AmountLogs(aCardNo, aDateFrom, aDateTo, KChannelAmountLog, aPageIndex, aPageSize, pResult);
+    return MemberLogs(&TWMApi::EC_Member_GetMemberAmountLogsForBackend, aCardNo, aDateFrom, aDateTo, KChannelAmountLog,
+                      aPageIndex, aPageSize, pResult);
 }
 
 bool TWMECHelper::ECVipConsumeFlow(const QString &aCardNo, TDateTime aDateFrom, TDateTime aDateTo, int aPageIndex,
                                    int aPageSize, QString &pResult)
 {
-    return AmountLogs(aCardNo, aDateFrom, aDateTo, KChannelConsumeLog, aPageIndex, aPageSize, pResult);
+    return MemberLogs(&TWMApi::EC_Member_GetMemberAmountLogsForBackend, aCardNo, aDateFrom, aDateTo, KChannelConsumeLog,
+                      aPageIndex, aPageSize, pResult);
 }
 
 bool TWMECHelper::ECVipIntegralFlow(const QString &aCardNo, TDateTime aDateFrom, TDateTime aDateTo, int aPageIndex,
                                     int aPageSize, QString &pResult)
 {
-    qint64 mid = 0;
-    if (!MemberMid(aCardNo, QString(), mid, pResult))
-        return false;
-    TWMParam_EC_Member_GetMemberPointLogsForBackend p;
-    p.mid = mid;
-    p.startTime = TkvLib::GetMillTimeStamp(aDateFrom);
-    p.endTime = TkvLib::GetMillTimeStamp(aDateTo);
-    p.channelType = KChannelPoints;
-    p.page = aPageIndex;
-    p.pageSize = aPageSize;
-    return Payload([&](QString &aReply) { return FApi->EC_Member_GetMemberPointLogsForBackend(aReply, p); }, KOpErr,
-                   pResult);
+    return MemberLogs(&TWMApi::EC_Member_GetMemberPointLogsForBackend, aCardNo, aDateFrom, aDateTo, KChannelPoints,
+                      aPageIndex, aPageSize, pResult);
 }
 
 bool TWMECHelper::ECCouponCodeGet(const QString &aCouponNo, QString &pResult)
@@ -624,21 +617,7 @@ bool TWMECHelper::ECVipRecharge(const QString &aCardNo, const QString &aFlowNo, 
 bool TWMECHelper::ECVipConsume(const QString &aCardNo, const QString &aFlowNo, double aAmount, const QString &aOperId,
                                const QString &aRemark, QString &pResult)
 {
-    qint64 mid = 0;
-    if (!MemberMid(aCardNo, QString(), mid, pResult))
-        return false;
-    TWMParam_EC_Member_UseMemberPointAmountOffLine p;
-    p.wid = 0;
-    p.mid = mid;
-    p.point = 0;
-    p.amount = aAmount;
-    p.reason = aRemark;
-    p.storeId = 0;
-    p.channelType = KChannelConsume;
-    p.attachId = aFlowNo;
-    p.requestId = RequestId(mid, aOperId, aFlowNo);
-    return AccountCourse([&](QString &aReply) { return FApi->EC_Member_UseMemberPointAmountOffLine(aReply, p); },
-                         pResult);
+    return UseOffLine(aCardNo, 0, aAmount, KChannelConsume, aFlowNo, aOperId, aRemark, pResult);
 }
 
 bool TWMECHelper::ECVipIntegralInc(const QString &aCardNo, const QString &aFlowNo, int aIntegral,
@@ -667,17 +646,23 @@ bool TWMECHelper::ECVipIntegralDec(const QString &aCardNo, const QString &aFlowN
         pResult = QStringLiteral("积分数量超出范围：") + QString::number(aIntegral);
         return false;
     }
+    return UseOffLine(aCardNo, std::abs(aIntegral), 0, KChannelPoints, aFlowNo, aOperId, aRemark, pResult);
+}
+
+bool TWMECHelper::UseOffLine(const QString &aCardNo, int aPoint, double aAmount, int aChannelType,
+                             const QString &aFlowNo, const QString &aOperId, const QString &aRemark, QString &pResult)
+{
     qint64 mid = 0;
     if (!MemberMid(aCardNo, QString(), mid, pResult))
         return false;
     TWMParam_EC_Member_UseMemberPointAmountOffLine p;
     p.wid = 0;
     p.mid = mid;
-    p.point = std::abs(aIntegral);
-    p.amount = 0;
+    p.point = aPoint;
+    p.amount = aAmount;
     p.reason = aRemark;
     p.storeId = 0;
-    p.channelType = KChannelPoints;
+    p.channelType = aChannelType;
     p.attachId = aFlowNo;
     p.requestId = RequestId(mid, aOperId, aFlowNo);
     return AccountCourse([&](QString &aReply) { return FApi->EC_Member_UseMemberPointAmountOffLine(aReply, p); },

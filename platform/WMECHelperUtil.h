@@ -121,10 +121,15 @@ private:
                      T &aList, F &&aCheck, QString &pResult);
     // The member's mid for a member operation: false with the text when there is none.
     bool MemberMid(const QString &aCardNo, const QString &aMobileNo, qint64 &aMid, QString &pResult);
-    bool AmountLogs(const QString &aCardNo, TDateTime aDateFrom, TDateTime aDateTo, int aChannelType, int aPageIndex,
-                    int aPageSize, QString &pResult);
+    // The amount or point logs of the member with card aCardNo, asked by aCall with a request of TParam.
+    template<class TParam>
+    bool MemberLogs(bool (TWMApi::*aCall)(QString &, const TParam &) const, const QString &aCardNo, TDateTime aDateFrom,
+                    TDateTime aDateTo, int aChannelType, int aPageIndex, int aPageSize, QString &pResult);
     // Recharge, consume and points: success when the payload says "status":true.
     bool AccountCourse(const TSend &aSend, QString &pResult);
+    // Balance (consume) or points (decrease) taken off the account of the member with card aCardNo.
+    bool UseOffLine(const QString &aCardNo, int aPoint, double aAmount, int aChannelType, const QString &aFlowNo,
+                    const QString &aOperId, const QString &aRemark, QString &pResult);
 };
 
 } // namespace vantora
