@@ -1,19 +1,20 @@
 #include "windows/items/OXAItemsUnit.h"
 #include "foundation/KvLibUtil.h"
 #include "foundation/KvSkinUtil.h"
+#include "foundation/ui/KvUiUtil.h"
 #include "sync/AppHelperUtil.h"
-#include "windows/listview/KvColorUtil.h"
 #include "windows/items/OXAImportItemExtUnit.h"
 #include "windows/items/OXAItemFrameUnit.h"
 #include "windows/items/OXAItemSkuFrameUnit.h"
 #include "windows/items/OXAPullItemStockExtUnit.h"
-#include "windows/listview/OXARowUtil.h"
-#include "windows/main/OXAShopQueryUtil.h"
-#include "windows/items/OXAUploadItemExtUnit.h"
 #include "windows/items/OXAULItemCMFrameUnit.h"
 #include "windows/items/OXAULItemClsFrameUnit.h"
 #include "windows/items/OXAULItemColorFrameUnit.h"
 #include "windows/items/OXAULItemFrameUnit.h"
+#include "windows/items/OXAUploadItemExtUnit.h"
+#include "windows/listview/KvColorUtil.h"
+#include "windows/listview/OXARowUtil.h"
+#include "windows/main/OXAShopQueryUtil.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -92,16 +93,10 @@ TOXAItems::TOXAItems(QWidget *aParent)
     pnlHead = new QWidget(pnlBack);
     pnlHead->setObjectName(QStringLiteral("pnlHead"));
     NewRowLabel(pnlHead, "lblClassify", {10, 12, 44, 26})->setText(QStringLiteral("分组："));
-    cbbClassify = new QComboBox(pnlHead);
-    cbbClassify->setObjectName(QStringLiteral("cbbClassify"));
-    cbbClassify->setGeometry(54, 12, 130, 26);
+    cbbClassify = NewControl<QComboBox>(pnlHead, "cbbClassify", {54, 12, 130, 26});
     NewRowLabel(pnlHead, "lblNameCode", {194, 12, 80, 26})->setText(QStringLiteral("名称/编码："));
-    edtNameCode = new QLineEdit(pnlHead);
-    edtNameCode->setObjectName(QStringLiteral("edtNameCode"));
-    edtNameCode->setGeometry(274, 12, 150, 26);
-    chkUnApply = new QCheckBox(QStringLiteral("未对应"), pnlHead);
-    chkUnApply->setObjectName(QStringLiteral("chkUnApply"));
-    chkUnApply->setGeometry(434, 12, 70, 26);
+    edtNameCode = NewControl<QLineEdit>(pnlHead, "edtNameCode", {274, 12, 150, 26});
+    chkUnApply = NewControl<QCheckBox>(pnlHead, "chkUnApply", {434, 12, 70, 26}, QStringLiteral("未对应"));
     btnQuery = NewLabelButton(pnlHead, "btnQuery", QStringLiteral("查询"), {0, 9, 70, 32});
     btnDown = NewLabelButton(pnlHead, "btnDown", QStringLiteral("下载商品"), {0, 9, 86, 32});
     btnOfflineItem = NewLabelButton(pnlHead, "btnOfflineItem", QStringLiteral("线下对应"), {0, 9, 86, 32});

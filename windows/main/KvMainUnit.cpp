@@ -1,10 +1,11 @@
 #include "windows/main/KvMainUnit.h"
 
 #include "foundation/KvLibUtil.h"
+#include "foundation/ui/KvUiUtil.h"
 #include "sync/AppVariableUtil.h"
-#include "windows/main/AppFlowUnit.h"
-#include "windows/listview/KvPicturesUtil.h"
 #include "windows/listview/KvColorUtil.h"
+#include "windows/listview/KvPicturesUtil.h"
+#include "windows/main/AppFlowUnit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -76,9 +77,7 @@ TKvMain::TKvMain(IAppWindowsService &aService, QWidget *aParent)
     imgHead = new QLabel(pnlHead);
     imgHead->setObjectName(QStringLiteral("imgHead"));
     imgHead->setScaledContents(true);
-    imgLogo = new QLabel(pnlHead);
-    imgLogo->setObjectName(QStringLiteral("imgLogo"));
-    imgLogo->setGeometry(11, 11, 70, 65);
+    imgLogo = NewControl<QLabel>(pnlHead, "imgLogo", {11, 11, 70, 65});
     imgLogo->setScaledContents(true);
     imgLogo->setPixmap(DefaultShopLogo(QSize(70, 65)));
 

@@ -1,6 +1,7 @@
 #include "windows/members/OXAVipUnit.h"
 #include "foundation/KvLibUtil.h"
 #include "foundation/KvSkinUtil.h"
+#include "foundation/ui/KvUiUtil.h"
 #include "sync/AppHelperUtil.h"
 #include "windows/listview/KvColorUtil.h"
 #include "windows/listview/OXARowUtil.h"
@@ -33,9 +34,7 @@ TOXAVip::TOXAVip(QWidget *aParent)
     pnlHead->setObjectName(QStringLiteral("pnlHead"));
     auto *likeCaption = NewRowLabel(pnlHead, "lblLikeCode", {12, 14, 110, 26});
     likeCaption->setText(QStringLiteral("卡号/名称/手机："));
-    edtLikeCode = new QLineEdit(pnlHead);
-    edtLikeCode->setObjectName(QStringLiteral("edtLikeCode"));
-    edtLikeCode->setGeometry(124, 14, 180, 26);
+    edtLikeCode = NewControl<QLineEdit>(pnlHead, "edtLikeCode", {124, 14, 180, 26});
     auto *note = NewRowLabel(pnlHead, "lblLikeNote", {310, 14, 160, 26}, 9, KRowGrey);
     note->setText(QStringLiteral("(只查询有手机号的会员)"));
     lblRefresh = NewLabelButton(pnlHead, "lblRefresh", QStringLiteral("查询"), {0, 10, 90, 34});

@@ -1,13 +1,14 @@
 #include "windows/orders/OXAOrderUnit.h"
 #include "foundation/KvLibUtil.h"
 #include "foundation/KvSkinUtil.h"
+#include "foundation/ui/KvUiUtil.h"
 #include "sync/AppHelperUtil.h"
 #include "windows/listview/KvColorUtil.h"
+#include "windows/listview/OXARowUtil.h"
+#include "windows/main/OXAShopQueryUtil.h"
 #include "windows/orders/OXAOrderDetailFrameUnit.h"
 #include "windows/orders/OXAOrderFrameUnit.h"
 #include "windows/orders/OXAOrderPayFrameUnit.h"
-#include "windows/listview/OXARowUtil.h"
-#include "windows/main/OXAShopQueryUtil.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -114,9 +115,7 @@ TOXAOrder::TOXAOrder(QWidget *aParent, const os::Clock *aClock)
               {QString(), QStringLiteral("待发货"), QStringLiteral("已发货"), QStringLiteral("已收货")},
               {520, 44, 82, 26});
     cbbDeliveryStatus->setCurrentIndex(-1);
-    chkSyncNetQuery = new QCheckBox(QStringLiteral("实时查询"), h);
-    chkSyncNetQuery->setObjectName(QStringLiteral("chkSyncNetQuery"));
-    chkSyncNetQuery->setGeometry(612, 44, 100, 26);
+    chkSyncNetQuery = NewControl<QCheckBox>(h, "chkSyncNetQuery", {612, 44, 100, 26}, QStringLiteral("实时查询"));
     const auto button = [this, h](const char *aName, const QString &aText, const QString &aHint) {
         TKvLabel *b = NewLabelButton(h, aName, aText, {0, 0, 76, 28});
         b->setToolTip(aHint);

@@ -1,13 +1,14 @@
 #include "windows/shop/OXAOViewUnit.h"
 #include "foundation/KvLibUtil.h"
 #include "foundation/KvSkinUtil.h"
+#include "foundation/ui/KvUiUtil.h"
 #include "sync/AppHelperUtil.h"
 #include "windows/listview/KvColorUtil.h"
+#include "windows/listview/OXARowUtil.h"
+#include "windows/main/OXAShopQueryUtil.h"
 #include "windows/shop/OXABranchBindExtUnit.h"
 #include "windows/shop/OXAPicksiteUnit.h"
-#include "windows/listview/OXARowUtil.h"
 #include "windows/shop/OXAShopFrameUnit.h"
-#include "windows/main/OXAShopQueryUtil.h"
 
 #include <QApplication>
 #include <memory>
@@ -30,9 +31,7 @@ QLabel *Counter(QWidget *aParent, const char *aName, const QString &aCaption, in
 
 TKvLabel *Heading(QWidget *aParent, const char *aName, const QString &aText, int aLeft)
 {
-    auto *h = new TKvLabel(aText, aParent);
-    h->setObjectName(QString::fromLatin1(aName));
-    h->setGeometry(aLeft, 14, 80, 78);
+    auto *h = NewControl<TKvLabel>(aParent, aName, {aLeft, 14, 80, 78}, aText);
     h->setAlignment(Qt::AlignCenter);
     QFont f = h->font();
     f.setPointSize(11);
