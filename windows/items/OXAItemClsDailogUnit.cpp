@@ -17,7 +17,6 @@ namespace vantora {
 
 namespace {
 const QString KTitle = QStringLiteral("消息");
-constexpr TColor KViewBack = 15789805;
 constexpr int KHeadHeight = 40;
 constexpr int KClsWidth = 220;
 } // namespace

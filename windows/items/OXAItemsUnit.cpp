@@ -29,7 +29,6 @@ namespace {
 const QString KTitle = QStringLiteral("消息");
 const QString KAsk = QStringLiteral("询问");
 const QString KCrLf = QStringLiteral("\r\n");
-constexpr TColor KViewBack = 15789805;
 constexpr int KHeadHeight = 50;
 constexpr int KApplyHeight = 196;
 constexpr int KUnLineWidth = 430;
@@ -113,7 +112,7 @@ TOXAItems::TOXAItems(QWidget *aParent)
 
     pnlApply = new QWidget(pnlBack);
     pnlApply->setObjectName(QStringLiteral("pnlApply"));
-    SetBackColor(pnlApply, 0x00FFFFFF);
+    SetBackColor(pnlApply, KWhite);
     lblItem = NewRowLabel(pnlApply, "lblItem", {8, 4, 260, 24});
     lblApyUnlineItem = NewRowLabel(pnlApply, "lblApyUnlineItem", {270, 4, 120, 24});
     imgUnApy = NewLinkLabel(pnlApply, "imgUnApy", QStringLiteral("解除"), {392, 4, 40, 24});
@@ -137,7 +136,7 @@ TOXAItems::TOXAItems(QWidget *aParent)
 
     pnlMoreTools = new QWidget(pnlBack);
     pnlMoreTools->setObjectName(QStringLiteral("pnlMoreTools"));
-    SetBackColor(pnlMoreTools, 0x00FFFFFF);
+    SetBackColor(pnlMoreTools, KWhite);
     pnlMoreTools->hide();
     const auto tool = [this](const char *aName, const QString &aText, const QString &aHint, int aIndex) {
         TKvLabel *l = NewLinkLabel(pnlMoreTools, aName, aText, {10, 12 + aIndex * 44, KMoreWidth - 20, 34});

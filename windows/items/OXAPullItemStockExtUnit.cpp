@@ -19,7 +19,6 @@ namespace vantora {
 namespace {
 const QString KTitle = QStringLiteral("消息");
 const QString KDefSelectedKey = QStringLiteral("PushItemStockDefSelected");
-constexpr TColor KViewBack = 15789805;
 
 QWidget *Panel(QWidget *aParent, const char *aName, const QRect &aRect)
 {

@@ -6,6 +6,9 @@
 
 namespace vantora {
 
+// The ground of the list views, and of the pages' panels that hold them.
+constexpr TColor KViewBack = 15789805;
+
 // An opaque background of aColor.
 inline void SetBackColor(QWidget *aWidget, TColor aColor)
 {

@@ -9,7 +9,6 @@ namespace vantora {
 
 namespace {
 constexpr TColor KHoverColor = 16185078;
-constexpr TColor KWhite = 0x00FFFFFF;
 constexpr TColor KSelectTagColor = 13929531;
 } // namespace
 

@@ -82,7 +82,7 @@ private:
     bool FShowSelectTag = false;
     bool FSelected = false;
     bool FChecked = false;
-    TColor FRowColor = 0x00FFFFFF;
+    TColor FRowColor = KWhite;
 };
 
 } // namespace vantora

@@ -36,7 +36,7 @@ QLabel *NewRowIcon(QWidget *aParent, const char *aName, const QString &aGlyph, c
     f.setPointSize(7);
     l->setFont(f);
     SetBackColor(l, aBack);
-    SetTextColor(l, 0x00FFFFFF);
+    SetTextColor(l, KWhite);
     return l;
 }
 

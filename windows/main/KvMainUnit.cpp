@@ -23,8 +23,6 @@ constexpr TColor KHeadColor = 13929531;
 constexpr TColor KTabFont = 14856572;
 constexpr TColor KShopFont = 15789805;
 constexpr TColor KMinBack = 12151076;
-constexpr TColor KRed = 0x000000FF;
-constexpr TColor KWhite = 0x00FFFFFF;
 constexpr int KWidth = 900, KHeight = 706, KHead = 90, KFoot = 33;
 
 QMap<int, TKvMain::TPageFactory> &Factories()
@@ -67,9 +65,7 @@ TKvMain::TKvMain(IAppWindowsService &aService, QWidget *aParent)
     setWindowTitle(QStringLiteral("Kavoro网店管家"));
     resize(KWidth, KHeight);
     SetBackColor(this, 0);
-    QFont f(QStringLiteral("微软雅黑"));
-    f.setPointSize(11);
-    setFont(f);
+    setFont(HouseFont());
 
     pnlHead = new QWidget(this);
     pnlHead->setObjectName(QStringLiteral("pnlHead"));

@@ -19,7 +19,6 @@ namespace vantora {
 namespace {
 const QString KTitle = QStringLiteral("消息");
 const QString KAllTypes = QStringLiteral("*");
-constexpr TColor KViewBack = 15789805;
 } // namespace
 
 TOXAVip::TOXAVip(QWidget *aParent)

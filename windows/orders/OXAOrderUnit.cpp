@@ -28,7 +28,6 @@ const QString KTransFlag = QStringLiteral("ecp_t_order");
 const QString KSyncKey = QStringLiteral("OrderQuerySyncNetData");
 const QString KNoOrders = QStringLiteral("无订单数据，请先查询或同步下载！");
 const QString KOpenFirst = QStringLiteral("请先查询订单");
-constexpr TColor KViewBack = 15789805;
 constexpr int KHeadHeight = 80;
 constexpr int KRightWidth = 340;
 constexpr int KTitleHeight = 26;

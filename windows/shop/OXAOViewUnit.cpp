@@ -17,7 +17,6 @@ namespace vantora {
 
 namespace {
 const QString KTitle = QStringLiteral("消息");
-constexpr TColor KShopViewBack = 15789805;
 
 QLabel *Counter(QWidget *aParent, const char *aName, const QString &aCaption, int aLeft, int aTop)
 {
@@ -46,7 +45,7 @@ TOXAOView::TOXAOView(QWidget *aParent)
     SetTitle(QStringLiteral("店铺概览"));
     pnlTotal = new QWidget(pnlBack);
     pnlTotal->setObjectName(QStringLiteral("pnlTotal"));
-    SetBackColor(pnlTotal, 0x00FFFFFF);
+    SetBackColor(pnlTotal, KWhite);
     lblDealLabel = Heading(pnlTotal, "lblDealLabel", QStringLiteral("等待处理"), 12);
     lblDeliveryNum = Counter(pnlTotal, "lblDeliveryNum", QStringLiteral("待发货："), 96, 41);
     lblTodayLabel = Heading(pnlTotal, "lblTodayLabel", QStringLiteral("今日营业"), 276);
@@ -67,7 +66,7 @@ TOXAOView::TOXAOView(QWidget *aParent)
 
     pnlShopView = new QWidget(pnlBack);
     pnlShopView->setObjectName(QStringLiteral("pnlShopView"));
-    SetBackColor(pnlShopView, KShopViewBack);
+    SetBackColor(pnlShopView, KViewBack);
     FShopView = TKvListView::New(
         QStringLiteral("KvShopView"), pnlShopView, false, true, true, 0,
         [this](TKvDataList &l, QString &s, int &c, QString &i) { ShopViewAdapterData(l, s, c, i); }, nullptr,
@@ -108,7 +107,7 @@ void TOXAOView::LoadSkin()
     for (TKvLabel *h : {lblDealLabel, lblTodayLabel}) {
         h->SetTransparent(false);
         h->SetColor(s.form_dark);
-        h->SetFontColor(0x00FFFFFF);
+        h->SetFontColor(KWhite);
     }
     PaintButtons({lblRefresh});
     lblPicksite->SetFontColor(s.button_defback);

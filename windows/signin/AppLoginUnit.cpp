@@ -114,7 +114,7 @@ void TAppLogin::LoadSkin()
     const TKvSkin &s = Skin();
     imgLogo->setPixmap(LoginBanner(imgLogo->size()));
     lblTitle->SetTransparent(true);
-    lblTitle->SetFontColor(0x00FFFFFF);
+    lblTitle->SetFontColor(KWhite);
     PaintButtons({lblOK, lblConfig, lblAuthor});
     for (TKvLabel *l : {lblShopHome, lblKvShopHome, lblHelp})
         l->SetFontColor(s.button_defback);
