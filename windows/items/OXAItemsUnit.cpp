@@ -35,14 +35,6 @@ constexpr int KUnLineWidth = 430;
 constexpr int KClsWidth = 140;
 constexpr int KMoreWidth = 110;
 
-QWidget *Panel(QWidget *aParent, const char *aName)
-{
-    auto *p = new QWidget(aParent);
-    p->setObjectName(QString::fromLatin1(aName));
-    SetBackColor(p, KViewBack);
-    return p;
-}
-
 TKvListView *NewView(const char *aName, QWidget *aParent, bool aTotal, int aStyle, TOnAdapterData aData,
                      TOnKvListViewItemClick aClick = nullptr, TOnKvListViewItemButtonClick aButton = nullptr)
 {
@@ -105,19 +97,17 @@ TOXAItems::TOXAItems(QWidget *aParent)
     connect(btnOfflineItem, &TKvLabel::Clicked, this, [this] { btnOfflineItemClick(); });
     connect(lblMore, &TKvLabel::Clicked, this, [this] { lblMoreClick(); });
 
-    pnlOnLineView = Panel(pnlBack, "pnlOnLineView");
-    pnlUnLineView = Panel(pnlBack, "pnlUnLineView");
-    pnlUnLineItemView = Panel(pnlUnLineView, "pnlUnLineItemView");
-    pnlUnLineClsView = Panel(pnlUnLineView, "pnlUnLineClsView");
+    pnlOnLineView = NewPanel(pnlBack, "pnlOnLineView", KViewBack);
+    pnlUnLineView = NewPanel(pnlBack, "pnlUnLineView", KViewBack);
+    pnlUnLineItemView = NewPanel(pnlUnLineView, "pnlUnLineItemView", KViewBack);
+    pnlUnLineClsView = NewPanel(pnlUnLineView, "pnlUnLineClsView", KViewBack);
 
-    pnlApply = new QWidget(pnlBack);
-    pnlApply->setObjectName(QStringLiteral("pnlApply"));
-    SetBackColor(pnlApply, KWhite);
+    pnlApply = NewPanel(pnlBack, "pnlApply", KWhite);
     lblItem = NewRowLabel(pnlApply, "lblItem", {8, 4, 260, 24});
     lblApyUnlineItem = NewRowLabel(pnlApply, "lblApyUnlineItem", {270, 4, 120, 24});
     imgUnApy = NewLinkLabel(pnlApply, "imgUnApy", QStringLiteral("解除"), {392, 4, 40, 24});
     imgUnApy->setToolTip(QStringLiteral("解除对应的线下商品"));
-    pnlApySkuView = Panel(pnlApply, "pnlApySkuView");
+    pnlApySkuView = NewPanel(pnlApply, "pnlApySkuView", KViewBack);
     imgApy = NewLinkLabel(pnlApply, "imgApy", QStringLiteral("对应"), {0, 4, 40, 24});
     imgApy->setToolTip(QStringLiteral("对应到选择的线上商品"));
     lblUnlineItem = NewRowLabel(pnlApply, "lblUnlineItem", {0, 4, 200, 24});
@@ -126,17 +116,15 @@ TOXAItems::TOXAItems(QWidget *aParent)
     edtItemCode->setPlaceholderText(QStringLiteral("货号/条码"));
     lblItemSearch = NewLinkLabel(pnlApply, "lblItemSearch", QStringLiteral("搜索"), {0, 4, 50, 24});
     lblItemSearch->SetTransparent(false);
-    pnlApyUnLineColorView = Panel(pnlApply, "pnlApyUnLineColorView");
-    pnlApyUnLineSizeView = Panel(pnlApply, "pnlApyUnLineSizeView");
+    pnlApyUnLineColorView = NewPanel(pnlApply, "pnlApyUnLineColorView", KViewBack);
+    pnlApyUnLineSizeView = NewPanel(pnlApply, "pnlApyUnLineSizeView", KViewBack);
     for (TKvLabel *b : {imgUnApy, imgApy})
         b->SetTransparent(false);
     connect(imgApy, &TKvLabel::Clicked, this, [this] { imgApyClick(); });
     connect(imgUnApy, &TKvLabel::Clicked, this, [this] { imgUnApyClick(); });
     connect(lblItemSearch, &TKvLabel::Clicked, this, [this] { lblItemSearchClick(); });
 
-    pnlMoreTools = new QWidget(pnlBack);
-    pnlMoreTools->setObjectName(QStringLiteral("pnlMoreTools"));
-    SetBackColor(pnlMoreTools, KWhite);
+    pnlMoreTools = NewPanel(pnlBack, "pnlMoreTools", KWhite);
     pnlMoreTools->hide();
     const auto tool = [this](const char *aName, const QString &aText, const QString &aHint, int aIndex) {
         TKvLabel *l = NewLinkLabel(pnlMoreTools, aName, aText, {10, 12 + aIndex * 44, KMoreWidth - 20, 34});

@@ -18,6 +18,15 @@ inline void SetBackColor(QWidget *aWidget, TColor aColor)
     aWidget->setPalette(p);
 }
 
+// A named panel of aParent on a ground of aColor, placed by its window's layout.
+inline QWidget *NewPanel(QWidget *aParent, const char *aName, TColor aColor)
+{
+    auto *p = new QWidget(aParent);
+    p->setObjectName(QString::fromLatin1(aName));
+    SetBackColor(p, aColor);
+    return p;
+}
+
 inline void SetTextColor(QWidget *aWidget, TColor aColor)
 {
     QPalette p = aWidget->palette();

@@ -26,9 +26,7 @@ TKvListView::TKvListView(QWidget *aParent)
     pnlView->setText(QStringLiteral("正在加载..."));
     SetBackColor(pnlView, KViewBack);
 
-    pnFoot = new QWidget(this);
-    pnFoot->setObjectName(QStringLiteral("pnFoot"));
-    SetBackColor(pnFoot, KWhite);
+    pnFoot = NewPanel(this, "pnFoot", KWhite);
 
     const auto link = [this](const char *aName, const QString &aText) {
         TKvLabel *l = NewLinkLabel(pnFoot, aName, aText, QRect()); // LayoutFoot places it

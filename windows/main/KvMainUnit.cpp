@@ -67,9 +67,7 @@ TKvMain::TKvMain(IAppWindowsService &aService, QWidget *aParent)
     SetBackColor(this, 0);
     setFont(HouseFont());
 
-    pnlHead = new QWidget(this);
-    pnlHead->setObjectName(QStringLiteral("pnlHead"));
-    SetBackColor(pnlHead, KHeadColor);
+    pnlHead = NewPanel(this, "pnlHead", KHeadColor);
     imgHead = new QLabel(pnlHead);
     imgHead->setObjectName(QStringLiteral("imgHead"));
     imgHead->setScaledContents(true);
@@ -177,12 +175,8 @@ TKvMain::TKvMain(IAppWindowsService &aService, QWidget *aParent)
     });
     connect(lblMin, &TKvLabel::MouseLeave, this, [this] { lblMinBack->SetTransparent(true); });
 
-    pnlWork = new QWidget(this);
-    pnlWork->setObjectName(QStringLiteral("pnlWork"));
-    SetBackColor(pnlWork, KWhite);
-    pnlFoot = new QWidget(this);
-    pnlFoot->setObjectName(QStringLiteral("pnlFoot"));
-    SetBackColor(pnlFoot, KHeadColor);
+    pnlWork = NewPanel(this, "pnlWork", KWhite);
+    pnlFoot = NewPanel(this, "pnlFoot", KHeadColor);
     imgFoot = new QLabel(pnlFoot);
     imgFoot->setObjectName(QStringLiteral("imgFoot"));
     imgFoot->setScaledContents(true);

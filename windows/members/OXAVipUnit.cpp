@@ -49,9 +49,7 @@ TOXAVip::TOXAVip(QWidget *aParent)
     typeNote->setText(QStringLiteral("(选择会员类型对应线上类型/等级)"));
     pnlTypeView = new QWidget(pnlLeft);
     pnlTypeView->setObjectName(QStringLiteral("pnlTypeView"));
-    pnlVIPView = new QWidget(pnlBack);
-    pnlVIPView->setObjectName(QStringLiteral("pnlVIPView"));
-    SetBackColor(pnlVIPView, KViewBack);
+    pnlVIPView = NewPanel(pnlBack, "pnlVIPView", KViewBack);
     SetBackColor(pnlLeft, KViewBack);
 
     FUnlineVIPTypeView = TKvListView::New(

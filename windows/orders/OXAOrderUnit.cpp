@@ -130,12 +130,8 @@ TOXAOrder::TOXAOrder(QWidget *aParent, const os::Clock *aClock)
     connect(lblSale, &TKvLabel::Clicked, this, [this] { lblSaleClick(); });
     connect(cbbDay, &QComboBox::activated, this, [this] { cbbDayChange(); });
 
-    pnlOrderView = new QWidget(pnlBack);
-    pnlOrderView->setObjectName(QStringLiteral("pnlOrderView"));
-    SetBackColor(pnlOrderView, KViewBack);
-    pnlRight = new QWidget(pnlBack);
-    pnlRight->setObjectName(QStringLiteral("pnlRight"));
-    SetBackColor(pnlRight, KViewBack);
+    pnlOrderView = NewPanel(pnlBack, "pnlOrderView", KViewBack);
+    pnlRight = NewPanel(pnlBack, "pnlRight", KViewBack);
     lblDetailTitle = Title(pnlRight, "lblDetailTitle", QStringLiteral("订单明细"));
     pnlDetailView = new QWidget(pnlRight);
     pnlDetailView->setObjectName(QStringLiteral("pnlDetailView"));

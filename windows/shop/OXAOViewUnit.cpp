@@ -43,9 +43,7 @@ TOXAOView::TOXAOView(QWidget *aParent)
     : TOXAModForm(aParent)
 {
     SetTitle(QStringLiteral("店铺概览"));
-    pnlTotal = new QWidget(pnlBack);
-    pnlTotal->setObjectName(QStringLiteral("pnlTotal"));
-    SetBackColor(pnlTotal, KWhite);
+    pnlTotal = NewPanel(pnlBack, "pnlTotal", KWhite);
     lblDealLabel = Heading(pnlTotal, "lblDealLabel", QStringLiteral("等待处理"), 12);
     lblDeliveryNum = Counter(pnlTotal, "lblDeliveryNum", QStringLiteral("待发货："), 96, 41);
     lblTodayLabel = Heading(pnlTotal, "lblTodayLabel", QStringLiteral("今日营业"), 276);
@@ -64,9 +62,7 @@ TOXAOView::TOXAOView(QWidget *aParent)
     lblPicksite = NewLinkLabel(pnlTotal, "lblPicksite", QStringLiteral("店铺自提点列表"), {0, 60, 110, 24});
     connect(lblPicksite, &TKvLabel::Clicked, this, [this] { lblPicksiteClick(); });
 
-    pnlShopView = new QWidget(pnlBack);
-    pnlShopView->setObjectName(QStringLiteral("pnlShopView"));
-    SetBackColor(pnlShopView, KViewBack);
+    pnlShopView = NewPanel(pnlBack, "pnlShopView", KViewBack);
     FShopView = TKvListView::New(
         QStringLiteral("KvShopView"), pnlShopView, false, true, true, 0,
         [this](TKvDataList &l, QString &s, int &c, QString &i) { ShopViewAdapterData(l, s, c, i); }, nullptr,
