@@ -1,6 +1,7 @@
 #include "foundation/ui/BaseFormUnit.h"
 
 #include "foundation/KvLibUtil.h"
+#include "foundation/ui/KvUiUtil.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -11,8 +12,6 @@
 namespace vantora {
 
 namespace {
-
-constexpr TColor KRed = 0x000000FF;
 
 // The window's filter sees every object of the application, the embedded browser's own among them,
 // and the browser engine's library is built without run-time type information: UBSan's type check
@@ -28,7 +27,7 @@ TBaseForm::TBaseForm(QWidget *aParent)
     : QDialog(aParent, Qt::Window | Qt::FramelessWindowHint)
 {
     setModal(false);
-    QFont f(QStringLiteral("微软雅黑"));
+    QFont f(HouseFontName()); // in pixels, as the forms are laid out, not the lists' 11 points
     f.setPixelSize(15);
     setFont(f);
     resize(651, 338);

@@ -10,6 +10,9 @@ namespace vantora {
 // A Windows colour value ($00BBGGRR) as QColor; the top byte is ignored.
 QColor KvColor(TColor aColor);
 
+constexpr TColor KWhite = 0x00FFFFFF;
+constexpr TColor KRed = 0x000000FF;
+
 // Not the installer's TkvLabel: that one takes system colours; this one's disabled text stays grey.
 class TKvLabel : public QLabel
 {
@@ -39,7 +42,7 @@ protected:
     void leaveEvent(QEvent *aEvent) override;
 
 private:
-    TColor FColor = 0x00FFFFFF;
+    TColor FColor = KWhite;
     TColor FFontColor = 0;
     bool FPressed = false;
 };

@@ -61,12 +61,24 @@ QString CjkFontFamily()
     return QString();
 }
 
+QString HouseFontName()
+{
+    return QStringLiteral("微软雅黑");
+}
+
+QFont HouseFont()
+{
+    QFont f(HouseFontName());
+    f.setPointSize(11);
+    return f;
+}
+
 void InstallFoundationUi()
 {
     // The skins name a Windows font; draw it with the Chinese font that is installed.
     const QString cjk = CjkFontFamily();
     if (!cjk.isEmpty())
-        QFont::insertSubstitution(QStringLiteral("微软雅黑"), cjk);
+        QFont::insertSubstitution(HouseFontName(), cjk);
     else
         TkvLib::Log(QStringLiteral("未找到中文字体，中文将无法显示"), true, 9);
     InstallMsgBoxHandler();

@@ -1,5 +1,8 @@
 #pragma once
+#include <QFont>
 #include <QString>
+#include <QWidget>
+#include <utility>
 
 namespace vantora {
 
@@ -10,5 +13,21 @@ void InstallFoundationUi();
 
 // The Chinese font that stands in for the skin's font name; empty when none is installed.
 QString CjkFontFamily();
+
+// The house font, the Windows font the skins name ("微软雅黑"), which InstallFoundationUi maps.
+QString HouseFontName();
+// The house font at 11 points, the size of the client's windows and lists.
+QFont HouseFont();
+
+// A control of aParent, named aName (the windows and their tests find controls by name) and at
+// aRect; aArgs go into its constructor before the parent, as a check box's caption does.
+template<class TControl, class... TArgs>
+TControl *NewControl(QWidget *aParent, const char *aName, const QRect &aRect, TArgs &&...aArgs)
+{
+    auto *c = new TControl(std::forward<TArgs>(aArgs)..., aParent);
+    c->setObjectName(QString::fromLatin1(aName));
+    c->setGeometry(aRect);
+    return c;
+}
 
 } // namespace vantora

@@ -26,7 +26,7 @@ TKvLabel *MakeButton(const QString &aText, QWidget *aParent, int aLeft)
     QFont f;
     f.setPixelSize(15);
     b->setFont(f);
-    b->SetFontColor(0x00FFFFFF);
+    b->SetFontColor(KWhite);
     return b;
 }
 
@@ -132,7 +132,7 @@ void TMsgBox::SetMsgType(int aMsgType)
         SetClientSize(520, height());
         imgWarning->show();
         pnlView->setGeometry(96, pnlView->y(), 404, pnlView->height());
-        p.setColor(QPalette::WindowText, KvColor(0x000000FF));
+        p.setColor(QPalette::WindowText, KvColor(KRed));
         f.setPointSize(18);
         lblHint->setFixedHeight(80);
     } else {

@@ -1,11 +1,12 @@
 #include "windows/items/OXAImportItemExtUnit.h"
 #include "foundation/KvLibUtil.h"
 #include "foundation/KvSkinUtil.h"
+#include "foundation/ui/KvUiUtil.h"
 #include "sync/AppHelperUtil.h"
-#include "windows/shop/OXABranchBindExtUnit.h"
 #include "windows/items/OXAImportSpuFrameUnit.h"
 #include "windows/listview/OXARowUtil.h"
 #include "windows/main/OXAShopQueryUtil.h"
+#include "windows/shop/OXABranchBindExtUnit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,9 +24,7 @@ TOXAImportItemExt::TOXAImportItemExt(QWidget *aParent)
 
     lblItemSupLabel = NewRowLabel(pnlHead, "lblItemSupLabel", {10, 8, 90, 24});
     lblItemSupLabel->setText(QStringLiteral("指定供应商："));
-    cbbItemSup = new QComboBox(pnlHead);
-    cbbItemSup->setObjectName(QStringLiteral("cbbItemSup"));
-    cbbItemSup->setGeometry(102, 6, 220, 28);
+    cbbItemSup = NewControl<QComboBox>(pnlHead, "cbbItemSup", {102, 6, 220, 28});
     auto *note = NewRowLabel(pnlHead, "lblNote", {334, 8, 330, 24}, 9, KRowGrey);
     note->setText(QStringLiteral("注：若供应商不同，请分开选择商品按供应商分批导入"));
 

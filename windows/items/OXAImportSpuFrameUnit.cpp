@@ -8,14 +8,11 @@ namespace vantora {
 TOXAImportSpuFrame::TOXAImportSpuFrame(QWidget *aParent)
     : TOXATickFrame(aParent)
 {
-    resize(560, 45);
-    QWidget *p = pnlListViewItem;
-    PlaceTickBox(8, 45);
-    lblIndex = NewRowLabel(p, "lblIndex", {34, 3, 28, 20}, 9, KRowGrey);
-    lblName = NewRowLabel(p, "lblName", {64, 2, 490, 22});
-    lblDetail = NewRowLabel(p, "lblDetail", {64, 23, 490, 20}, 9, KRowGrey);
-    for (QLabel *l : {lblIndex, lblName, lblDetail})
-        WireRowEvents(l);
+    resize(560, GetHeight());
+    PlaceTickBox(8, GetHeight());
+    lblIndex = RowLabel("lblIndex", {34, 3, 28, 20}, 9, KRowGrey);
+    lblName = RowLabel("lblName", {64, 2, 490, 22});
+    lblDetail = RowLabel("lblDetail", {64, 23, 490, 20}, 9, KRowGrey);
 }
 
 void TOXAImportSpuFrame::Init(int aIndex)

@@ -1,11 +1,12 @@
 #include "windows/items/OXAItemClsBindExtUnit.h"
 #include "foundation/KvLibUtil.h"
 #include "foundation/KvSkinUtil.h"
+#include "foundation/ui/KvUiUtil.h"
 #include "sync/AppHelperUtil.h"
 #include "windows/listview/KvColorUtil.h"
-#include "windows/shop/OXABranchBindExtUnit.h"
 #include "windows/listview/OXARowUtil.h"
 #include "windows/main/OXAShopQueryUtil.h"
+#include "windows/shop/OXABranchBindExtUnit.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>
@@ -37,9 +38,7 @@ TOXAItemClsBindExt::TOXAItemClsBindExt(QWidget *aParent)
         lblCategoryRefresh, "lblCategoryRefresh");
     row(QStringLiteral("线上商品分组："), 80, cbbPClassify, "cbbPClassify", cbbClassify, "cbbClassify",
         lblClassifyRefresh, "lblClassifyRefresh");
-    lblHint = new QLabel(QStringLiteral("提示信息..."), pnlView);
-    lblHint->setObjectName(QStringLiteral("lblHint"));
-    lblHint->setGeometry(120, 130, 396, 22);
+    lblHint = NewControl<QLabel>(pnlView, "lblHint", {120, 130, 396, 22}, QStringLiteral("提示信息..."));
     lblHint->hide();
     // Only the operator's choice of a parent fills the combo beside it.
     connect(cbbPCategory, &QComboBox::activated, this, [this] { cbbPCategoryChange(); });

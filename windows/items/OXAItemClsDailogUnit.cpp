@@ -1,12 +1,13 @@
 #include "windows/items/OXAItemClsDailogUnit.h"
 #include "foundation/KvLibUtil.h"
 #include "foundation/KvSkinUtil.h"
+#include "foundation/ui/KvUiUtil.h"
 #include "sync/AppHelperUtil.h"
-#include "windows/listview/KvColorUtil.h"
 #include "windows/items/OXAItemClsBindExtUnit.h"
+#include "windows/items/OXAUploadItemClsFrameUnit.h"
+#include "windows/listview/KvColorUtil.h"
 #include "windows/listview/OXARowUtil.h"
 #include "windows/main/OXAShopQueryUtil.h"
-#include "windows/items/OXAUploadItemClsFrameUnit.h"
 
 #include <QCheckBox>
 #include <exception>
@@ -16,7 +17,6 @@ namespace vantora {
 
 namespace {
 const QString KTitle = QStringLiteral("消息");
-constexpr TColor KViewBack = 15789805;
 constexpr int KHeadHeight = 40;
 constexpr int KClsWidth = 220;
 } // namespace
@@ -27,9 +27,7 @@ TOXAItemClsDailog::TOXAItemClsDailog(const QString &aDefSelectedKey, QWidget *aP
 {
     SetClientSize(800, 520);
     const QSize area = pnlView->size();
-    pnlHead = new QWidget(pnlView);
-    pnlHead->setObjectName(QStringLiteral("pnlHead"));
-    pnlHead->setGeometry(0, 0, area.width(), KHeadHeight);
+    pnlHead = NewControl<QWidget>(pnlView, "pnlHead", {0, 0, area.width(), KHeadHeight});
     pnlClsView = new QWidget(pnlView);
     pnlClsView->setGeometry(0, KHeadHeight, KClsWidth, area.height() - KHeadHeight);
     pnlRecView = new QWidget(pnlView);
@@ -37,14 +35,11 @@ TOXAItemClsDailog::TOXAItemClsDailog(const QString &aDefSelectedKey, QWidget *aP
     SetBackColor(pnlClsView, KViewBack);
     SetBackColor(pnlRecView, KViewBack);
 
-    chkDefChecked = new QCheckBox(QStringLiteral("默认全选"), pnlHead);
-    chkDefChecked->setObjectName(QStringLiteral("chkDefChecked"));
-    chkDefChecked->setGeometry(area.width() - 100, 8, 92, 24);
+    chkDefChecked =
+        NewControl<QCheckBox>(pnlHead, "chkDefChecked", {area.width() - 100, 8, 92, 24}, QStringLiteral("默认全选"));
     chkDefChecked->setChecked(TkvLib::IniRead(ConfigSection, FDefSelectedKey, 0).toInt() == 1);
 
-    lblHint = new QLabel(pnlBack);
-    lblHint->setObjectName(QStringLiteral("lblHint"));
-    lblHint->setGeometry(12, lblOK->y(), lblOK->x() - 24, lblOK->height());
+    lblHint = NewControl<QLabel>(pnlBack, "lblHint", {12, lblOK->y(), lblOK->x() - 24, lblOK->height()});
     Anchor(lblHint, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
 
     FUnLineClsView = TKvListView::New(

@@ -10,21 +10,18 @@ namespace vantora {
 TOXAItemFrame::TOXAItemFrame(QWidget *aParent)
     : TKvListViewItem(aParent)
 {
-    resize(560, 56);
-    QWidget *p = pnlListViewItem;
-    lblIndex = NewRowLabel(p, "lblIndex", {8, 6, 34, 22});
-    lblspu_name = NewRowTitle(p, "lblspu_name", {42, 5, 460, 24});
-    lblSpuInfo = NewRowLabel(p, "lblSpuInfo", {42, 31, 200, 20}, 9, KRowGrey);
-    lblItemInfo = NewRowLabel(p, "lblItemInfo", {246, 31, 260, 20}, 9);
-    imgDel = NewLinkLabel(p, "imgDel", QStringLiteral("删除"), {560 - 44, 16, 36, 24});
+    resize(560, GetHeight());
+    lblIndex = RowLabel("lblIndex", {8, 6, 34, 22});
+    lblspu_name = RowTitle("lblspu_name", {42, 5, 460, 24});
+    lblSpuInfo = RowLabel("lblSpuInfo", {42, 31, 200, 20}, 9, KRowGrey);
+    lblItemInfo = RowLabel("lblItemInfo", {246, 31, 260, 20}, 9);
+    imgDel = NewLinkLabel(pnlListViewItem, "imgDel", QStringLiteral("删除"), {560 - 44, 16, 36, 24});
     imgDel->setToolTip(QStringLiteral("删除"));
     connect(imgDel, &TKvLabel::Clicked, this, &TOXAItemFrame::imgDelClick);
     auto *copy = new QAction(QStringLiteral("复制"), this);
     connect(copy, &QAction::triggered, this, &TOXAItemFrame::mniCopyClick);
     setContextMenuPolicy(Qt::ActionsContextMenu);
     addAction(copy);
-    for (QLabel *l : {lblIndex, lblspu_name, lblSpuInfo, lblItemInfo})
-        WireRowEvents(l);
 }
 
 void TOXAItemFrame::resizeEvent(QResizeEvent *aEvent)

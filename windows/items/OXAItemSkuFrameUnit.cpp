@@ -11,13 +11,10 @@ TOXAItemSkuFrame::TOXAItemSkuFrame(QWidget *aParent)
     : TKvListViewItem(aParent)
 {
     resize(GetWidth() * 3, GetHeight());
-    QWidget *p = pnlListViewItem;
-    lblName = NewRowLabel(p, "lblName", {10, 5, 100, 22});
-    lblSkuStock = NewRowLabel(p, "lblSkuStock", {110, 5, 60, 22}, 9);
-    lblUnLineItem = NewRowLabel(p, "lblUnLineItem", {170, 5, 100, 22}, 9);
-    lblColorSize = NewRowLabel(p, "lblColorSize", {270, 5, 100, 22}, 9, KRowGrey);
-    for (QLabel *l : {lblName, lblSkuStock, lblUnLineItem, lblColorSize})
-        WireRowEvents(l);
+    lblName = RowLabel("lblName", {10, 5, 100, 22});
+    lblSkuStock = RowLabel("lblSkuStock", {110, 5, 60, 22}, 9);
+    lblUnLineItem = RowLabel("lblUnLineItem", {170, 5, 100, 22}, 9);
+    lblColorSize = RowLabel("lblColorSize", {270, 5, 100, 22}, 9, KRowGrey);
     SetSkin();
 }
 

@@ -1,19 +1,20 @@
 #include "windows/items/OXAItemsUnit.h"
 #include "foundation/KvLibUtil.h"
 #include "foundation/KvSkinUtil.h"
+#include "foundation/ui/KvUiUtil.h"
 #include "sync/AppHelperUtil.h"
-#include "windows/listview/KvColorUtil.h"
 #include "windows/items/OXAImportItemExtUnit.h"
 #include "windows/items/OXAItemFrameUnit.h"
 #include "windows/items/OXAItemSkuFrameUnit.h"
 #include "windows/items/OXAPullItemStockExtUnit.h"
-#include "windows/listview/OXARowUtil.h"
-#include "windows/main/OXAShopQueryUtil.h"
-#include "windows/items/OXAUploadItemExtUnit.h"
 #include "windows/items/OXAULItemCMFrameUnit.h"
 #include "windows/items/OXAULItemClsFrameUnit.h"
 #include "windows/items/OXAULItemColorFrameUnit.h"
 #include "windows/items/OXAULItemFrameUnit.h"
+#include "windows/items/OXAUploadItemExtUnit.h"
+#include "windows/listview/KvColorUtil.h"
+#include "windows/listview/OXARowUtil.h"
+#include "windows/main/OXAShopQueryUtil.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -28,20 +29,11 @@ namespace {
 const QString KTitle = QStringLiteral("消息");
 const QString KAsk = QStringLiteral("询问");
 const QString KCrLf = QStringLiteral("\r\n");
-constexpr TColor KViewBack = 15789805;
 constexpr int KHeadHeight = 50;
 constexpr int KApplyHeight = 196;
 constexpr int KUnLineWidth = 430;
 constexpr int KClsWidth = 140;
 constexpr int KMoreWidth = 110;
-
-QWidget *Panel(QWidget *aParent, const char *aName)
-{
-    auto *p = new QWidget(aParent);
-    p->setObjectName(QString::fromLatin1(aName));
-    SetBackColor(p, KViewBack);
-    return p;
-}
 
 TKvListView *NewView(const char *aName, QWidget *aParent, bool aTotal, int aStyle, TOnAdapterData aData,
                      TOnKvListViewItemClick aClick = nullptr, TOnKvListViewItemButtonClick aButton = nullptr)
@@ -92,16 +84,10 @@ TOXAItems::TOXAItems(QWidget *aParent)
     pnlHead = new QWidget(pnlBack);
     pnlHead->setObjectName(QStringLiteral("pnlHead"));
     NewRowLabel(pnlHead, "lblClassify", {10, 12, 44, 26})->setText(QStringLiteral("分组："));
-    cbbClassify = new QComboBox(pnlHead);
-    cbbClassify->setObjectName(QStringLiteral("cbbClassify"));
-    cbbClassify->setGeometry(54, 12, 130, 26);
+    cbbClassify = NewControl<QComboBox>(pnlHead, "cbbClassify", {54, 12, 130, 26});
     NewRowLabel(pnlHead, "lblNameCode", {194, 12, 80, 26})->setText(QStringLiteral("名称/编码："));
-    edtNameCode = new QLineEdit(pnlHead);
-    edtNameCode->setObjectName(QStringLiteral("edtNameCode"));
-    edtNameCode->setGeometry(274, 12, 150, 26);
-    chkUnApply = new QCheckBox(QStringLiteral("未对应"), pnlHead);
-    chkUnApply->setObjectName(QStringLiteral("chkUnApply"));
-    chkUnApply->setGeometry(434, 12, 70, 26);
+    edtNameCode = NewControl<QLineEdit>(pnlHead, "edtNameCode", {274, 12, 150, 26});
+    chkUnApply = NewControl<QCheckBox>(pnlHead, "chkUnApply", {434, 12, 70, 26}, QStringLiteral("未对应"));
     btnQuery = NewLabelButton(pnlHead, "btnQuery", QStringLiteral("查询"), {0, 9, 70, 32});
     btnDown = NewLabelButton(pnlHead, "btnDown", QStringLiteral("下载商品"), {0, 9, 86, 32});
     btnOfflineItem = NewLabelButton(pnlHead, "btnOfflineItem", QStringLiteral("线下对应"), {0, 9, 86, 32});
@@ -111,19 +97,17 @@ TOXAItems::TOXAItems(QWidget *aParent)
     connect(btnOfflineItem, &TKvLabel::Clicked, this, [this] { btnOfflineItemClick(); });
     connect(lblMore, &TKvLabel::Clicked, this, [this] { lblMoreClick(); });
 
-    pnlOnLineView = Panel(pnlBack, "pnlOnLineView");
-    pnlUnLineView = Panel(pnlBack, "pnlUnLineView");
-    pnlUnLineItemView = Panel(pnlUnLineView, "pnlUnLineItemView");
-    pnlUnLineClsView = Panel(pnlUnLineView, "pnlUnLineClsView");
+    pnlOnLineView = NewPanel(pnlBack, "pnlOnLineView", KViewBack);
+    pnlUnLineView = NewPanel(pnlBack, "pnlUnLineView", KViewBack);
+    pnlUnLineItemView = NewPanel(pnlUnLineView, "pnlUnLineItemView", KViewBack);
+    pnlUnLineClsView = NewPanel(pnlUnLineView, "pnlUnLineClsView", KViewBack);
 
-    pnlApply = new QWidget(pnlBack);
-    pnlApply->setObjectName(QStringLiteral("pnlApply"));
-    SetBackColor(pnlApply, 0x00FFFFFF);
+    pnlApply = NewPanel(pnlBack, "pnlApply", KWhite);
     lblItem = NewRowLabel(pnlApply, "lblItem", {8, 4, 260, 24});
     lblApyUnlineItem = NewRowLabel(pnlApply, "lblApyUnlineItem", {270, 4, 120, 24});
     imgUnApy = NewLinkLabel(pnlApply, "imgUnApy", QStringLiteral("解除"), {392, 4, 40, 24});
     imgUnApy->setToolTip(QStringLiteral("解除对应的线下商品"));
-    pnlApySkuView = Panel(pnlApply, "pnlApySkuView");
+    pnlApySkuView = NewPanel(pnlApply, "pnlApySkuView", KViewBack);
     imgApy = NewLinkLabel(pnlApply, "imgApy", QStringLiteral("对应"), {0, 4, 40, 24});
     imgApy->setToolTip(QStringLiteral("对应到选择的线上商品"));
     lblUnlineItem = NewRowLabel(pnlApply, "lblUnlineItem", {0, 4, 200, 24});
@@ -132,17 +116,15 @@ TOXAItems::TOXAItems(QWidget *aParent)
     edtItemCode->setPlaceholderText(QStringLiteral("货号/条码"));
     lblItemSearch = NewLinkLabel(pnlApply, "lblItemSearch", QStringLiteral("搜索"), {0, 4, 50, 24});
     lblItemSearch->SetTransparent(false);
-    pnlApyUnLineColorView = Panel(pnlApply, "pnlApyUnLineColorView");
-    pnlApyUnLineSizeView = Panel(pnlApply, "pnlApyUnLineSizeView");
+    pnlApyUnLineColorView = NewPanel(pnlApply, "pnlApyUnLineColorView", KViewBack);
+    pnlApyUnLineSizeView = NewPanel(pnlApply, "pnlApyUnLineSizeView", KViewBack);
     for (TKvLabel *b : {imgUnApy, imgApy})
         b->SetTransparent(false);
     connect(imgApy, &TKvLabel::Clicked, this, [this] { imgApyClick(); });
     connect(imgUnApy, &TKvLabel::Clicked, this, [this] { imgUnApyClick(); });
     connect(lblItemSearch, &TKvLabel::Clicked, this, [this] { lblItemSearchClick(); });
 
-    pnlMoreTools = new QWidget(pnlBack);
-    pnlMoreTools->setObjectName(QStringLiteral("pnlMoreTools"));
-    SetBackColor(pnlMoreTools, 0x00FFFFFF);
+    pnlMoreTools = NewPanel(pnlBack, "pnlMoreTools", KWhite);
     pnlMoreTools->hide();
     const auto tool = [this](const char *aName, const QString &aText, const QString &aHint, int aIndex) {
         TKvLabel *l = NewLinkLabel(pnlMoreTools, aName, aText, {10, 12 + aIndex * 44, KMoreWidth - 20, 34});

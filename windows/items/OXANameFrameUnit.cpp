@@ -7,8 +7,7 @@ TOXANameFrame::TOXANameFrame(QWidget *aParent, int aHeight)
     : TKvListViewItem(aParent)
 {
     resize(200, aHeight);
-    lblName = NewRowLabel(pnlListViewItem, "lblName", {12, (aHeight - 22) / 2, 180, 22});
-    WireRowEvents(lblName);
+    lblName = RowLabel("lblName", {12, (aHeight - 22) / 2, 180, 22});
 }
 
 void TOXANameFrame::resizeEvent(QResizeEvent *aEvent)

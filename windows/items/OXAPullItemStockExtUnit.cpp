@@ -1,12 +1,13 @@
 #include "windows/items/OXAPullItemStockExtUnit.h"
 #include "foundation/KvLibUtil.h"
+#include "foundation/ui/KvUiUtil.h"
 #include "sync/AppHelperUtil.h"
-#include "windows/listview/KvColorUtil.h"
 #include "windows/items/OXABranchStoreFrameUnit.h"
 #include "windows/items/OXAPullItemStockFrameUnit.h"
+#include "windows/items/OXAStoreItemFrameUnit.h"
+#include "windows/listview/KvColorUtil.h"
 #include "windows/listview/OXARowUtil.h"
 #include "windows/main/OXAShopQueryUtil.h"
-#include "windows/items/OXAStoreItemFrameUnit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,13 +19,10 @@ namespace vantora {
 namespace {
 const QString KTitle = QStringLiteral("消息");
 const QString KDefSelectedKey = QStringLiteral("PushItemStockDefSelected");
-constexpr TColor KViewBack = 15789805;
 
 QWidget *Panel(QWidget *aParent, const char *aName, const QRect &aRect)
 {
-    auto *p = new QWidget(aParent);
-    p->setObjectName(QString::fromLatin1(aName));
-    p->setGeometry(aRect);
+    auto *p = NewControl<QWidget>(aParent, aName, aRect);
     SetBackColor(p, KViewBack);
     return p;
 }
@@ -45,12 +43,8 @@ TOXAPullItemStockExt::TOXAPullItemStockExt(QWidget *aParent)
     pnlUnlineStoreView = Panel(pnlView, "pnlUnlineStoreView", {4, 226, 220, 181});
     auto *clsCaption = NewRowLabel(pnlView, "lblItemCls", {234, 4, 76, 24});
     clsCaption->setText(QStringLiteral("商品类型："));
-    cbbItemCls = new QComboBox(pnlView);
-    cbbItemCls->setObjectName(QStringLiteral("cbbItemCls"));
-    cbbItemCls->setGeometry(310, 2, 150, 26);
-    chkDefChecked = new QCheckBox(QStringLiteral("默认全选"), pnlView);
-    chkDefChecked->setObjectName(QStringLiteral("chkDefChecked"));
-    chkDefChecked->setGeometry(470, 2, 90, 26);
+    cbbItemCls = NewControl<QComboBox>(pnlView, "cbbItemCls", {310, 2, 150, 26});
+    chkDefChecked = NewControl<QCheckBox>(pnlView, "chkDefChecked", {470, 2, 90, 26}, QStringLiteral("默认全选"));
     lblConfig = NewRowLabel(pnlBack, "lblConfig", {12, 520 - 60 + 4, 768 - 12 - 2 * 125 - 20, 22}, 9, KRowGrey);
     Anchor(lblConfig, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
     pnlItemView = Panel(pnlView, "pnlItemView", {232, 32, 528, 375});

@@ -8,16 +8,13 @@ namespace vantora {
 TOXAPullItemStockFrame::TOXAPullItemStockFrame(QWidget *aParent)
     : TOXATickFrame(aParent)
 {
-    resize(480, 45);
-    QWidget *p = pnlListViewItem;
-    lblIndex = NewRowLabel(p, "lblIndex", {8, 12, 32, 20});
-    lblSkuInfo = NewRowLabel(p, "lblSkuInfo", {42, 3, 300, 22});
-    lblItemInfo = NewRowLabel(p, "lblItemInfo", {42, 24, 340, 18}, 9, KRowGrey);
-    lblSkuStock = NewRowLabel(p, "lblSkuStock", {390, 12, 50, 20}, 11);
+    resize(480, GetHeight());
+    lblIndex = RowLabel("lblIndex", {8, 12, 32, 20});
+    lblSkuInfo = RowLabel("lblSkuInfo", {42, 3, 300, 22});
+    lblItemInfo = RowLabel("lblItemInfo", {42, 24, 340, 18}, 9, KRowGrey);
+    lblSkuStock = RowLabel("lblSkuStock", {390, 12, 50, 20}, 11);
     lblSkuStock->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    PlaceTickBox(450, 45);
-    for (QLabel *l : {lblIndex, lblSkuInfo, lblItemInfo, lblSkuStock})
-        WireRowEvents(l);
+    PlaceTickBox(450, GetHeight());
 }
 
 void TOXAPullItemStockFrame::resizeEvent(QResizeEvent *aEvent)

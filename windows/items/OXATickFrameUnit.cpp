@@ -6,7 +6,6 @@ namespace vantora {
 
 namespace {
 constexpr int KBox = 20;
-constexpr TColor KWhite = 0x00FFFFFF;
 } // namespace
 
 TOXATickFrame::TOXATickFrame(QWidget *aParent)

@@ -7,11 +7,9 @@ namespace vantora {
 TOXAULItemFrame::TOXAULItemFrame(QWidget *aParent)
     : TKvListViewItem(aParent)
 {
-    resize(240, 45);
-    lblName = NewRowLabel(pnlListViewItem, "lblName", {10, 3, 220, 22});
-    lblDetail = NewRowLabel(pnlListViewItem, "lblDetail", {10, 24, 220, 18}, 9, KRowGrey);
-    WireRowEvents(lblName);
-    WireRowEvents(lblDetail);
+    resize(240, GetHeight());
+    lblName = RowLabel("lblName", {10, 3, 220, 22});
+    lblDetail = RowLabel("lblDetail", {10, 24, 220, 18}, 9, KRowGrey);
 }
 
 void TOXAULItemFrame::resizeEvent(QResizeEvent *aEvent)

@@ -8,14 +8,11 @@ namespace vantora {
 TOXAUploadItemClsFrame::TOXAUploadItemClsFrame(QWidget *aParent)
     : TOXABindFrame(aParent)
 {
-    resize(218, 72);
-    QWidget *p = pnlListViewItem;
-    lblName = NewRowLabel(p, "lblName", {10, 4, 120, 22}, 11);
-    lblCategoryId = NewRowLabel(p, "lblCategoryId", {10, 28, 200, 20}, 9, KRowGrey);
-    lblClassifyId = NewRowLabel(p, "lblClassifyId", {10, 48, 200, 20}, 9, KRowGrey);
+    resize(218, GetHeight());
+    lblName = RowLabel("lblName", {10, 4, 120, 22}, 11);
+    lblCategoryId = RowLabel("lblCategoryId", {10, 28, 200, 20}, 9, KRowGrey);
+    lblClassifyId = RowLabel("lblClassifyId", {10, 48, 200, 20}, 9, KRowGrey);
     NewBindLinks({132, 4, 38, 22}, {172, 4, 38, 22}, true);
-    for (QLabel *l : {lblName, lblCategoryId, lblClassifyId})
-        WireRowEvents(l);
 }
 
 void TOXAUploadItemClsFrame::resizeEvent(QResizeEvent *aEvent)

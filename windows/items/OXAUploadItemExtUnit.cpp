@@ -1,10 +1,11 @@
 #include "windows/items/OXAUploadItemExtUnit.h"
 #include "foundation/KvLibUtil.h"
+#include "foundation/ui/KvUiUtil.h"
 #include "sync/AppHelperUtil.h"
-#include "windows/shop/OXABranchBindExtUnit.h"
+#include "windows/items/OXAUploadItemFrameUnit.h"
 #include "windows/listview/OXARowUtil.h"
 #include "windows/main/OXAShopQueryUtil.h"
-#include "windows/items/OXAUploadItemFrameUnit.h"
+#include "windows/shop/OXABranchBindExtUnit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,9 +23,7 @@ TOXAUploadItemExt::TOXAUploadItemExt(QWidget *aParent)
 
     auto *caption = NewRowLabel(pnlHead, "lblBranchStore", {10, 8, 100, 24});
     caption->setText(QStringLiteral("指定线下仓库："));
-    cbbBranchStore = new QComboBox(pnlHead);
-    cbbBranchStore->setObjectName(QStringLiteral("cbbBranchStore"));
-    cbbBranchStore->setGeometry(112, 6, 220, 28);
+    cbbBranchStore = NewControl<QComboBox>(pnlHead, "cbbBranchStore", {112, 6, 220, 28});
     auto *note = NewRowLabel(pnlHead, "lblNote", {344, 8, 240, 24}, 9, KRowGrey);
     note->setText(QStringLiteral("注：只显示还未对应的商品  "));
     connect(cbbBranchStore, &QComboBox::currentIndexChanged, this, [this] { cbbBranchStoreChange(); });

@@ -8,15 +8,12 @@ namespace vantora {
 TOXAUploadItemFrame::TOXAUploadItemFrame(QWidget *aParent)
     : TOXATickFrame(aParent)
 {
-    resize(560, 45);
-    QWidget *p = pnlListViewItem;
-    PlaceTickBox(8, 45);
-    lblIndex = NewRowLabel(p, "lblIndex", {34, 3, 28, 20}, 9, KRowGrey);
-    lblName = NewRowLabel(p, "lblName", {64, 2, 300, 22});
-    lblDesc = NewRowLabel(p, "lblDesc", {372, 3, 180, 20}, 9);
-    lblDetail = NewRowLabel(p, "lblDetail", {64, 23, 490, 20}, 9, KRowGrey);
-    for (QLabel *l : {lblIndex, lblName, lblDesc, lblDetail})
-        WireRowEvents(l);
+    resize(560, GetHeight());
+    PlaceTickBox(8, GetHeight());
+    lblIndex = RowLabel("lblIndex", {34, 3, 28, 20}, 9, KRowGrey);
+    lblName = RowLabel("lblName", {64, 2, 300, 22});
+    lblDesc = RowLabel("lblDesc", {372, 3, 180, 20}, 9);
+    lblDetail = RowLabel("lblDetail", {64, 23, 490, 20}, 9, KRowGrey);
 }
 
 void TOXAUploadItemFrame::Init(int aIndex)

@@ -9,7 +9,6 @@ namespace vantora {
 
 namespace {
 constexpr TColor KHoverColor = 16185078;
-constexpr TColor KWhite = 0x00FFFFFF;
 constexpr TColor KSelectTagColor = 13929531;
 } // namespace
 
@@ -36,11 +35,19 @@ void TKvListViewItem::WireRowEvents(QWidget *aControl)
     aControl->installEventFilter(this);
 }
 
-void TKvListViewItem::WirePanelEvents(QWidget *aExcept)
+QLabel *TKvListViewItem::RowLabel(const char *aName, const QRect &aRect, int aPointSize, qint64 aColor)
 {
-    for (QWidget *w : pnlListViewItem->findChildren<QWidget *>())
-        if (w != aExcept)
-            WireRowEvents(w);
+    return Wired(NewRowLabel(pnlListViewItem, aName, aRect, aPointSize, aColor));
+}
+
+QLabel *TKvListViewItem::RowTitle(const char *aName, const QRect &aRect)
+{
+    return Wired(NewRowTitle(pnlListViewItem, aName, aRect));
+}
+
+QLabel *TKvListViewItem::RowIcon(const char *aName, const QString &aGlyph, const QRect &aRect, TColor aBack)
+{
+    return Wired(NewRowIcon(pnlListViewItem, aName, aGlyph, aRect, aBack));
 }
 
 bool TKvListViewItem::eventFilter(QObject *aWatched, QEvent *aEvent)

@@ -59,10 +59,11 @@ public:
 protected:
     // For buttons inside row classes.
     void DoButtonClick(int aIndex);
-    // Routes click and hover of a child control to the row.
-    void WireRowEvents(QWidget *aControl);
-    // The same for every control on the row's panel but aExcept (a button of its own).
-    void WirePanelEvents(QWidget *aExcept = nullptr);
+    // The row's texts and icons on its panel (NewRowLabel, NewRowTitle, NewRowIcon): their click
+    // and hover are the row's. A link of the row (NewLinkLabel) has clicks of its own and stays out.
+    QLabel *RowLabel(const char *aName, const QRect &aRect, int aPointSize = 10, qint64 aColor = -1);
+    QLabel *RowTitle(const char *aName, const QRect &aRect);
+    QLabel *RowIcon(const char *aName, const QString &aGlyph, const QRect &aRect, TColor aBack);
     // The start of a row's ShowData: keeps the record (nil for an empty row), empties aClear and
     // their hints, and gives the record back as what the row shows.
     template <class TRecord>
@@ -74,6 +75,13 @@ protected:
     bool eventFilter(QObject *aWatched, QEvent *aEvent) override;
 
 private:
+    // Routes click and hover of a child control to the row.
+    void WireRowEvents(QWidget *aControl);
+    QLabel *Wired(QLabel *aLabel)
+    {
+        WireRowEvents(aLabel);
+        return aLabel;
+    }
     void TakeData(void *pData, std::initializer_list<QLabel *> aClear);
 
     int FIndex = 0;
@@ -82,7 +90,7 @@ private:
     bool FShowSelectTag = false;
     bool FSelected = false;
     bool FChecked = false;
-    TColor FRowColor = 0x00FFFFFF;
+    TColor FRowColor = KWhite;
 };
 
 } // namespace vantora

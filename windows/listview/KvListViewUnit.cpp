@@ -1,4 +1,5 @@
 #include "windows/listview/KvListViewUnit.h"
+#include "foundation/ui/KvUiUtil.h"
 #include "windows/listview/KvColorUtil.h"
 #include "windows/listview/OXARowUtil.h"
 
@@ -8,7 +9,6 @@
 namespace vantora {
 
 namespace {
-constexpr TColor KViewColor = 15789805;
 constexpr int KFootHeight = 32;
 
 } // namespace
@@ -17,20 +17,16 @@ TKvListView::TKvListView(QWidget *aParent)
     : QFrame(aParent)
 {
     resize(462, 295);
-    SetBackColor(this, KViewColor);
-    QFont f(QStringLiteral("微软雅黑"));
-    f.setPointSize(11);
-    setFont(f);
+    SetBackColor(this, KViewBack);
+    setFont(HouseFont());
 
     pnlView = new QLabel(this);
     pnlView->setObjectName(QStringLiteral("pnlView"));
     pnlView->setAlignment(Qt::AlignCenter);
     pnlView->setText(QStringLiteral("正在加载..."));
-    SetBackColor(pnlView, KViewColor);
+    SetBackColor(pnlView, KViewBack);
 
-    pnFoot = new QWidget(this);
-    pnFoot->setObjectName(QStringLiteral("pnFoot"));
-    SetBackColor(pnFoot, 0x00FFFFFF);
+    pnFoot = NewPanel(this, "pnFoot", KWhite);
 
     const auto link = [this](const char *aName, const QString &aText) {
         TKvLabel *l = NewLinkLabel(pnFoot, aName, aText, QRect()); // LayoutFoot places it

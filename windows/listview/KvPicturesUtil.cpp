@@ -1,6 +1,7 @@
 #include "windows/listview/KvPicturesUtil.h"
 
 #include "foundation/ui/KvLabelUtil.h"
+#include "foundation/ui/KvUiUtil.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -52,7 +53,7 @@ QPixmap LoginBanner(const QSize &aSize)
     Gradient(p, pm.rect(), KvColor(base).lighter(115), Darker(base, 135));
     Bubbles(p, aSize);
     p.setPen(Qt::white);
-    QFont f(QStringLiteral("微软雅黑"));
+    QFont f(HouseFontName());
     f.setPixelSize(34);
     f.setBold(true);
     p.setFont(f);
@@ -95,7 +96,7 @@ QPixmap DefaultShopLogo(const QSize &aSize)
     r.addRoundedRect(QRectF(1, 1, aSize.width() - 2, aSize.height() - 2), 10, 10);
     p.fillPath(r, Qt::white);
     p.setPen(KvColor(13929531));
-    QFont f(QStringLiteral("微软雅黑"));
+    QFont f(HouseFontName());
     f.setPixelSize(aSize.height() / 2);
     f.setBold(true);
     p.setFont(f);

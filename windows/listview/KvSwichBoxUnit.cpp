@@ -1,4 +1,5 @@
 #include "windows/listview/KvSwichBoxUnit.h"
+#include "foundation/ui/KvUiUtil.h"
 #include "windows/listview/KvColorUtil.h"
 #include "windows/listview/OXARowUtil.h"
 
@@ -10,7 +11,6 @@ namespace {
 constexpr TColor KOffFrame = 9736584;
 constexpr TColor KFrame = 6974058;
 constexpr TColor KOnFont = 11188790;
-constexpr TColor KWhite = 0x00FFFFFF;
 } // namespace
 
 TKvSwichBox::TKvSwichBox(QWidget *aParent)
@@ -18,9 +18,7 @@ TKvSwichBox::TKvSwichBox(QWidget *aParent)
 {
     resize(96, 42);
     setAutoFillBackground(true);
-    QFont f(QStringLiteral("微软雅黑"));
-    f.setPointSize(11);
-    setFont(f);
+    setFont(HouseFont());
     lblOff = NewLinkLabel(this, "lblOff", QStringLiteral("关"), {3, 3, 42, 36});
     lblOn = NewLinkLabel(this, "lblOn", QStringLiteral("开"), {53, 3, 39, 36});
     lblOff->SetTransparent(false);

@@ -1,4 +1,5 @@
 #include "windows/listview/OXARowUtil.h"
+#include "foundation/ui/KvUiUtil.h"
 #include "windows/listview/KvColorUtil.h"
 
 #include <QClipboard>
@@ -9,9 +10,7 @@ namespace vantora {
 
 QLabel *NewRowLabel(QWidget *aParent, const char *aName, const QRect &aRect, int aPointSize, qint64 aColor)
 {
-    auto *l = new QLabel(aParent);
-    l->setObjectName(QString::fromLatin1(aName));
-    l->setGeometry(aRect);
+    auto *l = NewControl<QLabel>(aParent, aName, aRect);
     QFont f = l->font();
     f.setPointSize(aPointSize);
     l->setFont(f);
@@ -31,23 +30,19 @@ QLabel *NewRowTitle(QWidget *aParent, const char *aName, const QRect &aRect)
 
 QLabel *NewRowIcon(QWidget *aParent, const char *aName, const QString &aGlyph, const QRect &aRect, TColor aBack)
 {
-    auto *l = new QLabel(aGlyph, aParent);
-    l->setObjectName(QString::fromLatin1(aName));
-    l->setGeometry(aRect);
+    auto *l = NewControl<QLabel>(aParent, aName, aRect, aGlyph);
     l->setAlignment(Qt::AlignCenter);
     QFont f = l->font();
     f.setPointSize(7);
     l->setFont(f);
     SetBackColor(l, aBack);
-    SetTextColor(l, 0x00FFFFFF);
+    SetTextColor(l, KWhite);
     return l;
 }
 
 TKvLabel *NewLinkLabel(QWidget *aParent, const char *aName, const QString &aText, const QRect &aRect)
 {
-    auto *l = new TKvLabel(aText, aParent);
-    l->setObjectName(QString::fromLatin1(aName));
-    l->setGeometry(aRect);
+    auto *l = NewControl<TKvLabel>(aParent, aName, aRect, aText);
     l->setAlignment(Qt::AlignCenter);
     l->setCursor(Qt::PointingHandCursor);
     return l;

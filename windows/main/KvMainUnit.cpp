@@ -1,10 +1,11 @@
 #include "windows/main/KvMainUnit.h"
 
 #include "foundation/KvLibUtil.h"
+#include "foundation/ui/KvUiUtil.h"
 #include "sync/AppVariableUtil.h"
-#include "windows/main/AppFlowUnit.h"
-#include "windows/listview/KvPicturesUtil.h"
 #include "windows/listview/KvColorUtil.h"
+#include "windows/listview/KvPicturesUtil.h"
+#include "windows/main/AppFlowUnit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -22,8 +23,6 @@ constexpr TColor KHeadColor = 13929531;
 constexpr TColor KTabFont = 14856572;
 constexpr TColor KShopFont = 15789805;
 constexpr TColor KMinBack = 12151076;
-constexpr TColor KRed = 0x000000FF;
-constexpr TColor KWhite = 0x00FFFFFF;
 constexpr int KWidth = 900, KHeight = 706, KHead = 90, KFoot = 33;
 
 QMap<int, TKvMain::TPageFactory> &Factories()
@@ -66,19 +65,13 @@ TKvMain::TKvMain(IAppWindowsService &aService, QWidget *aParent)
     setWindowTitle(QStringLiteral("Kavoro网店管家"));
     resize(KWidth, KHeight);
     SetBackColor(this, 0);
-    QFont f(QStringLiteral("微软雅黑"));
-    f.setPointSize(11);
-    setFont(f);
+    setFont(HouseFont());
 
-    pnlHead = new QWidget(this);
-    pnlHead->setObjectName(QStringLiteral("pnlHead"));
-    SetBackColor(pnlHead, KHeadColor);
+    pnlHead = NewPanel(this, "pnlHead", KHeadColor);
     imgHead = new QLabel(pnlHead);
     imgHead->setObjectName(QStringLiteral("imgHead"));
     imgHead->setScaledContents(true);
-    imgLogo = new QLabel(pnlHead);
-    imgLogo->setObjectName(QStringLiteral("imgLogo"));
-    imgLogo->setGeometry(11, 11, 70, 65);
+    imgLogo = NewControl<QLabel>(pnlHead, "imgLogo", {11, 11, 70, 65});
     imgLogo->setScaledContents(true);
     imgLogo->setPixmap(DefaultShopLogo(QSize(70, 65)));
 
@@ -182,12 +175,8 @@ TKvMain::TKvMain(IAppWindowsService &aService, QWidget *aParent)
     });
     connect(lblMin, &TKvLabel::MouseLeave, this, [this] { lblMinBack->SetTransparent(true); });
 
-    pnlWork = new QWidget(this);
-    pnlWork->setObjectName(QStringLiteral("pnlWork"));
-    SetBackColor(pnlWork, KWhite);
-    pnlFoot = new QWidget(this);
-    pnlFoot->setObjectName(QStringLiteral("pnlFoot"));
-    SetBackColor(pnlFoot, KHeadColor);
+    pnlWork = NewPanel(this, "pnlWork", KWhite);
+    pnlFoot = NewPanel(this, "pnlFoot", KHeadColor);
     imgFoot = new QLabel(pnlFoot);
     imgFoot->setObjectName(QStringLiteral("imgFoot"));
     imgFoot->setScaledContents(true);

@@ -1,4 +1,5 @@
 #include "windows/main/OXADailogUnit.h"
+#include "foundation/ui/KvUiUtil.h"
 
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -31,9 +32,7 @@ TOXADailog::TOXADailog(QWidget *aParent)
     pnlView->setGeometry(2, 48, 516, 211);
     Anchor(pnlView, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
 
-    lblFoot = new TKvLabel(QString(), pnlBack);
-    lblFoot->setObjectName(QStringLiteral("lblFoot"));
-    lblFoot->setGeometry(0, 260, 520, 60);
+    lblFoot = NewControl<TKvLabel>(pnlBack, "lblFoot", {0, 260, 520, 60}, QString());
     Anchor(lblFoot, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
 
     const auto button = [this](const QString &aText, const char *aName, int aLeft) {

@@ -8,25 +8,22 @@ namespace vantora {
 TOXAUnLineVIPFrame::TOXAUnLineVIPFrame(QWidget *aParent)
     : TKvListViewItem(aParent)
 {
-    resize(660, 52);
-    QWidget *p = pnlListViewItem;
-    lblIndex = NewRowLabel(p, "lblIndex", {8, 6, 30, 20});
-    lblName = NewRowLabel(p, "lblName", {40, 4, 150, 22});
-    lblLv = NewRowLabel(p, "lblLv", {40, 28, 80, 20}, 9);
-    lblDetail = NewRowLabel(p, "lblDetail", {195, 6, 420, 20}, 9, KRowGrey);
-    const auto pair = [p](QLabel *&aCaption, QLabel *&aValue, const char *aName, const char *aValueName,
-                          const QString &aText, int aLeft) {
-        aCaption = NewRowLabel(p, aName, {aLeft, 28, 64, 20}, 9, KRowGrey);
+    resize(660, GetHeight());
+    lblIndex = RowLabel("lblIndex", {8, 6, 30, 20});
+    lblName = RowLabel("lblName", {40, 4, 150, 22});
+    lblLv = RowLabel("lblLv", {40, 28, 80, 20}, 9);
+    lblDetail = RowLabel("lblDetail", {195, 6, 420, 20}, 9, KRowGrey);
+    const auto pair = [this](QLabel *&aCaption, QLabel *&aValue, const char *aName, const char *aValueName,
+                             const QString &aText, int aLeft) {
+        aCaption = RowLabel(aName, {aLeft, 28, 64, 20}, 9, KRowGrey);
         aCaption->setText(aText);
         aCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        aValue = NewRowLabel(p, aValueName, {aLeft + 64, 28, 70, 20}, 9);
+        aValue = RowLabel(aValueName, {aLeft + 64, 28, 70, 20}, 9);
     };
     pair(lblpoints_, lblpoints, "lblpoints_", "lblpoints", QStringLiteral("积分："), 120);
     pair(lbltotal_points_, lbltotal_points, "lbltotal_points_", "lbltotal_points", QStringLiteral("累计积分："), 254);
     pair(lblbalance_, lblbalance, "lblbalance_", "lblbalance", QStringLiteral("余额："), 388);
-    pair(lbltotal_amount_, lbltotal_amount, "lbltotal_amount_", "lbltotal_amount", QStringLiteral("累计消费："),
-         522);
-    WirePanelEvents();
+    pair(lbltotal_amount_, lbltotal_amount, "lbltotal_amount_", "lbltotal_amount", QStringLiteral("累计消费："), 522);
 }
 
 void TOXAUnLineVIPFrame::Init(int aIndex)

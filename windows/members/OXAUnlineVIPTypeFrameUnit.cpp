@@ -7,12 +7,10 @@ namespace vantora {
 TOXAUnlineVIPTypeFrame::TOXAUnlineVIPTypeFrame(QWidget *aParent)
     : TOXABindFrame(aParent)
 {
-    resize(186, 52);
-    lblName = NewRowLabel(pnlListViewItem, "lblName", {10, 4, 170, 22});
-    lblNetType = NewRowLabel(pnlListViewItem, "lblNetType", {10, 26, 100, 22}, 9, KRowGrey);
+    resize(186, GetHeight());
+    lblName = RowLabel("lblName", {10, 4, 170, 22});
+    lblNetType = RowLabel("lblNetType", {10, 26, 100, 22}, 9, KRowGrey);
     NewBindLinks({112, 26, 34, 22}, {148, 26, 34, 22}, false);
-    WireRowEvents(lblName);
-    WireRowEvents(lblNetType);
     lblBind->hide();
     lblUnBind->hide();
 }

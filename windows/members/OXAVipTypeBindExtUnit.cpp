@@ -1,5 +1,6 @@
 #include "windows/members/OXAVipTypeBindExtUnit.h"
 #include "foundation/KvSkinUtil.h"
+#include "foundation/ui/KvUiUtil.h"
 #include "windows/listview/KvColorUtil.h"
 
 #include <QComboBox>
@@ -14,12 +15,8 @@ TOXAVipTypeBindExt::TOXAVipTypeBindExt(QWidget *aParent)
     SetClientSize(379, 213);
     auto *caption = new QLabel(QStringLiteral("线上会员类型/等级："), pnlView);
     caption->setGeometry(20, 16, 200, 24);
-    cbbNetType = new QComboBox(pnlView);
-    cbbNetType->setObjectName(QStringLiteral("cbbNetType"));
-    cbbNetType->setGeometry(20, 44, 335, 28);
-    lblHint = new QLabel(QStringLiteral("提示信息..."), pnlView);
-    lblHint->setObjectName(QStringLiteral("lblHint"));
-    lblHint->setGeometry(20, 80, 335, 22);
+    cbbNetType = NewControl<QComboBox>(pnlView, "cbbNetType", {20, 44, 335, 28});
+    lblHint = NewControl<QLabel>(pnlView, "lblHint", {20, 80, 335, 22}, QStringLiteral("提示信息..."));
     lblHint->hide();
 }
 

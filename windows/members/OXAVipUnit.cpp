@@ -1,6 +1,7 @@
 #include "windows/members/OXAVipUnit.h"
 #include "foundation/KvLibUtil.h"
 #include "foundation/KvSkinUtil.h"
+#include "foundation/ui/KvUiUtil.h"
 #include "sync/AppHelperUtil.h"
 #include "windows/listview/KvColorUtil.h"
 #include "windows/listview/OXARowUtil.h"
@@ -18,7 +19,6 @@ namespace vantora {
 namespace {
 const QString KTitle = QStringLiteral("消息");
 const QString KAllTypes = QStringLiteral("*");
-constexpr TColor KViewBack = 15789805;
 } // namespace
 
 TOXAVip::TOXAVip(QWidget *aParent)
@@ -33,9 +33,7 @@ TOXAVip::TOXAVip(QWidget *aParent)
     pnlHead->setObjectName(QStringLiteral("pnlHead"));
     auto *likeCaption = NewRowLabel(pnlHead, "lblLikeCode", {12, 14, 110, 26});
     likeCaption->setText(QStringLiteral("卡号/名称/手机："));
-    edtLikeCode = new QLineEdit(pnlHead);
-    edtLikeCode->setObjectName(QStringLiteral("edtLikeCode"));
-    edtLikeCode->setGeometry(124, 14, 180, 26);
+    edtLikeCode = NewControl<QLineEdit>(pnlHead, "edtLikeCode", {124, 14, 180, 26});
     auto *note = NewRowLabel(pnlHead, "lblLikeNote", {310, 14, 160, 26}, 9, KRowGrey);
     note->setText(QStringLiteral("(只查询有手机号的会员)"));
     lblRefresh = NewLabelButton(pnlHead, "lblRefresh", QStringLiteral("查询"), {0, 10, 90, 34});
@@ -51,9 +49,7 @@ TOXAVip::TOXAVip(QWidget *aParent)
     typeNote->setText(QStringLiteral("(选择会员类型对应线上类型/等级)"));
     pnlTypeView = new QWidget(pnlLeft);
     pnlTypeView->setObjectName(QStringLiteral("pnlTypeView"));
-    pnlVIPView = new QWidget(pnlBack);
-    pnlVIPView->setObjectName(QStringLiteral("pnlVIPView"));
-    SetBackColor(pnlVIPView, KViewBack);
+    pnlVIPView = NewPanel(pnlBack, "pnlVIPView", KViewBack);
     SetBackColor(pnlLeft, KViewBack);
 
     FUnlineVIPTypeView = TKvListView::New(

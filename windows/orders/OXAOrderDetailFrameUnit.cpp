@@ -12,14 +12,12 @@ namespace vantora {
 TOXAOrderDetailFrame::TOXAOrderDetailFrame(QWidget *aParent)
     : TKvListViewItem(aParent)
 {
-    resize(330, 72);
-    QWidget *p = pnlListViewItem;
-    lblIndex = NewRowLabel(p, "lblIndex", {8, 6, 30, 20});
-    lblSkuInfo = NewRowLabel(p, "lblSkuInfo", {40, 4, 280, 22});
-    lblOrderDetail = NewRowLabel(p, "lblOrderDetail", {40, 26, 200, 20}, 9);
-    lblReturn = NewRowLabel(p, "lblReturn", {244, 26, 80, 20}, 9);
-    lblItemInfo = NewRowLabel(p, "lblItemInfo", {40, 46, 280, 20}, 9);
-    WirePanelEvents();
+    resize(330, GetHeight());
+    lblIndex = RowLabel("lblIndex", {8, 6, 30, 20});
+    lblSkuInfo = RowLabel("lblSkuInfo", {40, 4, 280, 22});
+    lblOrderDetail = RowLabel("lblOrderDetail", {40, 26, 200, 20}, 9);
+    lblReturn = RowLabel("lblReturn", {244, 26, 80, 20}, 9);
+    lblItemInfo = RowLabel("lblItemInfo", {40, 46, 280, 20}, 9);
     pm = new QMenu(this);
     pm->setObjectName(QStringLiteral("pm"));
     pm->addAction(QStringLiteral("复制"), this, [this] { miCopyClick(FMenuSender); });

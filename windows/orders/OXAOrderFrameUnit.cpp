@@ -17,16 +17,14 @@ constexpr TColor KClosedColor = 6974058;
 TOXAOrderFrame::TOXAOrderFrame(QWidget *aParent)
     : TKvListViewItem(aParent)
 {
-    resize(560, 90);
-    QWidget *p = pnlListViewItem;
-    lblIndex = NewRowLabel(p, "lblIndex", {8, 6, 30, 20});
-    lblOrder = NewRowLabel(p, "lblOrder", {40, 4, 440, 22});
-    lblStatus = NewRowLabel(p, "lblStatus", {480, 4, 72, 22});
+    resize(560, GetHeight());
+    lblIndex = RowLabel("lblIndex", {8, 6, 30, 20});
+    lblOrder = RowLabel("lblOrder", {40, 4, 440, 22});
+    lblStatus = RowLabel("lblStatus", {480, 4, 72, 22});
     lblStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lblUnLine = NewRowLabel(p, "lblUnLine", {40, 26, 510, 20}, 9);
-    lblOrderAmt = NewRowLabel(p, "lblOrderAmt", {40, 46, 510, 20}, 9);
-    lblCust = NewRowLabel(p, "lblCust", {40, 66, 510, 20}, 9, KRowGrey);
-    WirePanelEvents();
+    lblUnLine = RowLabel("lblUnLine", {40, 26, 510, 20}, 9);
+    lblOrderAmt = RowLabel("lblOrderAmt", {40, 46, 510, 20}, 9);
+    lblCust = RowLabel("lblCust", {40, 66, 510, 20}, 9, KRowGrey);
     pm = new QMenu(this);
     pm->setObjectName(QStringLiteral("pm"));
     pm->addAction(QStringLiteral("复制单号"), this, &TOXAOrderFrame::miCopyOrderNoClick);

@@ -8,16 +8,14 @@ namespace vantora {
 TOXAOrderPayFrame::TOXAOrderPayFrame(QWidget *aParent)
     : TKvListViewItem(aParent)
 {
-    resize(330, 52);
-    QWidget *p = pnlListViewItem;
-    lblIndex = NewRowLabel(p, "lblIndex", {8, 6, 30, 20});
-    lblOrderNo = NewRowLabel(p, "lblOrderNo", {40, 4, 180, 22});
-    lblPayAmt = NewRowLabel(p, "lblPayAmt", {222, 4, 100, 22});
+    resize(330, GetHeight());
+    lblIndex = RowLabel("lblIndex", {8, 6, 30, 20});
+    lblOrderNo = RowLabel("lblOrderNo", {40, 4, 180, 22});
+    lblPayAmt = RowLabel("lblPayAmt", {222, 4, 100, 22});
     lblPayAmt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lblOrderDetail = NewRowLabel(p, "lblOrderDetail", {40, 28, 180, 20}, 9, KRowGrey);
-    lblPayDate = NewRowLabel(p, "lblPayDate", {222, 28, 100, 20}, 9, KRowGrey);
+    lblOrderDetail = RowLabel("lblOrderDetail", {40, 28, 180, 20}, 9, KRowGrey);
+    lblPayDate = RowLabel("lblPayDate", {222, 28, 100, 20}, 9, KRowGrey);
     lblPayDate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    WirePanelEvents();
 }
 
 void TOXAOrderPayFrame::resizeEvent(QResizeEvent *aEvent)

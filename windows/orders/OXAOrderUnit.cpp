@@ -1,13 +1,14 @@
 #include "windows/orders/OXAOrderUnit.h"
 #include "foundation/KvLibUtil.h"
 #include "foundation/KvSkinUtil.h"
+#include "foundation/ui/KvUiUtil.h"
 #include "sync/AppHelperUtil.h"
 #include "windows/listview/KvColorUtil.h"
+#include "windows/listview/OXARowUtil.h"
+#include "windows/main/OXAShopQueryUtil.h"
 #include "windows/orders/OXAOrderDetailFrameUnit.h"
 #include "windows/orders/OXAOrderFrameUnit.h"
 #include "windows/orders/OXAOrderPayFrameUnit.h"
-#include "windows/listview/OXARowUtil.h"
-#include "windows/main/OXAShopQueryUtil.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -27,7 +28,6 @@ const QString KTransFlag = QStringLiteral("ecp_t_order");
 const QString KSyncKey = QStringLiteral("OrderQuerySyncNetData");
 const QString KNoOrders = QStringLiteral("无订单数据，请先查询或同步下载！");
 const QString KOpenFirst = QStringLiteral("请先查询订单");
-constexpr TColor KViewBack = 15789805;
 constexpr int KHeadHeight = 80;
 constexpr int KRightWidth = 340;
 constexpr int KTitleHeight = 26;
@@ -114,9 +114,7 @@ TOXAOrder::TOXAOrder(QWidget *aParent, const os::Clock *aClock)
               {QString(), QStringLiteral("待发货"), QStringLiteral("已发货"), QStringLiteral("已收货")},
               {520, 44, 82, 26});
     cbbDeliveryStatus->setCurrentIndex(-1);
-    chkSyncNetQuery = new QCheckBox(QStringLiteral("实时查询"), h);
-    chkSyncNetQuery->setObjectName(QStringLiteral("chkSyncNetQuery"));
-    chkSyncNetQuery->setGeometry(612, 44, 100, 26);
+    chkSyncNetQuery = NewControl<QCheckBox>(h, "chkSyncNetQuery", {612, 44, 100, 26}, QStringLiteral("实时查询"));
     const auto button = [this, h](const char *aName, const QString &aText, const QString &aHint) {
         TKvLabel *b = NewLabelButton(h, aName, aText, {0, 0, 76, 28});
         b->setToolTip(aHint);
@@ -132,12 +130,8 @@ TOXAOrder::TOXAOrder(QWidget *aParent, const os::Clock *aClock)
     connect(lblSale, &TKvLabel::Clicked, this, [this] { lblSaleClick(); });
     connect(cbbDay, &QComboBox::activated, this, [this] { cbbDayChange(); });
 
-    pnlOrderView = new QWidget(pnlBack);
-    pnlOrderView->setObjectName(QStringLiteral("pnlOrderView"));
-    SetBackColor(pnlOrderView, KViewBack);
-    pnlRight = new QWidget(pnlBack);
-    pnlRight->setObjectName(QStringLiteral("pnlRight"));
-    SetBackColor(pnlRight, KViewBack);
+    pnlOrderView = NewPanel(pnlBack, "pnlOrderView", KViewBack);
+    pnlRight = NewPanel(pnlBack, "pnlRight", KViewBack);
     lblDetailTitle = Title(pnlRight, "lblDetailTitle", QStringLiteral("订单明细"));
     pnlDetailView = new QWidget(pnlRight);
     pnlDetailView->setObjectName(QStringLiteral("pnlDetailView"));

@@ -1,5 +1,6 @@
 #include "windows/shop/OXABranchBindExtUnit.h"
 #include "foundation/KvLibUtil.h"
+#include "foundation/ui/KvUiUtil.h"
 #include "sync/AppDMUtil.h"
 
 #include <QComboBox>
@@ -26,9 +27,7 @@ TOXABranchBindExt::TOXABranchBindExt(QWidget *aParent)
         auto *l = new QLabel(aCaption, pnlView);
         l->setGeometry(20, top, 90, KRowHeight);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        auto *c = new QComboBox(pnlView);
-        c->setObjectName(QString::fromLatin1(aName));
-        c->setGeometry(116, top, pnlView->width() - 116 - 24, KRowHeight);
+        auto *c = NewControl<QComboBox>(pnlView, aName, {116, top, pnlView->width() - 116 - 24, KRowHeight});
         return c;
     };
     cbbBranch = row(QStringLiteral("线下门店："), "cbbBranch", 0);

@@ -1,13 +1,14 @@
 #include "windows/shop/OXAOViewUnit.h"
 #include "foundation/KvLibUtil.h"
 #include "foundation/KvSkinUtil.h"
+#include "foundation/ui/KvUiUtil.h"
 #include "sync/AppHelperUtil.h"
 #include "windows/listview/KvColorUtil.h"
+#include "windows/listview/OXARowUtil.h"
+#include "windows/main/OXAShopQueryUtil.h"
 #include "windows/shop/OXABranchBindExtUnit.h"
 #include "windows/shop/OXAPicksiteUnit.h"
-#include "windows/listview/OXARowUtil.h"
 #include "windows/shop/OXAShopFrameUnit.h"
-#include "windows/main/OXAShopQueryUtil.h"
 
 #include <QApplication>
 #include <memory>
@@ -16,7 +17,6 @@ namespace vantora {
 
 namespace {
 const QString KTitle = QStringLiteral("消息");
-constexpr TColor KShopViewBack = 15789805;
 
 QLabel *Counter(QWidget *aParent, const char *aName, const QString &aCaption, int aLeft, int aTop)
 {
@@ -30,9 +30,7 @@ QLabel *Counter(QWidget *aParent, const char *aName, const QString &aCaption, in
 
 TKvLabel *Heading(QWidget *aParent, const char *aName, const QString &aText, int aLeft)
 {
-    auto *h = new TKvLabel(aText, aParent);
-    h->setObjectName(QString::fromLatin1(aName));
-    h->setGeometry(aLeft, 14, 80, 78);
+    auto *h = NewControl<TKvLabel>(aParent, aName, {aLeft, 14, 80, 78}, aText);
     h->setAlignment(Qt::AlignCenter);
     QFont f = h->font();
     f.setPointSize(11);
@@ -45,9 +43,7 @@ TOXAOView::TOXAOView(QWidget *aParent)
     : TOXAModForm(aParent)
 {
     SetTitle(QStringLiteral("店铺概览"));
-    pnlTotal = new QWidget(pnlBack);
-    pnlTotal->setObjectName(QStringLiteral("pnlTotal"));
-    SetBackColor(pnlTotal, 0x00FFFFFF);
+    pnlTotal = NewPanel(pnlBack, "pnlTotal", KWhite);
     lblDealLabel = Heading(pnlTotal, "lblDealLabel", QStringLiteral("等待处理"), 12);
     lblDeliveryNum = Counter(pnlTotal, "lblDeliveryNum", QStringLiteral("待发货："), 96, 41);
     lblTodayLabel = Heading(pnlTotal, "lblTodayLabel", QStringLiteral("今日营业"), 276);
@@ -66,9 +62,7 @@ TOXAOView::TOXAOView(QWidget *aParent)
     lblPicksite = NewLinkLabel(pnlTotal, "lblPicksite", QStringLiteral("店铺自提点列表"), {0, 60, 110, 24});
     connect(lblPicksite, &TKvLabel::Clicked, this, [this] { lblPicksiteClick(); });
 
-    pnlShopView = new QWidget(pnlBack);
-    pnlShopView->setObjectName(QStringLiteral("pnlShopView"));
-    SetBackColor(pnlShopView, KShopViewBack);
+    pnlShopView = NewPanel(pnlBack, "pnlShopView", KViewBack);
     FShopView = TKvListView::New(
         QStringLiteral("KvShopView"), pnlShopView, false, true, true, 0,
         [this](TKvDataList &l, QString &s, int &c, QString &i) { ShopViewAdapterData(l, s, c, i); }, nullptr,
@@ -109,7 +103,7 @@ void TOXAOView::LoadSkin()
     for (TKvLabel *h : {lblDealLabel, lblTodayLabel}) {
         h->SetTransparent(false);
         h->SetColor(s.form_dark);
-        h->SetFontColor(0x00FFFFFF);
+        h->SetFontColor(KWhite);
     }
     PaintButtons({lblRefresh});
     lblPicksite->SetFontColor(s.button_defback);

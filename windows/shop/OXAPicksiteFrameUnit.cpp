@@ -7,11 +7,9 @@ namespace vantora {
 TOXAPicksiteFrame::TOXAPicksiteFrame(QWidget *aParent)
     : TKvListViewItem(aParent)
 {
-    resize(520, 36);
-    lblIndex = NewRowLabel(pnlListViewItem, "lblIndex", {8, 8, 30, 20});
-    lblName = NewRowLabel(pnlListViewItem, "lblName", {42, 8, 460, 20});
-    WireRowEvents(lblIndex);
-    WireRowEvents(lblName);
+    resize(520, GetHeight());
+    lblIndex = RowLabel("lblIndex", {8, 8, 30, 20});
+    lblName = RowLabel("lblName", {42, 8, 460, 20});
 }
 
 void TOXAPicksiteFrame::ShowData(void *pData)

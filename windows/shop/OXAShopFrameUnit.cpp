@@ -12,27 +12,25 @@ constexpr TColor KIconBack = 0x00C8A050;
 TOXAShopFrame::TOXAShopFrame(QWidget *aParent)
     : TKvListViewItem(aParent)
 {
-    resize(562, 72);
-    QWidget *p = pnlListViewItem;
-    lblIndex = NewRowLabel(p, "lblIndex", {8, 8, 26, 20});
-    lblName = NewRowTitle(p, "lblName", {36, 6, 300, 22});
-    imgTel = NewRowIcon(p, "imgTel", QStringLiteral("电"), {36, 30, 16, 16}, KIconBack);
-    lblTel = NewRowLabel(p, "lblTel", {56, 28, 260, 20}, 9, KRowGrey);
-    imgAddr = NewRowIcon(p, "imgAddr", QStringLiteral("址"), {36, 50, 16, 16}, KIconBack);
-    lblAddr = NewRowLabel(p, "lblAddr", {56, 48, 280, 20}, 9, KRowGrey);
+    resize(562, GetHeight());
+    lblIndex = RowLabel("lblIndex", {8, 8, 26, 20});
+    lblName = RowTitle("lblName", {36, 6, 300, 22});
+    imgTel = RowIcon("imgTel", QStringLiteral("电"), {36, 30, 16, 16}, KIconBack);
+    lblTel = RowLabel("lblTel", {56, 28, 260, 20}, 9, KRowGrey);
+    imgAddr = RowIcon("imgAddr", QStringLiteral("址"), {36, 50, 16, 16}, KIconBack);
+    lblAddr = RowLabel("lblAddr", {56, 48, 280, 20}, 9, KRowGrey);
     lblAddr->setToolTip(QString());
-    lblBranchInfo = NewRowLabel(p, "lblBranchInfo", {340, 6, 170, 22});
-    lblUnBind = NewRowLabel(p, "lblUnBind", {340, 26, 170, 22}, 11);
-    imgStore = NewRowIcon(p, "imgStore", QStringLiteral("仓"), {340, 30, 16, 16}, KIconBack);
-    lblStore = NewRowLabel(p, "lblStore", {360, 28, 60, 20}, 9, KRowGrey);
-    imgPos = NewRowIcon(p, "imgPos", QStringLiteral("机"), {424, 30, 16, 16}, KIconBack);
-    lblPos = NewRowLabel(p, "lblPos", {444, 28, 60, 20}, 9, KRowGrey);
-    imgOper = NewRowIcon(p, "imgOper", QStringLiteral("员"), {340, 50, 16, 16}, KIconBack);
-    lblOper = NewRowLabel(p, "lblOper", {360, 48, 160, 20}, 9, KRowGrey);
-    imgBind = NewLinkLabel(p, "imgBind", QStringLiteral("绑定"), {562 - 41, 0, 41, 72});
+    lblBranchInfo = RowLabel("lblBranchInfo", {340, 6, 170, 22});
+    lblUnBind = RowLabel("lblUnBind", {340, 26, 170, 22}, 11);
+    imgStore = RowIcon("imgStore", QStringLiteral("仓"), {340, 30, 16, 16}, KIconBack);
+    lblStore = RowLabel("lblStore", {360, 28, 60, 20}, 9, KRowGrey);
+    imgPos = RowIcon("imgPos", QStringLiteral("机"), {424, 30, 16, 16}, KIconBack);
+    lblPos = RowLabel("lblPos", {444, 28, 60, 20}, 9, KRowGrey);
+    imgOper = RowIcon("imgOper", QStringLiteral("员"), {340, 50, 16, 16}, KIconBack);
+    lblOper = RowLabel("lblOper", {360, 48, 160, 20}, 9, KRowGrey);
+    imgBind = NewLinkLabel(pnlListViewItem, "imgBind", QStringLiteral("绑定"), {562 - 41, 0, 41, 72});
     imgBind->setToolTip(QStringLiteral("绑定线下门店"));
     connect(imgBind, &TKvLabel::Clicked, this, &TOXAShopFrame::imgBindClick);
-    WirePanelEvents(imgBind);
 }
 
 void TOXAShopFrame::resizeEvent(QResizeEvent *aEvent)

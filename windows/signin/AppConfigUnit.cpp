@@ -2,6 +2,7 @@
 
 #include "foundation/KvLibUtil.h"
 #include "foundation/KvNetUtil.h"
+#include "foundation/ui/KvUiUtil.h"
 #include "sync/AppHelperCfgUtil.h"
 #include "sync/AppVariableUtil.h"
 #include "sync/DMUnit.h"
@@ -28,9 +29,7 @@ QLabel *Caption(const QString &aText, QWidget *aParent, int aLeft, int aTop, int
 template <class TEdit>
 TEdit *Input(const char *aName, QWidget *aParent, int aLeft, int aTop, int aWidth = 170)
 {
-    auto *e = new TEdit(aParent);
-    e->setObjectName(QString::fromLatin1(aName));
-    e->setGeometry(aLeft, aTop, aWidth, 30);
+    auto *e = NewControl<TEdit>(aParent, aName, {aLeft, aTop, aWidth, 30});
     return e;
 }
 
@@ -54,15 +53,11 @@ TAppConfig::TAppConfig(IAppWindowsService &aService, QWidget *aParent)
     setWindowTitle(QStringLiteral("软件设置"));
     SetClientSize(621, 402);
 
-    pnlView = new QWidget(pnlBack);
-    pnlView->setObjectName(QStringLiteral("pnlView"));
-    pnlView->setGeometry(0, 44, 621, 296);
+    pnlView = NewControl<QWidget>(pnlBack, "pnlView", {0, 44, 621, 296});
     pnlView->setAutoFillBackground(true);
 
     const auto tab = [this](const QString &aText, const char *aName, int aTop, TKvLabel *&aLine) {
-        auto *t = new TKvLabel(aText, pnlView);
-        t->setObjectName(QString::fromLatin1(aName));
-        t->setGeometry(30, aTop, 100, 30);
+        auto *t = NewControl<TKvLabel>(pnlView, aName, {30, aTop, 100, 30}, aText);
         t->setAlignment(Qt::AlignCenter);
         t->SetTransparent(false);
         aLine = new TKvLabel(QString(), pnlView);
@@ -77,9 +72,7 @@ TAppConfig::TAppConfig(IAppWindowsService &aService, QWidget *aParent)
 
     const QRect panelRect(30, 44 + 30 + 4, 561, 4 * KRow);
     const auto panel = [this, &panelRect](const char *aName) {
-        auto *p = new QWidget(pnlView);
-        p->setObjectName(QString::fromLatin1(aName));
-        p->setGeometry(panelRect);
+        auto *p = NewControl<QWidget>(pnlView, aName, panelRect);
         return p;
     };
     pnlDBConfig = panel("pnlDBConfig");
@@ -103,9 +96,8 @@ TAppConfig::TAppConfig(IAppWindowsService &aService, QWidget *aParent)
     Caption(QStringLiteral("帐套："), pnlSvrConfig, 0, 4 + KRow);
     cbbSvrDB = Input<QComboBox>("cbbSvrDB", pnlSvrConfig, 100, 4 + KRow, 355);
     lblSvrTest = NewLabelButton(pnlSvrConfig, "lblSvrTest", QStringLiteral("测试连接"), {465, 4 + KRow, 96, 30});
-    lblSvrHint = new QLabel(QStringLiteral("若无帐套请测试连接"), pnlSvrConfig);
-    lblSvrHint->setObjectName(QStringLiteral("lblSvrHint"));
-    lblSvrHint->setGeometry(100, 4 + 2 * KRow, 355, 26);
+    lblSvrHint = NewControl<QLabel>(pnlSvrConfig, "lblSvrHint", {100, 4 + 2 * KRow, 355, 26},
+                                    QStringLiteral("若无帐套请测试连接"));
 
     pnlAuthConfig = panel("pnlAuthConfig");
     Caption(QStringLiteral("托管企业Id："), pnlAuthConfig, 0, 4);
@@ -121,16 +113,14 @@ TAppConfig::TAppConfig(IAppWindowsService &aService, QWidget *aParent)
     edtCloudDBName = Input<QLineEdit>("edtCloudDBName", pnlAuthConfig, 100, 4 + 2 * KRow);
     Caption(QStringLiteral("数据库Id："), pnlAuthConfig, 285, 4 + 2 * KRow);
     edtCloudDBId = Input<QLineEdit>("edtCloudDBId", pnlAuthConfig, 385, 4 + 2 * KRow, 176);
-    chkCloudDBCloudRun = new QCheckBox(QStringLiteral("云端运行(速度更快)"), pnlAuthConfig);
-    chkCloudDBCloudRun->setObjectName(QStringLiteral("chkCloudDBCloudRun"));
-    chkCloudDBCloudRun->setGeometry(100, 4 + 3 * KRow, 200, 30);
+    chkCloudDBCloudRun = NewControl<QCheckBox>(pnlAuthConfig, "chkCloudDBCloudRun", {100, 4 + 3 * KRow, 200, 30},
+                                               QStringLiteral("云端运行(速度更快)"));
     lblCloudDBTest =
         NewLabelButton(pnlAuthConfig, "lblCloudDBTest", QStringLiteral("测试连接"), {465, 4 + 3 * KRow, 96, 30});
 
     lblTab2 = tab(QStringLiteral("其他设置"), "lblTab2", 44 + 34 + 4 * KRow + 14, lblTab2Line);
-    chkDetailLog = new QCheckBox(QStringLiteral("显示详细日志"), pnlView);
-    chkDetailLog->setObjectName(QStringLiteral("chkDetailLog"));
-    chkDetailLog->setGeometry(40, lblTab2->y() + 38, 200, 28);
+    chkDetailLog = NewControl<QCheckBox>(pnlView, "chkDetailLog", {40, lblTab2->y() + 38, 200, 28},
+                                         QStringLiteral("显示详细日志"));
 
     lblOK = NewLabelButton(pnlBack, "lblOK", QStringLiteral("保存"), {621 - 30 - 110 - 12 - 110, 350, 110, 38});
     lblNO = NewLabelButton(pnlBack, "lblNO", QStringLiteral("取消(Esc)"), {621 - 30 - 110, 350, 110, 38});

@@ -1,10 +1,11 @@
 #include "windows/signin/AppLoginUnit.h"
 
 #include "foundation/KvLibUtil.h"
+#include "foundation/ui/KvUiUtil.h"
 #include "sync/AppVariableUtil.h"
-#include "windows/signin/AppConfigUnit.h"
-#include "windows/main/AppFlowUnit.h"
 #include "windows/listview/KvPicturesUtil.h"
+#include "windows/main/AppFlowUnit.h"
+#include "windows/signin/AppConfigUnit.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -36,43 +37,30 @@ TAppLogin::TAppLogin(IAppWindowsService &aService, const os::Clock &aClock, QWid
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     SetClientSize(502, 486);
 
-    imgLogo = new QLabel(pnlBack);
-    imgLogo->setObjectName(QStringLiteral("imgLogo"));
-    imgLogo->setGeometry(0, 0, 502, 220);
+    imgLogo = NewControl<QLabel>(pnlBack, "imgLogo", {0, 0, 502, 220});
     WireDrag(imgLogo);
     imgLogo->lower();
     lblTitle->raise();
     lblClose->raise();
 
-    lblHint = new TKvLabel(QStringLiteral("消息提示..."), pnlBack);
-    lblHint->setObjectName(QStringLiteral("lblHint"));
-    lblHint->setGeometry(30, 226, 442, 40);
+    lblHint = NewControl<TKvLabel>(pnlBack, "lblHint", {30, 226, 442, 40}, QStringLiteral("消息提示..."));
     lblHint->setAlignment(Qt::AlignCenter);
     lblHint->setWordWrap(true);
     lblHint->SetFontColor(KHintOrange);
 
     Caption(QStringLiteral("企业帐号："), pnlBack, 50, 272);
-    edtSoftId = new QLineEdit(pnlBack);
-    edtSoftId->setObjectName(QStringLiteral("edtSoftId"));
-    edtSoftId->setGeometry(145, 272, 290, 32);
+    edtSoftId = NewControl<QLineEdit>(pnlBack, "edtSoftId", {145, 272, 290, 32});
     // Digits only, also when pasted.
     edtSoftId->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtSoftId));
     Caption(QStringLiteral("登录密码："), pnlBack, 50, 314);
-    edtPwd = new QLineEdit(pnlBack);
-    edtPwd->setObjectName(QStringLiteral("edtPwd"));
-    edtPwd->setGeometry(145, 314, 290, 32);
+    edtPwd = NewControl<QLineEdit>(pnlBack, "edtPwd", {145, 314, 290, 32});
     edtPwd->setEchoMode(QLineEdit::Password);
     Caption(QStringLiteral("软件帐套："), pnlBack, 50, 352);
-    lblSoftVer = new QLabel(pnlBack);
-    lblSoftVer->setObjectName(QStringLiteral("lblSoftVer"));
-    lblSoftVer->setGeometry(145, 352, 290, 32);
+    lblSoftVer = NewControl<QLabel>(pnlBack, "lblSoftVer", {145, 352, 290, 32});
 
-    chkSavePwd = new QCheckBox(QStringLiteral("记住帐号密码"), pnlBack);
-    chkSavePwd->setObjectName(QStringLiteral("chkSavePwd"));
-    chkSavePwd->setGeometry(145, 384, 140, 26);
-    chkAutoStart = new QCheckBox(QStringLiteral("随系统自动启动"), pnlBack);
-    chkAutoStart->setObjectName(QStringLiteral("chkAutoStart"));
-    chkAutoStart->setGeometry(295, 384, 150, 26);
+    chkSavePwd = NewControl<QCheckBox>(pnlBack, "chkSavePwd", {145, 384, 140, 26}, QStringLiteral("记住帐号密码"));
+    chkAutoStart =
+        NewControl<QCheckBox>(pnlBack, "chkAutoStart", {295, 384, 150, 26}, QStringLiteral("随系统自动启动"));
     connect(chkAutoStart, &QCheckBox::toggled, this, [this] { chkAutoStartClick(); });
 
     lblOK = NewLabelButton(pnlBack, "lblOK", QStringLiteral("登录"), QRect(145, 416, 150, 38));
@@ -87,9 +75,7 @@ TAppLogin::TAppLogin(IAppWindowsService &aService, const os::Clock &aClock, QWid
     connect(lblConfig, &TKvLabel::Clicked, this, &TAppLogin::lblConfigClick);
 
     const auto link = [this](const QString &aText, const char *aName, const QRect &aRect, Qt::Alignment aAlign) {
-        auto *l = new TKvLabel(aText, pnlBack);
-        l->setObjectName(QString::fromLatin1(aName));
-        l->setGeometry(aRect);
+        auto *l = NewControl<TKvLabel>(pnlBack, aName, aRect, aText);
         l->setAlignment(aAlign | Qt::AlignVCenter);
         WireLink(l);
         return l;
@@ -128,7 +114,7 @@ void TAppLogin::LoadSkin()
     const TKvSkin &s = Skin();
     imgLogo->setPixmap(LoginBanner(imgLogo->size()));
     lblTitle->SetTransparent(true);
-    lblTitle->SetFontColor(0x00FFFFFF);
+    lblTitle->SetFontColor(KWhite);
     PaintButtons({lblOK, lblConfig, lblAuthor});
     for (TKvLabel *l : {lblShopHome, lblKvShopHome, lblHelp})
         l->SetFontColor(s.button_defback);

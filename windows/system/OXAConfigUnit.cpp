@@ -1,6 +1,7 @@
 #include "windows/system/OXAConfigUnit.h"
 #include "foundation/KvLibUtil.h"
 #include "foundation/KvSkinUtil.h"
+#include "foundation/ui/KvUiUtil.h"
 #include "sync/AppHelperUtil.h"
 #include "windows/listview/OXARowUtil.h"
 #include "windows/main/OXAShopQueryUtil.h"
@@ -37,9 +38,7 @@ TOXAConfig::TOXAConfig(QWidget *aParent)
     lblHead = NewRowLabel(p, "lblHead", {30, 14, 200, 30}, 13);
     lblHead->setText(QStringLiteral("系统设置"));
     const auto check = [p](const char *aName, const QString &aText, int aLeft, int aTop) {
-        auto *c = new QCheckBox(aText, p);
-        c->setObjectName(QString::fromLatin1(aName));
-        c->setGeometry(aLeft, aTop, 240, 26);
+        auto *c = NewControl<QCheckBox>(p, aName, {aLeft, aTop, 240, 26}, aText);
         return c;
     };
     const auto caption = [p](const QString &aText, int aLeft, int aTop, int aWidth) {
@@ -57,9 +56,7 @@ TOXAConfig::TOXAConfig(QWidget *aParent)
         return e;
     };
     const auto combo = [p](const char *aName, int aLeft, int aTop, int aWidth) {
-        auto *c = new QComboBox(p);
-        c->setObjectName(QString::fromLatin1(aName));
-        c->setGeometry(aLeft, aTop, aWidth, 26);
+        auto *c = NewControl<QComboBox>(p, aName, {aLeft, aTop, aWidth, 26});
         return c;
     };
 
@@ -78,9 +75,8 @@ TOXAConfig::TOXAConfig(QWidget *aParent)
     cbbPushItemStockExpStyle = combo("cbbPushItemStockExpStyle", 202, 204, 54);
     cbbPushItemStockExpStyle->addItems(
         {QString(), QStringLiteral("加"), QStringLiteral("减"), QStringLiteral("乘"), QStringLiteral("除")});
-    edtPushItemStockExpValue = new QLineEdit(QStringLiteral("0.00"), p);
-    edtPushItemStockExpValue->setObjectName(QStringLiteral("edtPushItemStockExpValue"));
-    edtPushItemStockExpValue->setGeometry(262, 204, 94, 26);
+    edtPushItemStockExpValue =
+        NewControl<QLineEdit>(p, "edtPushItemStockExpValue", {262, 204, 94, 26}, QStringLiteral("0.00"));
     edtPushItemStockExpValue->installEventFilter(this);
     chkPushItemStockZeroFlag = check("chkPushItemStockZeroFlag", QStringLiteral("同步零/负库存商品"), 372, 204);
     chkAutoPullOrder = check("chkAutoPullOrder", QStringLiteral("自动同步下载线上订单"), 40, 250);
