@@ -271,15 +271,11 @@ public:
     OXA_COLS_ITEM_SALE(OXA_MEMBER_F)
     QString Fbatch_no;
     QString Fprop_type;
-    QString Fcolor_no;
-    QString Fcolor_name;
-    QString Fcm_no;
-    QString Fcm_name;
+    OXA_COLS_ITEM_COLOR_SIZE(OXA_MEMBER_F)
     double Fitem_stock_qty = 0;
     TDateTime Flast_down_date;
-    KV_PROPS(OXA_COLS_ITEM_KEY(OXA_PROP_F) OXA_COLS_ITEM_SALE(OXA_PROP_F)
-                 KV_PROP_EACH(batch_no, prop_type, color_no, color_name, cm_no, cm_name, item_stock_qty,
-                              last_down_date))
+    KV_PROPS(OXA_COLS_ITEM_KEY(OXA_PROP_F) OXA_COLS_ITEM_SALE(OXA_PROP_F) KV_PROP_EACH(batch_no, prop_type),
+             OXA_COLS_ITEM_COLOR_SIZE(OXA_PROP_F) KV_PROP_EACH(item_stock_qty, last_down_date))
 };
 
 using TOXAItemCategoryList = TOXAListOf<TOXAItemCategory, TOXAPage>;

@@ -37,13 +37,17 @@
 
 // ---- items: ecp_t_item_info ----------------------------------------------------------------------
 
-#define OXA_COLS_ITEM_KEY(X)                                                                                           \
+// The key of an item's goods (SPU); the SKU records of the stock push hold it too.
+#define OXA_COLS_ITEM_SPU_KEY(X)                                                                                       \
     X(qint64, soft_id)                                                                                                 \
     X(int, plat_id)                                                                                                    \
     X(QString, mrch_id)                                                                                                \
     X(QString, shop_id)                                                                                                \
     X(QString, spu_id)                                                                                                 \
-    X(QString, spu_code)                                                                                               \
+    X(QString, spu_code)
+
+#define OXA_COLS_ITEM_KEY(X)                                                                                           \
+    OXA_COLS_ITEM_SPU_KEY(X)                                                                                           \
     X(int, sku_flag)                                                                                                   \
     X(QString, sku_id)                                                                                                 \
     X(QString, sku_code)                                                                                               \
@@ -62,6 +66,13 @@
     X(QString, item_subno)                                                                                             \
     X(QString, item_name)                                                                                              \
     X(QString, item_barcode)
+
+// The back-office colour and size an item is bound to (an order line reads them from its item).
+#define OXA_COLS_ITEM_COLOR_SIZE(X)                                                                                    \
+    X(QString, color_no)                                                                                               \
+    X(QString, color_name)                                                                                             \
+    X(QString, cm_no)                                                                                                  \
+    X(QString, cm_name)
 
 // ---- stores and pick-up sites: ecp_t_store, ecp_t_pickup_site ------------------------------------
 

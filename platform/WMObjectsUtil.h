@@ -9,6 +9,13 @@
 // Runs of keys that a reply object and a request both carry, with the same types, listed once as
 // X(type, name) (see OxaColumnsUtil.h for how a class holds a list).
 
+// A shop's sign-in account, its name and telephone, as read, added and updated.
+#define WM_FIELDS_SHOP_ACCOUNT(X)                                                                                      \
+    X(QString, shop_account)                                                                                           \
+    X(QString, shop_password)                                                                                          \
+    X(QString, shop_name)                                                                                              \
+    X(QString, tel)
+
 // The business settings of a shop (open, position, payment, store flag, service only, recommended),
 // as read, added and updated.
 #define WM_FIELDS_SHOP_SERVICE(X)                                                                                      \
@@ -42,6 +49,19 @@
     X(double, high_sellprice)                                                                                          \
     X(double, low_marketprice)                                                                                         \
     X(double, high_marketprice)
+
+// A shop-kind pick-up site's name, telephone, opening hours and place, as listed and as added.
+#define WM_FIELDS_ZT_SITE(X)                                                                                           \
+    X(QString, name)                                                                                                   \
+    X(QString, telephone)                                                                                              \
+    X(QString, shop_time)                                                                                              \
+    X(qint64, provice_id)                                                                                              \
+    X(QString, provice_name)                                                                                           \
+    X(qint64, city_id)                                                                                                 \
+    X(QString, city_name)                                                                                              \
+    X(qint64, area_id)                                                                                                 \
+    X(QString, area_name)                                                                                              \
+    X(QString, address_detail)
 
 namespace vantora {
 
@@ -82,14 +102,16 @@ class TShopInfo : public TWMObject
 {
     KV_OBJECT(TShopInfo, TWMObject)
 public:
-    QString shop_id, shop_account, shop_password, shop_name, tel, business_time, business_workdate, province_name,
-        district_name, city_name, locate_detail, create_date, update_date;
+    QString shop_id, business_time, business_workdate, province_name, district_name, city_name, locate_detail,
+        create_date, update_date;
+    WM_FIELDS_SHOP_ACCOUNT(OXA_MEMBER)
     qint64 province_id = 0, district_id = 0, city_id = 0;
     bool is_del = false;
     WM_FIELDS_SHOP_SERVICE(OXA_MEMBER)
-    KV_PROPS(KV_FIELDS(shop_id, shop_account, shop_password, shop_name, tel, business_time, business_workdate,
-                       province_id, province_name, district_id, district_name, city_id, city_name, locate_detail,
-                       create_date, update_date, is_del),
+    KV_PROPS(KV_FIELD(shop_id),
+             WM_FIELDS_SHOP_ACCOUNT(OXA_FIELD)
+                 KV_FIELDS(business_time, business_workdate, province_id, province_name, district_id, district_name,
+                           city_id, city_name, locate_detail, create_date, update_date, is_del),
              WM_FIELDS_SHOP_SERVICE(OXA_FIELD))
 };
 
@@ -97,16 +119,16 @@ class TWPPickupSite : public TWMObject
 {
     KV_OBJECT(TWPPickupSite, TWMObject)
 public:
-    qint64 zt_id = 0, provice_id = 0, city_id = 0, area_id = 0;
-    QString user_name, pass_world, hx_code, name, telephone, shop_time, provice_name, city_name, area_name,
-        address_detail;
+    qint64 zt_id = 0;
+    QString user_name, pass_world, hx_code;
+    WM_FIELDS_ZT_SITE(OXA_MEMBER)
     bool is_delete = false;
     int status = 0;
     double longitude = 0, latitude = 0;
     TDateTime create_time, last_updateTime;
-    KV_PROPS(KV_FIELDS(zt_id, user_name, pass_world, hx_code, name, telephone, shop_time, provice_id, provice_name,
-                       city_id, city_name, area_id, area_name, address_detail, is_delete, status, longitude, latitude,
-                       create_time, last_updateTime))
+    KV_PROPS(KV_FIELDS(zt_id, user_name, pass_world, hx_code),
+             WM_FIELDS_ZT_SITE(OXA_FIELD)
+                 KV_FIELDS(is_delete, status, longitude, latitude, create_time, last_updateTime))
 };
 
 class TCategory : public TWMObject
@@ -315,20 +337,19 @@ public:
                        identitycard, longitude, latitude))
 };
 
-// Not TWPPickupSite: this one has aid, holds its times as texts and sends its keys in another order.
+// Not TWPPickupSite: this one has aid, holds its times as texts and sends its other keys in another order.
 class TOrder_user_ztInfo : public TWMObject
 {
     KV_OBJECT(TOrder_user_ztInfo, TWMObject)
 public:
-    qint64 zt_id = 0, aid = 0, provice_id = 0, city_id = 0, area_id = 0;
-    QString user_name, pass_world, hx_code, name, telephone, shop_time, provice_name, city_name, area_name,
-        address_detail, create_time, last_updateTime;
+    qint64 zt_id = 0, aid = 0;
+    QString user_name, pass_world, hx_code, create_time, last_updateTime;
     int status = 0;
+    WM_FIELDS_ZT_SITE(OXA_MEMBER)
     double longitude = 0, latitude = 0;
     bool is_delete = false;
-    KV_PROPS(KV_FIELDS(zt_id, aid, user_name, pass_world, hx_code, status, name, telephone, shop_time, provice_id,
-                       provice_name, city_id, city_name, area_id, area_name, address_detail, longitude, latitude,
-                       create_time, last_updateTime, is_delete))
+    KV_PROPS(KV_FIELDS(zt_id, aid, user_name, pass_world, hx_code, status),
+             WM_FIELDS_ZT_SITE(OXA_FIELD) KV_FIELDS(longitude, latitude, create_time, last_updateTime, is_delete))
 };
 
 class TOrder : public TWMObject

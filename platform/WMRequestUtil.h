@@ -14,6 +14,15 @@
 #define WM_OMIT_IF_MINUS_ONE_FOLLOWED(x)                                                                               \
     KV_FIELD(x).Flagged(::vantora::kvJsonOmitWhenMinus1 | ::vantora::kvJsonUnlessLast)
 
+// The payment and delivery states and the creation and update windows an order list is asked for by.
+#define WM_FIELDS_ORDER_FILTER(X)                                                                                      \
+    X(QString, pay_status)                                                                                             \
+    X(QString, delivery_status)                                                                                        \
+    X(QString, create_begin_time)                                                                                      \
+    X(QString, create_end_time)                                                                                        \
+    X(QString, update_begin_time)                                                                                      \
+    X(QString, update_end_time)
+
 namespace vantora {
 
 class TWMParam : public TWMObject
@@ -77,11 +86,11 @@ class TWMParam_WP_Shop_AddShopInfo : public TWMParam
 {
     KV_OBJECT(TWMParam_WP_Shop_AddShopInfo, TWMParam)
 public:
-    QString shop_account, shop_password, shop_name, tel, area_code, mobile, business_time, business_workdate,
-        province_name, district_name, city_name, locate_detail;
+    WM_FIELDS_SHOP_ACCOUNT(OXA_MEMBER)
+    QString area_code, mobile, business_time, business_workdate, province_name, district_name, city_name, locate_detail;
     WM_FIELDS_SHOP_SERVICE(OXA_MEMBER)
-    KV_PROPS(KV_FIELDS(shop_account, shop_password, shop_name, tel, area_code, mobile, business_time, business_workdate,
-                       province_name, district_name, city_name, locate_detail),
+    KV_PROPS(WM_FIELDS_SHOP_ACCOUNT(OXA_FIELD) KV_FIELDS(area_code, mobile, business_time, business_workdate,
+                                                         province_name, district_name, city_name, locate_detail),
              WM_FIELDS_SHOP_SERVICE(OXA_FIELD))
 };
 
@@ -90,11 +99,12 @@ class TWMParam_WP_Shop_UpdateShopInfo : public TWMParam
     KV_OBJECT(TWMParam_WP_Shop_UpdateShopInfo, TWMParam)
 public:
     int shop_id = 0;
-    QString shop_account, shop_password, shop_name, tel, business_time, business_workdate, locate_detail;
+    WM_FIELDS_SHOP_ACCOUNT(OXA_MEMBER)
+    QString business_time, business_workdate, locate_detail;
     bool is_del = false;
     WM_FIELDS_SHOP_SERVICE(OXA_MEMBER)
-    KV_PROPS(KV_FIELDS(shop_id, shop_account, shop_password, shop_name, tel, business_time, business_workdate,
-                       locate_detail, is_del),
+    KV_PROPS(KV_FIELD(shop_id),
+             WM_FIELDS_SHOP_ACCOUNT(OXA_FIELD) KV_FIELDS(business_time, business_workdate, locate_detail, is_del),
              WM_FIELDS_SHOP_SERVICE(OXA_FIELD))
 };
 
@@ -314,10 +324,9 @@ class TWMParam_WP_Order_GetHighly : public TWMParamPage
 {
     KV_OBJECT(TWMParam_WP_Order_GetHighly, TWMParamPage)
 public:
-    QString order_status, shop_id, pay_status, delivery_status, create_begin_time, create_end_time, update_begin_time,
-        update_end_time;
-    KV_PROPS(KV_FIELDS(order_status, shop_id, pay_status, delivery_status, create_begin_time, create_end_time,
-                       update_begin_time, update_end_time))
+    QString order_status, shop_id;
+    WM_FIELDS_ORDER_FILTER(OXA_MEMBER)
+    KV_PROPS(KV_FIELDS(order_status, shop_id), WM_FIELDS_ORDER_FILTER(OXA_FIELD))
 };
 
 class TWMParam_WP_Order_FullInfoGetHighly : public TWMParam
@@ -333,12 +342,12 @@ class TWMParam_WP_Order_FullInfoGetPaging : public TWMParamPage
 {
     KV_OBJECT(TWMParam_WP_Order_FullInfoGetPaging, TWMParamPage)
 public:
-    QString order_type, shop_id, order_source, order_status, pay_status, delivery_status, create_begin_time,
-        create_end_time, update_begin_time, update_end_time;
+    QString order_type, shop_id, order_source, order_status;
+    WM_FIELDS_ORDER_FILTER(OXA_MEMBER)
     QStringList order_nos;
     bool need_pingTuan_info = false;
-    KV_PROPS(KV_FIELDS(order_type, shop_id, order_source, order_status, pay_status, delivery_status, create_begin_time,
-                       create_end_time, update_begin_time, update_end_time, order_nos, need_pingTuan_info))
+    KV_PROPS(KV_FIELDS(order_type, shop_id, order_source, order_status),
+             WM_FIELDS_ORDER_FILTER(OXA_FIELD) KV_FIELDS(order_nos, need_pingTuan_info))
 };
 
 class TWMParam_WP_Order_PriceUpdate_detail : public TWMParam

@@ -65,12 +65,7 @@ class TOxaItemSku : public TKvObject
 {
     KV_OBJECT(TOxaItemSku, TKvObject)
 public:
-    qint64 soft_id = 0;
-    int plat_id = 0;
-    QString mrch_id;
-    QString shop_id;
-    QString spu_id;
-    QString spu_code;
+    OXA_COLS_ITEM_SPU_KEY(OXA_MEMBER)
     QString sku_id;
     QString sku_code;
     QString sku_name;
@@ -78,16 +73,13 @@ public:
     QString item_subno;
     QString item_name;
     QString batch_no;
-    QString color_no;
-    QString color_name;
-    QString cm_no;
-    QString cm_name;
+    OXA_COLS_ITEM_COLOR_SIZE(OXA_MEMBER)
     double sku_stock_qty = 0;
     int select_tag = 0;
     double push_stock_qty = 0;
-    KV_PROPS(KV_FIELDS(soft_id, plat_id, mrch_id, shop_id, spu_id, spu_code, sku_id, sku_code, sku_name, item_no,
-                       item_subno, item_name, batch_no, color_no, color_name, cm_no, cm_name, sku_stock_qty, select_tag,
-                       push_stock_qty))
+    KV_PROPS(OXA_COLS_ITEM_SPU_KEY(OXA_FIELD)
+                 KV_FIELDS(sku_id, sku_code, sku_name, item_no, item_subno, item_name, batch_no),
+             OXA_COLS_ITEM_COLOR_SIZE(OXA_FIELD) KV_FIELDS(sku_stock_qty, select_tag, push_stock_qty))
 };
 
 class TOxaUnLineItemCls : public TKvObject
@@ -249,15 +241,11 @@ public:
     QString item_name;
     QString item_barcode;
     QString batch_no;
-    QString color_no;
-    QString color_name;
-    QString cm_no;
-    QString cm_name;
+    OXA_COLS_ITEM_COLOR_SIZE(OXA_MEMBER)
     double item_stock_qty = 0;
     OXA_COLS_ORDER_LINE_RETURN(OXA_MEMBER)
-    KV_PROPS(OXA_COLS_ORDER_LINE(OXA_FIELD) KV_FIELDS(item_no, item_subno, item_name, item_barcode, batch_no, color_no,
-                                                      color_name, cm_no, cm_name, item_stock_qty),
-             OXA_COLS_ORDER_LINE_RETURN(OXA_FIELD))
+    KV_PROPS(OXA_COLS_ORDER_LINE(OXA_FIELD) KV_FIELDS(item_no, item_subno, item_name, item_barcode, batch_no),
+             OXA_COLS_ITEM_COLOR_SIZE(OXA_FIELD) KV_FIELD(item_stock_qty), OXA_COLS_ORDER_LINE_RETURN(OXA_FIELD))
 };
 
 class TOxaOrderPay : public TKvObject
