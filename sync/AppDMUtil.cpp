@@ -903,6 +903,7 @@ bool TAppDM::CheckAndConn(QString &aResult, const TDBConnSettings &aSettings, IC
         return false;
     if (up)
         return true;
+    // Not CheckConn's reopen: the link logs in again with aSettings, not with the parameters it had.
     QString erro;
     if (!SQLServerConn(erro, aSettings.DBHost, aSettings.DBUser, aSettings.DBPwd, aSettings.DBName, &c)) {
         aResult = QStringLiteral("软件帐套连接失败，") + erro;

@@ -165,14 +165,19 @@ void writeField(const QString &aSect, const char *aName, TDBPwd aField)
 }
 
 // The product of a database operation (aSoftVer, or the chosen one when empty) into aCode, and
-// its database mode into v; false when there is none.
-bool dbProduct(TAppVar &v, const QString &aSoftVer, QString &aCode)
+// its database mode into AppVar, with AppVar's lock held for the rest of the operation; a lock
+// that owns nothing when there is no AppVar or no product.
+std::unique_lock<std::recursive_mutex> dbProduct(const QString &aSoftVer, QString &aCode)
 {
+    if (!AppVar)
+        return {};
+    TAppVar &v = *AppVar;
+    auto g = v.Lock();
     aCode = aSoftVer.isEmpty() ? v.SoftVer : aSoftVer;
     if (aCode.isEmpty())
-        return false;
+        return {};
     v.DBMode = TAppHelperCfg::GetSoftDBMode(aCode);
-    return true;
+    return g;
 }
 
 // The customer section of the product now chosen.
@@ -317,13 +322,11 @@ void TAppHelperCfg::CfgSave()
 
 void TAppHelperCfg::CfgDBLoad(const QString &aSoftVer)
 {
-    if (!AppVar)
+    QString code;
+    const auto g = dbProduct(aSoftVer, code);
+    if (!g.owns_lock())
         return;
     TAppVar &v = *AppVar;
-    auto g = v.Lock();
-    QString code;
-    if (!dbProduct(v, aSoftVer, code))
-        return;
     const QString s = DBSection(code);
     dbKeys(v, [&](const char *aName, auto &&aField, const auto &aDef) { readField(s, aName, aField, aDef); });
     CfgDBLoadDef(code);
@@ -331,13 +334,11 @@ void TAppHelperCfg::CfgDBLoad(const QString &aSoftVer)
 
 void TAppHelperCfg::CfgDBLoadDef(const QString &aSoftVer)
 {
-    if (!AppVar)
+    QString code;
+    const auto g = dbProduct(aSoftVer, code);
+    if (!g.owns_lock())
         return;
     TAppVar &v = *AppVar;
-    auto g = v.Lock();
-    QString code;
-    if (!dbProduct(v, aSoftVer, code))
-        return;
     const RSoftVerInfo *info = FindSoftVer(code);
     if (v.DBMode == 1 && v.SvrHost.isEmpty() && info && !info->cfgFile.isEmpty()) {
         const QString file = TkvLib::IniFileName(info->cfgFile);

@@ -121,22 +121,6 @@ TOXAToken *TAppHelper::CurrToken() const
     return TOxaHelper::PlatToken(PlatId());
 }
 
-bool TAppHelper::GetSqlLogSwitch() const
-{
-    return SqlLogSwitch;
-}
-
-void TAppHelper::SetSqlLogSwitch(bool aOn)
-{
-    SqlLogSwitch = aOn;
-}
-
-int TAppHelper::ECPPlatInit(int aPlatId, qint64 aBusinessId, const QString &aAccessToken,
-                            const QString &aRefreshToken, QString &aErro)
-{
-    return TOxaHelper::PlatInit(aPlatId, aBusinessId, aAccessToken, aRefreshToken, aErro);
-}
-
 TDateTime TAppHelper::Now() const
 {
     return TDateTime::FromQDateTime(FClock->Now());

@@ -92,9 +92,7 @@ public:
     void Check();                // wakes the worker's pause
     TAutoWorker &AutoWorker() { return *FAutoWorker; }
 
-    // ---- platform set-up ----
-    int ECPPlatInit(int aPlatId, qint64 aBusinessId, const QString &aAccessToken, const QString &aRefreshToken,
-                    QString &aErro) override;
+    // ---- platform set-up (ECPPlatInit: TAppHelperCfg's) ----
     bool ECPShopAuthor(int aPlatId, bool aRefreshToken, QString &aErro);
     bool ECPPlatSave(int aPlatId, QString &aErro);
 
@@ -173,10 +171,6 @@ public:
 
     // The base name of the downloaded shop logo in the program folder.
     static inline const QString ShopLogoBaseName = QStringLiteral("WMLogo");
-
-protected:
-    bool GetSqlLogSwitch() const override;
-    void SetSqlLogSwitch(bool aOn) override;
 
 private:
     QString PlatTitle(int aPlatId) const;

@@ -144,6 +144,22 @@ bool drain(const Stmt &aStmt, QString &aErro)
     }
 }
 
+// A long value piece by piece into aBuf, aTake called after each piece with aInd set; the last
+// call's result, or SQL_SUCCESS once the driver has no more.
+template<class TBuf, class TTake>
+SQLRETURN readPieces(const Stmt &aStmt, SQLUSMALLINT aCol, SQLSMALLINT aCType, TBuf &aBuf, SQLLEN &aInd, TTake &&aTake)
+{
+    SQLRETURN rc;
+    while ((rc = SQLGetData(aStmt.H(), aCol, aCType, aBuf, sizeof aBuf, &aInd)) != SQL_NO_DATA) {
+        if (!SQL_SUCCEEDED(rc) || aInd == SQL_NULL_DATA)
+            return rc;
+        aTake();
+        if (rc == SQL_SUCCESS)
+            return rc;
+    }
+    return SQL_SUCCESS;
+}
+
 bool readValue(const Stmt &aStmt, SQLUSMALLINT aCol, K aKind, QVariant &aValue, QString &aErro)
 {
     SQLLEN ind = 0;
@@ -183,16 +199,10 @@ bool readValue(const Stmt &aStmt, SQLUSMALLINT aCol, K aKind, QVariant &aValue, 
     case K::Blob: {
         QByteArray all;
         char buf[8192];
-        while ((rc = SQLGetData(aStmt.H(), aCol, SQL_C_BINARY, buf, sizeof buf, &ind)) != SQL_NO_DATA) {
-            if (!SQL_SUCCEEDED(rc) || ind == SQL_NULL_DATA)
-                break;
+        rc = readPieces(aStmt, aCol, SQL_C_BINARY, buf, ind, [&] {
             const SQLLEN got = (ind == SQL_NO_TOTAL || ind > SQLLEN(sizeof buf)) ? SQLLEN(sizeof buf) : ind;
             all.append(buf, qsizetype(got));
-            if (rc == SQL_SUCCESS)
-                break;
-        }
-        if (rc == SQL_NO_DATA)
-            rc = SQL_SUCCESS;
+        });
         aValue = all;
         break;
     }
@@ -200,19 +210,13 @@ bool readValue(const Stmt &aStmt, SQLUSMALLINT aCol, K aKind, QVariant &aValue, 
     default: {
         QString all;
         SQLWCHAR buf[4096];
-        while ((rc = SQLGetData(aStmt.H(), aCol, SQL_C_WCHAR, buf, sizeof buf, &ind)) != SQL_NO_DATA) {
-            if (!SQL_SUCCEEDED(rc) || ind == SQL_NULL_DATA)
-                break;
+        rc = readPieces(aStmt, aCol, SQL_C_WCHAR, buf, ind, [&] {
             const qsizetype room = qsizetype(std::size(buf)) - 1; // the driver ends each piece with a zero
             const qsizetype got = (ind == SQL_NO_TOTAL || ind / qsizetype(sizeof(SQLWCHAR)) > room)
                                       ? room
                                       : ind / qsizetype(sizeof(SQLWCHAR));
             all += fromWide(buf, got);
-            if (rc == SQL_SUCCESS)
-                break;
-        }
-        if (rc == SQL_NO_DATA)
-            rc = SQL_SUCCESS;
+        });
         aValue = all;
         break;
     }
