@@ -139,6 +139,10 @@ void TkvJournal::RemoveEmptyFolders(const QString &aFolder, const QString &aBase
 {
     // A link among the parts ends the climb: PathStaysInside refuses it.
     for (QString f = QDir::cleanPath(aFolder); os::PathStaysInside(aBase, f); f = QFileInfo(f).path()) {
+        // Gone already (the folder of a kept copy goes with it): its parents may still be empty.
+        const QFileInfo fi(f);
+        if (!fi.exists() && !fi.isSymLink())
+            continue;
         if (!QDir(f).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot) || !QDir().rmdir(f))
             break;
     }

@@ -1107,6 +1107,31 @@ TEST(Journal, TheNextStartFinishesACommittedRunAndClearsLinksAndTemporaries)
     }
 }
 
+// A module whose files sit two folders deep: the folder of the removed file goes with its kept
+// copy, and the parent it emptied must go as well; a parent that holds a file of the user stays.
+TEST(Journal, ACommitRemovesEveryParentTheRunEmptied)
+{
+    QTemporaryDir dir;
+    const QString base = dir.path() + QStringLiteral("/app");
+    const QString guide = writeBytes(base + QStringLiteral("/doc/guide/guide.txt"), "guide");
+    const QString faq = writeBytes(base + QStringLiteral("/help/faq/faq.txt"), "faq");
+    const QString mine = writeBytes(base + QStringLiteral("/help/mine.txt"), "mine");
+    {
+        TkvJournal j(dir.path() + QStringLiteral("/j.txt"));
+        j.SetGuard(base);
+        ASSERT_TRUE(j.Begin());
+        for (const QString &f : {guide, faq}) {
+            ASSERT_TRUE(j.RemoveFile(f));
+            ASSERT_TRUE(j.RemoveFolderAtCommit(QFileInfo(f).absolutePath(), base));
+        }
+        ASSERT_TRUE(j.Commit());
+    }
+    EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/doc")));
+    EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/help/faq")));
+    EXPECT_EQ(bytesOf(mine), "mine");
+    EXPECT_TRUE(QFileInfo(base).isDir());
+}
+
 TEST_F(Runs, AKilledRepairLeavesNoExtractionCopyNorKeptLink)
 {
     Install();
