@@ -701,6 +701,14 @@ bool TkvApp::DoUninstall(QString &aErro)
     // The folder and the modules as recorded; a killed run before this one is settled first.
     ReadInstallLocation();
     RecoverInterruptedRun();
+    // Under another installer root (another account, sudo) nothing of the product is recorded and
+    // its folder is not there: removing nothing is no success, and the uninstaller must stay.
+    if (!HasEntry() && !localExists(os::LocalPath(InstallPath))) {
+        aErro = Text(QStringLiteral("IDS_UNINSTALL,IDS_FIALED")) + QStringLiteral("：") +
+                QStringLiteral("没有找到安装：") + InstallPath;
+        AppLog(aErro);
+        return false;
+    }
     if (!BeginJournal()) {
         aErro = Text(QStringLiteral("IDS_UNINSTALL,IDS_FIALED")) + QStringLiteral("：") + JournalFile();
         return false;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <optional>
 #include <unistd.h>
@@ -139,6 +140,10 @@ void TkvJournal::RemoveEmptyFolders(const QString &aFolder, const QString &aBase
 {
     // A link among the parts ends the climb: PathStaysInside refuses it.
     for (QString f = QDir::cleanPath(aFolder); os::PathStaysInside(aBase, f); f = QFileInfo(f).path()) {
+        // Gone already (the folder of a kept copy goes with it): its parents may still be empty.
+        const QFileInfo fi(f);
+        if (!fi.exists() && !fi.isSymLink())
+            continue;
         if (!QDir(f).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot) || !QDir().rmdir(f))
             break;
     }
@@ -162,10 +167,25 @@ bool TkvJournal::Begin()
     if (FOut.isOpen())
         return true;
     QDir().mkpath(QFileInfo(FFile).absolutePath());
-    if (!FOut.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    syncFolderOf(FFile);
-    return true;
+    // The run holds its journal locked while it goes, so that a second engine (the installer
+    // opened twice) neither settles it under the run nor starts a run over it. A journal that a
+    // settling engine removed between the open and the lock is opened again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!FOut.open(QIODevice::WriteOnly | QIODevice::Append))
+            return false;
+        if (::flock(FOut.handle(), LOCK_EX | LOCK_NB) != 0) {
+            FOut.close();
+            return false;
+        }
+        struct stat held, named;
+        if (::fstat(FOut.handle(), &held) == 0 && ::stat(QFile::encodeName(FFile).constData(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            syncFolderOf(FFile);
+            return true;
+        }
+        FOut.close();
+    }
+    return false;
 }
 
 bool TkvJournal::Allowed(const QString &aPath) const
@@ -343,20 +363,23 @@ bool TkvJournal::Commit()
     // The mark is the point of no return: from here on a killed run is finished, not undone.
     if (!Record({QStringLiteral("C")}))
         return false;
-    FOut.close();
+    // Finished while still locked; the lock goes with the journal.
     Finish(FLines, false);
     FLines.clear();
-    if (FLater)
-        return true; // the journal stays until the files left for later are gone
-    return QFile::remove(FFile);
+    const bool removed = FLater || QFile::remove(FFile); // with files left for later the journal stays
+    FOut.close();
+    return removed;
 }
 
 bool TkvJournal::Rollback()
 {
-    if (FOut.isOpen())
-        FOut.close();
     FLines.clear();
-    return Recover(FFile);
+    if (!FOut.isOpen())
+        return Recover(FFile);
+    QFile in(FFile);
+    const bool ok = in.open(QIODevice::ReadOnly) && Settle(FFile, in.readAll());
+    FOut.close();
+    return ok;
 }
 
 bool TkvJournal::Recover(const QString &aFile)
@@ -364,11 +387,18 @@ bool TkvJournal::Recover(const QString &aFile)
     QFile in(aFile);
     if (!in.open(QIODevice::ReadOnly))
         return false;
+    // The journal of a run that still goes is locked: it is left to that run.
+    if (::flock(in.handle(), LOCK_EX | LOCK_NB) != 0)
+        return false;
+    return Settle(aFile, in.readAll());
+}
+
+bool TkvJournal::Settle(const QString &aFile, const QByteArray &aText)
+{
     QStringList lines;
-    for (const QByteArray &l : in.readAll().split('\n'))
+    for (const QByteArray &l : aText.split('\n'))
         if (!l.isEmpty())
             lines << QString::fromLatin1(l);
-    in.close();
     const bool committed = std::any_of(lines.cbegin(), lines.cend(), [](const QString &l) { return l == QLatin1String("C"); });
     if (committed)
         Finish(lines, true);

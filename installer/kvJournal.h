@@ -29,6 +29,7 @@ public:
     ~TkvJournal(); // an open journal that neither committed nor rolled back stays for recovery
 
     QString FileName() const { return FFile; }
+    // False also when another run holds the journal (it is locked while a run goes).
     bool Begin();
     bool Active() const { return FOut.isOpen(); }
     // The folder and its missing parents; each one made is recorded.
@@ -60,7 +61,7 @@ public:
     // link stops the climb.
     static void RemoveEmptyFolders(const QString &aFolder, const QString &aBase);
     // Undoes a journal left behind by a run that did not reach its commit, or finishes one that
-    // did; false when there is none.
+    // did; false when there is none, or when its run still goes (it holds the journal locked).
     static bool Recover(const QString &aFile);
 
     // Test seams: hard links refused as on a FAT disk; a call after each block a copy wrote.
@@ -75,6 +76,7 @@ private:
     bool Record(const QStringList &aFields);
     QString BackupName(const QString &aTarget, const char *aKind = ".kvbak-");
     bool WholeCopy(const QString &aTarget, QString &aBackup);
+    static bool Settle(const QString &aFile, const QByteArray &aText);
     static void Undo(const QStringList &aLines);
     static void Finish(const QStringList &aLines, bool aLater);
 

@@ -135,6 +135,25 @@ bool TkvLib::LocalPath(const QString &aBaseDir, const QString &aRelPath, QString
     if (parts.isEmpty())
         return false;
     const QString base = WithSlash(QDir::cleanPath(QDir(aBaseDir).absolutePath()));
+    // The description comes from a Windows release folder, where letter case does not count: a
+    // part missing as written takes the one entry of its folder that differs only in case, so the
+    // file on disk is updated instead of getting a twin.
+    QString folder = base;
+    for (QString &p : parts) {
+        const QFileInfo fi(folder + p);
+        if (!fi.exists() && !fi.isSymLink()) {
+            const QStringList names =
+                QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+            QStringList same;
+            for (const QString &n : names)
+                if (n.compare(p, Qt::CaseInsensitive) == 0)
+                    same << n;
+            if (same.size() != 1)
+                break;
+            p = same.first();
+        }
+        folder += p + QLatin1Char('/');
+    }
     const QString path = base + parts.join(QLatin1Char('/'));
     // The deepest part that exists decides where a link leads.
     const QString canonBase = QFileInfo(base).canonicalFilePath();

@@ -24,7 +24,8 @@ public:
     static void CheckFileDir(const QString &aFile);
 
     // A path of the update description (".\sub\name.dll") as a file below aBaseDir. False when it
-    // would leave the folder: absolute, drive letter, "..", or through a symbolic link.
+    // would leave the folder: absolute, drive letter, "..", or through a symbolic link. A part that
+    // is missing as written takes the one entry of its folder that differs only in letter case.
     static bool LocalPath(const QString &aBaseDir, const QString &aRelPath, QString &aPath);
 
     static QString GetTagStr(const QString &aSrc, const QString &aTag1, const QString &aTag2);

@@ -336,6 +336,14 @@ TEST_F(EndToEnd, InstallChangeRepairAndUninstallThroughThePrograms)
     // The uninstall through the uninstaller the entry names, complete.
     const QString local = FRoot + QStringLiteral("drive_c/Kavo软件/E2E/Uninstall1001.exe");
     ASSERT_TRUE(QFileInfo(local).isExecutable());
+    // Run under another installer root (another account, sudo), the uninstaller finds nothing of
+    // the product: it says so and stays, and the installation is as it was.
+    FEnv.insert(QStringLiteral("MIRNEL_ROOT"), D + QStringLiteral("tmp/other-root/"));
+    r = Run(local, {QStringLiteral("--unattended"), QStringLiteral("uninstall"), QStringLiteral("--complete")});
+    FEnv.insert(QStringLiteral("MIRNEL_ROOT"), FRoot);
+    EXPECT_EQ(r.Code, 1) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("没有找到安装"))) << r.Err.toStdString();
+    EXPECT_EQ(Installed(), Expected(true));
     r = Run(local, {QStringLiteral("--unattended"), QStringLiteral("uninstall"), QStringLiteral("--complete")});
     ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
     // The helper removes the uninstaller once it has ended.

@@ -350,6 +350,51 @@ TEST_F(Runs, AFailedOrKilledRunLeavesTheEarlierStateIntact)
     }
 }
 
+// The installer opened twice: the second engine finds the journal of a run that still goes. It
+// must neither undo that run under it nor begin a run of its own over the same installation.
+TEST_F(Runs, ASecondEngineLeavesARunThatStillGoesAlone)
+{
+    Install();
+    FDir.WriteFile(QStringLiteral("mirnel/drive_c/Kavo软件/Vantora/readme.txt"), "local edit");
+    int ready[2], go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        Engine e(TkvApp::mRepair);
+        int n = 0;
+        e->OnFileDone = [&](const QString &) {
+            char c = 1;
+            if (++n == 3 && (::write(ready[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1))
+                ::_exit(3);
+        };
+        QString erro;
+        ::_exit(e->DoRepair(erro) ? 0 : 1);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    const QMap<QString, QByteArray> during = State();
+    {
+        Engine e(TkvApp::mRepair);
+        EXPECT_EQ(State(), during);
+        QString erro;
+        EXPECT_FALSE(e->DoRepair(erro));
+        EXPECT_EQ(State(), during);
+    }
+    ASSERT_EQ(::write(go[1], &c, 1), 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    for (int fd : {ready[0], ready[1], go[0], go[1]})
+        ::close(fd);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readText(Root() + QStringLiteral("readme.txt")), QStringLiteral("content of readme.txt"));
+    EXPECT_TRUE(QDir(FDir.File(QStringLiteral("mirnel/drive_c/ProgramData/KvInstCache")))
+                    .entryList({QStringLiteral("journal_*")}, QDir::Files)
+                    .isEmpty());
+}
+
 TEST_F(Runs, AFreshInstallThatFailsLeavesNothing)
 {
     {
@@ -1105,6 +1150,31 @@ TEST(Journal, TheNextStartFinishesACommittedRunAndClearsLinksAndTemporaries)
         EXPECT_FALSE(QFileInfo::exists(d + QStringLiteral("app/temp")));
         EXPECT_FALSE(QFileInfo::exists(d + QStringLiteral("j.txt")));
     }
+}
+
+// A module whose files sit two folders deep: the folder of the removed file goes with its kept
+// copy, and the parent it emptied must go as well; a parent that holds a file of the user stays.
+TEST(Journal, ACommitRemovesEveryParentTheRunEmptied)
+{
+    QTemporaryDir dir;
+    const QString base = dir.path() + QStringLiteral("/app");
+    const QString guide = writeBytes(base + QStringLiteral("/doc/guide/guide.txt"), "guide");
+    const QString faq = writeBytes(base + QStringLiteral("/help/faq/faq.txt"), "faq");
+    const QString mine = writeBytes(base + QStringLiteral("/help/mine.txt"), "mine");
+    {
+        TkvJournal j(dir.path() + QStringLiteral("/j.txt"));
+        j.SetGuard(base);
+        ASSERT_TRUE(j.Begin());
+        for (const QString &f : {guide, faq}) {
+            ASSERT_TRUE(j.RemoveFile(f));
+            ASSERT_TRUE(j.RemoveFolderAtCommit(QFileInfo(f).absolutePath(), base));
+        }
+        ASSERT_TRUE(j.Commit());
+    }
+    EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/doc")));
+    EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/help/faq")));
+    EXPECT_EQ(bytesOf(mine), "mine");
+    EXPECT_TRUE(QFileInfo(base).isDir());
 }
 
 TEST_F(Runs, AKilledRepairLeavesNoExtractionCopyNorKeptLink)

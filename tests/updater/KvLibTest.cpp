@@ -239,9 +239,29 @@ TEST_F(UpdaterLibFiles, LocalPathStaysInsideTheFolder)
         EXPECT_TRUE(TkvLib::LocalPath(Dir(), QString::fromLatin1(c.first), path)) << c.first;
         EXPECT_EQ(path, Dir() + QString::fromLatin1(c.second)) << c.first;
     }
-    for (const char *bad : {"", ".\\", "..\\a.dll", ".\\sub\\..\\..\\a.dll", "C:\\Windows\\a.dll", "c:a.dll",
-                            "\\\\server\\share\\a.dll", "/etc/passwd", ".\\link\\a.dll", ".\\link",
-                            ".\\.\\C:\\x", "sub\\C:\\x", "sub/d:x"}) {
+    // A part missing as written takes the one entry that differs only in letter case.
+    QDir().mkpath(Dir() + QStringLiteral("Bin"));
+    QDir().mkpath(Dir() + QStringLiteral("two/Twin"));
+    QDir().mkpath(Dir() + QStringLiteral("two/TWIN"));
+    for (const char *f : {"Bin/Tool", "Shop.ini"}) {
+        QFile file(Dir() + QLatin1String(f));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const std::pair<const char *, const char *> cased[] = {
+        {".\\bin\\tool", "Bin/Tool"},
+        {".\\SHOP.INI", "Shop.ini"},
+        {".\\BIN\\new\\x.dll", "Bin/new/x.dll"},
+        {".\\two\\twin\\a.dll", "two/twin/a.dll"},
+        {".\\sub\\C.DLL", "sub/C.DLL"},
+    };
+    for (const auto &c : cased) {
+        QString path;
+        EXPECT_TRUE(TkvLib::LocalPath(Dir(), QString::fromLatin1(c.first), path)) << c.first;
+        EXPECT_EQ(path, Dir() + QString::fromLatin1(c.second)) << c.first;
+    }
+    for (const char *bad :
+         {"", ".\\", "..\\a.dll", ".\\sub\\..\\..\\a.dll", "C:\\Windows\\a.dll", "c:a.dll", "\\\\server\\share\\a.dll",
+          "/etc/passwd", ".\\link\\a.dll", ".\\link", ".\\LINK\\a.dll", ".\\.\\C:\\x", "sub\\C:\\x", "sub/d:x"}) {
         QString path;
         EXPECT_FALSE(TkvLib::LocalPath(Dir(), QString::fromLatin1(bad), path)) << bad;
         EXPECT_TRUE(path.isEmpty());

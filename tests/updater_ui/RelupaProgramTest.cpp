@@ -386,6 +386,36 @@ TEST_F(RelupaProgramTest, AnUpdateThatAddsProgramsMakesThemExecutableAndRunsThem
     }
 }
 
+// A description written on Windows may spell a name in another letter case than the file on
+// disk: the file itself is updated and started, and no twin of it appears.
+TEST_F(RelupaProgramTest, ANameInAnotherLetterCaseUpdatesTheFileOnDisk)
+{
+    const QByteArray shop = "#!/bin/sh\necho shop >> '" + FRoot.toUtf8() + "/out/shop'\n";
+    Serve({{QStringLiteral("DATA.TXT"), "new data\n"}, {QStringLiteral("shop"), shop}}, {QStringLiteral("SHOP")});
+    EXPECT_EQ(RunRelupa(), 0) << FStderr.toStdString();
+
+    TTree after = Snapshot(FProg);
+    CheckOwnFiles(after, {QStringLiteral("检测到版本有升级.")});
+    TTree expected = FBefore;
+    expected.Files.remove(QStringLiteral("Relupa.ini"));
+    expected.Modes.remove(QStringLiteral("Relupa.ini"));
+    expected.Files[QStringLiteral("data.txt")] = "new data\n";
+    expected.Files[QStringLiteral("Shop")] = shop;
+    for (const char *f : {"data.txt", "Shop"}) {
+        const QString name = QLatin1String(f);
+        expected.Files[QStringLiteral("Backup/") + name] = FBefore.Files.value(name);
+        expected.Modes[QStringLiteral("Backup/") + name] = FBefore.Modes.value(name);
+    }
+    EXPECT_EQ(Listing(after.Files, after.Modes), Listing(expected.Files, expected.Modes));
+    EXPECT_EQ(Lines(after.Links), "");
+
+    const QString ran = FRoot + QStringLiteral("/out/shop");
+    for (QDeadlineTimer deadline(30000); !QFileInfo::exists(ran) && !deadline.hasExpired();)
+        QThread::msleep(10);
+    EXPECT_EQ(Read(ran), "shop\n");
+    EXPECT_EQ(Lines(ChangedOutside()), "");
+}
+
 struct TFailCase
 {
     const char *Name;
