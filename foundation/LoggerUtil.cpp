@@ -8,7 +8,12 @@ namespace vantora {
 TLogger::TLogger()
     : os::DayLogger(false, os::DayLog::EmptyText::Nothing)
 {
-    SetLogFileDir(os::ProgramDir() + QStringLiteral("log/"));
+    SetLogFileDir(DefaultDir());
+}
+
+QString TLogger::DefaultDir()
+{
+    return os::ProgramDir() + QStringLiteral("log/");
 }
 
 TLogger::~TLogger() = default;

@@ -12,8 +12,10 @@ namespace vantora {
 class TLogger : public os::DayLogger
 {
 public:
-    // The folder is the program folder + "log/"; throws std::runtime_error when it cannot be made.
+    // The folder is DefaultDir(); throws std::runtime_error when it cannot be made.
     TLogger();
+    // The program folder + "log/".
+    static QString DefaultDir();
     ~TLogger();
 
     using os::DayLogger::WriteLog;

@@ -8,6 +8,8 @@
 #include "windows/main/KvMainUnit.h"
 #include "windows/UpdaterChannel.h"
 
+#include <stdexcept>
+
 namespace vantora {
 
 QString UpdaterBaseAddress()
@@ -25,7 +27,14 @@ bool VantoraStartup()
 {
     ConfigFileName = QStringLiteral("VantoraConfig.ini");
     ConfigSection = QStringLiteral("ECPClient");
-    Logger().SetLogFilenamePer(QStringLiteral("Vantora"));
+    try {
+        Logger().SetLogFilenamePer(QStringLiteral("Vantora"));
+    } catch (const std::runtime_error &e) {
+        // A program folder the user cannot write to: the text must say which folder it is.
+        throw std::runtime_error((QString::fromUtf8(e.what()) + QStringLiteral("：文件夹“") + TLogger::DefaultDir() +
+                                  QStringLiteral("”不能创建"))
+                                     .toStdString());
+    }
     Logger().SetEnabled(true);
     if (TkvLib::CheckOnlyRunn(QStringLiteral("VantoraClient"))) {
         TkvLib::Log(QStringLiteral("启动Kavoro网店助手失败，已运行了一个实例[VantoraClient]，不允许重复运行."), true,

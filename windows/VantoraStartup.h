@@ -10,7 +10,8 @@ namespace vantora {
 class TKvMain;
 
 // The start-up steps of the client before its windows: configuration file and section, the day
-// log, the single-instance test and the updater launch. False when another instance runs.
+// log, the single-instance test and the updater launch. False when another instance runs; throws
+// std::runtime_error with a text for the user when the day log's folder cannot be made.
 bool VantoraStartup();
 
 // The folder on the download server that holds the client's update description.

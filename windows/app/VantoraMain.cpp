@@ -1,3 +1,4 @@
+#include "foundation/KvLibUtil.h"
 #include "foundation/ui/KvUiUtil.h"
 #include "platform/ui/OxaAuthorUnit.h"
 #include "sync/AppHelperUtil.h"
@@ -41,6 +42,8 @@ int main(int argc, char *argv[])
         return result;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
+        // Started from the desktop nobody reads standard error.
+        TkvLib::MsgBox(QString::fromUtf8(e.what()), QStringLiteral("错误"));
         return 1;
     }
 }
