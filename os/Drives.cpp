@@ -12,6 +12,8 @@ namespace {
 std::mutex gLock;
 QMap<QChar, QString> gOverride;
 QString gRoot;
+QByteArray gEnvSeen;
+QString gEnvRoot;
 
 QString withSlash(const QString &aDir)
 {
@@ -27,8 +29,18 @@ bool hasDrive(const QString &aPath)
 QString defaultRoot()
 {
     const QByteArray env = qgetenv("MIRNEL_ROOT");
-    if (!env.isEmpty())
-        return withSlash(QFile::decodeName(env));
+    if (!env.isEmpty()) {
+        // A relative root is taken once against the working folder it is first read in: what is
+        // written from it (a desktop entry, an uninstall entry) has to work from any folder.
+        std::lock_guard<std::mutex> g(gLock);
+        if (env != gEnvSeen) {
+            const QString name = QFile::decodeName(env);
+            gEnvSeen = env;
+            gEnvRoot =
+                withSlash(QDir::isAbsolutePath(name) ? name : QDir::cleanPath(QDir::current().absoluteFilePath(name)));
+        }
+        return gEnvRoot;
+    }
     if (::geteuid() == 0)
         return QStringLiteral("/var/lib/mirnel/");
     QString data = QFile::decodeName(qgetenv("XDG_DATA_HOME"));

@@ -1,11 +1,12 @@
 #pragma once
 // The Linux layout of the installer's Windows paths.
 //
-// Everything lives under one installer root: $MIRNEL_ROOT when set (or a root set by the program),
-// else "/var/lib/mirnel/" for root and "$XDG_DATA_HOME/mirnel/" (~/.local/share/mirnel/) for a
-// normal user, much like the prefix of a Windows compatibility layer. Each drive letter is the
-// folder "drive_<letter>" under that root; C: is made when first needed, any other letter exists
-// only while its folder (or a link to a mounted disk) does. The machine-wide registry sits in
+// Everything lives under one installer root: $MIRNEL_ROOT when set (a relative one is taken once
+// against the working folder; a root set by the program wins), else "/var/lib/mirnel/" for root
+// and "$XDG_DATA_HOME/mirnel/" (~/.local/share/mirnel/) for a normal user, much like the prefix of
+// a Windows compatibility layer. Each drive letter is the folder "drive_<letter>" under that root;
+// C: is made when first needed, any other letter exists only while its folder (or a link to a
+// mounted disk) does. The machine-wide registry sits in
 // "registry/" under the root.
 //
 // Configuration paths stay Windows paths as data ("C:\Program Files\..."); only the file-system

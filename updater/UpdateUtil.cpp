@@ -102,6 +102,15 @@ bool CopyFileOver(const QString &aSrc, const QString &aDst)
     return ok;
 }
 
+// The address of a release file below the host. The address is encoded when it is sent, but "#"
+// and "?" in a name would still end its path there; every other sign goes as it always did.
+QString FileUrl(const QString &aHost, const QString &aSourceFile)
+{
+    QString path = aSourceFile;
+    path.replace(QLatin1Char('#'), QLatin1String("%23")).replace(QLatin1Char('?'), QLatin1String("%3F"));
+    return QString(aHost + path).replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
 } // namespace
 
 TUpdateHooks TUpdateHooks::Default()
@@ -478,7 +487,7 @@ void TKvUpdate::DoUpdate()
             }
             FState.SetFileIndex(int(i));
             const TFileInfo &info = *files.List()[i];
-            const QString url = QString(FSettings.Host + info.SourceFile).replace(QLatin1Char('\\'), QLatin1Char('/'));
+            const QString url = FileUrl(FSettings.Host, info.SourceFile);
             const QString local = LocalOf(info.TargetFile);
             const QString tmp = TempOf(info.TargetFile);
             if (local.isEmpty() || tmp.isEmpty()) {

@@ -366,3 +366,18 @@ TEST_F(EndToEnd, InstallChangeRepairAndUninstallThroughThePrograms)
     EXPECT_TRUE(QDir(Menu()).entryList({QStringLiteral("mirnel-*")}).isEmpty());
     EXPECT_TRUE(QDir(FRoot + QStringLiteral("drive_c/Users/Public/Desktop")).entryList({QStringLiteral("*.lnk")}).isEmpty());
 }
+
+// A relative installer root is the folder the installer starts in: the desktop entry it writes
+// names the client absolutely and works from anywhere.
+TEST_F(EndToEnd, ARelativeRootWritesAbsolutePaths)
+{
+    FEnv.insert(QStringLiteral("MIRNEL_ROOT"), QStringLiteral("root"));
+    TRun r = Run(FSetup, {QStringLiteral("--unattended"), QStringLiteral("install"), QStringLiteral("--select"),
+                          QStringLiteral("Docs=0")});
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    EXPECT_EQ(Installed(), Expected(false));
+    const QString entry = QString::fromUtf8(readAll(Desktop() + QStringLiteral("mirnel-端到端助手.desktop")));
+    const QRegularExpressionMatch exec = QRegularExpression(QStringLiteral("\\nExec=\"?([^\"\\n]*)\"?\\n")).match(entry);
+    ASSERT_TRUE(exec.hasMatch()) << entry.toStdString();
+    EXPECT_EQ(exec.captured(1), QDir::cleanPath(Install() + QStringLiteral("kve2eclient")));
+}

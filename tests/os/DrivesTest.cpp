@@ -47,6 +47,29 @@ TEST_F(DriveMap, LettersAreFoldersUnderTheInstallerRoot)
     EXPECT_EQ(os::InstallerRoot(), Root());
 }
 
+// A relative root is taken against the working folder it is first read in, and stays there: what
+// an install writes from it names absolute paths that work from any folder.
+TEST_F(DriveMap, ARelativeRootIsMadeAbsoluteOnce)
+{
+    struct TBack
+    {
+        QString Dir = QDir::currentPath();
+        ~TBack() { QDir::setCurrent(Dir); }
+    } back;
+    QDir().mkpath(FDir.File(QStringLiteral("work")));
+    QDir().mkpath(FDir.File(QStringLiteral("elsewhere")));
+    ASSERT_TRUE(QDir::setCurrent(FDir.File(QStringLiteral("work"))));
+    ::setenv("MIRNEL_ROOT", "./rel/../mirnel-rel", 1);
+    const QString root = QDir(FDir.Path()).canonicalPath() + QStringLiteral("/work/mirnel-rel/");
+    EXPECT_EQ(os::InstallerRoot(), root);
+    ASSERT_TRUE(QDir::setCurrent(FDir.File(QStringLiteral("elsewhere"))));
+    EXPECT_EQ(os::InstallerRoot(), root);
+    EXPECT_EQ(os::DriveRoot(QLatin1Char('C')), root + QStringLiteral("drive_c/"));
+    EXPECT_EQ(os::LocalPath(QStringLiteral("C:\\Program Files\\Kavo\\x.desktop")),
+              root + QStringLiteral("drive_c/Program Files/Kavo/x.desktop"));
+    EXPECT_FALSE(QFileInfo::exists(FDir.File(QStringLiteral("elsewhere/mirnel-rel"))));
+}
+
 TEST_F(DriveMap, ShellFoldersAreKnownWithoutSeeding)
 {
     EXPECT_EQ(os::KnownShellFolder(QStringLiteral("common desktop")), QStringLiteral("C:\\Users\\Public\\Desktop"));

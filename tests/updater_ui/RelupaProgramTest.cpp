@@ -416,6 +416,30 @@ TEST_F(RelupaProgramTest, ANameInAnotherLetterCaseUpdatesTheFileOnDisk)
     EXPECT_EQ(Lines(ChangedOutside()), "");
 }
 
+// Release names are sent as a path: a blank, a CJK name, "%", and "#" or "?", which a URL would
+// otherwise read as the start of a fragment or a query.
+TEST_F(RelupaProgramTest, NamesWithSignsOfAnAddressAreFetchedAsFiles)
+{
+    const QStringList names = {QStringLiteral("a#b.txt"), QStringLiteral("c?d.txt"), QStringLiteral("e f.txt"),
+                               QStringLiteral("价格.txt"), QStringLiteral("50%.txt")};
+    QList<TServed> served;
+    for (const QString &n : names)
+        served.append({n, "data of " + n.toUtf8()});
+    Serve(served, {});
+    EXPECT_EQ(RunRelupa(), 0) << FStderr.toStdString();
+
+    TTree after = Snapshot(FProg);
+    CheckOwnFiles(after, {QStringLiteral("检测到版本有升级.")});
+    QStringList got;
+    for (const QString &n : names)
+        got << n + QStringLiteral(": ") + QString::fromUtf8(after.Files.value(n));
+    QStringList want;
+    for (const QString &n : names)
+        want << n + QStringLiteral(": data of ") + n;
+    EXPECT_EQ(Lines(got), Lines(want));
+    EXPECT_EQ(Lines(ChangedOutside()), "");
+}
+
 struct TFailCase
 {
     const char *Name;
