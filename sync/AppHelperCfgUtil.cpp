@@ -45,9 +45,9 @@ double readFloat(const QString &aSect, const QString &aName, double aDefValue)
     return ok ? v : aDefValue;
 }
 
-void write(const QString &aSect, const char *aName, const QVariant &aValue)
+bool write(const QString &aSect, const char *aName, const QVariant &aValue)
 {
-    TkvLib::IniWrite(aSect, QString::fromLatin1(aName), aValue);
+    return TkvLib::IniWrite(aSect, QString::fromLatin1(aName), aValue);
 }
 
 QString key(const char *aName)
@@ -146,22 +146,23 @@ void readField(const QString &aSect, const char *aName, TDBPwd aField, const QSt
     aField.Plain = TAppHelperCfg::DBPwdUnprotect(readStr(aSect, key(aName), aDef));
 }
 
-void writeField(const QString &aSect, const char *aName, const QString &aField)
+bool writeField(const QString &aSect, const char *aName, const QString &aField)
 {
-    write(aSect, aName, aField);
+    return write(aSect, aName, aField);
 }
 
-void writeField(const QString &aSect, const char *aName, int aField)
+bool writeField(const QString &aSect, const char *aName, int aField)
 {
-    write(aSect, aName, aField);
+    return write(aSect, aName, aField);
 }
 
-void writeField(const QString &aSect, const char *aName, TDBPwd aField)
+bool writeField(const QString &aSect, const char *aName, TDBPwd aField)
 {
     // Never stored in the clear: when it cannot be protected the stored value stays as it was.
     QString stored;
     if (TAppHelperCfg::DBPwdProtect(aField.Plain, stored))
-        write(aSect, aName, stored);
+        return write(aSect, aName, stored);
+    return true;
 }
 
 // The product of a database operation (aSoftVer, or the chosen one when empty) into aCode, and
@@ -294,30 +295,33 @@ void TAppHelperCfg::CfgLoad()
     OnSoftVerChanged();
 }
 
-void TAppHelperCfg::CfgSave()
+bool TAppHelperCfg::CfgSave()
 {
     if (!AppVar)
-        return;
+        return true;
     TAppVar &v = *AppVar;
     const QString s = ConfigSection;
+    // A key that fails does not stop the ones after it.
+    bool ok = true;
     {
         auto g = v.Lock();
-        write(s, "plat_id", v.Plat.id);
-        write(s, "SoftVer", v.SoftVer);
-        write(s, "SoftVerName", v.SoftVerName);
-        write(s, "SoftModel", v.SoftModel);
-        write(s, "AutoStart", v.AutoStart);
+        ok &= write(s, "plat_id", v.Plat.id);
+        ok &= write(s, "SoftVer", v.SoftVer);
+        ok &= write(s, "SoftVerName", v.SoftVerName);
+        ok &= write(s, "SoftModel", v.SoftModel);
+        ok &= write(s, "AutoStart", v.AutoStart);
     }
-    write(s, "IsNewOrderTips", v.IsNewOrderTips.v());
+    ok &= write(s, "IsNewOrderTips", v.IsNewOrderTips.v());
     const bool detail = v.IsDetailLog.v();
-    write(s, "IsDetailLog", detail);
+    ok &= write(s, "IsDetailLog", detail);
     DetailLogSwitch = detail;
-    write(s, "IsSampleLog", bool(SampleLogSwitch));
-    write(s, "IsSqlLog", GetSqlLogSwitch());
+    ok &= write(s, "IsSampleLog", bool(SampleLogSwitch));
+    ok &= write(s, "IsSqlLog", GetSqlLogSwitch());
 
-    CfgDBSave();
-    CfgCustSave();
+    ok &= CfgDBSave();
+    ok &= CfgCustSave();
     OnSoftVerChanged();
+    return ok;
 }
 
 void TAppHelperCfg::CfgDBLoad(const QString &aSoftVer)
@@ -360,14 +364,16 @@ void TAppHelperCfg::CfgDBLoadDef(const QString &aSoftVer)
         v.DBName = info->defDBName;
 }
 
-void TAppHelperCfg::CfgDBSave()
+bool TAppHelperCfg::CfgDBSave()
 {
     if (!AppVar)
-        return;
+        return true;
     TAppVar &v = *AppVar;
     auto g = v.Lock();
     const QString s = DBSection(v.SoftVer);
-    dbKeys(v, [&](const char *aName, auto &&aField, const auto &) { writeField(s, aName, aField); });
+    bool ok = true;
+    dbKeys(v, [&](const char *aName, auto &&aField, const auto &) { ok &= writeField(s, aName, aField); });
+    return ok;
 }
 
 void TAppHelperCfg::CfgCustLoad()
@@ -378,12 +384,14 @@ void TAppHelperCfg::CfgCustLoad()
     custKeys(*AppVar, [&](const char *aName, auto &aHolder) { readKey(s, aName, aHolder); });
 }
 
-void TAppHelperCfg::CfgCustSave()
+bool TAppHelperCfg::CfgCustSave()
 {
     if (!AppVar)
-        return;
+        return true;
     const QString s = custSection(*AppVar);
-    custKeys(*AppVar, [&](const char *aName, auto &aHolder) { write(s, aName, aHolder.v()); });
+    bool ok = true;
+    custKeys(*AppVar, [&](const char *aName, auto &aHolder) { ok &= write(s, aName, aHolder.v()); });
+    return ok;
 }
 
 void TAppHelperCfg::OnSoftVerChanged()

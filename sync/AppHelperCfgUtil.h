@@ -3,7 +3,8 @@
 // between AppVar and the client's configuration file (main section ConfigSection,
 // "DBConfig_<code>" and "CUSTConfig_<code>"). TAppHelper derives from this class; everything runs
 // on the UI thread. A missing file, section or key, and a value that does not convert, give the
-// defaults; nothing is reported.
+// defaults; nothing is reported. The saves return false when the file did not take every value
+// (TkvLib::IniWrite logs each key it could not write).
 #include "sync/AppVariableUtil.h"
 
 #include <QString>
@@ -20,13 +21,13 @@ public:
 
     void Init(); // SoftId := 0, then CfgLoad
     void CfgLoad();
-    void CfgSave();
+    bool CfgSave();
     // An empty aSoftVer means SoftVer; nothing happens when both are empty.
     void CfgDBLoad(const QString &aSoftVer = QString());
     void CfgDBLoadDef(const QString &aSoftVer = QString());
-    void CfgDBSave();
+    bool CfgDBSave();
     void CfgCustLoad();
-    void CfgCustSave();
+    bool CfgCustSave();
     void OnSoftVerChanged();
     static int GetSoftDBMode(const QString &aSoftVer);
 

@@ -1,6 +1,7 @@
 #include "CfgFixture.h"
 #include "foundation/Base64Util.h"
 #include "os/DataProtect.h"
+#include "tests/support/LogCapture.h"
 
 #include <QDir>
 #include <QSet>
@@ -292,4 +293,44 @@ TEST_F(CfgTest, CustKeyThatDoesNotConvertKeepsTheCurrentValue)
     EXPECT_EQ(Var->PullItemWaitTime.v(), 99);
     EXPECT_DOUBLE_EQ(Var->PushItemStockExpValue.v(), 2.5);
     EXPECT_TRUE(Var->IsAutoSendOrderToSoft.v());
+}
+
+// Root writes through any mode in CI: the file that cannot be written is one whose folder is a
+// regular file, and the value it cannot take is one with a line break.
+TEST_F(CfgTest, SavesSayWhenTheFileDidNotTakeEveryValue)
+{
+    const struct
+    {
+        const char *Name;
+        QString FileName;
+        QString SoftVerName;
+        bool Main, DB, Cust; // what CfgSave, CfgDBSave and CfgCustSave report
+    } cases[] = {
+        {"writable", QStringLiteral("VantoraConfig.ini"), QStringLiteral("连锁"), true, true, true},
+        {"folder is a file", QStringLiteral("blocker/VantoraConfig.ini"), QStringLiteral("连锁"), false, false, false},
+        {"value with a line break", QStringLiteral("VantoraConfig.ini"), QStringLiteral("连锁\n[x]"), false, true,
+         true},
+    };
+    Dir.WriteFile(QStringLiteral("blocker"), "not a folder");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Dir.WriteFile(QStringLiteral("VantoraConfig.ini"), QByteArray());
+        testsupport::LogCapture log;
+        ConfigFileName = c.FileName;
+        Var->SoftVer = DirectCode();
+        Var->SoftVerName = c.SoftVerName;
+        Var->SoftModel = 3;
+        Var->DBHost = QStringLiteral("10.8.0.12,1433");
+        Var->DBPwd = QStringLiteral("Pw-9d2f!");
+        EXPECT_EQ(Cfg.CfgSave(), c.Main);
+        EXPECT_EQ(Cfg.CfgDBSave(), c.DB);
+        EXPECT_EQ(Cfg.CfgCustSave(), c.Cust);
+        EXPECT_EQ(Var->SoftModel, 1); // the product check still follows the writes
+        // A key that fails stops none of the others.
+        if (c.DB) {
+            EXPECT_EQ(Stored(TAppHelperCfg::DBSection(DirectCode()), QStringLiteral("DBHost")),
+                      QStringLiteral("10.8.0.12,1433"));
+        }
+        EXPECT_FALSE(log.Text().contains(QStringLiteral("Pw-9d2f!")));
+    }
 }

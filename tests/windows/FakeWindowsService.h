@@ -13,6 +13,7 @@ public:
     QObject *HintOwner = nullptr;
     vantora::TAppHintReceiver Receiver;
     int CfgSaves = 0;
+    int CfgSaveFailures = 0; // how many of the next saves the file does not take
     QStringList DBLoads;
     QString FShopName = QStringLiteral("Kavoro旗舰店");
     QString FLogo;
@@ -95,7 +96,14 @@ public:
         HintOwner = nullptr;
         Receiver = nullptr;
     }
-    void CfgSave() override { ++CfgSaves; }
+    bool CfgSave() override
+    {
+        ++CfgSaves;
+        if (CfgSaveFailures <= 0)
+            return true;
+        --CfgSaveFailures;
+        return false;
+    }
     void CfgDBLoad(const QString &aSoftVer) override { DBLoads << aSoftVer; }
     QString CurrShopName() const override { return FShopName; }
     QString CurrShopLogo() const override { return FLogo; }

@@ -130,6 +130,19 @@ TEST_F(ShopConfigTest, AllStoresAndTheEmptyWarehouseSaveEmptyTextsAndABadOperand
     EXPECT_EQ(AppVar->PushItemStockExpValue.v(), 0.0);
 }
 
+TEST_F(ShopConfigTest, ASaveTheFileDoesNotTakeSaysWhichFileAndIsNotDone)
+{
+    Open(page);
+    Boxes.clear();
+    // Root writes through any mode in CI: the settings file's folder is a regular file instead.
+    dir.WriteFile(S("blocker"), "not a folder");
+    const QString saved = ConfigFileName;
+    ConfigFileName = S("blocker/") + saved;
+    page.lblSaveClick();
+    ConfigFileName = saved;
+    EXPECT_EQ(Boxes, QStringList{S("消息:保存设置失败，不能写入文件：") + dir.File(S("blocker/") + saved)});
+}
+
 TEST(ShopConfigKeys, TheOperandTakesANumberWithAtMostTwoDecimals)
 {
     const struct

@@ -1,5 +1,6 @@
 #include "sync/DMUnit.h"
 #include "sync/SoftDBConnectUtil.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/SilentServer.h"
 #include "tests/windows/FakeWindowsService.h"
 #include "tests/windows/WindowsFixture.h"
@@ -155,6 +156,33 @@ TEST_F(WindowsUi, SettingsWindowListsTheProductsAndShowsOnePanel)
     EXPECT_EQ(config.FiResult, 1);
     EXPECT_EQ(service.CfgSaves, 1);
     EXPECT_EQ(Var->SoftVer, QStringLiteral("20101"));
+}
+
+TEST_F(WindowsUi, ASaveTheFileDoesNotTakeSaysWhichFileAndKeepsTheWindowOpen)
+{
+    Var->SvrDBTitle = QStringLiteral("总部帐套");
+    Var->SvrDBName = QStringLiteral("kv_chain");
+    service.CfgSaveFailures = 1;
+    testsupport::LogCapture log;
+    TAppConfig config(service);
+    config.show();
+    const QString text = QStringLiteral("保存设置失败，不能写入文件：") + Dir.File(QStringLiteral("VantoraConfig.ini"));
+
+    config.lblOKClick();
+    EXPECT_EQ(service.CfgSaves, 1);
+    EXPECT_TRUE(config.isVisible());
+    EXPECT_EQ(config.FiResult, -1);
+    EXPECT_EQ(Boxes, QStringList{QStringLiteral("消息:") + text});
+    EXPECT_EQ(log.Text().count(text), 1);
+    EXPECT_FALSE(log.Text().contains(QStringLiteral("s3cret"))); // the account server's database password
+
+    // Once the file can be written, the same OK saves and closes.
+    Boxes.clear();
+    config.lblOKClick();
+    EXPECT_EQ(service.CfgSaves, 2);
+    EXPECT_EQ(config.FiResult, 1);
+    EXPECT_FALSE(config.isVisible());
+    EXPECT_TRUE(Boxes.isEmpty());
 }
 
 // The account server's test through the real service call, against a server that takes the

@@ -66,7 +66,7 @@ public:
     }
     void SetHintReceiver(QObject *, TAppHintReceiver aReceiver) override { Receiver = std::move(aReceiver); }
     void ClearHintReceiver(QObject *) override {}
-    void CfgSave() override {}
+    bool CfgSave() override { return true; }
     void CfgDBLoad(const QString &) override {}
     QString CurrShopName() const override { return QStringLiteral("Kavoro旗舰店（南山店）"); }
     QString CurrShopLogo() const override { return QString(); }

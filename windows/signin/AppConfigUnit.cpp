@@ -434,7 +434,13 @@ void TAppConfig::lblOKClick()
 {
     if (!GetConfig())
         return;
-    FService.CfgSave();
+    if (!FService.CfgSave()) {
+        // Open still, so that the user can make the file writable and save again.
+        const QString text = QStringLiteral("保存设置失败，不能写入文件：") + TkvLib::IniFileName();
+        TkvLib::Log(QStringLiteral("[软件设置] ") + text, true, 3);
+        TkvLib::MsgBox(text, QStringLiteral("消息"));
+        return;
+    }
     FiResult = 1;
     close();
 }

@@ -172,9 +172,9 @@ void TAppHelperService::ClearHintReceiver(QObject *aOwner)
     FHelper.SetOnAppHint(nullptr);
 }
 
-void TAppHelperService::CfgSave()
+bool TAppHelperService::CfgSave()
 {
-    FHelper.CfgSave();
+    return FHelper.CfgSave();
 }
 
 void TAppHelperService::CfgDBLoad(const QString &aSoftVer)

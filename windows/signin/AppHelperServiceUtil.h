@@ -65,7 +65,7 @@ public:
 
     void SetHintReceiver(QObject *aOwner, TAppHintReceiver aReceiver) override;
     void ClearHintReceiver(QObject *aOwner) override;
-    void CfgSave() override;
+    bool CfgSave() override;
     void CfgDBLoad(const QString &aSoftVer) override;
     QString CurrShopName() const override;
     QString CurrShopLogo() const override;

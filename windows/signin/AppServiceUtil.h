@@ -19,7 +19,8 @@ public:
     virtual void SetHintReceiver(QObject *aOwner, TAppHintReceiver aReceiver) = 0;
     virtual void ClearHintReceiver(QObject *aOwner) = 0;
 
-    virtual void CfgSave() = 0;
+    // False when the settings file (TkvLib::IniFileName()) did not take every value.
+    virtual bool CfgSave() = 0;
     virtual void CfgDBLoad(const QString &aSoftVer) = 0;
 
     virtual QString CurrShopName() const = 0;

@@ -209,7 +209,12 @@ void TOXAConfig::lblSaveClick()
     AppVar->PullOrderFlag.SetValue(chkAutoPullOrder->isChecked() ? 1 : 0);
     AppVar->PullOrderWaitTime.SetValue(edtPullOrderWaitTime->value());
     AppVar->IsAutoSendOrderToSoft.SetValue(chkIsAutoSendOrderToSoft->isChecked());
-    AppHelper->CfgCustSave();
+    if (!AppHelper->CfgCustSave()) {
+        const QString text = QStringLiteral("保存设置失败，不能写入文件：") + TkvLib::IniFileName();
+        TkvLib::Log(text, true, 3);
+        TkvLib::MsgBox(text, KTitle);
+        return;
+    }
     TkvLib::MsgBox(QStringLiteral("保存设置完成！"), KTitle);
 }
 
