@@ -17,17 +17,25 @@ using namespace vantora;
 namespace {
 
 // A loopback port that nothing listens on.
-int closedPort()
+// A socket of aType bound to a free port of 127.0.0.1, its port into aPort.
+int boundLoopback(int aType, int &aPort)
 {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int s = ::socket(AF_INET, aType, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
     socklen_t len = sizeof a;
     ::getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
+    aPort = ntohs(a.sin_port);
+    return s;
+}
+
+int closedPort()
+{
+    int port = 0;
+    ::close(boundLoopback(SOCK_STREAM, port));
+    return port;
 }
 
 std::unique_ptr<OdbcConnection> withParams(const QString &aServer, const QString &aUser, const QString &aPwd,
@@ -106,14 +114,7 @@ class SilentListener
 public:
     SilentListener()
     {
-        FSock = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(FSock, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(FSock, reinterpret_cast<sockaddr *>(&a), &len);
-        FPort = ntohs(a.sin_port);
+        FSock = boundLoopback(SOCK_STREAM, FPort);
         ::listen(FSock, 8);
     }
     ~SilentListener() { ::close(FSock); }
@@ -143,14 +144,7 @@ public:
     enum TKind { Silent, Answering, Closed };
     Browser(TKind aKind, int aTcpPort = 0)
     {
-        FSock = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(FSock, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(FSock, reinterpret_cast<sockaddr *>(&a), &len);
-        FPort = ntohs(a.sin_port);
+        FSock = boundLoopback(SOCK_DGRAM, FPort);
         if (aKind == Closed) {
             ::close(FSock);
             FSock = -1;
@@ -230,14 +224,7 @@ public:
         : FNumber(aNumber)
         , FText(QString::fromUtf16(aText))
     {
-        FSock = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(FSock, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(FSock, reinterpret_cast<sockaddr *>(&a), &len);
-        FPort = ntohs(a.sin_port);
+        FSock = boundLoopback(SOCK_STREAM, FPort);
         ::listen(FSock, 4);
         FThread = std::thread([this] { Serve(); });
     }
