@@ -485,14 +485,15 @@ bool OdbcConnection::Open(QString &aErro)
     const int timeout = int(seconds(*this, "LoginTimeout"));
     const TSqlServerAddress where = TSqlServerAddress::Parse(Param(QStringLiteral("Server")));
     // A named instance's port is asked here, within the login time-out: the driver's own look-up
-    // ignores it.
+    // ignores it. Without a time-out the look-up still ends, at the default's 15 s: a browser that
+    // has not answered by then will not.
     int instancePort = 0;
     if (!where.Instance.isEmpty() && where.Port == 0) {
         QString detail;
-        const TReach r = LookupInstancePort(where.Host, where.Instance, (timeout > 0 ? timeout : 15) * 1000,
-                                            instancePort, detail);
+        const int wait = timeout > 0 ? timeout : 15;
+        const TReach r = LookupInstancePort(where.Host, where.Instance, wait * 1000, instancePort, detail);
         if (r != TReach::Answered) {
-            aErro = instanceFailure(where, r, timeout > 0 ? timeout : 15, detail);
+            aErro = instanceFailure(where, r, wait, detail);
             return false;
         }
     }
