@@ -427,7 +427,7 @@ bool TAppHelper::ECPVipUpload(int aPlatId, const TOxaUnLineVIP *aVip, QString &a
 
 // ---- writers ------------------------------------------------------------------------------------------------
 
-bool TAppHelper::PooledExec(const QString &aSql, QString &aErro, bool &aRan)
+bool TAppHelper::PooledExec(const QString &aSql, QString &aErro, bool &aRan, bool aUpsert)
 {
     aRan = false;
     TDMObj *dm = nullptr;
@@ -437,7 +437,7 @@ bool TAppHelper::PooledExec(const QString &aSql, QString &aErro, bool &aRan)
     if (!AppDM->CheckAndConn(aErro, dm->conn()))
         return false;
     aRan = true;
-    return AppDM->SqlExec(aErro, aSql, dm->conn());
+    return aUpsert ? AppDM->SqlExecUpsert(aErro, aSql, dm->conn()) : AppDM->SqlExec(aErro, aSql, dm->conn());
 }
 
 bool TAppHelper::Write(const TKvObject &aObj, const QString &aTable, const QString &aKeys,
@@ -452,7 +452,7 @@ bool TAppHelper::Write(const TKvObject &aObj, const QString &aTable, const QStri
         return false;
     }
     bool ran = true;
-    const bool ok = aPooled ? PooledExec(sql, erro, ran) : AppDM->SqlExec(erro, sql);
+    const bool ok = aPooled ? PooledExec(sql, erro, ran, true) : AppDM->SqlExecUpsert(erro, sql);
     if (ok)
         return true;
     if (!ran) {
@@ -709,8 +709,9 @@ bool TAppHelper::ECPItemDownload(int aPlatId, const QString &aMrchId, const QStr
 {
     const QString word = S("商品");
     TOXAItemList list;
-    // The SKU ids written for the SPU being written; when the next SPU begins (and after the
-    // last row) the SPU's other SKU rows are removed.
+    // The SKU ids the platform lists for the SPU being written; when the next SPU begins (and
+    // after the last row) the SPU's other SKU rows are removed. A row the back office refused is
+    // still listed, so its stored row (if any) stays.
     QString spuId;
     QStringList skuIds;
     auto dropStale = [&] {
@@ -719,12 +720,20 @@ bool TAppHelper::ECPItemDownload(int aPlatId, const QString &aMrchId, const QStr
             DeleteStaleSkus(aPlatId, aMrchId, aShopId, spuId, skuIds, erro);
         skuIds.clear();
     };
+    // A refused row keeps no other row out: it is logged with its key and the rest are written.
+    int failed = 0;
+    QString firstFailure;
     bool r = Download(
         aPlatId, word, word, true, list, aErro,
         [&](TOXAItemList &aList, QString &aE) { return TOxaHelper::GetItemList(aPlatId, aMrchId, aShopId, aList, aE); },
-        [&](const TOXAItem &aRow, QString &aE) {
-            if (!SaveItemInfo(aRow, aE))
-                return false;
+        [&](const TOXAItem &aRow, QString &) {
+            QString erro;
+            if (!SaveItemInfo(aRow, erro)) {
+                const QString failure = S("商品[") + aRow.Fspu_id + S("/") + aRow.Fsku_id + S("]存储失败：") + erro;
+                Log(failure, true);
+                if (++failed == 1)
+                    firstFailure = failure;
+            }
             if (aRow.Fspu_id != spuId)
                 dropStale();
             spuId = aRow.Fspu_id;
@@ -733,6 +742,10 @@ bool TAppHelper::ECPItemDownload(int aPlatId, const QString &aMrchId, const QStr
         });
     if (r)
         dropStale();
+    if (r && failed > 0) {
+        r = false;
+        aErro = QString::number(failed) + S("个商品存储失败，其余已存储；") + firstFailure;
+    }
     DownloadDone(aPlatId, word, r, aErro);
     return r;
 }

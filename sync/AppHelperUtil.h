@@ -117,7 +117,7 @@ public:
     // Adds one back-office member on the platform.
     bool ECPVipUpload(int aPlatId, const TOxaUnLineVIP *aVip, QString &aErro);
 
-    // ---- downloads into the ecp_t_* tables; the first failure ends one ----
+    // ---- downloads into the ecp_t_* tables; the first failure ends one, except the item download ----
     bool ECPExpressInfo(int aPlatId, const QString &aMrchId, QString &aErro);
     // Also fetches the shop logo into the program folder (ShopLogoFile); a failed fetch is only logged.
     bool ECPShopInfo(int aPlatId, const QString &aMrchId, QString &aErro);
@@ -126,7 +126,8 @@ public:
     bool ECPPickupSiteDownload(int aPlatId, const QString &aMrchId, const QString &aShopId, QString &aErro);
     bool ECPItemCategoryDownload(int aPlatId, const QString &aMrchId, QString &aErro);
     bool ECPItemClassifyDownload(int aPlatId, const QString &aMrchId, const QString &aShopId, QString &aErro);
-    // Also removes the SKU rows that the platform no longer lists for a listed SPU.
+    // Also removes the SKU rows that the platform no longer lists for a listed SPU. A row the back
+    // office refuses is logged and the others are stored; false then, aErro giving how many failed.
     bool ECPItemDownload(int aPlatId, const QString &aMrchId, const QString &aShopId, QString &aErro);
 
     // ---- orders ----
@@ -187,7 +188,8 @@ private:
     bool DeleteStaleSkus(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aSpuId,
                          const QStringList &aSkuIds, QString &aErro);
     // Runs a statement on a module of the pool; aRan false: no module or no connection (aErro says why).
-    bool PooledExec(const QString &aSql, QString &aErro, bool &aRan);
+    // aUpsert: the statement is the upsert builder's (TDM::SqlExecUpsert).
+    bool PooledExec(const QString &aSql, QString &aErro, bool &aRan, bool aUpsert = false);
     // The texts of one writer: what it says when the statement cannot be built and when it fails,
     // and whether each is logged (a failed statement with its text).
     struct TWriterTexts

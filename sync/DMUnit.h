@@ -56,6 +56,10 @@ public:
     bool SetConnFormatOptions(QString &aResult, IConnection *aConn = nullptr);
 
     bool SqlExec(QString &aResult, const QString &aSql, IConnection *aSqlConn = nullptr);
+    // An insert-or-update of the upsert builder's shape ("if exists(...) update ... else insert ..."):
+    // when its insert meets a key that another session inserted after the check (the server's
+    // 2627 or 2601), it runs once more and takes the update.
+    bool SqlExecUpsert(QString &aResult, const QString &aSql, IConnection *aSqlConn = nullptr);
     bool SqlOpen(QString &aResult, TKvMemTable &aQry, const QString &aSql, IConnection *aSqlConn = nullptr);
     QVariant SqlValue(const QString &aSql, const QVariant &aDefValue, const QString &aField = QString(),
                       IConnection *aSqlConn = nullptr);
@@ -72,6 +76,9 @@ protected:
     static bool TestConnected(IConnection &aConn, bool &aUp, QString &aResult);
 
 private:
+    // SqlExec on c; aKeyTaken: the statement was refused for a duplicate key.
+    bool Exec(IConnection &c, const QString &aSql, QString &aResult, bool &aKeyTaken);
+
     std::unique_ptr<IConnection> FMain;
     std::unique_ptr<IConnection> FSqlite;
 };

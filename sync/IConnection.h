@@ -47,6 +47,13 @@ public:
     // Held for the whole of each primitive, so threads sharing the connection take turns.
     std::recursive_mutex &Lock() { return FLock; }
 
+    // Why the last failed Exec or Query was refused, where a caller can act on the reason: a key
+    // that another session inserted first (SQL Server's 2627 and 2601). Read under Lock(); the
+    // data module clears it before each statement.
+    enum class TFailure { Other, DuplicateKey };
+    TFailure LastFailure() const { return FLastFailure; }
+    void SetLastFailure(TFailure aFailure) { FLastFailure = aFailure; }
+
 protected:
     virtual void ParamsChanging() = 0;
     virtual bool DoStartTransaction(QString &aErro) = 0;
@@ -57,6 +64,7 @@ private:
     QStringList FParams;
     std::recursive_mutex FLock;
     bool FInTransaction = false;
+    TFailure FLastFailure = TFailure::Other;
 };
 
 } // namespace vantora

@@ -2,11 +2,13 @@
 
 #include "foundation/JSONHelperUtil.h"
 #include "foundation/KvDateTime.h"
+#include "sync/SqlServerLocator.h"
 
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <chrono>
 #include <vector>
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the driver manager must use UTF-16 wide characters");
@@ -31,7 +33,7 @@ QString fromWide(const SQLWCHAR *aText, qsizetype aLen)
 
 // Every diagnostic record of the handle, one a line. The driver manager's tag in front of the
 // driver's own is dropped, so the server's messages start with the driver's prefix.
-QString diagnostics(SQLSMALLINT aType, SQLHANDLE aHandle, QString *aStates = nullptr)
+QString diagnostics(SQLSMALLINT aType, SQLHANDLE aHandle, QString *aStates = nullptr, QList<int> *aNatives = nullptr)
 {
     QStringList lines;
     for (SQLSMALLINT rec = 1;; ++rec) {
@@ -45,6 +47,8 @@ QString diagnostics(SQLSMALLINT aType, SQLHANDLE aHandle, QString *aStates = nul
             break;
         if (aStates)
             *aStates += fromWide(state, 5) + QLatin1Char(' ');
+        if (aNatives)
+            aNatives->append(int(native));
         QString line = fromWide(msg, qMin<qsizetype>(len, qsizetype(std::size(msg)) - 1));
         if (line.startsWith(QLatin1String("[unixODBC][FreeTDS]")))
             line.remove(0, 10);
@@ -118,8 +122,9 @@ public:
     Stmt(const Stmt &) = delete;
     Stmt &operator=(const Stmt &) = delete;
     SQLHSTMT H() const { return FH; }
-    QString Erro() const { return diagnostics(SQL_HANDLE_STMT, FH, &States); }
-    mutable QString States; // SQLSTATEs of the failures read so far
+    QString Erro() const { return diagnostics(SQL_HANDLE_STMT, FH, &States, &Natives); }
+    mutable QString States;     // SQLSTATEs of the failures read so far
+    mutable QList<int> Natives; // and the server's message numbers
 
 private:
     SQLHSTMT FH = nullptr;
@@ -316,6 +321,83 @@ bool closed(const void *aDbc, QString &aErro)
     return true;
 }
 
+// ---- why a login failed, in the user's words ----
+
+QString S(const char *aText)
+{
+    return QString::fromUtf8(aText);
+}
+
+// "服务器 h 的端口 p", "服务器 h 的实例 i（端口 p）".
+QString place(const TSqlServerAddress &aWhere, int aInstancePort)
+{
+    const QString host = S("服务器 ") + aWhere.Host;
+    if (aWhere.Port > 0)
+        return host + S(" 的端口 ") + QString::number(aWhere.Port);
+    if (aWhere.Instance.isEmpty())
+        return host + S(" 的端口 1433");
+    const QString instance = host + S(" 的实例 ") + aWhere.Instance;
+    return aInstancePort > 0 ? instance + S("（端口 ") + QString::number(aInstancePort) + S("）") : instance;
+}
+
+QString unknownHost(const TSqlServerAddress &aWhere)
+{
+    return S("找不到服务器 ") + aWhere.Host + S("：请检查服务器地址");
+}
+
+QString instanceFailure(const TSqlServerAddress &aWhere, TReach aReach, int aSeconds, const QString &aDetail)
+{
+    switch (aReach) {
+    case TReach::NoAnswer:
+        return place(aWhere, 0) + S(" 在 ") + QString::number(aSeconds) +
+               S(" 秒内没有应答：请检查服务器地址和实例名、服务器上的 SQL Server Browser 服务是否已启动、防火墙是否放行 UDP "
+                 "1434 端口，或在服务器地址中写明端口（服务器,端口）");
+    case TReach::Refused:
+        return S("服务器 ") + aWhere.Host + S(" 上没有运行 SQL Server Browser 服务，查不到实例 ") + aWhere.Instance +
+               S(" 的端口：请启动该服务，或在服务器地址中写明端口（服务器,端口）");
+    case TReach::NoTcp:
+        return place(aWhere, 0) + S(" 没有启用 TCP/IP 连接：请在 SQL Server 配置管理器中启用它");
+    case TReach::HostUnknown:
+        return unknownHost(aWhere);
+    default:
+        return S("查询") + place(aWhere, 0) + S(" 的端口失败：") + aDetail;
+    }
+}
+
+// Empty when the failure is not the server's (the driver manager's own, a missing driver).
+QString loginFailure(const IConnection &aConn, const TSqlServerAddress &aWhere, int aInstancePort,
+                     const QString &aStates, const QList<int> &aNatives, bool aWholeTime, int aSeconds)
+{
+    if (aStates.startsWith(QLatin1String("IM")))
+        return QString();
+    const QString at = place(aWhere, aInstancePort);
+    const QString user = aConn.Param(QStringLiteral("User_Name"));
+    if (aNatives.contains(18456) || aNatives.contains(18452))
+        return at + S(" 拒绝了登录：登录名 ") + user + S(" 或其密码不对");
+    if (aNatives.contains(4060) || aNatives.contains(911))
+        return at + S(" 上没有数据库 ") + aConn.Param(QStringLiteral("Database")) + S("，或登录名 ") + user +
+               S(" 无权打开它");
+    const QString noAnswer = at + S(" 在 ") + QString::number(aSeconds) + S(" 秒内没有应答");
+    // A login that took the whole time-out met silence, whether at the port or beyond it.
+    if (aWholeTime)
+        return noAnswer + S("：请检查服务器地址和端口、网络和防火墙");
+    const int port = aWhere.Port > 0 ? aWhere.Port : aInstancePort > 0 ? aInstancePort : 1433;
+    QString detail;
+    switch (ProbeTcp(aWhere.Host, port, 2000, detail)) {
+    case TReach::Refused:
+        return at + S(" 拒绝连接：该端口上没有 SQL Server 在监听，请检查端口、SQL Server 服务是否已启动、是否已启用 "
+                      "TCP/IP");
+    case TReach::NoAnswer:
+        return noAnswer + S("：请检查服务器地址和端口、网络和防火墙");
+    case TReach::HostUnknown:
+        return unknownHost(aWhere);
+    case TReach::Answered:
+        return at + S(" 接受了连接，但登录没有完成：请检查该端口上是否是 SQL Server");
+    default:
+        return S("连不上") + at + S("：") + detail;
+    }
+}
+
 } // namespace
 
 OdbcConnection::OdbcConnection(QString aDriver)
@@ -357,7 +439,7 @@ void OdbcConnection::ParamsChanging()
     Close(ignored);
 }
 
-QString OdbcConnection::ConnectionString(const IConnection &aParams, const QString &aDriver)
+QString OdbcConnection::ConnectionString(const IConnection &aParams, const QString &aDriver, int aInstancePort)
 {
     QString server = aParams.Param(QStringLiteral("Server"));
     QString port;
@@ -365,6 +447,10 @@ QString OdbcConnection::ConnectionString(const IConnection &aParams, const QStri
     if (comma >= 0) {
         port = server.mid(comma + 1).trimmed();
         server = server.left(comma).trimmed();
+    }
+    if (aInstancePort > 0) {
+        server = TSqlServerAddress::Parse(server).Host;
+        port = QString::number(aInstancePort);
     }
     // The driver's name is always braced.
     QString s = QStringLiteral("DRIVER={") + QString(aDriver).replace(QLatin1Char('}'), QLatin1String("}}")) +
@@ -395,19 +481,43 @@ bool OdbcConnection::Open(QString &aErro)
         SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
         FEnv = env;
     }
+    const auto start = std::chrono::steady_clock::now();
+    const int timeout = int(seconds(*this, "LoginTimeout"));
+    const TSqlServerAddress where = TSqlServerAddress::Parse(Param(QStringLiteral("Server")));
+    // A named instance's port is asked here, within the login time-out: the driver's own look-up
+    // ignores it. Without a time-out the look-up still ends, at the default's 15 s: a browser that
+    // has not answered by then will not.
+    int instancePort = 0;
+    if (!where.Instance.isEmpty() && where.Port == 0) {
+        QString detail;
+        const int wait = timeout > 0 ? timeout : 15;
+        const TReach r = LookupInstancePort(where.Host, where.Instance, wait * 1000, instancePort, detail);
+        if (r != TReach::Answered) {
+            aErro = instanceFailure(where, r, wait, detail);
+            return false;
+        }
+    }
     SQLHDBC dbc = nullptr;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, FEnv, &dbc))) {
         aErro = diagnostics(SQL_HANDLE_ENV, FEnv);
         return false;
     }
-    if (const SQLULEN t = seconds(*this, "LoginTimeout")) {
-        SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(t), 0);
+    if (timeout > 0) {
+        const auto spent = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+        const SQLULEN left = SQLULEN(qMax<qint64>(1, timeout - spent.count()));
+        SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(left), 0);
     }
-    auto cs = wide(ConnectionString(*this, FDriver));
+    auto cs = wide(ConnectionString(*this, FDriver, instancePort));
     const SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, cs.data(), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(rc)) {
-        aErro = diagnostics(SQL_HANDLE_DBC, dbc);
+        QString states;
+        QList<int> natives;
+        const QString driver = diagnostics(SQL_HANDLE_DBC, dbc, &states, &natives);
         SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        const bool wholeTime =
+            timeout > 0 && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeout * 1000 - 300);
+        const QString cause = loginFailure(*this, where, instancePort, states, natives, wholeTime, timeout);
+        aErro = cause.isEmpty() ? driver : cause + QLatin1Char('\n') + driver;
         return false;
     }
     FDbc = dbc;
@@ -434,15 +544,20 @@ template<class F>
 bool OdbcConnection::OnStatement(F &&aRun)
 {
     QString states;
+    QList<int> natives;
     bool done;
     {
         // Freed before CheckLink, which may close the link under it.
         Stmt st(FDbc);
         done = aRun(st);
         states = st.States;
+        natives = st.Natives;
     }
-    if (!done)
+    if (!done) {
+        // 2627: a primary key or unique constraint, 2601: a unique index.
+        SetLastFailure(natives.contains(2627) || natives.contains(2601) ? TFailure::DuplicateKey : TFailure::Other);
         CheckLink(states);
+    }
     return done;
 }
 

@@ -17,12 +17,16 @@ public:
 
     // The driver's connection string from the parameters "Server" (a host, "host,port" or
     // "host\instance"), "User_Name", "Password" and "Database". A value that could end or add
-    // an attribute is braced, so a password holding ";" stays a password.
-    static QString ConnectionString(const IConnection &aParams, const QString &aDriver);
+    // an attribute is braced, so a password holding ";" stays a password. aInstancePort: the port
+    // found for the named instance, which then replaces it.
+    static QString ConnectionString(const IConnection &aParams, const QString &aDriver, int aInstancePort = 0);
 
     // Also false once the link is found dead (the driver's connection-dead attribute, or a failure
     // of the connection-exception class), so the data module logs in again before the next statement.
     bool Connected() override;
+    // A failed login says in the user's words where (host and port, or instance) and why (refused,
+    // no answer within the login time-out, login or database refused), then gives the driver's text.
+    // A named instance's port is looked up within the login time-out.
     bool Open(QString &aErro) override;
     bool Close(QString &aErro) override;
     bool Exec(const QString &aSql, QString &aErro) override;

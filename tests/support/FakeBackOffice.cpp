@@ -920,6 +920,12 @@ private:
             aErro = kPrefix + QStringLiteral("Communication link failure (injected)");
             return false;
         }
+        if (fault == TFault::KeyTaken) {
+            SetLastFailure(TFailure::DuplicateKey);
+            aErro = kPrefix + QStringLiteral("Violation of PRIMARY KEY constraint 'PK_injected'. Cannot insert duplicate "
+                                             "key in object 'dbo.injected'. (injected)");
+            return false;
+        }
         if (fault == TFault::ReplyLost) {
             vantora::TKvMemTable ignored;
             QString ran;

@@ -72,7 +72,8 @@ public:
     void DropConnections();              // every open connection finds itself closed
     void SetStateCheckFails(bool aFail); // testing a connection's state raises
     // Asked with each batch before it runs: TFault::Refused and Dead fail it unrun, ReplyLost runs
-    // it and then fails it as a connection that dropped before the reply; anything else runs it.
+    // it and then fails it as a connection that dropped before the reply, KeyTaken fails it unrun
+    // as a duplicate key (2627); anything else runs it.
     using TStatementHook = std::function<TFault(const QString &aSql)>;
     void SetStatementHook(TStatementHook aHook);
     // Off: Batches() stays empty (long runs that do not look at it).

@@ -23,6 +23,8 @@ const char *FaultName(TFault aFault)
         return "reply lost";
     case TFault::Dead:
         return "dead";
+    case TFault::KeyTaken:
+        return "key taken";
     }
     return "?";
 }

@@ -32,6 +32,7 @@ enum class TFault {
     Refused,    // a statement fails before it runs
     ReplyLost,  // a statement runs, then the connection drops before its reply
     Dead,       // after DieAfter: nothing reaches the other side any more
+    KeyTaken,   // a statement fails unrun as SQL Server's 2627: another session inserted the key first
 };
 
 const char *FaultName(TFault aFault);

@@ -1,12 +1,16 @@
 // The platform downloads: after each one the rows of its table are what the platform said, a
-// repeated download changes nothing it should keep, and the first failure ends it.
+// repeated download changes nothing it should keep, and the first failure ends it (the item
+// download alone goes past a refused row).
 #include "os/Paths.h"
+#include "tests/support/LogCapture.h"
 #include "tests/sync/AppHelperFixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <functional>
 
 using namespace vantora;
 using namespace synctest;
@@ -211,21 +215,85 @@ TEST_F(DownloadTest, SkuIdsWithBlanksCommasQuotesOrSqlStayAfterTheirDownload)
     }
 }
 
-TEST_F(DownloadTest, AnItemDownloadStopsAtTheFirstRowThatCannotBeWritten)
+TEST_F(DownloadTest, ARefusedItemRowIsLoggedAndTheRowsAfterItAreStored)
 {
-    for (const char *sku : {"101", "S1", "S3"})
+    for (const char *sku : {"101", "S1", "S2", "S3"})
         SeedItem("101", sku, QByteArray(sku) == "101" ? 0 : 1);
-    bo.Seed(S("create trigger no_s2 before insert on ecp_t_item_info when new.sku_id='S2' "
+    // S2's update and T1's insert are refused for good; everything else goes in.
+    bo.Seed(S("create trigger no_s2 before update on ecp_t_item_info when new.sku_id='S2' "
               "begin select raise(fail,'disk full'); end"));
-    ListGoods({{"101", {"S1", "S2"}}, {"201", {"T1"}}});
+    bo.Seed(S("create trigger no_t1 before insert on ecp_t_item_info when new.sku_id='T1' "
+              "begin select raise(fail,'disk full'); end"));
+    ListGoods({{"101", {"S1", "S2"}}, {"201", {"T1", "T2"}}, {"301", {"U1"}}});
+    testsupport::LogCapture log;
     QString erro;
     EXPECT_FALSE(ItemDownload(erro));
-    EXPECT_TRUE(erro.startsWith(S("更新网店商品到数据库失败："))) << erro.toStdString();
+    EXPECT_TRUE(erro.startsWith(S("2个商品存储失败，其余已存储；商品[101/S2]存储失败：更新网店商品到数据库失败：")))
+        << erro.toStdString();
     EXPECT_TRUE(erro.contains(S("disk full"))) << erro.toStdString();
-    EXPECT_EQ(Rows(S("select sku_id from ecp_t_item_info order by sku_id")),
-              (QStringList{S("101"), S("S1"), S("S3")}))
-        << "S3 stays: the SPU being written was not finished; 201 was never reached";
+    EXPECT_EQ(Rows(S("select spu_id,sku_id,spu_name from ecp_t_item_info order by spu_id,sku_id")),
+              (QStringList{S("101|101|新101"), S("101|S1|新101"), S("101|S2|旧"), S("201|201|新201"),
+                           S("201|T2|新201"), S("301|301|新301"), S("301|U1|新301")}))
+        << "S2 is still listed and keeps its row; S3 is not and goes; T1 alone is missing";
+    for (const char *key : {"商品[101/S2]存储失败：", "商品[201/T1]存储失败："})
+        EXPECT_TRUE(log.Text().contains(QString::fromUtf8(key))) << key;
     EXPECT_EQ(hints.last(), S("拉取") + KEC + S("商品") + erro + S(". "));
+}
+
+// Two writers of one key: another session inserts the row between the statement's check and its
+// insert, so the insert fails with a duplicate key; done again, the statement takes its update.
+TEST_F(DownloadTest, AnInsertThatMeetsAKeyInsertedMeanwhileIsDoneAgainAsAnUpdate)
+{
+    On("ec/merchant/queryStoreList",
+       FakePlatform::Envelope(Page(1, {"{\"id\":5001,\"storeName\":\"西湖店\",\"storeStatus\":1,\"onlineStatus\":1}"})));
+    On("ec/category/queryCategoryTree", FakePlatform::Envelope("{\"categoryList\":[{\"categoryId\":1,\"title\":\"食品\"}]}"));
+    On("ec/category/queryChildrenCategory", FakePlatform::Envelope("{\"categoryList\":[]}"));
+    ListGoods({{"101", {"S1"}}});
+    const struct
+    {
+        const char *name;
+        const char *table;  // the batch the other session races
+        const char *theirs; // its row, as it lands between the check and the insert
+        std::function<bool(QString &)> download;
+        const char *query;
+        QStringList want;
+    } cases[] = {
+        {"store", "ecp_t_store",
+         "insert into ecp_t_store(soft_id,plat_id,mrch_id,shop_id,store_id,store_name,branch_no) "
+         "values(1001,17,'%1','S1',5001,'别的会话','01')",
+         [&](QString &e) { return app->ECPShopStore(17, mrch, shop, e); },
+         "select store_id,store_name,branch_no from ecp_t_store where store_id=5001", {S("5001|西湖店|01")}},
+        {"category", "ecp_t_item_category",
+         "insert into ecp_t_item_category(soft_id,plat_id,mrch_id,category_id,category_name) "
+         "values(1001,17,'%1','1','别的会话')",
+         [&](QString &e) { return app->ECPItemCategoryDownload(17, mrch, e); },
+         "select category_id,category_name from ecp_t_item_category", {S("1|食品")}},
+        {"item", "ecp_t_item_info",
+         "insert into ecp_t_item_info(soft_id,plat_id,mrch_id,shop_id,spu_id,sku_id,sku_flag,spu_name,item_no) "
+         "values(1001,17,'%1','S1','101','S1',1,'别的会话','I9')",
+         [&](QString &e) { return ItemDownload(e); },
+         "select sku_id,spu_name,item_no from ecp_t_item_info where sku_id='S1'", {S("S1|新101|I9")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        int raced = 0, sent = 0;
+        const QString table = QString::fromLatin1(c.table);
+        bo.SetStatementHook([&](const QString &aSql) {
+            if (!aSql.contains(S("insert into ") + table + S("(")) ||
+                (table == S("ecp_t_item_info") && !aSql.contains(S("sku_id='S1'"))))
+                return testsupport::TFault::None;
+            ++sent;
+            if (raced++ > 0)
+                return testsupport::TFault::None;
+            bo.Seed(QString::fromUtf8(c.theirs).arg(mrch));
+            return testsupport::TFault::KeyTaken;
+        });
+        QString erro;
+        EXPECT_TRUE(c.download(erro)) << erro.toStdString();
+        bo.SetStatementHook(nullptr);
+        EXPECT_EQ(sent, 2) << "done again once";
+        EXPECT_EQ(Rows(QString::fromLatin1(c.query)), c.want) << "the update kept what the other session bound";
+    }
 }
 
 // ---- shop ---------------------------------------------------------------------------------------------------
