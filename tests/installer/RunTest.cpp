@@ -1177,6 +1177,102 @@ TEST(Journal, ACommitRemovesEveryParentTheRunEmptied)
     EXPECT_TRUE(QFileInfo(base).isDir());
 }
 
+// A run killed before its commit, and a subfolder of the install folder replaced by a link to a
+// folder elsewhere before the next start: the undo takes nothing there, as the runs take nothing.
+TEST(Journal, TheUndoOfAKilledRunRefusesAPathWithALinkAmongItsParts)
+{
+    struct Case
+    {
+        const char *Name;
+        std::function<void(TkvJournal &, const QString &aTarget, const QString &aSource)> Run;
+    } cases[] = {
+        {"placed a new file", [](TkvJournal &j, const QString &t, const QString &s) { ASSERT_TRUE(j.PlaceFile(s, t)); }},
+        {"replaced a file",
+         [](TkvJournal &j, const QString &t, const QString &s) {
+             writeBytes(t, "old");
+             ASSERT_TRUE(j.PlaceFile(s, t));
+         }},
+        {"removed a file",
+         [](TkvJournal &j, const QString &t, const QString &) {
+             writeBytes(t, "old");
+             ASSERT_TRUE(j.RemoveFile(t));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir dir;
+        const QString d = dir.path() + QLatin1Char('/');
+        const QString inst = d + QStringLiteral("inst"), target = inst + QStringLiteral("/data/new.dat");
+        const QString source = writeBytes(d + QStringLiteral("pack/new.dat"), "new");
+        ASSERT_TRUE(QDir().mkpath(inst + QStringLiteral("/data")));
+        {
+            TkvJournal j(d + QStringLiteral("j.txt"));
+            j.SetGuard(inst);
+            ASSERT_TRUE(j.Begin());
+            c.Run(j, target, source);
+        } // killed: neither committed nor rolled back
+        // Someone else's folder, with files of the names the run used, takes the subfolder's place.
+        ASSERT_TRUE(QDir().rename(inst + QStringLiteral("/data"), d + QStringLiteral("moved")));
+        const QString outside = d + QStringLiteral("outside/");
+        ASSERT_TRUE(QDir().mkpath(outside));
+        for (const QString &n : QDir(d + QStringLiteral("moved")).entryList(QDir::Files | QDir::Hidden))
+            writeBytes(outside + n, "someone else's");
+        writeBytes(outside + QStringLiteral("new.dat"), "someone else's");
+        const QStringList names = QDir(outside).entryList(QDir::Files | QDir::Hidden);
+        ASSERT_TRUE(QFile::link(outside, inst + QStringLiteral("/data")));
+        ASSERT_TRUE(TkvJournal::Recover(d + QStringLiteral("j.txt")));
+        EXPECT_EQ(QDir(outside).entryList(QDir::Files | QDir::Hidden), names);
+        for (const QString &n : names)
+            EXPECT_EQ(bytesOf(outside + n), "someone else's") << n.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(d + QStringLiteral("j.txt")));
+    }
+}
+
+// The work folders of engines that were killed go with the next engine's start; the folder of an
+// engine still open, and whatever else lies in the cache, stay.
+TEST_F(Runs, TheNextStartRemovesTheWorkFoldersOfKilledRuns)
+{
+    const QString cache = FDir.File(QStringLiteral("mirnel/drive_c/ProgramData/KvInstCache/"));
+    // An engine that stays open meanwhile, in a child.
+    int ready[2], go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        Engine e(TkvApp::mInstall);
+        char c = 1;
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(go[0], &c, 1);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    const QStringList open = QDir(cache).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(open.size(), 1);
+    // Two killed engines (one with its packages out) and folders that are no work folders.
+    writeBytes(cache + QStringLiteral("1767225600_00c0ffee00c0ffee/inst_files.zip"), QByteArray(4096, 'z'));
+    writeBytes(cache + QStringLiteral("1767225600_00c0ffee00c0ffee/sub/pic.png"), "png");
+    ASSERT_TRUE(QDir().mkpath(cache + QStringLiteral("1767225601_0123456789abcdef")));
+    writeBytes(cache + QStringLiteral("notes/keep.txt"), "keep");
+    const QString elsewhere = writeBytes(FDir.File(QStringLiteral("elsewhere/keep.txt")), "keep");
+    ASSERT_TRUE(QFile::link(QFileInfo(elsewhere).absolutePath(), cache + QStringLiteral("1767225602_fedcba9876543210")));
+    {
+        Engine e(TkvApp::mInstall);
+        QStringList now = QDir(cache).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+        now.removeAll(e->WorkId);
+        EXPECT_EQ(now, (QStringList{open.first(), QStringLiteral("notes")}));
+    }
+    EXPECT_EQ(bytesOf(elsewhere), "keep");
+    EXPECT_EQ(bytesOf(cache + QStringLiteral("notes/keep.txt")), "keep");
+    ASSERT_EQ(::write(go[1], &c, 1), 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    for (int fd : {ready[0], ready[1], go[0], go[1]})
+        ::close(fd);
+    EXPECT_EQ(QDir(cache).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks), QStringList{QStringLiteral("notes")});
+}
+
 TEST_F(Runs, AKilledRepairLeavesNoExtractionCopyNorKeptLink)
 {
     Install();
