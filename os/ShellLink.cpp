@@ -144,7 +144,8 @@ bool SaveDesktopEntry(DesktopPlace aPlace, const QString &aName, const ShellLink
     name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
     QString text = QStringLiteral("[Desktop Entry]\nVersion=1.0\n");
     text += QStringLiteral("Name=") + entryText(name) + QLatin1Char('\n');
-    if (!aLink.Description.isEmpty())
+    // A comment that repeats the name is one the desktop's rules warn of.
+    if (!aLink.Description.isEmpty() && aLink.Description != name)
         text += QStringLiteral("Comment=") + entryText(aLink.Description) + QLatin1Char('\n');
     if (isWebAddress(aLink.Target)) {
         text += QStringLiteral("Type=Link\nURL=") + entryText(aLink.Target.trimmed()) + QLatin1Char('\n');

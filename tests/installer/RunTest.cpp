@@ -22,6 +22,7 @@
 #include <QMap>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -59,6 +60,59 @@ std::optional<QString> regValue(const QString &aName)
     const auto v = os::Registry::ReadValue(os::RegRoot::LocalMachine, KKey, aName, os::RegView::View64);
     return v ? std::optional<QString>(v->Data) : std::nullopt;
 }
+
+// A child process that runs aBody, which calls the pause it is handed to tell the parent it is
+// ready and to wait until the parent lets it go on; aBody's result is the child's exit status.
+class TPausedChild
+{
+public:
+    explicit TPausedChild(const std::function<int(const std::function<bool()> &aPause)> &aBody)
+    {
+        if (::pipe(FReady) != 0 || ::pipe(FGo) != 0)
+            return;
+        FPid = ::fork();
+        if (FPid == 0) {
+            const auto pause = [this] {
+                char c = 1;
+                return ::write(FReady[1], &c, 1) == 1 && ::read(FGo[0], &c, 1) == 1;
+            };
+            ::_exit(aBody(pause));
+        }
+    }
+    ~TPausedChild()
+    {
+        Finish();
+        for (int fd : {FReady[0], FReady[1], FGo[0], FGo[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    bool Ready()
+    {
+        char c = 0;
+        return FPid > 0 && ::read(FReady[0], &c, 1) == 1;
+    }
+    // Lets it go on; its exit status, -1 when it did not end by itself.
+    int Finish()
+    {
+        if (FPid <= 0)
+            return FStatus;
+        char c = 1;
+        (void)!::write(FGo[1], &c, 1);
+        int status = 0;
+        pid_t ended = -1;
+        do
+            ended = ::waitpid(FPid, &status, 0);
+        while (ended < 0 && errno == EINTR);
+        FPid = -1;
+        FStatus = ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return FStatus;
+    }
+
+private:
+    int FReady[2] = {-1, -1}, FGo[2] = {-1, -1};
+    pid_t FPid = -1;
+    int FStatus = -1;
+};
 
 class Runs : public ::testing::Test
 {
@@ -356,24 +410,17 @@ TEST_F(Runs, ASecondEngineLeavesARunThatStillGoesAlone)
 {
     Install();
     FDir.WriteFile(QStringLiteral("mirnel/drive_c/Kavo软件/Vantora/readme.txt"), "local edit");
-    int ready[2], go[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(go), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    TPausedChild run([](const std::function<bool()> &aPause) {
         Engine e(TkvApp::mRepair);
         int n = 0;
         e->OnFileDone = [&](const QString &) {
-            char c = 1;
-            if (++n == 3 && (::write(ready[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1))
+            if (++n == 3 && !aPause())
                 ::_exit(3);
         };
         QString erro;
-        ::_exit(e->DoRepair(erro) ? 0 : 1);
-    }
-    char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        return e->DoRepair(erro) ? 0 : 1;
+    });
+    ASSERT_TRUE(run.Ready());
     const QMap<QString, QByteArray> during = State();
     {
         Engine e(TkvApp::mRepair);
@@ -382,13 +429,7 @@ TEST_F(Runs, ASecondEngineLeavesARunThatStillGoesAlone)
         EXPECT_FALSE(e->DoRepair(erro));
         EXPECT_EQ(State(), during);
     }
-    ASSERT_EQ(::write(go[1], &c, 1), 1);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    for (int fd : {ready[0], ready[1], go[0], go[1]})
-        ::close(fd);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(run.Finish(), 0);
     EXPECT_EQ(readText(Root() + QStringLiteral("readme.txt")), QStringLiteral("content of readme.txt"));
     EXPECT_TRUE(QDir(FDir.File(QStringLiteral("mirnel/drive_c/ProgramData/KvInstCache")))
                     .entryList({QStringLiteral("journal_*")}, QDir::Files)
@@ -1234,22 +1275,13 @@ TEST_F(Runs, TheNextStartRemovesTheWorkFoldersOfKilledRuns)
 {
     const QString cache = FDir.File(QStringLiteral("mirnel/drive_c/ProgramData/KvInstCache/"));
     // An engine that stays open meanwhile, in a child.
-    int ready[2], go[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(go), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    TPausedChild open([](const std::function<bool()> &aPause) {
         Engine e(TkvApp::mInstall);
-        char c = 1;
-        (void)!::write(ready[1], &c, 1);
-        (void)!::read(go[0], &c, 1);
-        ::_exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    const QStringList open = QDir(cache).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    ASSERT_EQ(open.size(), 1);
+        return aPause() ? 0 : 1;
+    });
+    ASSERT_TRUE(open.Ready());
+    const QStringList held = QDir(cache).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(held.size(), 1);
     // Two killed engines (one with its packages out) and folders that are no work folders.
     writeBytes(cache + QStringLiteral("1767225600_00c0ffee00c0ffee/inst_files.zip"), QByteArray(4096, 'z'));
     writeBytes(cache + QStringLiteral("1767225600_00c0ffee00c0ffee/sub/pic.png"), "png");
@@ -1261,15 +1293,11 @@ TEST_F(Runs, TheNextStartRemovesTheWorkFoldersOfKilledRuns)
         Engine e(TkvApp::mInstall);
         QStringList now = QDir(cache).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
         now.removeAll(e->WorkId);
-        EXPECT_EQ(now, (QStringList{open.first(), QStringLiteral("notes")}));
+        EXPECT_EQ(now, (QStringList{held.first(), QStringLiteral("notes")}));
     }
     EXPECT_EQ(bytesOf(elsewhere), "keep");
     EXPECT_EQ(bytesOf(cache + QStringLiteral("notes/keep.txt")), "keep");
-    ASSERT_EQ(::write(go[1], &c, 1), 1);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    for (int fd : {ready[0], ready[1], go[0], go[1]})
-        ::close(fd);
+    EXPECT_EQ(open.Finish(), 0);
     EXPECT_EQ(QDir(cache).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks), QStringList{QStringLiteral("notes")});
 }
 
