@@ -308,7 +308,8 @@ void TkvApp::MakeShortcuts(const QString &aModule, bool aDesktop)
         const bool web = target.toLower().contains(QLatin1String("ttp://"));
         if (!web)
             target = onDiskName(target);
-        if (!web && !QFileInfo(os::LocalPath(target)).isFile())
+        // A program, a document or a folder.
+        if (!web && !QFileInfo::exists(os::LocalPath(target)))
             continue;
         const QString value = detail::ValueOf(line);
         const QString name = ExpandAppMacros(TkvLib::GetTagStr(value, QString()));
@@ -316,8 +317,12 @@ void TkvApp::MakeShortcuts(const QString &aModule, bool aDesktop)
         QString icon = onDiskName(ExpandFilePath(detail::Tag(value, "icon_file:")));
         if (icon.isEmpty())
             icon = target;
-        const bool ok = aDesktop ? TkvLib::CreateDesktopLink(target, name, icon, desc)
-                                 : TkvLib::CreateStartMenuLink(target, AppTitle, icon, desc, name);
+        // Under a journal the shortcut is made with the commit: a run killed right after its mark
+        // still gets it from the next engine.
+        const bool ok = FJournal && FJournal->Active()
+                            ? FJournal->MakeShortcutAtCommit(aDesktop, aDesktop ? QString() : AppTitle, name, target, icon, desc)
+                        : aDesktop ? TkvLib::CreateDesktopLink(target, name, icon, desc)
+                                   : TkvLib::CreateStartMenuLink(target, AppTitle, icon, desc, name);
         if (!ok)
             AppLog(QStringLiteral("创建快捷方式失败：") + name + QStringLiteral("->") + target);
     }

@@ -374,11 +374,9 @@ bool TkvApp::DoInstall(QString &aErro, int aMode)
         InstallFonts();
     }
 
-    // 11. The entry, the run's end, the shortcuts.
+    // 11. The entry, the shortcuts and the run's end: the shortcuts are made by the commit, which
+    // the next engine finishes when this one is killed after its mark.
     WriteUninstallInfo();
-    if (!FJournal->Commit())
-        AppLog(QStringLiteral("删除安装日志失败：") + JournalFile());
-    FJournal.reset();
     for (const QString &line : Modules) {
         const QString module = detail::KeyOf(line);
         ShowStatus(module + Text(QStringLiteral("IDS_CREATEDESKTOPICON")) + QStringLiteral("..."));
@@ -390,6 +388,9 @@ bool TkvApp::DoInstall(QString &aErro, int aMode)
     CreateDesktopShortcuts(QString());
     ShowStatus(Text(QStringLiteral("IDS_CREATESTARTMENU")) + QStringLiteral("..."));
     CreateStartMenuShortcuts(QString());
+    if (!FJournal->Commit())
+        AppLog(QStringLiteral("删除安装日志失败：") + JournalFile());
+    FJournal.reset();
     // A repair that could not take every file from the package says so.
     if (!FRepairMissed.isEmpty()) {
         aErro = Text(QStringLiteral("IDS_OUTPUT,IDS_FILE,IDS_FIALED")) + QStringLiteral("：") +
@@ -803,8 +804,13 @@ bool TkvApp::UninstallUnderJournal(QString &aErro)
         // The mirror goes with the run (kept beside until the commit); the uninstaller of a
         // stand-alone run is removed by its helper after the program ends, or by the next engine.
         FJournal->RemoveFile(dat);
-        if (standAlone)
+        if (standAlone) {
             FJournal->RemoveFileLater(os::LocalPath(InstallPath + QStringLiteral("Uninstall") + AppId + QStringLiteral(".exe")));
+            // A complete uninstall takes the folder too: its helper after the program has ended,
+            // or the next engine when this one is killed after the commit.
+            if (CompleteUninstall && KeptFolderReason(true).isEmpty())
+                FJournal->RemoveFolderLater(os::LocalPath(UninstalledPath));
+        }
         RemoveUninstallInfo();
     } else {
         UpdateInstallItems(CommaText(items));

@@ -1,5 +1,6 @@
 #include "installer/AppUtil.h"
 
+#include "installer/kvJournal.h"
 #include "installer/kvLangUtil.h"
 #include "installer/kvPathHelpers.h"
 #include "installer/kvSkinUnit.h"
@@ -17,8 +18,11 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QUuid>
+#include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -400,7 +404,42 @@ TkvApp::~TkvApp()
         TkvLib::DeleteFileRetry(IniFileName, 10, 100);
     if (!WorkPath.isEmpty())
         TkvLib::DeleteDirTree(WorkPath);
+    if (FWorkLock >= 0)
+        ::close(FWorkLock);
 }
+
+namespace {
+
+// Each engine holds its work folder locked while it lives: a folder nobody holds is that of a run
+// that was killed, and the next engine removes it. The cache folder's lock keeps a removal from
+// taking a folder between its making and its lock.
+int lockFolder(const QString &aLocal, int aHow)
+{
+    const int fd = ::open(QFile::encodeName(QDir::cleanPath(aLocal)).constData(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 && ::flock(fd, aHow) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void removeAbandonedWorkFolders(const QString &aLocalCache, const QString &aOwnId)
+{
+    static const QRegularExpression workName(QStringLiteral("^[0-9]+_[0-9a-f]{16}$"));
+    const QString cache = QDir::cleanPath(aLocalCache) + QLatin1Char('/');
+    for (const QString &name : QDir(cache).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)) {
+        if (name == aOwnId || !workName.match(name).hasMatch())
+            continue;
+        const int held = lockFolder(cache + name, LOCK_EX | LOCK_NB);
+        if (held < 0)
+            continue; // its engine is still open
+        TkvJournal::RemoveTree(cache + name);
+        ::close(held);
+    }
+}
+
+} // namespace
 
 void TkvApp::PrepareWorkFolder()
 {
@@ -415,11 +454,17 @@ void TkvApp::PrepareWorkFolder()
         if (localCache.isEmpty() || !QDir().mkpath(QFileInfo(QDir::cleanPath(localCache)).absolutePath()) ||
             !makePrivateDir(localCache, true))
             continue;
+        const int cacheLock = lockFolder(localCache, LOCK_EX);
         // The run id alone could be guessed and its folder made by someone else beforehand.
         for (int attempt = 0; attempt < 10; ++attempt) {
             const QString id = RunId + QLatin1Char('_') +
                                QString::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, u'0');
             if (makePrivateDir(os::LocalPath(cache + id), false)) {
+                FWorkLock = lockFolder(os::LocalPath(cache + id), LOCK_EX | LOCK_NB);
+                if (cacheLock >= 0 && FWorkLock >= 0)
+                    removeAbandonedWorkFolders(localCache, id);
+                if (cacheLock >= 0)
+                    ::close(cacheLock);
                 WorkId = id;
                 WorkPath = cache + id + QLatin1Char('\\');
                 std::lock_guard<std::mutex> g(gCacheLock);
@@ -428,6 +473,8 @@ void TkvApp::PrepareWorkFolder()
                 return;
             }
         }
+        if (cacheLock >= 0)
+            ::close(cacheLock);
     }
 }
 

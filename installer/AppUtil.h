@@ -223,6 +223,7 @@ public:
     QStringList PreTasks, UninstallTasks, FinishTasks; // "task id=value"
     QStringList ShownConfigItems, HiddenConfigItems;   // "item:...;itemtitle:...;cfg:...=value"
     QString UninstalledPath;                // the install folder an uninstall emptied of its entry
+    bool CompleteUninstall = false;         // the uninstall's "complete" choice, made before the run
     // Longest wait for a task's command or program (ms).
     int TaskTimeout = 10 * 60 * 1000;
 
@@ -301,6 +302,7 @@ private:
     std::unique_ptr<TIniFile> FIni;
     std::unique_ptr<TZipThread> FAppThread, FPackThread;
     std::unique_ptr<TkvJournal> FJournal;
+    int FWorkLock = -1; // the work folder, held locked while this engine lives
     QStringList FRepairMissed;  // files a repair could not take from the package
     QStringList FUnplaced;      // files of the current group that could not be placed
     QStringList FUninstallLeft; // files an uninstall could not remove

@@ -16,9 +16,10 @@
 namespace mirnel {
 namespace {
 
-// Records: "T tmp...", "N target", "B target backup", "D folder", "E temp folder", "R folder base",
-// "X file", "S desktop folder name", "K root key existed", "V root key name present type data", "C" (committed); each field
-// percent-encoded, tab-separated.
+// Records: "G guarded folder", "T tmp...", "N target", "B target backup", "D folder", "E temp folder",
+// "R folder base", "X file", "F folder", "S desktop folder name", "L desktop folder name target icon
+// description", "K root key existed", "V root key name present type data", "C" (committed); each
+// field percent-encoded, tab-separated.
 QByteArray encode(const QStringList &aFields)
 {
     QByteArrayList parts;
@@ -134,7 +135,23 @@ std::optional<os::RegRoot> rootOf(const QString &aText)
     return os::RegRoot(v);
 }
 
+// The guarded folder a journal recorded; empty for a journal without one.
+QString guardOf(const QStringList &aLines)
+{
+    for (const QString &line : aLines) {
+        const QStringList f = decode(line.toLatin1());
+        if (f.size() >= 2 && f.at(0) == QLatin1String("G"))
+            return f.at(1);
+    }
+    return QString();
+}
+
 } // namespace
+
+void TkvJournal::RemoveTree(const QString &aFolder)
+{
+    removeTreeNoFollow(aFolder);
+}
 
 void TkvJournal::RemoveEmptyFolders(const QString &aFolder, const QString &aBase)
 {
@@ -181,7 +198,7 @@ bool TkvJournal::Begin()
         if (::fstat(FOut.handle(), &held) == 0 && ::stat(QFile::encodeName(FFile).constData(), &named) == 0 &&
             held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
             syncFolderOf(FFile);
-            return true;
+            return FGuard.isEmpty() || Record({QStringLiteral("G"), QDir::cleanPath(FGuard)});
         }
         FOut.close();
     }
@@ -190,9 +207,14 @@ bool TkvJournal::Begin()
 
 bool TkvJournal::Allowed(const QString &aPath) const
 {
-    if (FGuard.isEmpty())
+    return Allowed(FGuard, aPath);
+}
+
+bool TkvJournal::Allowed(const QString &aGuard, const QString &aPath)
+{
+    if (aGuard.isEmpty())
         return true;
-    const QString guard = QDir::cleanPath(FGuard), path = QDir::cleanPath(aPath);
+    const QString guard = QDir::cleanPath(aGuard), path = QDir::cleanPath(aPath);
     if (path != guard && !path.startsWith(guard + QLatin1Char('/')))
         return true; // not below the guarded folder
     return os::PathStaysInside(guard, path, true);
@@ -334,6 +356,21 @@ bool TkvJournal::RemoveShortcutAtCommit(bool aDesktop, const QString &aFolder, c
     return Record({QStringLiteral("S"), aDesktop ? QStringLiteral("1") : QStringLiteral("0"), aFolder, aName});
 }
 
+bool TkvJournal::MakeShortcutAtCommit(bool aDesktop, const QString &aFolder, const QString &aName,
+                                      const QString &aTarget, const QString &aIcon, const QString &aDescription)
+{
+    return Record({QStringLiteral("L"), aDesktop ? QStringLiteral("1") : QStringLiteral("0"), aFolder, aName, aTarget, aIcon,
+                   aDescription});
+}
+
+bool TkvJournal::RemoveFolderLater(const QString &aFolder)
+{
+    if (!Record({QStringLiteral("F"), QDir::cleanPath(aFolder)}))
+        return false;
+    FLater = true;
+    return true;
+}
+
 bool TkvJournal::RemoveFileLater(const QString &aFile)
 {
     if (!Record({QStringLiteral("X"), aFile}))
@@ -410,18 +447,25 @@ bool TkvJournal::Settle(const QString &aFile, const QByteArray &aText)
 
 void TkvJournal::Finish(const QStringList &aLines, bool aLater)
 {
+    // The rules of the run hold for its end too: nothing through a link below the guarded folder.
+    const QString guard = guardOf(aLines);
+    const auto allowed = [&](const QString &aPath) { return Allowed(guard, aPath); };
     QList<QStringList> folders;
+    QStringList wholeFolders;
     for (const QString &line : aLines) {
         const QStringList f = decode(line.toLatin1());
         const QString &kind = f.at(0);
         if (kind == QLatin1String("T")) {
             for (int i = 1; i < f.size(); ++i)
-                QFile::remove(f.at(i));
+                if (allowed(f.at(i)))
+                    QFile::remove(f.at(i));
         } else if (kind == QLatin1String("B") && f.size() >= 3) {
-            removePath(f.at(2));
+            if (allowed(f.at(2)))
+                removePath(f.at(2));
             folders << QStringList{QFileInfo(f.at(2)).absolutePath()};
         } else if (kind == QLatin1String("E") && f.size() >= 2) {
-            removeTreeNoFollow(f.at(1));
+            if (allowed(f.at(1)))
+                removeTreeNoFollow(f.at(1));
         } else if (kind == QLatin1String("R") && f.size() >= 3) {
             folders << QStringList{f.at(1), f.at(2)};
         } else if (kind == QLatin1String("S") && f.size() >= 4) {
@@ -429,8 +473,16 @@ void TkvJournal::Finish(const QStringList &aLines, bool aLater)
                 TkvLib::DeleteDesktopLink(f.at(3));
             else
                 TkvLib::DeleteStartMenuLink(f.at(2), f.at(3));
+        } else if (kind == QLatin1String("L") && f.size() >= 7) {
+            if (f.at(1) == QLatin1String("1"))
+                TkvLib::CreateDesktopLink(f.at(4), f.at(3), f.at(5), f.at(6));
+            else
+                TkvLib::CreateStartMenuLink(f.at(4), f.at(2), f.at(5), f.at(6), f.at(3));
         } else if (kind == QLatin1String("X") && f.size() >= 2 && aLater) {
-            removePath(f.at(1));
+            if (allowed(f.at(1)))
+                removePath(f.at(1));
+        } else if (kind == QLatin1String("F") && f.size() >= 2 && aLater) {
+            wholeFolders << f.at(1);
         }
     }
     // Deepest first; a folder of a kept file only when the run emptied it.
@@ -438,34 +490,44 @@ void TkvJournal::Finish(const QStringList &aLines, bool aLater)
     for (const QStringList &f : folders) {
         if (f.size() >= 2)
             RemoveEmptyFolders(f.at(0), f.at(1));
-        else if (QDir(f.at(0)).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        else if (allowed(f.at(0)) &&
+                 QDir(f.at(0)).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
             QDir().rmdir(f.at(0));
     }
+    for (const QString &folder : wholeFolders)
+        if (allowed(folder) && TkvLib::SafeToRemoveFolder(folder))
+            removeTreeNoFollow(folder);
 }
 
 void TkvJournal::Undo(const QStringList &aLines)
 {
+    const QString guard = guardOf(aLines);
+    const auto allowed = [&](const QString &aPath) { return Allowed(guard, aPath); };
     for (auto it = aLines.crbegin(); it != aLines.crend(); ++it) {
         const QStringList f = decode(it->toLatin1());
         const QString &kind = f.at(0);
         if (kind == QLatin1String("T")) {
             for (int i = 1; i < f.size(); ++i)
-                QFile::remove(f.at(i));
+                if (allowed(f.at(i)))
+                    QFile::remove(f.at(i));
         } else if (kind == QLatin1String("N") && f.size() >= 2) {
-            QFile::remove(f.at(1));
+            if (allowed(f.at(1)))
+                QFile::remove(f.at(1));
         } else if (kind == QLatin1String("B") && f.size() >= 3) {
             // Without the backup the target was never touched. Two links of one file: a rename
             // between them does nothing, the target already is the old file.
-            if (!exists(f.at(2)))
+            if (!allowed(f.at(1)) || !allowed(f.at(2)) || !exists(f.at(2)))
                 continue;
             if (sameFile(f.at(2), f.at(1)))
                 removePath(f.at(2));
             else
                 ::rename(QFile::encodeName(f.at(2)).constData(), QFile::encodeName(f.at(1)).constData());
         } else if (kind == QLatin1String("E") && f.size() >= 2) {
-            removeTreeNoFollow(f.at(1));
+            if (allowed(f.at(1)))
+                removeTreeNoFollow(f.at(1));
         } else if (kind == QLatin1String("D") && f.size() >= 2) {
-            QDir().rmdir(f.at(1)); // only when empty
+            if (allowed(f.at(1)))
+                QDir().rmdir(f.at(1)); // only when empty
         } else if (kind == QLatin1String("V") && f.size() >= 7) {
             const auto root = rootOf(f.at(1));
             if (!root)

@@ -10,9 +10,9 @@
 //
 // Paths are local paths. Replaced and removed files are kept as hard links (copies where links are
 // refused) beside their target until the run commits. A commit is a mark in the journal: the kept
-// files, the temporary files and the folders the run emptied go after it, so a run killed then is
-// finished by the next engine instead of undone. Below the guarded folder no path with a link among
-// its parts is written, replaced or removed.
+// files, the temporary files and the folders the run emptied go after it and its shortcuts are made,
+// so a run killed then is finished by the next engine instead of undone. Below the guarded folder no
+// path with a link among its parts is written, replaced or removed, by the run nor by its undo.
 #include "os/Registry.h"
 
 #include <QFile>
@@ -47,10 +47,18 @@ public:
     // A shortcut (its .lnk and desktop entry) the run takes away: removed at the commit, so an
     // undone run still has it. aFolder is the start-menu folder; empty for the desktop.
     bool RemoveShortcutAtCommit(bool aDesktop, const QString &aFolder, const QString &aName);
+    // A shortcut the run makes: made at the commit, so that a run killed right after its mark
+    // still gets it from the next engine. aFolder is the start-menu folder; empty for the desktop.
+    bool MakeShortcutAtCommit(bool aDesktop, const QString &aFolder, const QString &aName, const QString &aTarget,
+                              const QString &aIcon, const QString &aDescription);
+    // A folder that goes whole only when a later engine finishes the committed run (the install
+    // folder of a complete uninstall, which the helper removes after the program has ended).
+    bool RemoveFolderLater(const QString &aFolder);
     // A file that goes only when a later engine finishes the committed run (the running
     // uninstaller, which a helper removes after the program has ended); the journal stays until then.
     bool RemoveFileLater(const QString &aFile);
-    // Paths below aFolder are refused when any existing part of them below it is a link.
+    // Paths below aFolder are refused when any existing part of them below it is a link. Set
+    // before Begin: the journal records it, so that a later undo or finish refuses them too.
     void SetGuard(const QString &aFolder) { FGuard = aFolder; }
     bool Allowed(const QString &aPath) const;
     // The values of a registry key before the run changes them (a missing key is recorded so).
@@ -63,6 +71,8 @@ public:
     // Undoes a journal left behind by a run that did not reach its commit, or finishes one that
     // did; false when there is none, or when its run still goes (it holds the journal locked).
     static bool Recover(const QString &aFile);
+    // Empties a folder without following any link in it, then removes it.
+    static void RemoveTree(const QString &aFolder);
 
     // Test seams: hard links refused as on a FAT disk; a call after each block a copy wrote.
     struct THooks
@@ -79,6 +89,7 @@ private:
     static bool Settle(const QString &aFile, const QByteArray &aText);
     static void Undo(const QStringList &aLines);
     static void Finish(const QStringList &aLines, bool aLater);
+    static bool Allowed(const QString &aGuard, const QString &aPath);
 
     QString FFile;
     QFile FOut;

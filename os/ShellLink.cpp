@@ -72,6 +72,37 @@ bool isWebAddress(const QString &aTarget)
     return t.startsWith(QLatin1String("http://")) || t.startsWith(QLatin1String("https://"));
 }
 
+// A program is run itself; a document or a folder goes to the desktop's opener, as ShellOpen does.
+// A target not there yet counts as a program unless its name says it is a document.
+bool isProgram(const QString &aLocal)
+{
+    const QFileInfo fi(aLocal);
+    if (fi.isDir())
+        return false;
+    if (fi.isFile())
+        return fi.isExecutable();
+    static const QStringList programs = {QString(), QStringLiteral("exe"), QStringLiteral("com"),
+                                         QStringLiteral("bat"), QStringLiteral("cmd"), QStringLiteral("sh")};
+    return programs.contains(fi.suffix().toLower());
+}
+
+// Desktops show a picture file as an icon; a program file (the Windows habit of naming the target
+// as its own icon) is none.
+QString iconOf(const ShellLink &aLink, const QString &aTarget)
+{
+    const QString icon = LocalPath(aLink.IconFile);
+    if (icon.isEmpty())
+        return QString();
+    const QFileInfo fi(icon);
+    static const QStringList pictures = {QStringLiteral("png"), QStringLiteral("svg"), QStringLiteral("svgz"),
+                                         QStringLiteral("xpm"), QStringLiteral("ico")};
+    if (!fi.isFile() || !pictures.contains(fi.suffix().toLower()))
+        return QString();
+    if (!aTarget.isEmpty() && fi.canonicalFilePath() == QFileInfo(aTarget).canonicalFilePath())
+        return QString();
+    return fi.absoluteFilePath();
+}
+
 } // namespace
 
 QString DesktopEntryDir(DesktopPlace aPlace)
@@ -107,26 +138,33 @@ bool SaveDesktopEntry(DesktopPlace aPlace, const QString &aName, const ShellLink
         aErro = QStringLiteral("empty shortcut name");
         return false;
     }
+    const QString target = isWebAddress(aLink.Target) ? QString() : LocalPath(aLink.Target);
     QString name = aName;
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
     QString text = QStringLiteral("[Desktop Entry]\nVersion=1.0\n");
     text += QStringLiteral("Name=") + entryText(name) + QLatin1Char('\n');
-    if (!aLink.Description.isEmpty())
+    // A comment that repeats the name is one the desktop's rules warn of.
+    if (!aLink.Description.isEmpty() && aLink.Description != name)
         text += QStringLiteral("Comment=") + entryText(aLink.Description) + QLatin1Char('\n');
     if (isWebAddress(aLink.Target)) {
         text += QStringLiteral("Type=Link\nURL=") + entryText(aLink.Target.trimmed()) + QLatin1Char('\n');
     } else {
-        QString exec = execArg(LocalPath(aLink.Target));
-        for (const QString &a : SplitCommandLine(aLink.Arguments))
-            exec += QLatin1Char(' ') + execArg(a);
+        QString exec;
+        if (isProgram(target)) {
+            exec = execArg(target);
+            for (const QString &a : SplitCommandLine(aLink.Arguments))
+                exec += QLatin1Char(' ') + execArg(a);
+        } else {
+            exec = QStringLiteral("xdg-open ") + execArg(target);
+        }
         text += QStringLiteral("Type=Application\nExec=") + entryText(exec) + QLatin1Char('\n');
         const QString dir = LocalPath(aLink.WorkingDir);
         if (!dir.isEmpty())
             text += QStringLiteral("Path=") + entryText(dir) + QLatin1Char('\n');
     }
-    const QString icon = LocalPath(aLink.IconFile);
-    if (!icon.isEmpty() && QFileInfo(icon).isFile())
+    const QString icon = iconOf(aLink, target);
+    if (!icon.isEmpty())
         text += QStringLiteral("Icon=") + entryText(icon) + QLatin1Char('\n');
     QDir().mkpath(QFileInfo(file).absolutePath());
     QSaveFile f(file);

@@ -28,7 +28,8 @@ enum class DesktopPlace { Desktop, Menu };
 QString DesktopEntryDir(DesktopPlace aPlace);
 // The entry of a shortcut: "mirnel-" + aName + ".desktop" in the place's folder, where aName may
 // hold a folder ("Kavo/Vantora", joined by "-"). Target and icon may be Windows paths; a web
-// address becomes a link entry. The entry runs the target with an argument vector, no shell.
+// address becomes a link entry. A program is run with an argument vector, no shell; a document or
+// a folder is handed to the desktop's opener (xdg-open). Icon= names a picture file only.
 QString DesktopEntryFile(DesktopPlace aPlace, const QString &aName);
 bool SaveDesktopEntry(DesktopPlace aPlace, const QString &aName, const ShellLink &aLink, QString &aErro);
 // True when no entry is left.

@@ -245,6 +245,9 @@ void TMain::BuildStartPage()
     connect(btnPath, &TkvLabel::Clicked, this, &TMain::btnPathClick);
     connect(edtPath, &QLineEdit::textChanged, this, &TMain::edtPathChange);
     lblPathInfo = label(pnlStepOption, QString(), QRect(20, 60, 478, 22));
+    // The paths are Windows paths of the installer's drive map.
+    lblDriveMap = label(pnlStepOption, DriveMapText(), QRect(20, 82, 478, 20));
+    lblDriveMap->setToolTip(DriveMapText());
     chkCreateDeskIcon = Check(pnlStepOption, 20, 86);
     lblCreateDeskIcon = label(pnlStepOption, QString(), QRect(42, 82, 150, 24));
     chkCreateStartmenu = Check(pnlStepOption, 200, 86);
@@ -359,7 +362,7 @@ void TMain::ApplySkinColors()
                         lblFinishAppVersion, lblFinishWord})
         text(l, s.Form_font);
     for (TkvLabel *l : {lblSysRequire, lblOperDesc, lblInstedInfo, lblReadAndOK, lblUninstDeepness, lblSetupPathLabel,
-                        lblPathInfo, lblCreateDeskIcon, lblCreateStartmenu, lblItemTitle, lblItemsFileInfo1,
+                        lblPathInfo, lblDriveMap, lblCreateDeskIcon, lblCreateStartmenu, lblItemTitle, lblItemsFileInfo1,
                         lblItemsFileSize, lblItemsFileInfo2, lblItemsSetupPath, lblICfgTitle, lblICfgLabel,
                         lblInstallState, PBarHint, lblIOSQRCode})
         text(l, s.Form_back);

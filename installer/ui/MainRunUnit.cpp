@@ -288,6 +288,8 @@ void TMain::StartRun(int aMode)
                                   FEngine->IsModuleInstalled(detail::KeyOf(app.Modules[i])));
     }
     app.Mode = aMode;
+    // The finish page's removal of the folder is also recorded by the run, for a killed one.
+    app.CompleteUninstall = aMode == TkvApp::mUninstall && FStartedAsUninstaller && chkUninstDeepness.Ticked();
     if (aMode != TkvApp::mUninstall)
         FEngine->LoadConfigItems();
     SetOptionVisible(false);

@@ -21,16 +21,36 @@ using mainunit::KMsgTitle;
 
 namespace {
 
-// A chosen local folder in the drive map's Windows spelling; as it stands when no drive holds it.
+// A chosen local folder in the drive map's Windows spelling; empty when no drive holds it. A drive
+// may be a link to a mounted disk: the folder may be reached either way.
 QString windowsSpelling(const QString &aLocal)
 {
     const QString dir = QDir::cleanPath(aLocal) + QLatin1Char('/');
+    const QString real = QFileInfo(aLocal).canonicalFilePath() + QLatin1Char('/');
     for (char c = 'C'; c <= 'Z'; ++c) {
         const QString root = os::DriveRoot(QLatin1Char(c));
-        if (!root.isEmpty() && dir.startsWith(root))
-            return QLatin1Char(c) + QStringLiteral(":\\") + dir.mid(root.size()).replace(QLatin1Char('/'), QLatin1Char('\\'));
+        if (root.isEmpty())
+            continue;
+        const QString realRoot = QFileInfo(root).canonicalFilePath() + QLatin1Char('/');
+        for (const auto &[path, base] : {std::pair{dir, root}, std::pair{real, realRoot}}) {
+            if (base.size() > 1 && path.startsWith(base) && !path.mid(base.size()).split(QLatin1Char('/')).contains(QStringLiteral("..")))
+                return QLatin1Char(c) + QStringLiteral(":\\") + path.mid(base.size()).replace(QLatin1Char('/'), QLatin1Char('\\'));
+        }
     }
-    return aLocal;
+    return QString();
+}
+
+// Where the chooser opens: the deepest folder of the box's path that is there, else its drive's
+// root, else C:'s.
+QString chooserStart(const QString &aPath)
+{
+    const QString drive = aPath.size() >= 2 && aPath.at(1) == QLatin1Char(':') ? os::DriveRoot(aPath.at(0).toUpper()) : QString();
+    if (drive.isEmpty())
+        return os::DriveRoot(QLatin1Char('C'));
+    for (QString f = QDir::cleanPath(os::LocalPath(aPath)); !f.isEmpty() && os::PathStaysInside(drive, f); f = QFileInfo(f).path())
+        if (QFileInfo(f).isDir())
+            return f;
+    return drive;
 }
 
 } // namespace
@@ -339,14 +359,28 @@ void TMain::chkUninstDeepnessClick()
     chkUninstDeepness.Toggle();
 }
 
+QString TMain::DriveMapText()
+{
+    return QStringLiteral("C:\\ 即本机文件夹 ") + os::DriveRoot(QLatin1Char('C'));
+}
+
 void TMain::btnPathClick()
 {
-    const QString start = os::LocalPath(edtPath->text().trimmed());
-    const QString dir = QFileDialog::getExistingDirectory(this, T(QStringLiteral("IDS_SELECT,IDS_FOLDER")), start);
+    const QString start = chooserStart(edtPath->text().trimmed());
+    const QString title = T(QStringLiteral("IDS_SELECT,IDS_FOLDER"));
+    const QString dir = FolderChooser ? FolderChooser(this, title, start)
+                                      : QFileDialog::getExistingDirectory(this, title, start);
     if (dir.isEmpty())
         return;
     // The chooser answers in local spelling; the field keeps the Windows one the engine speaks.
-    edtPath->setText(windowsSpelling(dir));
+    const QString path = windowsSpelling(dir);
+    if (path.isEmpty()) {
+        TkvLib::MsgBox(QStringLiteral("所选文件夹不在安装程序的盘符（C: 至 Z:）之内，不能安装到这里：") + dir +
+                           QStringLiteral("\r\n") + DriveMapText(),
+                       KMsgTitle);
+        return;
+    }
+    edtPath->setText(path);
 }
 
 void TMain::lblMinClick()

@@ -66,6 +66,9 @@ public:
     TkvWizardEngine &Engine() { return *FEngine; }
     // Set before the window shows; the run starts once the start page is ready.
     void SetUnattended(const TUnattended &aRun);
+    // The folder chooser of "...": a local folder, or empty when nothing was chosen. Tests put their
+    // own in place of the dialog.
+    std::function<QString(QWidget *aParent, const QString &aTitle, const QString &aStart)> FolderChooser;
 
     // Start page.
     QWidget *pnlStepStart = nullptr;
@@ -80,7 +83,7 @@ public:
     TkvLabel *Button1 = nullptr;
     // Options panel.
     QWidget *pnlStepOption = nullptr;
-    TkvLabel *lblSetupPathLabel = nullptr, *btnPath = nullptr, *lblPathInfo = nullptr;
+    TkvLabel *lblSetupPathLabel = nullptr, *btnPath = nullptr, *lblPathInfo = nullptr, *lblDriveMap = nullptr;
     QLineEdit *edtPath = nullptr;
     TkvCheck chkCreateDeskIcon, chkCreateStartmenu;
     TkvLabel *lblCreateDeskIcon = nullptr, *lblCreateStartmenu = nullptr;
@@ -167,6 +170,8 @@ private:
     void SetOptionVisible(bool aVisible);
     void ShowDiskInfo();
     QString DiskInfoText() const;
+    // Where the drive C: of the paths lies on this machine.
+    static QString DriveMapText();
     QString Drive() const;
     bool CheckPath();
     // The path field's folder becomes the install folder; false, with the options open and a box,

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -217,6 +219,55 @@ TEST_F(InstLib, DotNetFramework)
     for (const Case &c : cases)
         EXPECT_EQ(TkvLib::IsDotNetInstalled(QString::fromLatin1(c.Version), c.MinSp), c.Installed)
             << c.Version << " sp " << c.MinSp;
+}
+
+// What a desktop entry runs: a program itself; a document or a folder through the desktop's opener.
+// An icon is named only where it is a picture file, never the target itself (a Windows habit). Every
+// entry passes the freedesktop validator.
+TEST_F(InstLib, AnEntryOpensDocumentsAndFoldersAndNamesOnlyAPictureAsIcon)
+{
+    const QString app = FDir.File(QStringLiteral("mirnel/drive_c/App/"));
+    Write(QStringLiteral("mirnel/drive_c/App/client"), "#!/bin/sh\n");
+    ASSERT_TRUE(QFile::setPermissions(app + QStringLiteral("client"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    Write(QStringLiteral("mirnel/drive_c/App/使用 说明.txt"), "doc");
+    Mk(QStringLiteral("mirnel/drive_c/App/doc"));
+    Write(QStringLiteral("mirnel/drive_c/App/logo.png"), "\x89PNG");
+    struct Case
+    {
+        const char *Name, *Target, *Icon;
+        QString Exec, Icon2;
+    } cases[] = {
+        {"program, icon as target", "C:\\App\\client", "", QStringLiteral("Exec=") + app + QStringLiteral("client\n"), QString()},
+        {"program with a picture", "C:\\App\\client", "C:\\App\\logo.png", QStringLiteral("Exec=") + app + QStringLiteral("client\n"),
+         app + QStringLiteral("logo.png")},
+        {"document", "C:\\App\\使用 说明.txt", "", QStringLiteral("Exec=xdg-open \"") + app + QStringLiteral("使用 说明.txt\"\n"),
+         QString()},
+        {"folder, missing picture", "C:\\App\\doc", "C:\\App\\none.png", QStringLiteral("Exec=xdg-open ") + app + QStringLiteral("doc\n"),
+         QString()},
+        {"document not placed yet", "C:\\App\\later.pdf", "", QStringLiteral("Exec=xdg-open ") + app + QStringLiteral("later.pdf\n"),
+         QString()},
+    };
+    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    ASSERT_FALSE(validator.isEmpty()) << "scripts/setup.sh installs desktop-file-utils";
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString name = QStringLiteral("快捷%1").arg(++n);
+        ASSERT_TRUE(TkvLib::CreateDesktopLink(QString::fromUtf8(c.Target), name, QString::fromUtf8(c.Icon), QStringLiteral("说明")));
+        const QString file = os::DesktopEntryFile(os::DesktopPlace::Desktop, name);
+        const QString entry = FDir.ReadFile(file.mid(FDir.Path().size()));
+        EXPECT_TRUE(entry.contains(QStringLiteral("\nType=Application\n"))) << entry.toStdString();
+        EXPECT_TRUE(entry.contains(QLatin1Char('\n') + c.Exec)) << entry.toStdString();
+        if (c.Icon2.isEmpty())
+            EXPECT_FALSE(entry.contains(QStringLiteral("\nIcon="))) << entry.toStdString();
+        else
+            EXPECT_TRUE(entry.contains(QStringLiteral("\nIcon=") + c.Icon2 + QLatin1Char('\n'))) << entry.toStdString();
+        QProcess check;
+        check.start(validator, {file});
+        ASSERT_TRUE(check.waitForFinished(30000));
+        EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
+        EXPECT_TRUE(check.readAllStandardOutput().trimmed().isEmpty());
+    }
 }
 
 TEST_F(InstLib, ShortcutsOnTheDesktopAndInTheStartMenu)

@@ -2,7 +2,9 @@
 // run as the real Mirnel program (offscreen, unattended) with a private installer root and home,
 // through install, a change that adds a module, a repair and the uninstall by the installed
 // uninstaller; the installed client is started, also through its desktop entry.
+#include "os/AnsiCodePage.h"
 #include "os/Registry.h"
+#include "os/Resources.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -17,6 +19,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 #include <unistd.h>
@@ -272,6 +275,39 @@ protected:
         EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
     }
 
+    // Every desktop entry below a folder passes the freedesktop validator.
+    void EntriesValid(const QString &aFolder)
+    {
+        const QStringList entries = QDir(aFolder).entryList({QStringLiteral("*.desktop")}, QDir::Files);
+        EXPECT_FALSE(entries.isEmpty()) << aFolder.toStdString();
+        for (const QString &e : entries) {
+            const TRun r = Run(QStringLiteral("desktop-file-validate"), {aFolder + e});
+            EXPECT_EQ(r.Code, 0) << e.toStdString() << ": " << r.Out.toStdString() << r.Err.toStdString();
+            EXPECT_TRUE(r.Out.trimmed().isEmpty()) << e.toStdString() << ": " << r.Out.toStdString();
+        }
+    }
+
+    // What the desktop opens for an entry (gio launch, as a file manager does), with an opener
+    // that records what it is handed in place of the desktop's own.
+    QString Launch(const QString &aEntry)
+    {
+        const QString bin = D + QStringLiteral("bin/"), opened = D + QStringLiteral("tmp/opened");
+        QFile::remove(opened);
+        write(bin + QStringLiteral("xdg-open"), "#!/bin/sh\nprintf '%s' \"$1\" > \"$KV_OPENED.part\" && mv \"$KV_OPENED.part\" \"$KV_OPENED\"\n",
+              KExec);
+        const QProcessEnvironment env = FEnv;
+        FEnv.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+        FEnv.insert(QStringLiteral("KV_OPENED"), opened);
+        const TRun r = Run(QStringLiteral("gio"), {QStringLiteral("launch"), aEntry});
+        FEnv = env;
+        EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFileInfo::exists(opened) && waited.elapsed() < 20000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return QString::fromUtf8(readAll(opened));
+    }
+
     // Only the installer root, the test's home and what the test wrote itself are there; the
     // default places of the programs are as they were.
     void NothingOutsideTouched()
@@ -279,7 +315,7 @@ protected:
         const QStringList top = QDir(D).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         const QStringList allowed = {QStringLiteral("root"), QStringLiteral("home"), QStringLiteral("tmp"), QStringLiteral("run"),
                                      QStringLiteral("files"), QStringLiteral("install.ini"), QStringLiteral("uninstall.ini"),
-                                     QStringLiteral("E2ESetup")};
+                                     QStringLiteral("E2ESetup"), QStringLiteral("bin")};
         for (const QString &t : top)
             EXPECT_TRUE(allowed.contains(t)) << t.toStdString();
         // Other tests may use those places meanwhile: only traces of this product count.
@@ -323,7 +359,14 @@ TEST_F(EndToEnd, InstallChangeRepairAndUninstallThroughThePrograms)
                      QStringLiteral("Docs=1")});
     ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
     EXPECT_EQ(Installed(), Expected(true));
-    EXPECT_TRUE(QFileInfo::exists(Desktop() + QStringLiteral("mirnel-端到端手册.desktop")));
+    // The manual's shortcut opens the document with the desktop's opener; no entry names an icon
+    // that is none (the targets themselves).
+    EXPECT_EQ(Launch(Desktop() + QStringLiteral("mirnel-端到端手册.desktop")),
+              QDir::cleanPath(Install() + QStringLiteral("doc/guide/使用说明.txt")));
+    EntriesValid(Desktop());
+    EntriesValid(Menu());
+    for (const QString &e : QDir(Desktop()).entryList({QStringLiteral("*.desktop")}))
+        EXPECT_FALSE(readAll(Desktop() + e).contains("\nIcon=")) << e.toStdString();
 
     // A repair after a deleted file and a corrupted client that lost its mode.
     ASSERT_TRUE(QFile::remove(Install() + QStringLiteral("data/10001.dat")));
@@ -380,4 +423,191 @@ TEST_F(EndToEnd, ARelativeRootWritesAbsolutePaths)
     const QRegularExpressionMatch exec = QRegularExpression(QStringLiteral("\\nExec=\"?([^\"\\n]*)\"?\\n")).match(entry);
     ASSERT_TRUE(exec.hasMatch()) << entry.toStdString();
     EXPECT_EQ(exec.captured(1), QDir::cleanPath(Install() + QStringLiteral("kve2eclient")));
+}
+
+// A run killed right after its commit mark (the kill comes from a preloaded library that watches the
+// journal) is finished by the next start of the installer, which runs nothing itself: it asks for a
+// run that is not offered. The shortcuts of an install, a change and a repair are made, a complete
+// uninstall leaves no folder, and no work folder of a killed run stays.
+TEST_F(EndToEnd, ARunKilledAtItsCommitMarkIsFinishedByTheNextStart)
+{
+    const QString uninstaller = Install() + QStringLiteral("Uninstall1001.exe");
+    const QString manual = Desktop() + QStringLiteral("mirnel-端到端手册.desktop");
+    const QString client = Desktop() + QStringLiteral("mirnel-端到端助手.desktop");
+    const QString links = FRoot + QStringLiteral("drive_c/Users/Public/Desktop/");
+    struct Case
+    {
+        const char *Name;
+        std::function<void()> Before;
+        std::function<TRun()> Killed;
+        QString NextStart; // an unattended run the installer does not offer then
+        std::function<void()> After;
+    };
+    const auto installed = [&](bool aDocs) {
+        TRun r = Run(FSetup, {QStringLiteral("--unattended"), QStringLiteral("install"), QStringLiteral("--select"),
+                              aDocs ? QStringLiteral("Docs=1") : QStringLiteral("Docs=0")});
+        ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    };
+    const auto killed = [&](const QString &aProgram, const QStringList &aArgs) {
+        FEnv.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KV_KILL_AT_MARK));
+        // A sanitized engine accepts a library before its runtime.
+        FEnv.insert(QStringLiteral("ASAN_OPTIONS"),
+                    FEnv.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+        TRun r = Run(aProgram, QStringList{QStringLiteral("--unattended")} + aArgs);
+        FEnv.remove(QStringLiteral("LD_PRELOAD"));
+        return r;
+    };
+    const auto shortcutsOf = [&](bool aDocs) {
+        EXPECT_TRUE(QFileInfo::exists(client));
+        EXPECT_TRUE(QFileInfo::exists(links + QStringLiteral("端到端助手.lnk")));
+        EXPECT_FALSE(QDir(Menu()).entryList({QStringLiteral("mirnel-*端到端助手.desktop")}).isEmpty());
+        EXPECT_EQ(QFileInfo::exists(manual), aDocs);
+        EXPECT_EQ(QFileInfo::exists(links + QStringLiteral("端到端手册.lnk")), aDocs);
+    };
+    const Case cases[] = {
+        {"install", [] {},
+         [&] { return killed(FSetup, {QStringLiteral("install"), QStringLiteral("--select"), QStringLiteral("Docs=1")}); },
+         QStringLiteral("install"),
+         [&] {
+             EXPECT_EQ(Installed(), Expected(true));
+             shortcutsOf(true);
+         }},
+        {"change", [&] { installed(false); },
+         [&] { return killed(FSetup, {QStringLiteral("change"), QStringLiteral("--select"), QStringLiteral("Docs=1")}); },
+         QStringLiteral("install"),
+         [&] {
+             EXPECT_EQ(Installed(), Expected(true));
+             shortcutsOf(true);
+         }},
+        {"repair",
+         [&] {
+             installed(false);
+             // Shortcuts a user removed: the repair puts them back.
+             ASSERT_TRUE(QFile::remove(client));
+             ASSERT_TRUE(QFile::remove(links + QStringLiteral("端到端助手.lnk")));
+         },
+         [&] { return killed(FSetup, {QStringLiteral("repair")}); }, QStringLiteral("install"),
+         [&] {
+             EXPECT_EQ(Installed(), Expected(false));
+             shortcutsOf(false);
+         }},
+        {"complete uninstall", [&] { installed(true); },
+         [&] { return killed(uninstaller, {QStringLiteral("uninstall"), QStringLiteral("--complete")}); },
+         QStringLiteral("repair"),
+         [&] {
+             EXPECT_FALSE(QFileInfo::exists(Install())) << tree(Install()).keys().join(QLatin1Char(' ')).toStdString();
+             EXPECT_TRUE(EntryValue(QStringLiteral("InstallLocation")).isEmpty());
+             EXPECT_TRUE(QDir(Desktop()).entryList({QStringLiteral("*.desktop")}).isEmpty());
+         }},
+        {"uninstall", [&] { installed(true); }, [&] { return killed(uninstaller, {QStringLiteral("uninstall")}); },
+         QStringLiteral("repair"),
+         [&] {
+             // The uninstaller goes; the folder keeps only the install log.
+             EXPECT_EQ(QDir(Install()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                       QStringList{QStringLiteral("kvinstall.log")});
+             EXPECT_TRUE(QDir(Desktop()).entryList({QStringLiteral("*.desktop")}).isEmpty());
+         }},
+    };
+    const QString cache = FRoot + QStringLiteral("drive_c/ProgramData/KvInstCache/");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const QString &f : {FRoot, FHome}) {
+            ASSERT_TRUE(QDir(f).removeRecursively());
+            ASSERT_TRUE(QDir().mkpath(f));
+        }
+        c.Before();
+        if (::testing::Test::HasFatalFailure())
+            return;
+        const TRun r = c.Killed();
+        ASSERT_EQ(r.Code, -1) << "not killed: " << r.Err.toStdString();
+        // Killed at the mark: the journal and the run's work folder are still there.
+        ASSERT_FALSE(QDir(cache).entryList({QStringLiteral("journal_*")}, QDir::Files).isEmpty());
+        ASSERT_FALSE(QDir(cache).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+        const TRun next = Run(FSetup, {QStringLiteral("--unattended"), c.NextStart});
+        EXPECT_EQ(next.Code, 1) << next.Err.toStdString();
+        EXPECT_TRUE(next.Err.contains(QStringLiteral("not offered"))) << next.Err.toStdString();
+        c.After();
+        EXPECT_TRUE(QDir(cache).entryList({QStringLiteral("journal_*")}, QDir::Files).isEmpty());
+        EXPECT_TRUE(QDir(cache).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty())
+            << QDir(cache).entryList(QDir::Dirs | QDir::NoDotAndDotDot).join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+// The packer program as a packing person meets it: a configuration whose text could be read two
+// ways is refused until its writing is named, whatever it says is checked, and its help names
+// every option.
+TEST(PackerProgram, NamesTheWritingOfItsConfigurationAndEveryOption)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path() + QLatin1Char('/');
+    const QString config = QStringLiteral("[Main]\nAppGuid=ABC\nAppTitle=Kavo软件\nAppDefPath=C:\\Kavo软件\\Vantora\n");
+    write(d + QStringLiteral("utf8.ini"), config.toUtf8());
+    write(d + QStringLiteral("gbk.ini"), os::AnsiEncode(config));
+    write(d + QStringLiteral("bom.ini"), QByteArray("\xEF\xBB\xBF") + config.toUtf8());
+    write(d + QStringLiteral("ascii.ini"), "[Main]\nAppGuid=ABC\n");
+    write(d + QStringLiteral("nogbk.ini"), (config + QStringLiteral("AppInstWord=安装完成 ✓\n")).toUtf8());
+    const auto run = [&](const QStringList &aArgs) {
+        QProcess p;
+        p.start(QStringLiteral(KV_MIRNELPACK), aArgs);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        TRun r;
+        r.Code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.Out = QString::fromUtf8(p.readAllStandardOutput());
+        r.Err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    };
+    struct Case
+    {
+        const char *Config, *Switch;
+        int Code;
+        const char *Says; // in the error text, or nothing for a packed installer
+    } cases[] = {
+        {"utf8.ini", nullptr, 1, "--utf8-config"},
+        {"utf8.ini", "--utf8-config", 0, nullptr},
+        {"bom.ini", nullptr, 0, nullptr},
+        {"gbk.ini", nullptr, 0, nullptr},
+        {"gbk.ini", "--gbk-config", 0, nullptr},
+        {"ascii.ini", nullptr, 0, nullptr},
+        {"gbk.ini", "--utf8-config", 1, "not UTF-8 text (line 3)"},
+        {"utf8.ini", "--utf8-config --gbk-config", 1, "exclude each other"},
+        {"nogbk.ini", "--utf8-config", 1, "GBK cannot hold (line 5)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.Config) + " " + (c.Switch ? c.Switch : "-"));
+        const QString out = d + QStringLiteral("setup");
+        QFile::remove(out);
+        QStringList args{QStringLiteral("--engine"), QStringLiteral(KV_MIRNEL), QStringLiteral("--config"),
+                         d + QString::fromLatin1(c.Config), QStringLiteral("--files"), d, QStringLiteral("--out"), out};
+        if (c.Switch)
+            args << QString::fromLatin1(c.Switch).split(QLatin1Char(' '));
+        const TRun r = run(args);
+        EXPECT_EQ(r.Code, c.Code) << r.Err.toStdString();
+        if (c.Says) {
+            EXPECT_TRUE(r.Err.contains(QString::fromUtf8(c.Says))) << r.Err.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(out));
+            continue;
+        }
+        // The engine reads its configuration as GBK: the title comes out whole.
+        QByteArray packed;
+        ASSERT_TRUE(os::ReadResourceFrom(out, QStringLiteral("soft_config"), packed));
+        QString text;
+        ASSERT_TRUE(os::AnsiDecodeStrict(packed, text));
+        if (QLatin1String(c.Config) != QLatin1String("ascii.ini")) {
+            EXPECT_TRUE(text.contains(QStringLiteral("AppTitle=Kavo软件"))) << text.toStdString();
+        }
+    }
+    const QStringList options = {QStringLiteral("--engine"), QStringLiteral("--config"), QStringLiteral("--files"),
+                                 QStringLiteral("--out"), QStringLiteral("--res"), QStringLiteral("--empty-install-package"),
+                                 QStringLiteral("--utf8-config"), QStringLiteral("--gbk-config"), QStringLiteral("--help")};
+    const TRun help = run({QStringLiteral("--help")});
+    EXPECT_EQ(help.Code, 0) << help.Err.toStdString();
+    const TRun none = run({});
+    EXPECT_EQ(none.Code, 2);
+    const TRun missing = run({QStringLiteral("--config")});
+    EXPECT_EQ(missing.Code, 2);
+    EXPECT_TRUE(missing.Err.contains(QStringLiteral("--config needs a value"))) << missing.Err.toStdString();
+    for (const QString &o : options) {
+        EXPECT_TRUE(help.Out.contains(o)) << o.toStdString();
+        EXPECT_TRUE(none.Err.contains(o)) << o.toStdString();
+    }
 }

@@ -22,6 +22,7 @@
 #include <QMap>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -59,6 +60,59 @@ std::optional<QString> regValue(const QString &aName)
     const auto v = os::Registry::ReadValue(os::RegRoot::LocalMachine, KKey, aName, os::RegView::View64);
     return v ? std::optional<QString>(v->Data) : std::nullopt;
 }
+
+// A child process that runs aBody, which calls the pause it is handed to tell the parent it is
+// ready and to wait until the parent lets it go on; aBody's result is the child's exit status.
+class TPausedChild
+{
+public:
+    explicit TPausedChild(const std::function<int(const std::function<bool()> &aPause)> &aBody)
+    {
+        if (::pipe(FReady) != 0 || ::pipe(FGo) != 0)
+            return;
+        FPid = ::fork();
+        if (FPid == 0) {
+            const auto pause = [this] {
+                char c = 1;
+                return ::write(FReady[1], &c, 1) == 1 && ::read(FGo[0], &c, 1) == 1;
+            };
+            ::_exit(aBody(pause));
+        }
+    }
+    ~TPausedChild()
+    {
+        Finish();
+        for (int fd : {FReady[0], FReady[1], FGo[0], FGo[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    bool Ready()
+    {
+        char c = 0;
+        return FPid > 0 && ::read(FReady[0], &c, 1) == 1;
+    }
+    // Lets it go on; its exit status, -1 when it did not end by itself.
+    int Finish()
+    {
+        if (FPid <= 0)
+            return FStatus;
+        char c = 1;
+        (void)!::write(FGo[1], &c, 1);
+        int status = 0;
+        pid_t ended = -1;
+        do
+            ended = ::waitpid(FPid, &status, 0);
+        while (ended < 0 && errno == EINTR);
+        FPid = -1;
+        FStatus = ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return FStatus;
+    }
+
+private:
+    int FReady[2] = {-1, -1}, FGo[2] = {-1, -1};
+    pid_t FPid = -1;
+    int FStatus = -1;
+};
 
 class Runs : public ::testing::Test
 {
@@ -356,24 +410,17 @@ TEST_F(Runs, ASecondEngineLeavesARunThatStillGoesAlone)
 {
     Install();
     FDir.WriteFile(QStringLiteral("mirnel/drive_c/Kavo软件/Vantora/readme.txt"), "local edit");
-    int ready[2], go[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(go), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    TPausedChild run([](const std::function<bool()> &aPause) {
         Engine e(TkvApp::mRepair);
         int n = 0;
         e->OnFileDone = [&](const QString &) {
-            char c = 1;
-            if (++n == 3 && (::write(ready[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1))
+            if (++n == 3 && !aPause())
                 ::_exit(3);
         };
         QString erro;
-        ::_exit(e->DoRepair(erro) ? 0 : 1);
-    }
-    char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        return e->DoRepair(erro) ? 0 : 1;
+    });
+    ASSERT_TRUE(run.Ready());
     const QMap<QString, QByteArray> during = State();
     {
         Engine e(TkvApp::mRepair);
@@ -382,13 +429,7 @@ TEST_F(Runs, ASecondEngineLeavesARunThatStillGoesAlone)
         EXPECT_FALSE(e->DoRepair(erro));
         EXPECT_EQ(State(), during);
     }
-    ASSERT_EQ(::write(go[1], &c, 1), 1);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    for (int fd : {ready[0], ready[1], go[0], go[1]})
-        ::close(fd);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(run.Finish(), 0);
     EXPECT_EQ(readText(Root() + QStringLiteral("readme.txt")), QStringLiteral("content of readme.txt"));
     EXPECT_TRUE(QDir(FDir.File(QStringLiteral("mirnel/drive_c/ProgramData/KvInstCache")))
                     .entryList({QStringLiteral("journal_*")}, QDir::Files)
@@ -1175,6 +1216,89 @@ TEST(Journal, ACommitRemovesEveryParentTheRunEmptied)
     EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/help/faq")));
     EXPECT_EQ(bytesOf(mine), "mine");
     EXPECT_TRUE(QFileInfo(base).isDir());
+}
+
+// A run killed before its commit, and a subfolder of the install folder replaced by a link to a
+// folder elsewhere before the next start: the undo takes nothing there, as the runs take nothing.
+TEST(Journal, TheUndoOfAKilledRunRefusesAPathWithALinkAmongItsParts)
+{
+    struct Case
+    {
+        const char *Name;
+        std::function<void(TkvJournal &, const QString &aTarget, const QString &aSource)> Run;
+    } cases[] = {
+        {"placed a new file", [](TkvJournal &j, const QString &t, const QString &s) { ASSERT_TRUE(j.PlaceFile(s, t)); }},
+        {"replaced a file",
+         [](TkvJournal &j, const QString &t, const QString &s) {
+             writeBytes(t, "old");
+             ASSERT_TRUE(j.PlaceFile(s, t));
+         }},
+        {"removed a file",
+         [](TkvJournal &j, const QString &t, const QString &) {
+             writeBytes(t, "old");
+             ASSERT_TRUE(j.RemoveFile(t));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir dir;
+        const QString d = dir.path() + QLatin1Char('/');
+        const QString inst = d + QStringLiteral("inst"), target = inst + QStringLiteral("/data/new.dat");
+        const QString source = writeBytes(d + QStringLiteral("pack/new.dat"), "new");
+        ASSERT_TRUE(QDir().mkpath(inst + QStringLiteral("/data")));
+        {
+            TkvJournal j(d + QStringLiteral("j.txt"));
+            j.SetGuard(inst);
+            ASSERT_TRUE(j.Begin());
+            c.Run(j, target, source);
+        } // killed: neither committed nor rolled back
+        // Someone else's folder, with files of the names the run used, takes the subfolder's place.
+        ASSERT_TRUE(QDir().rename(inst + QStringLiteral("/data"), d + QStringLiteral("moved")));
+        const QString outside = d + QStringLiteral("outside/");
+        ASSERT_TRUE(QDir().mkpath(outside));
+        for (const QString &n : QDir(d + QStringLiteral("moved")).entryList(QDir::Files | QDir::Hidden))
+            writeBytes(outside + n, "someone else's");
+        writeBytes(outside + QStringLiteral("new.dat"), "someone else's");
+        const QStringList names = QDir(outside).entryList(QDir::Files | QDir::Hidden);
+        ASSERT_TRUE(QFile::link(outside, inst + QStringLiteral("/data")));
+        ASSERT_TRUE(TkvJournal::Recover(d + QStringLiteral("j.txt")));
+        EXPECT_EQ(QDir(outside).entryList(QDir::Files | QDir::Hidden), names);
+        for (const QString &n : names)
+            EXPECT_EQ(bytesOf(outside + n), "someone else's") << n.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(d + QStringLiteral("j.txt")));
+    }
+}
+
+// The work folders of engines that were killed go with the next engine's start; the folder of an
+// engine still open, and whatever else lies in the cache, stay.
+TEST_F(Runs, TheNextStartRemovesTheWorkFoldersOfKilledRuns)
+{
+    const QString cache = FDir.File(QStringLiteral("mirnel/drive_c/ProgramData/KvInstCache/"));
+    // An engine that stays open meanwhile, in a child.
+    TPausedChild open([](const std::function<bool()> &aPause) {
+        Engine e(TkvApp::mInstall);
+        return aPause() ? 0 : 1;
+    });
+    ASSERT_TRUE(open.Ready());
+    const QStringList held = QDir(cache).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(held.size(), 1);
+    // Two killed engines (one with its packages out) and folders that are no work folders.
+    writeBytes(cache + QStringLiteral("1767225600_00c0ffee00c0ffee/inst_files.zip"), QByteArray(4096, 'z'));
+    writeBytes(cache + QStringLiteral("1767225600_00c0ffee00c0ffee/sub/pic.png"), "png");
+    ASSERT_TRUE(QDir().mkpath(cache + QStringLiteral("1767225601_0123456789abcdef")));
+    writeBytes(cache + QStringLiteral("notes/keep.txt"), "keep");
+    const QString elsewhere = writeBytes(FDir.File(QStringLiteral("elsewhere/keep.txt")), "keep");
+    ASSERT_TRUE(QFile::link(QFileInfo(elsewhere).absolutePath(), cache + QStringLiteral("1767225602_fedcba9876543210")));
+    {
+        Engine e(TkvApp::mInstall);
+        QStringList now = QDir(cache).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+        now.removeAll(e->WorkId);
+        EXPECT_EQ(now, (QStringList{held.first(), QStringLiteral("notes")}));
+    }
+    EXPECT_EQ(bytesOf(elsewhere), "keep");
+    EXPECT_EQ(bytesOf(cache + QStringLiteral("notes/keep.txt")), "keep");
+    EXPECT_EQ(open.Finish(), 0);
+    EXPECT_EQ(QDir(cache).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks), QStringList{QStringLiteral("notes")});
 }
 
 TEST_F(Runs, AKilledRepairLeavesNoExtractionCopyNorKeptLink)

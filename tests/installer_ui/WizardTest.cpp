@@ -1,10 +1,12 @@
 #include "installer/kvCommondUtils.h"
 #include "installer/kvLangUtil.h"
 #include "installer/ui/MainUnit.h"
+#include "os/Drives.h"
 #include "tests/support/TestSupport.h"
 #include "tools/screenshots/InstallerSample.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -333,6 +335,63 @@ TEST_F(Wizard, AnEmptyOrInaccessibleFolderStopsBeforeAnyRun)
         FMain.reset();
         FPack.reset();
     }
+}
+
+// The folder button speaks the drive map: it opens on the box's folder (or its drive), turns the
+// chosen folder into its Windows path, refuses one that no drive holds, and the panel says where
+// C: lies.
+TEST_F(Wizard, TheFolderButtonStaysInTheDriveMap)
+{
+    Start();
+    Click(FMain->lblOption);
+    const QString c = os::DriveRoot(QLatin1Char('C'));
+    ASSERT_FALSE(c.isEmpty());
+    EXPECT_TRUE(FMain->lblDriveMap->isVisible());
+    EXPECT_TRUE(FMain->lblDriveMap->text().contains(c)) << FMain->lblDriveMap->text().toStdString();
+    QStringList starts;
+    QString answer;
+    FMain->FolderChooser = [&](QWidget *, const QString &, const QString &aStart) {
+        starts << aStart;
+        return answer;
+    };
+    ASSERT_TRUE(QDir().mkpath(c + QStringLiteral("Apps/网店助手")));
+    const QString outside = FDir.File(QStringLiteral("outside"));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    struct Case
+    {
+        const char *Name;
+        QString Box, Answer, Start, Result;
+        bool Refused;
+    } cases[] = {
+        {"the box's deepest folder there", QStringLiteral("C:\\Apps\\网店助手\\新\\"), c + QStringLiteral("Apps/网店助手"),
+         c + QStringLiteral("Apps/网店助手"), QStringLiteral("C:\\Apps\\网店助手\\"), false},
+        {"a drive that is not there", QStringLiteral("Q:\\Kavo\\"), c + QStringLiteral("Apps"), c, QStringLiteral("C:\\Apps\\"), false},
+        {"a folder outside the map", QStringLiteral("C:\\无此目录\\"), outside, c, QStringLiteral("C:\\无此目录\\"), true},
+        {"nothing chosen", QStringLiteral("C:\\无此目录\\"), QString(), c, QStringLiteral("C:\\无此目录\\"), false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.Name);
+        Boxes.clear();
+        FMain->edtPath->setText(k.Box);
+        answer = k.Answer;
+        Click(FMain->btnPath);
+        ASSERT_FALSE(starts.isEmpty());
+        EXPECT_EQ(starts.last(), k.Start);
+        EXPECT_EQ(FMain->edtPath->text(), k.Result);
+        ASSERT_EQ(Boxes.size(), k.Refused ? 1 : 0) << Boxes.join(QLatin1Char('\n')).toStdString();
+        if (k.Refused) {
+            EXPECT_TRUE(Boxes[0].contains(outside)) << Boxes[0].toStdString();
+            EXPECT_TRUE(Boxes[0].contains(c)) << Boxes[0].toStdString();
+        }
+    }
+    // A chosen folder is one the install takes.
+    FMain->edtPath->setText(QStringLiteral("C:\\"));
+    answer = c + QStringLiteral("Apps/网店助手");
+    Click(FMain->btnPath);
+    Boxes.clear();
+    Click(FMain->btnStart);
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_NE(FMain->CurrentPage(), TMain::pgStart);
 }
 
 TEST_F(Wizard, UnselectedAgreementDisablesTheStart)

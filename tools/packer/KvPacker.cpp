@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -150,6 +152,82 @@ bool WriteZip(const QString &aZip, const QList<TPackEntry> &aEntries, QString &a
     return true;
 }
 
+namespace {
+
+// The first line (from 1) where two texts differ.
+int firstDifferentLine(const QString &a, const QString &b)
+{
+    const QStringList la = a.split(QLatin1Char('\n')), lb = b.split(QLatin1Char('\n'));
+    for (int i = 0; i < la.size(); ++i)
+        if (i >= lb.size() || la.at(i) != lb.at(i))
+            return i + 1;
+    return int(la.size());
+}
+
+bool validUtf8(const QByteArray &aBytes, QString &aText)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    aText = decoder(aBytes);
+    return !decoder.hasError();
+}
+
+int firstBadUtf8Line(const QByteArray &aBytes)
+{
+    const QList<QByteArray> lines = aBytes.split('\n');
+    QString text;
+    for (int i = 0; i < lines.size(); ++i)
+        if (!validUtf8(lines.at(i), text))
+            return i + 1;
+    return int(lines.size());
+}
+
+} // namespace
+
+bool ReadConfig(const TPackOptions &aOptions, QByteArray &aGbk, QString &aErro)
+{
+    QByteArray bytes;
+    if (!readFile(aOptions.Config, bytes, aErro))
+        return false;
+    const QString file = aOptions.Config;
+    if (aOptions.Utf8Config && aOptions.GbkConfig) {
+        aErro = QStringLiteral("--utf8-config and --gbk-config exclude each other");
+        return false;
+    }
+    QString text;
+    const bool utf8 = validUtf8(bytes, text);
+    // A byte-order mark says it as well as the switch does.
+    const bool saidUtf8 = aOptions.Utf8Config || (!aOptions.GbkConfig && bytes.startsWith("\xEF\xBB\xBF"));
+    if (aOptions.GbkConfig || (!saidUtf8 && !utf8)) {
+        if (!os::AnsiDecodeStrict(bytes, text)) {
+            aErro = file + (aOptions.GbkConfig ? QStringLiteral(" is not GBK text")
+                                               : QStringLiteral(" is neither UTF-8 nor GBK text"));
+            return false;
+        }
+        aGbk = bytes;
+        return true;
+    }
+    if (!utf8) {
+        aErro = file + QStringLiteral(" is not UTF-8 text (line ") + QString::number(firstBadUtf8Line(bytes)) +
+                QStringLiteral(")");
+        return false;
+    }
+    const bool ascii = std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; });
+    if (!saidUtf8 && !ascii) {
+        aErro = file + QStringLiteral(" is valid UTF-8 with non-ASCII text; say how it is written: --utf8-config "
+                                      "(it is packed as GBK) or --gbk-config");
+        return false;
+    }
+    aGbk = os::AnsiEncode(text);
+    // GBK has no place for some characters: they would come out as "?" without a word.
+    const QString back = os::AnsiDecode(aGbk);
+    if (back != text) {
+        aErro = file + QStringLiteral(" holds text that GBK cannot hold (line ") +
+                QString::number(firstDifferentLine(text, back)) + QStringLiteral(")");
+        return false;
+    }
+    return true;
+}
+
 bool Pack(const TPackOptions &aOptions, QString &aErro)
 {
     QTemporaryDir tmp;
@@ -158,11 +236,10 @@ bool Pack(const TPackOptions &aOptions, QString &aErro)
         return false;
     }
     QByteArray config;
-    if (!readFile(aOptions.Config, config, aErro))
+    if (!ReadConfig(aOptions, config, aErro))
         return false;
-    QString configFile = aOptions.Config;
-    if (aOptions.Utf8Config) {
-        config = os::AnsiEncode(QString::fromUtf8(config));
+    QString configFile;
+    {
         configFile = tmp.filePath(QStringLiteral("soft_config.ini"));
         QFile f(configFile);
         if (!f.open(QIODevice::WriteOnly) || f.write(config) != config.size()) {

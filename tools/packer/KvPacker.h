@@ -35,8 +35,16 @@ struct TPackOptions
     QString Output;                            // the installer to write
     QList<QPair<QString, QString>> Resources;  // further resources: name and file
     bool EmptyInstallPackage = false;          // an uninstaller carries no install package
+    // How the configuration's text is written: said by the caller, since a GBK file and a UTF-8
+    // file can both be read either way. Unsaid, only a text that cannot be UTF-8 is taken as GBK.
     bool Utf8Config = false;                   // the file is UTF-8; it is packed as GBK
+    bool GbkConfig = false;                    // the file is GBK already
 };
+
+// The configuration as the engine reads it (GBK text). False with the reason for a text that is not
+// what it is said to be, one GBK cannot hold, or valid UTF-8 with non-ASCII bytes that nobody said
+// is UTF-8 or GBK.
+bool ReadConfig(const TPackOptions &aOptions, QByteArray &aGbk, QString &aErro);
 
 // False with a readable reason; nothing is left at Output then.
 bool Pack(const TPackOptions &aOptions, QString &aErro);
