@@ -79,6 +79,59 @@ mode_t packedMode(quint32 aMode)
     return mode_t((aMode & 0755) | 0600);
 }
 
+// A file written beside its target and renamed over it once whole (an entry's also checked). A work
+// file, or a copy in the extraction folder that goes to its place by a durable copy, does not wait
+// for the disk; only a file written straight to its place does.
+class TBesideFile
+{
+public:
+    TBesideFile(const QString &aTarget, bool aDurable)
+        : FTarget(aTarget)
+        , FDurable(aDurable)
+        , FSave(aTarget)
+        , FPart(aTarget + QStringLiteral(".kvpart"))
+    {
+    }
+    ~TBesideFile() { Cancel(); }
+    bool Open()
+    {
+        if (FDurable)
+            return FSave.open(QIODevice::WriteOnly);
+        QFile::remove(FPart.fileName());
+        return FPart.open(QIODevice::WriteOnly | QIODevice::NewOnly); // never through a planted link
+    }
+    QFileDevice &Device() { return FDurable ? static_cast<QFileDevice &>(FSave) : FPart; }
+    QString ErrorString() const { return FDurable ? FSave.errorString() : FPart.errorString(); }
+    bool Commit()
+    {
+        if (FDurable)
+            return FSave.commit();
+        FPart.close();
+        if (FPart.error() != QFileDevice::NoError ||
+            ::rename(QFile::encodeName(FPart.fileName()).constData(), QFile::encodeName(FTarget).constData()) != 0)
+            return false;
+        FDone = true;
+        return true;
+    }
+    void Cancel()
+    {
+        if (FDurable) {
+            if (FSave.isOpen())
+                FSave.cancelWriting();
+        } else if (!FDone && FPart.isOpen()) {
+            FPart.close();
+            FPart.remove();
+        }
+    }
+
+private:
+    QString FTarget;
+    bool FDurable;
+    QSaveFile FSave;
+    QFile FPart;
+    bool FDone = false;
+};
+
 } // namespace
 
 // --- libzip behind a small reader --------------------------------------------------------------
@@ -226,20 +279,20 @@ bool TkvRes::ResToFile(const QString &aName, const QString &aFile, QString &aErr
         return false;
     }
     try {
-        // A package may be larger than the memory: it goes over piece by piece.
+        // A package may be larger than the memory: it goes over piece by piece. Its file is a work
+        // file that goes with the work folder, so it does not wait for the disk.
         QDir().mkpath(QFileInfo(file).absolutePath());
-        QSaveFile f(file);
-        if (!f.open(QIODevice::WriteOnly)) {
-            aErro = f.errorString();
+        TBesideFile f(file, false);
+        if (!f.Open()) {
+            aErro = f.ErrorString();
             return false;
         }
-        if (!os::CopyResource(aName, f)) {
-            aErro = f.error() != QFileDevice::NoError ? f.errorString() : QStringLiteral("未找到资源") + aName;
-            f.cancelWriting();
+        if (!os::CopyResource(aName, f.Device())) {
+            aErro = f.Device().error() != QFileDevice::NoError ? f.ErrorString() : QStringLiteral("未找到资源") + aName;
             return false;
         }
-        if (!f.commit()) {
-            aErro = f.errorString();
+        if (!f.Commit()) {
+            aErro = f.ErrorString();
             return false;
         }
         return true;
@@ -854,15 +907,15 @@ bool TkvApp::ExtractFile(TkvPackage &aPack, bool aTimes, QString &aErro, const Q
     for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
         if (attempt > 0)
             TkvLib::Delay(pause);
-        QSaveFile f(local);
-        if (!f.open(QIODevice::WriteOnly))
+        TBesideFile f(local, !inExtract);
+        if (!f.Open())
             return fail(aPrefix + fileText + name + Text(QStringLiteral("IDS_OUTPUT,IDS_SAVE,IDS_FIALED")) +
-                        QStringLiteral("1：") + f.errorString() + QLatin1Char(',') + retry);
+                        QStringLiteral("1：") + f.ErrorString() + QLatin1Char(',') + retry);
         QCryptographicHash hash(QCryptographicHash::Md5);
         bool outFailed = false;
-        if (!aPack.Zip->Copy(found, entry, f, hash, OnExtracted, outFailed, why)) {
-            const QString saveErro = f.errorString();
-            f.cancelWriting();
+        if (!aPack.Zip->Copy(found, entry, f.Device(), hash, OnExtracted, outFailed, why)) {
+            const QString saveErro = f.ErrorString();
+            f.Cancel();
             if (outFailed)
                 return fail(aPrefix + fileText + name + Text(QStringLiteral("IDS_OUTPUT,IDS_SAVE,IDS_FIALED")) +
                             QStringLiteral("1：") + saveErro + QLatin1Char(',') + retry);
@@ -870,14 +923,14 @@ bool TkvApp::ExtractFile(TkvPackage &aPack, bool aTimes, QString &aErro, const Q
         }
         const QString actual = QString::fromLatin1(hash.result().toHex());
         if (actual.compare(md5, Qt::CaseInsensitive) != 0) {
-            f.cancelWriting();
+            f.Cancel();
             why = QStringLiteral("文件MD5校验失败：") + entry + QStringLiteral("（") + actual + QStringLiteral("≠") + md5 +
                   QStringLiteral("）");
             return unzipFailed();
         }
-        if (!f.commit())
+        if (!f.Commit())
             return fail(aPrefix + fileText + name + Text(QStringLiteral("IDS_OUTPUT,IDS_SAVE,IDS_FIALED")) +
-                        QStringLiteral("1：") + f.errorString() + QLatin1Char(',') + retry);
+                        QStringLiteral("1：") + f.ErrorString() + QLatin1Char(',') + retry);
         ok = true;
     }
     if (!ok)

@@ -485,24 +485,31 @@ TEST_F(Engine, AnEntryComesOutPieceByPieceAndKeepsItsDigestCheck)
 {
     QByteArray data(3 << 20, Qt::Uninitialized);
     QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(data.data()), data.size() / 4);
+    // Into its own place, or as the run's copy in the extraction folder.
     const struct
     {
         const char *Name;
         bool RightDigest;
-    } cases[] = {{"right digest", true}, {"wrong digest", false}};
+        const char *Folder;
+    } cases[] = {{"right digest", true, "Kavo/Vantora"},
+                 {"wrong digest", false, "Kavo/Vantora"},
+                 {"right digest, a copy", true, "Kavo/Vantora/temp"},
+                 {"wrong digest, a copy", false, "Kavo/Vantora/temp"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
+        const QString folder = QString::fromLatin1(c.Folder);
         PackRaw({{QStringLiteral("inst_files/big.bin"), data, QDateTime()}},
                 pk::PackageListLine(QStringLiteral("D:\\src\\big.bin"), QStringLiteral("C:\\KvPack\\inst_files\\big.bin"),
                                     c.RightDigest ? data : data.left(data.size() - 1),
                                     QDateTime(QDate(2020, 1, 2), QTime(3, 4, 6))));
-        File(QStringLiteral("mirnel/drive_c/Kavo/Vantora/big.bin"), "the old file");
+        File(QStringLiteral("mirnel/drive_c/") + folder + QStringLiteral("/big.bin"), "the old file");
         TkvApp app;
         QList<qint64> written;
         app.OnExtracted = [&](qint64 aWritten) { written << aWritten; };
         app.StartPackExtraction();
         WaitSign(app);
-        QString erro, target = QStringLiteral("C:\\Kavo\\Vantora\\big.bin");
+        QString erro, target = QStringLiteral("C:\\") + QString(folder).replace(QLatin1Char('/'), QLatin1Char('\\')) +
+                                QStringLiteral("\\big.bin");
         EXPECT_EQ(app.ExtractPackFile(erro, QStringLiteral("D:\\src\\big.bin"), true, QString(), target), c.RightDigest)
             << erro.toStdString();
         // Never more than a piece in hand.
@@ -513,8 +520,8 @@ TEST_F(Engine, AnEntryComesOutPieceByPieceAndKeepsItsDigestCheck)
         }
         EXPECT_GT(written.size(), 2);
         EXPECT_EQ(last, data.size());
-        EXPECT_EQ(bytesOf(C(QStringLiteral("Kavo/Vantora/big.bin"))), c.RightDigest ? data : QByteArray("the old file"));
-        EXPECT_EQ(QDir(C(QStringLiteral("Kavo/Vantora"))).entryList(QDir::Files | QDir::Hidden),
+        EXPECT_EQ(bytesOf(C(folder + QStringLiteral("/big.bin"))), c.RightDigest ? data : QByteArray("the old file"));
+        EXPECT_EQ(QDir(C(folder)).entryList(QDir::Files | QDir::Hidden),
                   QStringList{QStringLiteral("big.bin")});
         if (!c.RightDigest) {
             EXPECT_TRUE(erro.contains(QStringLiteral("MD5校验失败"))) << erro.toStdString();

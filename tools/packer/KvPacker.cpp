@@ -270,7 +270,8 @@ bool Pack(const TPackOptions &aOptions, QString &aErro)
     if (!os::AppendResources(out, res, files, aErro))
         return false;
     QFile::remove(aOptions.Output);
-    if (!QFile::copy(out, aOptions.Output)) {
+    // Moved, not copied again, where the temporary folder is on the same disk.
+    if (!QFile::rename(out, aOptions.Output)) {
         aErro = QStringLiteral("cannot write ") + aOptions.Output;
         return false;
     }
