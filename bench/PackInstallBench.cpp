@@ -8,7 +8,9 @@
 //     install`, as the end-to-end test runs it) against `unzip` of zip's archive followed by
 //     `sync`. "wall_ratio" is ours over the peer's wall time (goal: at most 3); "peak_mb" our
 //     peak RSS (goal: under 64 MB), "unzip_peak_mb" the peer's.
-// Each child's CPU and peak RSS come from wait4 (its own and its waited-for children's).
+// Both report wall_s, cpu_s and peak_mb with the peer's beside them. Each child's CPU and peak RSS
+// come from wait4 (its own and its waited-for children's); a peak never reads below "floor_mb",
+// this process's own peak, which a spawned child shares until its program starts.
 // The size is a parameter: --mb=N (default 100; the goals name 500). The machine may be loaded,
 // so the ratios count, not the times.
 #include <QByteArray>
