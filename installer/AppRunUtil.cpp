@@ -467,8 +467,10 @@ bool TkvApp::PlaceFile(QString &aErro, const QString &aPrefix, const QString &aL
     try {
         if (local.isEmpty())
             throw std::runtime_error("invalid target path");
-        // 1. The replacement rule.
-        if (TkvLib::WaitFileExists(aTarget, 3, 30)) {
+        // 1. The replacement rule. In a folder this run has made only the run can have put the
+        // file, so one look tells; elsewhere another program may still be bringing it.
+        const bool madeByRun = FJournal && FJournal->Active() && FJournal->Made(QFileInfo(local).absolutePath());
+        if (TkvLib::WaitFileExists(aTarget, madeByRun ? 1 : 3, 30)) {
             bool replace = aTagReplace == QLatin1String("1");
             if (aTagReplace == QLatin1String("2"))
                 replace = packTime(aLastWriteTime) > TkvLib::GetFileTime(aTarget, 2);

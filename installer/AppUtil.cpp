@@ -34,10 +34,6 @@ std::mutex gCacheLock;
 QString gCacheFolder; // the KvInstCache folder of the engine log (Windows spelling)
 const os::Clock *gLogClock = nullptr;
 
-// Pictures and files larger than this are no package content this engine ever carries; it bounds
-// what a damaged directory can make the engine allocate.
-constexpr zip_uint64_t KMaxEntry = zip_uint64_t(1) << 30;
-
 QString withBackslash(const QString &aPath)
 {
     return aPath.endsWith(QLatin1Char('\\')) ? aPath : aPath + QLatin1Char('\\');
@@ -87,6 +83,59 @@ mode_t packedMode(quint32 aMode)
     return mode_t((aMode & 0755) | 0600);
 }
 
+// A file written beside its target and renamed over it once whole (an entry's also checked). A work
+// file, or a copy in the extraction folder that goes to its place by a durable copy, does not wait
+// for the disk; only a file written straight to its place does.
+class TBesideFile
+{
+public:
+    TBesideFile(const QString &aTarget, bool aDurable)
+        : FTarget(aTarget)
+        , FDurable(aDurable)
+        , FSave(aTarget)
+        , FPart(aTarget + QStringLiteral(".kvpart"))
+    {
+    }
+    ~TBesideFile() { Cancel(); }
+    bool Open()
+    {
+        if (FDurable)
+            return FSave.open(QIODevice::WriteOnly);
+        QFile::remove(FPart.fileName());
+        return FPart.open(QIODevice::WriteOnly | QIODevice::NewOnly); // never through a planted link
+    }
+    QFileDevice &Device() { return FDurable ? static_cast<QFileDevice &>(FSave) : FPart; }
+    QString ErrorString() const { return FDurable ? FSave.errorString() : FPart.errorString(); }
+    bool Commit()
+    {
+        if (FDurable)
+            return FSave.commit();
+        FPart.close();
+        if (FPart.error() != QFileDevice::NoError ||
+            ::rename(QFile::encodeName(FPart.fileName()).constData(), QFile::encodeName(FTarget).constData()) != 0)
+            return false;
+        FDone = true;
+        return true;
+    }
+    void Cancel()
+    {
+        if (FDurable) {
+            if (FSave.isOpen())
+                FSave.cancelWriting();
+        } else if (!FDone && FPart.isOpen()) {
+            FPart.close();
+            FPart.remove();
+        }
+    }
+
+private:
+    QString FTarget;
+    bool FDurable;
+    QSaveFile FSave;
+    QFile FPart;
+    bool FDone = false;
+};
+
 } // namespace
 
 // --- libzip behind a small reader --------------------------------------------------------------
@@ -117,13 +166,18 @@ public:
         zip_error_fini(&ze);
         return false;
     }
-    // The whole entry; refused when it is a link, too large or its data does not check out.
-    // The name is looked up with "/" separators first, then as written, then without letter case.
-    // aMode: the permission bits a Unix entry records, else 0.
-    bool Read(const QString &aName, QByteArray &aData, QString &aErro, quint32 &aMode)
+    // The entry of that name: refused when it is a link or its size is unknown. The name is looked
+    // up with "/" separators first, then as written, then without letter case. Mode: the
+    // permission bits a Unix entry records, else 0.
+    struct TEntry
     {
-        aData.clear();
-        aMode = 0;
+        zip_uint64_t Index = 0;
+        zip_uint64_t Size = 0;
+        quint32 Mode = 0;
+    };
+    bool Find(const QString &aName, TEntry &aEntry, QString &aErro)
+    {
+        aEntry = TEntry();
         zip_int64_t index = -1;
         for (const zip_flags_t flags : {zip_flags_t(0), zip_flags_t(ZIP_FL_NOCASE)})
             for (const QString &n : {QString(aName).replace(QLatin1Char('\\'), QLatin1Char('/')), aName})
@@ -141,44 +195,61 @@ public:
             return false;
         }
         if (opsys == ZIP_OPSYS_UNIX)
-            aMode = (attr >> 16) & 07777;
+            aEntry.Mode = (attr >> 16) & 07777;
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(FZip, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
-            st.size > KMaxEntry) {
+        if (zip_stat_index(FZip, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
             aErro = QStringLiteral("压缩包中的文件大小无效：") + aName;
             return false;
         }
-        zip_file_t *f = zip_fopen_index(FZip, zip_uint64_t(index), 0);
+        aEntry.Index = zip_uint64_t(index);
+        aEntry.Size = st.size;
+        return true;
+    }
+    // The entry's bytes into aOut piece by piece, each piece through aHash on its way, so an entry
+    // of any size costs one piece of memory. False with the reason when the entry does not read
+    // back whole (aOutFailed when it was aOut that refused a piece).
+    bool Copy(const TEntry &aEntry, const QString &aName, QIODevice &aOut, QCryptographicHash &aHash,
+              const std::function<void(qint64)> &aOnPiece, bool &aOutFailed, QString &aErro)
+    {
+        aOutFailed = false;
+        zip_file_t *f = zip_fopen_index(FZip, aEntry.Index, 0);
         if (!f) {
             aErro = QString::fromLocal8Bit(zip_strerror(FZip));
             return false;
         }
-        aData.resize(qsizetype(st.size));
+        QByteArray piece(qsizetype(256 * 1024), Qt::Uninitialized);
         zip_uint64_t done = 0;
-        while (done < st.size) {
-            const zip_int64_t n = zip_fread(f, aData.data() + done, st.size - done);
+        while (done < aEntry.Size) {
+            const zip_int64_t n =
+                zip_fread(f, piece.data(), std::min<zip_uint64_t>(zip_uint64_t(piece.size()), aEntry.Size - done));
             if (n <= 0)
                 break;
+            aHash.addData(QByteArrayView(piece.constData(), qsizetype(n)));
+            if (aOut.write(piece.constData(), n) != n) {
+                aOutFailed = true;
+                zip_fclose(f);
+                return false;
+            }
             done += zip_uint64_t(n);
+            if (aOnPiece)
+                aOnPiece(qint64(done));
         }
         // A short or damaged entry fails its length or checksum here; an entry that simply ends
         // early is no error to libzip ("No error"), so its lengths are the reason.
         char extra = 0;
-        const bool ok = done == st.size && zip_fread(f, &extra, 1) == 0;
+        const bool ok = done == aEntry.Size && zip_fread(f, &extra, 1) == 0;
         if (!ok) {
             if (zip_error_code_zip(zip_file_get_error(f)) != ZIP_ER_OK)
                 aErro = QString::fromLocal8Bit(zip_file_strerror(f));
-            else if (done < st.size)
+            else if (done < aEntry.Size)
                 aErro = QStringLiteral("压缩包中的文件数据不完整：") + aName + QStringLiteral("（应为") +
-                        QString::number(st.size) + QStringLiteral("字节，只有") + QString::number(done) +
+                        QString::number(aEntry.Size) + QStringLiteral("字节，只有") + QString::number(done) +
                         QStringLiteral("字节）");
             else
                 aErro = QStringLiteral("压缩包中的文件比记录的大：") + aName;
         }
         zip_fclose(f);
-        if (!ok)
-            aData.clear();
         return ok;
     }
 
@@ -206,21 +277,33 @@ bool TkvRes::GetRes(const QString &aName, QByteArray &aData, QString &aErro)
 
 bool TkvRes::ResToFile(const QString &aName, const QString &aFile, QString &aErro)
 {
-    QByteArray data;
-    if (!GetRes(aName, data, aErro))
-        return false;
     const QString file = os::LocalPath(aFile);
     if (file.isEmpty()) {
         aErro = QStringLiteral("路径无效：") + aFile;
         return false;
     }
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
-        aErro = f.errorString();
+    try {
+        // A package may be larger than the memory: it goes over piece by piece. Its file is a work
+        // file that goes with the work folder, so it does not wait for the disk.
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        TBesideFile f(file, false);
+        if (!f.Open()) {
+            aErro = f.ErrorString();
+            return false;
+        }
+        if (!os::CopyResource(aName, f.Device())) {
+            aErro = f.Device().error() != QFileDevice::NoError ? f.ErrorString() : QStringLiteral("未找到资源") + aName;
+            return false;
+        }
+        if (!f.Commit()) {
+            aErro = f.ErrorString();
+            return false;
+        }
+        return true;
+    } catch (const std::exception &e) {
+        aErro = QString::fromLocal8Bit(e.what());
         return false;
     }
-    return true;
 }
 
 int TkvSign::GetValue() const
@@ -807,11 +890,10 @@ bool TkvApp::ExtractFile(TkvPackage &aPack, bool aTimes, QString &aErro, const Q
     const QString entry = listed ? EntryName(aPack, value) : QString();
     const QString name = ExtractFileName(entry);
 
-    // 3. Into memory, checked: the entry must stay inside the package's folders and carry the
-    // digest of the package list.
-    QByteArray data;
-    QString why;
-    quint32 mode = 0;
+    // 3. The entry, checked: it must stay inside the package's folders, the package list must
+    // carry its digest, and the package must hold it.
+    QString md5, why;
+    TkvZipReader::TEntry found;
     bool ok = false;
     for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
         if (attempt > 0)
@@ -824,31 +906,24 @@ bool TkvApp::ExtractFile(TkvPackage &aPack, bool aTimes, QString &aErro, const Q
             why = QStringLiteral("文件路径超出了安装包：") + entry;
             break;
         }
-        const QString md5 = field(value, "filemd5:").trimmed();
+        md5 = field(value, "filemd5:").trimmed();
         if (md5.size() != 32) {
             why = QStringLiteral("安装包清单中没有文件的MD5：") + aSource;
             break;
         }
-        if (!aPack.Zip->Read(entry, data, why, mode))
-            continue;
-        const QString actual = QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
-        if (actual.compare(md5, Qt::CaseInsensitive) != 0) {
-            why = QStringLiteral("文件MD5校验失败：") + entry + QStringLiteral("（") + actual + QStringLiteral("≠") + md5 +
-                  QStringLiteral("）");
-            data.clear();
-            break;
-        }
-        ok = true;
+        ok = aPack.Zip->Find(entry, found, why);
     }
-    if (!ok)
+    const auto unzipFailed = [&] {
         return fail(aPrefix + fileText + (entry.isEmpty() ? aSource : entry) +
                     Text(QStringLiteral("IDS_OUTPUT,IDS_FIALED")) + QStringLiteral("：") + why + QLatin1Char(',') +
                     retry);
-    // 4. Nothing came out.
-    if (data.isEmpty())
+    };
+    if (!ok)
+        return unzipFailed();
+    // 4. Nothing would come out.
+    if (found.Size == 0)
         return fail(aPrefix + fileText + ExtractFileName(aSource) + Text(QStringLiteral("IDS_OUTPUT,IDS_FIALED")) +
-                    QStringLiteral("1[") + QString::number(data.size()) + QStringLiteral("],") + retry +
-                    QStringLiteral("..."));
+                    QStringLiteral("1[0],") + retry + QStringLiteral("..."));
 
     // 5. The target and its folder: it may not leave the extraction folder, name a drive the map
     // does not hold, climb with ".." or be a link.
@@ -873,13 +948,41 @@ bool TkvApp::ExtractFile(TkvPackage &aPack, bool aTimes, QString &aErro, const Q
                     QStringLiteral("：") + folder + QString::fromLocal8Bit(e.what()) + QLatin1Char(',') + retry +
                     QStringLiteral("..."));
     }
-    // 6. Written whole or not at all.
-    {
-        QSaveFile f(local);
-        if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
+    // 6. Unzipped straight into a file beside the target, its digest taken on the way; the target
+    // gets it only whole and checked.
+    ok = false;
+    for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
+        if (attempt > 0)
+            TkvLib::Delay(pause);
+        TBesideFile f(local, !inExtract);
+        if (!f.Open())
             return fail(aPrefix + fileText + name + Text(QStringLiteral("IDS_OUTPUT,IDS_SAVE,IDS_FIALED")) +
-                        QStringLiteral("1：") + f.errorString() + QLatin1Char(',') + retry);
+                        QStringLiteral("1：") + f.ErrorString() + QLatin1Char(',') + retry);
+        QCryptographicHash hash(QCryptographicHash::Md5);
+        bool outFailed = false;
+        if (!aPack.Zip->Copy(found, entry, f.Device(), hash, OnExtracted, outFailed, why)) {
+            const QString saveErro = f.ErrorString();
+            f.Cancel();
+            if (outFailed)
+                return fail(aPrefix + fileText + name + Text(QStringLiteral("IDS_OUTPUT,IDS_SAVE,IDS_FIALED")) +
+                            QStringLiteral("1：") + saveErro + QLatin1Char(',') + retry);
+            continue;
+        }
+        const QString actual = QString::fromLatin1(hash.result().toHex());
+        if (actual.compare(md5, Qt::CaseInsensitive) != 0) {
+            f.Cancel();
+            why = QStringLiteral("文件MD5校验失败：") + entry + QStringLiteral("（") + actual + QStringLiteral("≠") + md5 +
+                  QStringLiteral("）");
+            return unzipFailed();
+        }
+        if (!f.Commit())
+            return fail(aPrefix + fileText + name + Text(QStringLiteral("IDS_OUTPUT,IDS_SAVE,IDS_FIALED")) +
+                        QStringLiteral("1：") + f.ErrorString() + QLatin1Char(',') + retry);
+        ok = true;
     }
+    if (!ok)
+        return unzipFailed();
+    const quint32 mode = found.Mode;
     // The packed mode, so that a program stays one; the placement copies it to the target.
     if (mode != 0 && ::chmod(QFile::encodeName(local).constData(), packedMode(mode)) != 0)
         return fail(aPrefix + fileText + name + Text(QStringLiteral("IDS_OUTPUT,IDS_SAVE,IDS_FIALED")) +

@@ -9,9 +9,10 @@
 //   app.ExtractPackFile(erro, "D:\\src\\Vantora.exe", false, "", target);
 //
 // Paths are Windows paths as data (os/Drives.h translates them at the file boundary). Every file
-// taken from a package is checked against the MD5 of its package list before it is written, and
-// no entry or target may leave its folder. The engine has no widgets: the wizard attaches a status
-// sink and loads the pictures through TkvImage.
+// taken from a package is unzipped piece by piece beside its target and reaches the target only
+// once it checks against the MD5 of its package list, and no entry or target may leave its
+// folder. The engine has no widgets: the wizard attaches a status sink and loads the pictures
+// through TkvImage.
 #include "installer/kvCommondUtils.h"
 #include "installer/kvInifiles.h"
 #include "installer/kvJournal.h"
@@ -160,6 +161,8 @@ public:
     void CollectFileGroups();
     bool InstallFileGroup(QString &aErro, int aMode, const QString &aGroupId, const QString &aGroupName,
                           const QString &aGroupTitle, const QString &aModeText);
+    // The replacement rule looks for an existing target 3 times, 30 ms apart; a target in a folder
+    // the run itself has made is looked for once, as nothing else can have put a file there.
     bool PlaceFile(QString &aErro, const QString &aPrefix, const QString &aLastWriteTime, const QString &aTagReplace,
                    const QString &aTarget, const QString &aExtracted, const QString &aGroupTitle);
     bool CopyToPatchFolders(QString &aErro, const QString &aPrefix, const QString &aLastWriteTime,
@@ -216,6 +219,8 @@ public:
     std::function<void(int aPosition, int aMaximum)> OnProgress;
     // Called after each file of a group has been handled, with its target.
     std::function<void(const QString &aTarget)> OnFileDone;
+    // Called after each piece an extraction wrote, with the bytes written so far.
+    std::function<void(qint64 aWritten)> OnExtracted;
     int ProgressMax = 0, ProgressPos = 0;
     bool UpdateMode = false;
     bool DesktopOption = true, StartMenuOption = true;

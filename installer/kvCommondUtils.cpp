@@ -786,15 +786,16 @@ bool copyOver(const QString &aSource, const QString &aTarget)
     return true;
 }
 
-// Asks aHolds up to aTries times aMilliseconds apart, and once more after the last pause.
+// Asks aHolds up to aTries times (at least once), aMilliseconds apart: no pause follows the last.
 bool waitUntil(int aTries, int aMilliseconds, const std::function<bool()> &aHolds)
 {
-    for (int i = 0; i < aTries; ++i) {
+    for (int asked = 1;; ++asked) {
         if (aHolds())
             return true;
+        if (asked >= aTries)
+            return false;
         TkvLib::Delay(aMilliseconds);
     }
-    return aHolds();
 }
 
 } // namespace

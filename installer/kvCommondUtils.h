@@ -132,6 +132,7 @@ public:
     static bool DeleteFileRetry(const QString &aFile, int aTries, int aMilliseconds);
     // Symbolic links are removed, never followed; an empty path or the file-system root is refused.
     static void DeleteDirTree(const QString &aFolder);
+    // aTries checks (at least one), aMilliseconds apart.
     static bool WaitDirExists(const QString &aPath, int aTries, int aMilliseconds);
     static bool WaitFileExists(const QString &aPath, int aTries, int aMilliseconds);
     // Full local paths, the folder's own files first, then its subfolders depth-first; links to

@@ -254,8 +254,14 @@ bool TkvJournal::MakeFolder(const QString &aFolder)
     for (const QString &f : missing) {
         if (!Record({QStringLiteral("D"), f}) || !QDir().mkdir(f))
             return false;
+        FMade.insert(f);
     }
     return QFileInfo(aFolder).isDir() && Allowed(aFolder);
+}
+
+bool TkvJournal::Made(const QString &aFolder) const
+{
+    return FMade.contains(QDir::cleanPath(aFolder));
 }
 
 // A backup counts only once it is whole: written beside under a temporary name, synced, renamed to

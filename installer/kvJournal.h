@@ -16,6 +16,7 @@
 #include "os/Registry.h"
 
 #include <QFile>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -34,6 +35,9 @@ public:
     bool Active() const { return FOut.isOpen(); }
     // The folder and its missing parents; each one made is recorded.
     bool MakeFolder(const QString &aFolder);
+    // True when this journal's run made the folder, so that nothing but the run can have put a
+    // file in it.
+    bool Made(const QString &aFolder) const;
     // Copies (or, when aMove, moves) aSource to the target's side and renames it over the target.
     bool PlaceFile(const QString &aSource, const QString &aTarget, bool aMove = false);
     // A file the run will change in place: a copy is kept (a missing file is recorded as new).
@@ -97,6 +101,7 @@ private:
     QString FGuard;
     bool FLater = false;
     int FCounter = 0;
+    QSet<QString> FMade; // the folders MakeFolder made
 };
 
 } // namespace mirnel

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QtEndian>
+#include <algorithm>
 #include <mutex>
 
 namespace os {
@@ -70,6 +71,34 @@ bool readDirectory(QFile &aFile, std::vector<Entry> &aEntries, qint64 &aBase)
     return true;
 }
 
+// The block of that name (found without regard to case); aEntry points into aEntries.
+bool findBlock(QFile &aFile, const QString &aName, std::vector<Entry> &aEntries, const Entry *&aEntry)
+{
+    qint64 base = 0;
+    if (!readDirectory(aFile, aEntries, base))
+        return false;
+    for (const Entry &e : aEntries)
+        if (e.Name.compare(aName, Qt::CaseInsensitive) == 0) {
+            aEntry = &e;
+            return true;
+        }
+    return false;
+}
+
+// Up to aSize bytes from aIn's position to aOut, a piece at a time; the count copied.
+qint64 copyPiecewise(QIODevice &aIn, qint64 aSize, QIODevice &aOut)
+{
+    QByteArray piece(qsizetype(256 * 1024), Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < aSize) {
+        const qint64 n = aIn.read(piece.data(), std::min<qint64>(piece.size(), aSize - done));
+        if (n <= 0 || aOut.write(piece.constData(), n) != n)
+            break;
+        done += n;
+    }
+    return done;
+}
+
 QString programFile()
 {
     std::lock_guard<std::mutex> g(GLock);
@@ -95,26 +124,40 @@ bool ReadResourceFrom(const QString &aFile, const QString &aName, QByteArray &aD
     QFile f(aFile);
     if (!f.open(QIODevice::ReadOnly))
         return false;
+    const Entry *e = nullptr;
     std::vector<Entry> entries;
-    qint64 base = 0;
-    if (!readDirectory(f, entries, base))
+    if (!findBlock(f, aName, entries, e) || !f.seek(e->Offset))
         return false;
-    for (const Entry &e : entries) {
-        if (e.Name.compare(aName, Qt::CaseInsensitive) != 0)
-            continue;
-        if (!f.seek(e.Offset))
-            return false;
-        aData = f.read(e.Size);
-        if (aData.size() != e.Size) {
-            aData.clear();
-            return false;
-        }
-        return true;
+    aData = f.read(e->Size);
+    if (aData.size() != e->Size) {
+        aData.clear();
+        return false;
     }
-    return false;
+    return true;
+}
+
+bool CopyResource(const QString &aName, QIODevice &aOut)
+{
+    return CopyResourceFrom(programFile(), aName, aOut);
+}
+
+bool CopyResourceFrom(const QString &aFile, const QString &aName, QIODevice &aOut)
+{
+    QFile f(aFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const Entry *e = nullptr;
+    std::vector<Entry> entries;
+    return findBlock(f, aName, entries, e) && f.seek(e->Offset) && copyPiecewise(f, e->Size, aOut) == e->Size;
 }
 
 bool AppendResources(const QString &aFile, const ResourceList &aResources, QString &aErro)
+{
+    return AppendResources(aFile, aResources, {}, aErro);
+}
+
+bool AppendResources(const QString &aFile, const ResourceList &aResources, const ResourceFileList &aFiles,
+                     QString &aErro)
 {
     QFile in(aFile);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -124,51 +167,82 @@ bool AppendResources(const QString &aFile, const ResourceList &aResources, QStri
     std::vector<Entry> entries;
     qint64 base = 0;
     readDirectory(in, entries, base);
-    ResourceList all;
-    for (const Entry &e : entries) {
-        bool replaced = false;
+    const auto named = [&](const QString &aName) {
         for (const auto &r : aResources)
-            replaced = replaced || r.first.compare(e.Name, Qt::CaseInsensitive) == 0;
-        if (replaced)
-            continue;
-        in.seek(e.Offset);
-        all.emplace_back(e.Name, in.read(e.Size));
-    }
-    for (const auto &r : aResources) {
+            if (r.first.compare(aName, Qt::CaseInsensitive) == 0)
+                return true;
+        for (const auto &r : aFiles)
+            if (r.first.compare(aName, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    for (const auto &r : aResources)
         if (r.first.toUtf8().size() > kMaxName) {
             aErro = QStringLiteral("Resource name too long: ") + r.first;
             return false;
         }
-        all.push_back(r);
-    }
-    in.seek(0);
-    const QByteArray program = in.read(base);
-    in.close();
+    for (const auto &r : aFiles)
+        if (r.first.toUtf8().size() > kMaxName) {
+            aErro = QStringLiteral("Resource name too long: ") + r.first;
+            return false;
+        }
 
     QSaveFile out(aFile);
     if (!out.open(QIODevice::WriteOnly)) {
         aErro = QStringLiteral("Cannot write ") + aFile + QStringLiteral(": ") + out.errorString();
         return false;
     }
-    QByteArray body = program;
+    const auto failed = [&](const QString &aWhat) {
+        out.cancelWriting();
+        aErro = aWhat;
+        return false;
+    };
+    const QString cannotWrite = QStringLiteral("Cannot write ") + aFile;
+    // The program, then the blocks that stay, then the new ones; the directory follows them.
+    std::vector<Entry> written;
+    if (!in.seek(0) || copyPiecewise(in, base, out) != base)
+        return failed(cannotWrite);
+    for (const Entry &e : entries) {
+        if (named(e.Name))
+            continue;
+        const qint64 at = out.pos();
+        if (!in.seek(e.Offset) || copyPiecewise(in, e.Size, out) != e.Size)
+            return failed(cannotWrite);
+        written.push_back({e.Name, at, e.Size});
+    }
+    for (const auto &r : aResources) {
+        const qint64 at = out.pos();
+        if (out.write(r.second) != r.second.size())
+            return failed(cannotWrite);
+        written.push_back({r.first, at, r.second.size()});
+    }
+    for (const auto &r : aFiles) {
+        QFile src(r.second);
+        if (!src.open(QIODevice::ReadOnly))
+            return failed(QStringLiteral("Cannot read ") + r.second + QStringLiteral(": ") + src.errorString());
+        const qint64 at = out.pos(), size = src.size();
+        if (copyPiecewise(src, size, out) != size)
+            return failed(cannotWrite);
+        written.push_back({r.first, at, size});
+    }
     QByteArray dir;
     char num[8];
-    for (const auto &r : all) {
-        const QByteArray name = r.first.toUtf8();
+    for (const Entry &e : written) {
+        const QByteArray name = e.Name.toUtf8();
         qToLittleEndian<quint16>(static_cast<quint16>(name.size()), num);
         dir.append(num, 2).append(name);
-        qToLittleEndian<qint64>(body.size(), num);
+        qToLittleEndian<qint64>(e.Offset, num);
         dir.append(num, 8);
-        qToLittleEndian<qint64>(r.second.size(), num);
+        qToLittleEndian<qint64>(e.Size, num);
         dir.append(num, 8);
-        body.append(r.second);
     }
-    qToLittleEndian<qint64>(body.size(), num);
-    body.append(dir).append(num, 8);
-    qToLittleEndian<quint32>(static_cast<quint32>(all.size()), num);
-    body.append(num, 4).append(kMagic, kMagicSize);
-    if (out.write(body) != body.size() || !out.commit()) {
-        aErro = QStringLiteral("Cannot write ") + aFile + QStringLiteral(": ") + out.errorString();
+    qToLittleEndian<qint64>(out.pos(), num);
+    dir.append(num, 8);
+    qToLittleEndian<quint32>(static_cast<quint32>(written.size()), num);
+    dir.append(num, 4).append(kMagic, kMagicSize);
+    in.close();
+    if (out.write(dir) != dir.size() || !out.commit()) {
+        aErro = cannotWrite + QStringLiteral(": ") + out.errorString();
         return false;
     }
     return true;

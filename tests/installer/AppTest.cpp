@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QCryptographicHash>
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
@@ -466,6 +467,96 @@ TEST_F(Engine, ADamagedEntrySizeIsNamedAsSuch)
         EXPECT_FALSE(erro.contains(QLatin1String("No error")) || erro.contains(QLatin1String("No such file")))
             << c.Name << ": " << erro.toStdString();
     }
+}
+
+namespace {
+
+QByteArray bytesOf(const QString &aFile)
+{
+    QFile f(aFile);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// An entry comes out a piece at a time straight into a file beside its target, its digest taken
+// on the way: only a whole and checked file replaces the target, and nothing is left beside it.
+TEST_F(Engine, AnEntryComesOutPieceByPieceAndKeepsItsDigestCheck)
+{
+    QByteArray data(3 << 20, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(data.data()), data.size() / 4);
+    // Into its own place, or as the run's copy in the extraction folder.
+    const struct
+    {
+        const char *Name;
+        bool RightDigest;
+        const char *Folder;
+    } cases[] = {{"right digest", true, "Kavo/Vantora"},
+                 {"wrong digest", false, "Kavo/Vantora"},
+                 {"right digest, a copy", true, "Kavo/Vantora/temp"},
+                 {"wrong digest, a copy", false, "Kavo/Vantora/temp"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString folder = QString::fromLatin1(c.Folder);
+        PackRaw({{QStringLiteral("inst_files/big.bin"), data, QDateTime()}},
+                pk::PackageListLine(QStringLiteral("D:\\src\\big.bin"), QStringLiteral("C:\\KvPack\\inst_files\\big.bin"),
+                                    c.RightDigest ? data : data.left(data.size() - 1),
+                                    QDateTime(QDate(2020, 1, 2), QTime(3, 4, 6))));
+        File(QStringLiteral("mirnel/drive_c/") + folder + QStringLiteral("/big.bin"), "the old file");
+        TkvApp app;
+        QList<qint64> written;
+        app.OnExtracted = [&](qint64 aWritten) { written << aWritten; };
+        app.StartPackExtraction();
+        WaitSign(app);
+        QString erro, target = QStringLiteral("C:\\") + QString(folder).replace(QLatin1Char('/'), QLatin1Char('\\')) +
+                                QStringLiteral("\\big.bin");
+        EXPECT_EQ(app.ExtractPackFile(erro, QStringLiteral("D:\\src\\big.bin"), true, QString(), target), c.RightDigest)
+            << erro.toStdString();
+        // Never more than a piece in hand.
+        qint64 last = 0;
+        for (const qint64 n : written) {
+            EXPECT_LE(n - last, 1 << 20);
+            last = n;
+        }
+        EXPECT_GT(written.size(), 2);
+        EXPECT_EQ(last, data.size());
+        EXPECT_EQ(bytesOf(C(folder + QStringLiteral("/big.bin"))), c.RightDigest ? data : QByteArray("the old file"));
+        EXPECT_EQ(QDir(C(folder)).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("big.bin")});
+        if (!c.RightDigest) {
+            EXPECT_TRUE(erro.contains(QStringLiteral("MD5校验失败"))) << erro.toStdString();
+        }
+    }
+}
+
+// A product may carry a file of more than 1 GiB (here a hole on disk that compresses to little).
+TEST_F(Engine, AnEntryOfMoreThanOneGibibyteIsExtracted)
+{
+    const qint64 size = (qint64(1) << 30) + 4096;
+    const QString zeros = QStringLiteral("e05e5bb07c97fc74d0bd6bb64948bdf3"); // the MD5 of that many zero bytes
+    const QString source = FDir.File(QStringLiteral("files/huge.bin"));
+    QDir().mkpath(FDir.File(QStringLiteral("files")));
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(size));
+    }
+    QString erro;
+    ASSERT_TRUE(pk::WriteZip(FDir.File(QStringLiteral("huge.zip")),
+                             {{QStringLiteral("inst_files/huge.bin"), QByteArray(), QDateTime(), source}}, erro))
+        << erro.toStdString();
+    QFile::remove(source);
+    PackRaw({},
+            QStringLiteral("D:\\src\\huge.bin=zipfile:C:\\KvPack\\inst_files\\huge.bin;filemd5:") + zeros +
+                QStringLiteral(";lastwritetime:2020-01-02 03:04:06;"),
+            bytesOf(FDir.File(QStringLiteral("huge.zip"))));
+    TkvApp app;
+    app.StartPackExtraction();
+    WaitSign(app);
+    QString target;
+    EXPECT_TRUE(app.ExtractPackFile(erro, QStringLiteral("D:\\src\\huge.bin"), true, QString(), target)) << erro.toStdString();
+    EXPECT_EQ(QFileInfo(os::LocalPath(target)).size(), size);
+    QFile::remove(os::LocalPath(target));
 }
 
 TEST_F(Engine, RepairModePassesOverAFileAndTimesMustBeReadable)

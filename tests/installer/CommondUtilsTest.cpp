@@ -546,8 +546,9 @@ TEST_F(InstLib, ListAndCountFiles)
 
 TEST_F(InstLib, WaitForFilesAndFolders)
 {
+    // Three checks, two pauses.
     EXPECT_FALSE(TkvLib::WaitFileExists(FDir.File(QStringLiteral("f")), 3, 200));
-    EXPECT_EQ(SleptMs(), 600);
+    EXPECT_EQ(SleptMs(), 400);
     // The file appears during the second wait.
     FSlept.clear();
     TkvLib::SetSleeper([this](int aMs) {
@@ -559,6 +560,25 @@ TEST_F(InstLib, WaitForFilesAndFolders)
     EXPECT_EQ(FSlept.size(), 2);
     EXPECT_FALSE(TkvLib::WaitDirExists(FDir.File(QStringLiteral("f")), 1, 100));
     EXPECT_TRUE(TkvLib::WaitDirExists(FDir.Path(), 1, 100));
+}
+
+// A wait of N checks pauses between them only: no pause follows the last check.
+TEST_F(InstLib, AWaitPausesOnlyBetweenItsChecks)
+{
+    const struct
+    {
+        int Tries, Ms;
+        QList<int> Pauses;
+    } cases[] = {{3, 30, {30, 30}}, {1, 30, {}}, {0, 30, {}}, {4, 1, {1, 1, 1}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Tries);
+        FSlept.clear();
+        EXPECT_FALSE(TkvLib::WaitFileExists(FDir.File(QStringLiteral("missing")), c.Tries, c.Ms));
+        EXPECT_EQ(FSlept, c.Pauses);
+        FSlept.clear();
+        EXPECT_FALSE(TkvLib::WaitDirExists(FDir.File(QStringLiteral("missing")), c.Tries, c.Ms));
+        EXPECT_EQ(FSlept, c.Pauses);
+    }
 }
 
 TEST_F(InstLib, FileSizeAndTimes)

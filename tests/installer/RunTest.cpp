@@ -26,6 +26,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -895,6 +896,44 @@ TEST_F(Runs, ReplacementRuleAndUpdateMode)
     EXPECT_TRUE(QFileInfo::exists(Root() + QStringLiteral("Relupa")));
     EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("manual/guide.txt")));
     EXPECT_LT(e->ProgressPos, e->ProgressMax);
+}
+
+// A target that is not there is looked for 3 times with 2 pauses of 30 ms, but once in a folder
+// the run itself has made: nothing else can have put a file there.
+TEST_F(Runs, AMissingTargetIsLookedForOnceInAFolderTheRunMade)
+{
+    const struct
+    {
+        const char *Name;
+        QStringList Before; // folders below the install folder that are there before the run
+        int Pauses;
+    } cases[] = {
+        // Only the first file of each folder the placements make (data, doc, skin, manual,
+        // manual\faq) is looked for before its folder is there.
+        {"a first install", {}, 2 * 5},
+        // Then also the eight files of the install folder itself and the manual's guide.
+        {"the install folder and manual\\ were there", {QString(), QStringLiteral("manual")}, 2 * (5 - 1 + 9)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(Root()).removeRecursively();
+        for (const QString &f : c.Before)
+            ASSERT_TRUE(QDir().mkpath(Root() + f));
+        Engine e(TkvApp::mInstall);
+        std::mutex lock;
+        int pauses = 0;
+        TkvLib::SetSleeper([&](int aMs) {
+            std::lock_guard<std::mutex> g(lock);
+            pauses += aMs == 30;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        });
+        QString erro;
+        const bool ok = e->DoInstall(erro, TkvApp::mInstall);
+        TkvLib::SetSleeper([](int) { std::this_thread::sleep_for(std::chrono::microseconds(200)); });
+        ASSERT_TRUE(ok) << erro.toStdString();
+        EXPECT_EQ(pauses, c.Pauses);
+        EXPECT_EQ(readText(Root() + QStringLiteral("manual/faq/faq.txt")), QStringLiteral("faq"));
+    }
 }
 
 // --- the uninstall as the installed uninstaller runs it -----------------------------------------

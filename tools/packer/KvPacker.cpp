@@ -44,6 +44,25 @@ bool readFile(const QString &aFile, QByteArray &aData, QString &aErro)
     return true;
 }
 
+// The MD5 of a file, read piece by piece.
+bool fileMd5(const QString &aFile, QByteArray &aMd5, QString &aErro)
+{
+    QFile f(aFile);
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f)) {
+        aErro = QStringLiteral("cannot read ") + aFile + QStringLiteral(": ") + f.errorString();
+        return false;
+    }
+    aMd5 = hash.result().toHex();
+    return true;
+}
+
+QString listLine(const QString &aSource, const QString &aZipFile, const QByteArray &aMd5Hex, const QDateTime &aTime)
+{
+    return aSource + QStringLiteral("=zipfile:") + aZipFile + QStringLiteral(";filemd5:") + QString::fromLatin1(aMd5Hex) +
+           QStringLiteral(";lastwritetime:") + aTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char(';');
+}
+
 void addUnique(QStringList &aList, const QString &aValue)
 {
     if (!aValue.trimmed().isEmpty() && !aList.contains(aValue.trimmed(), Qt::CaseInsensitive))
@@ -59,18 +78,23 @@ bool buildPackage(const QString &aMarker, const QStringList &aSources, const QSt
     for (const QString &source : aSources) {
         const QString file = localOf(aFolder, source);
         TPackEntry e;
-        if (!readFile(file, e.Data, aErro))
+        e.File = file;
+        QByteArray md5;
+        if (!fileMd5(file, md5, aErro))
             return false;
-        if (e.Data.isEmpty()) {
+        struct stat st;
+        if (::stat(QFile::encodeName(file).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            aErro = QStringLiteral("not a file: ") + file;
+            return false;
+        }
+        if (st.st_size == 0) {
             aErro = QStringLiteral("empty file (the engine refuses it): ") + file;
             return false;
         }
+        e.Mode = quint32(st.st_mode) & 07777;
         e.Name = EntryOf(aMarker, source);
         e.Time = QFileInfo(file).lastModified();
-        struct stat st;
-        if (::stat(QFile::encodeName(file).constData(), &st) == 0)
-            e.Mode = quint32(st.st_mode) & 07777;
-        list += PackageListLine(source, ZipFileOf(e.Name), e.Data, e.Time) + QStringLiteral("\r\n");
+        list += listLine(source, ZipFileOf(e.Name), md5, e.Time) + QStringLiteral("\r\n");
         entries << e;
     }
     aList = os::AnsiEncode(list);
@@ -98,10 +122,7 @@ QString ZipFileOf(const QString &aEntry)
 QString PackageListLine(const QString &aSource, const QString &aZipFile, const QByteArray &aData,
                         const QDateTime &aTime)
 {
-    return aSource + QStringLiteral("=zipfile:") + aZipFile + QStringLiteral(";filemd5:") +
-           QString::fromLatin1(QCryptographicHash::hash(aData, QCryptographicHash::Md5).toHex()) +
-           QStringLiteral(";lastwritetime:") + aTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
-           QLatin1Char(';');
+    return listLine(aSource, aZipFile, QCryptographicHash::hash(aData, QCryptographicHash::Md5).toHex(), aTime);
 }
 
 bool WriteZip(const QString &aZip, const QList<TPackEntry> &aEntries, QString &aErro)
@@ -124,13 +145,22 @@ bool WriteZip(const QString &aZip, const QList<TPackEntry> &aEntries, QString &a
         return false;
     }
     for (const TPackEntry &e : aEntries) {
-        // The source reads from the list's own bytes until the archive is closed.
-        zip_source_t *src = zip_source_buffer(z, e.Data.constData(), zip_uint64_t(e.Data.size()), 0);
+        // A file is read only while the archive is closed, a piece at a time; bytes are read from
+        // the list's own copy until then.
+        zip_source_t *src = e.File.isEmpty()
+                                ? zip_source_buffer(z, e.Data.constData(), zip_uint64_t(e.Data.size()), 0)
+                                : zip_source_file(z, QFile::encodeName(e.File).constData(), 0, -1);
         const QByteArray name = e.Name.toUtf8();
         const zip_int64_t i = src ? zip_file_add(z, name.constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) : -1;
         if (i < 0) {
             aErro = QString::fromLocal8Bit(zip_strerror(z));
             zip_source_free(src);
+            zip_discard(z);
+            return false;
+        }
+        // zip's own default level: its pace, for an archive within a percent of the smallest.
+        if (zip_set_file_compression(z, zip_uint64_t(i), ZIP_CM_DEFLATE, 6) != 0) {
+            aErro = QString::fromLocal8Bit(zip_strerror(z));
             zip_discard(z);
             return false;
         }
@@ -283,28 +313,29 @@ bool Pack(const TPackOptions &aOptions, QString &aErro)
     if (ini.ReadString(QStringLiteral("Main"), QStringLiteral("AppDotNetSetupStyle"), QString()) != QLatin1String("down"))
         addUnique(appSources, ini.ReadString(QStringLiteral("Main"), QStringLiteral("AppDotNetSetupFile"), QString()));
 
+    // The packages and the pictures go from their files into the installer a piece at a time.
     os::ResourceList res;
+    os::ResourceFileList files;
     res.emplace_back(QStringLiteral("soft_config"), config);
-    QByteArray list, zip;
+    QByteArray list;
     const QString packZip = tmp.filePath(QStringLiteral("pack.zip")), appZip = tmp.filePath(QStringLiteral("app.zip"));
     if (!buildPackage(uninstall ? QStringLiteral("uninst_files") : QStringLiteral("inst_files"),
                       aOptions.EmptyInstallPackage ? QStringList() : packSources, aOptions.Files, packZip, list,
-                      aErro) ||
-        !readFile(packZip, zip, aErro))
+                      aErro))
         return false;
-    res.emplace_back(QStringLiteral("soft_pack_files"), zip);
+    files.emplace_back(QStringLiteral("soft_pack_files"), packZip);
     res.emplace_back(QStringLiteral("soft_pack_files_cfg"), list);
     if (!buildPackage(uninstall ? QStringLiteral("app_uninst_files") : QStringLiteral("app_inst_files"), appSources,
-                      aOptions.Files, appZip, list, aErro) ||
-        !readFile(appZip, zip, aErro))
+                      aOptions.Files, appZip, list, aErro))
         return false;
-    res.emplace_back(QStringLiteral("soft_app_files"), zip);
+    files.emplace_back(QStringLiteral("soft_app_files"), appZip);
     res.emplace_back(QStringLiteral("soft_app_files_cfg"), list);
     for (const auto &r : pictures + aOptions.Resources) {
-        QByteArray data;
-        if (!readFile(r.second, data, aErro))
+        if (!QFileInfo(r.second).isFile()) {
+            aErro = QStringLiteral("cannot read ") + r.second;
             return false;
-        res.emplace_back(r.first, data);
+        }
+        files.emplace_back(r.first, r.second);
     }
 
     const QString out = tmp.filePath(QStringLiteral("installer"));
@@ -313,10 +344,11 @@ bool Pack(const TPackOptions &aOptions, QString &aErro)
         return false;
     }
     QFile::setPermissions(out, QFile::permissions(out) | QFile::WriteOwner);
-    if (!os::AppendResources(out, res, aErro))
+    if (!os::AppendResources(out, res, files, aErro))
         return false;
     QFile::remove(aOptions.Output);
-    if (!QFile::copy(out, aOptions.Output)) {
+    // Moved, not copied again, where the temporary folder is on the same disk.
+    if (!QFile::rename(out, aOptions.Output)) {
         aErro = QStringLiteral("cannot write ") + aOptions.Output;
         return false;
     }

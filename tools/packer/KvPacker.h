@@ -23,6 +23,8 @@ struct TPackEntry
     QString Name; // with "/"
     QByteArray Data;
     QDateTime Time;
+    // When set, the bytes are this file's, read while the archive is written (Data unused).
+    QString File = QString();
     // Permission bits of the packed file, kept in the entry's Unix attributes; 0: none recorded.
     quint32 Mode = 0;
 };
@@ -49,7 +51,8 @@ bool ReadConfig(const TPackOptions &aOptions, QByteArray &aGbk, QString &aErro);
 // False with a readable reason; nothing is left at Output then.
 bool Pack(const TPackOptions &aOptions, QString &aErro);
 
-// A zip of the entries (an empty list gives the 22 bytes of an empty archive).
+// A zip of the entries at zip's default level (an empty list gives the 22 bytes of an empty
+// archive). Entries of files are streamed from them: memory stays flat in the package's size.
 bool WriteZip(const QString &aZip, const QList<TPackEntry> &aEntries, QString &aErro);
 // "<source>=zipfile:<zipfile>;filemd5:<md5>;lastwritetime:<time>;"
 QString PackageListLine(const QString &aSource, const QString &aZipFile, const QByteArray &aData,
