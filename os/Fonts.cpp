@@ -1,6 +1,7 @@
 #include "os/Fonts.h"
 
 #include "os/Paths.h"
+#include "os/RuntimeFiles.h"
 
 #include "os/Process.h"
 

@@ -1,6 +1,7 @@
 #include "os/Paths.h"
 
 #include "os/Log.h"
+#include "os/RuntimeFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <cerrno>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -14,19 +14,8 @@ void SetProgramDirOverride(const QString &aDir);
 // private: a folder (not a link), owned by the user, mode 0700; checked at every call (a folder of
 // the user's that others could only read is closed to 0700). When it is not private, the process
 // makes a fresh private folder beside it (vantora-<uid>-XXXXXX) and keeps to that.
-// $VANTORA_RUNTIME_DIR, then $XDG_RUNTIME_DIR, each only under the same rules (a source that breaks
-// them is logged and passed over), then the fallback.
 QString RuntimeDir();
 QString UserConfigDir();
-
-// Files of the runtime folder are never reached through a link standing in their place. Read: false
-// when the file is missing, a link or not a plain file. Replace: written to a new file beside it and
-// renamed over it, so a link there is replaced, never followed.
-bool ReadRuntimeFile(const QString &aPath, QByteArray &aData);
-bool ReplaceRuntimeFile(const QString &aPath, const QByteArray &aData);
-// A subfolder of the runtime folder, with "/", made private when missing; empty when what stands
-// there is not a private folder (logged).
-QString RuntimeSubDir(const QString &aName);
 
 // What the runtime folder's check sees of a path (lstat); tests fake another owner through it.
 struct TPathState

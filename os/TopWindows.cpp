@@ -1,6 +1,7 @@
 #include "os/TopWindows.h"
 
 #include "os/Paths.h"
+#include "os/RuntimeFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -267,6 +267,8 @@ bool TKvUpdate::Check(QString &aErro, const QString &aTargetDir)
     }
     // A server that cannot be reached or refuses us is no "no update": the reason is written
     // whatever IsDebug says.
+    if (failed && aErro.isEmpty())
+        aErro = QStringLiteral("下载升级XML失败");
     if (failed)
         TkvLib::Log(QStringLiteral("检测升级失败：") + TkvLib::ShownUrl(aErro), true);
     FCheckFailed = failed;

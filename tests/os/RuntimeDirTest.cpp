@@ -1,6 +1,7 @@
 #include "os/Fonts.h"
 #include "os/NamedMutex.h"
 #include "os/Paths.h"
+#include "os/RuntimeFiles.h"
 #include "os/TopWindows.h"
 #include "tests/support/TestSupport.h"
 
@@ -50,6 +51,23 @@ void makeDir(const QString &aPath, mode_t aMode)
 {
     ASSERT_EQ(::mkdir(QFile::encodeName(aPath).constData(), aMode), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(aPath).constData(), aMode), 0);
+}
+
+// The runtime folder's check sees aPath as another account's.
+void FakeAnotherOwner(const QString &aPath)
+{
+    SetRuntimeProbeOverride([aPath](const QString &aProbed) {
+        struct stat st;
+        TPathState s;
+        if (::lstat(QFile::encodeName(aProbed).constData(), &st) != 0)
+            return s;
+        s.Exists = true;
+        s.Directory = S_ISDIR(st.st_mode);
+        s.Link = S_ISLNK(st.st_mode);
+        s.Mode = st.st_mode & 07777;
+        s.Uid = aProbed == aPath ? ::geteuid() + 1 : st.st_uid;
+        return s;
+    });
 }
 
 // Without XDG_RUNTIME_DIR the runtime folder is the fixed name under TMPDIR, here a test folder
@@ -118,21 +136,8 @@ TEST_P(RuntimeFallbackPlanted, IsRefusedForAFreshPrivateFolderAndNothingLandsInI
     const QString other = FTmp.path() + QStringLiteral("/victim-private");
     makeDir(other, 0700);
     GetParam().Plant(FixedNoSlash(), other);
-    if (GetParam().FakeOtherOwner) {
-        const QString fixed = FixedNoSlash();
-        SetRuntimeProbeOverride([fixed](const QString &aPath) {
-            struct stat st;
-            TPathState s;
-            if (::lstat(QFile::encodeName(aPath).constData(), &st) != 0)
-                return s;
-            s.Exists = true;
-            s.Directory = S_ISDIR(st.st_mode);
-            s.Link = S_ISLNK(st.st_mode);
-            s.Mode = st.st_mode & 07777;
-            s.Uid = aPath == fixed ? ::geteuid() + 1 : st.st_uid;
-            return s;
-        });
-    }
+    if (GetParam().FakeOtherOwner)
+        FakeAnotherOwner(FixedNoSlash());
     const QString dir = RuntimeDir();
     ExpectFresh(dir);
     NamedMutex lock(QStringLiteral("VantoraClient"));
@@ -211,18 +216,7 @@ void GiveToAnotherUser(const QString &aPath)
         ASSERT_EQ(::chown(QFile::encodeName(aPath).constData(), 54321, 54321), 0);
         return;
     }
-    SetRuntimeProbeOverride([aPath](const QString &aProbed) {
-        struct stat st;
-        TPathState s;
-        if (::lstat(QFile::encodeName(aProbed).constData(), &st) != 0)
-            return s;
-        s.Exists = true;
-        s.Directory = S_ISDIR(st.st_mode);
-        s.Link = S_ISLNK(st.st_mode);
-        s.Mode = st.st_mode & 07777;
-        s.Uid = aProbed == aPath ? ::geteuid() + 1 : st.st_uid;
-        return s;
-    });
+    FakeAnotherOwner(aPath);
 }
 
 struct TSource

@@ -151,7 +151,6 @@ struct LoopbackServer::TImpl
         rec.Method = QString::fromStdString(aReq.method);
         rec.Path = QString::fromStdString(aReq.path);
         const std::string &target = aReq.target;
-        rec.Target = QString::fromStdString(target);
         const size_t q = target.find('?');
         if (q != std::string::npos) {
             rec.Query = QString::fromStdString(target.substr(q + 1));

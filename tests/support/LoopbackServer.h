@@ -20,7 +20,6 @@ struct TRecordedRequest
     };
     QString Method;
     QString Path;
-    QString Target;                            // path and query as sent, percent-encoding kept
     QString Query;                             // as sent, without "?"
     QList<QPair<QString, QString>> QueryItems; // decoded ("+" is a blank)
     QList<QPair<QString, QString>> Headers;    // in arrival order

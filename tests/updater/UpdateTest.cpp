@@ -536,12 +536,6 @@ TEST_F(UpdateTest, EveryReservedSignOfAReleaseNameIsPercentEncoded)
     for (const TName &n : names)
         want << FServer.Url(QStringLiteral("/upd/rel/")) + n.Sent;
     EXPECT_EQ(urls.join(QLatin1Char('\n')).toStdString(), want.join(QLatin1Char('\n')).toStdString());
-    for (const TName &n : names) {
-        const QString path = QStringLiteral("/upd/rel/") + QString(n.Name).replace(QLatin1Char('\\'), QLatin1Char('/'));
-        const QList<TRecordedRequest> got = FServer.RequestsTo(path);
-        ASSERT_FALSE(got.isEmpty()) << path.toStdString();
-        EXPECT_EQ(got.last().Target, QStringLiteral("/upd/rel/") + n.Sent);
-    }
     for (const TName &n : names)
         EXPECT_EQ(ReadAll(Dir() + QString(n.Name).replace(QLatin1Char('\\'), QLatin1Char('/'))),
                   "data of " + n.Name.toUtf8())

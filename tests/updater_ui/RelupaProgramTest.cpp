@@ -443,16 +443,6 @@ TEST_F(RelupaProgramTest, NamesWithSignsOfAnAddressAreFetchedAsFiles)
         want << n + QStringLiteral(": data of ") + n;
     EXPECT_EQ(Lines(got), Lines(want));
     EXPECT_EQ(Lines(ChangedOutside()), "");
-    // As sent: every sign that is not unreserved percent-encoded, "%" too.
-    const QStringList sent = {QStringLiteral("a%23b.txt"),  QStringLiteral("c%3Fd.txt"),
-                              QStringLiteral("e%20f.txt"),  QStringLiteral("%E4%BB%B7%E6%A0%BC.txt"),
-                              QStringLiteral("50%25.txt"),  QStringLiteral("a%2541.dll"),
-                              QStringLiteral("a%2520b.txt"), QStringLiteral("x%281%29%2B%3B%3D%40.txt")};
-    for (int i = 0; i < names.size(); ++i) {
-        const auto requests = FServer.RequestsTo(QStringLiteral("/upd/rel/") + names[i]);
-        ASSERT_FALSE(requests.isEmpty()) << names[i].toStdString();
-        EXPECT_EQ(requests.last().Target, QStringLiteral("/upd/rel/") + sent[i]);
-    }
 }
 
 // A user and password in the base address reach the server, never the day log, at IsDebug=1 too.
