@@ -250,6 +250,13 @@ protected:
         env.insert(QStringLiteral("TMPDIR"), FRoot + QStringLiteral("/tmp"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        if (!FStrace.isEmpty()) {
+            // LeakSanitizer cannot run under ptrace and would end a sanitized build with its own
+            // error; the other checks still run, and an untraced run still looks for leaks.
+            QString asan = qEnvironmentVariable("ASAN_OPTIONS");
+            asan += (asan.isEmpty() ? QString() : QStringLiteral(":")) + QStringLiteral("detect_leaks=0");
+            env.insert(QStringLiteral("ASAN_OPTIONS"), asan);
+        }
         relupa.setProcessEnvironment(env);
         relupa.setWorkingDirectory(FRoot + QStringLiteral("/tmp"));
         const QString host = FHost.isEmpty() ? FServer.Url(QStringLiteral("/upd/")) : FHost;
