@@ -1,6 +1,7 @@
 #include "os/Fonts.h"
 
 #include "os/Paths.h"
+#include "os/RuntimeFiles.h"
 
 #include "os/Process.h"
 
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <atomic>
 #include <mutex>
@@ -26,20 +26,18 @@ QString listFile()
 
 QStringList readList()
 {
-    QFile f(listFile());
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray data;
+    if (!ReadRuntimeFile(listFile(), data))
         return {};
-    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return QString::fromUtf8(data).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 bool writeList(const QStringList &aList)
 {
-    QSaveFile f(listFile());
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
+    QByteArray data;
     for (const QString &s : aList)
-        f.write((s + QLatin1Char('\n')).toUtf8());
-    return f.commit();
+        data += (s + QLatin1Char('\n')).toUtf8();
+    return ReplaceRuntimeFile(listFile(), data);
 }
 
 bool isFontFile(const QFileInfo &aInfo)

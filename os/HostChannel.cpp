@@ -148,16 +148,15 @@ bool HostChannelServer::Listen(const QString &aProgramDir, THandler aHandler, QS
         aErro = QStringLiteral("socket path too long: ") + path;
         return false;
     }
-    QDir().mkpath(RuntimeDir());
-    // A socket file left by a host that ended without cleaning up.
-    QFile::remove(path);
+    // A socket file left by a host that ended without cleaning up; a link there goes, not its target.
+    ::unlink(QFile::encodeName(path).constData());
     F->Fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (F->Fd < 0 || ::bind(F->Fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
         ::listen(F->Fd, 8) != 0 || ::pipe2(F->Wake, O_CLOEXEC) != 0) {
         aErro = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    ::chmod(QFile::encodeName(path).constData(), 0600);
+    ::fchmodat(AT_FDCWD, QFile::encodeName(path).constData(), 0600, AT_SYMLINK_NOFOLLOW);
     F->Path = path;
     F->Handler = std::move(aHandler);
     F->Thread = std::thread([this] { F->Loop(); });

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -18,9 +19,13 @@ namespace os {
 
 NamedMutex::NamedMutex(const QString &aName)
     : FName(aName)
+    , FPath(LockFile(aName))
+{}
+
+QString NamedMutex::LockFile(const QString &aName)
 {
     const QByteArray digest = QCryptographicHash::hash(aName.toUtf8(), QCryptographicHash::Sha256).toHex();
-    FPath = RuntimeDir() + QStringLiteral("mutex-") + QString::fromLatin1(digest) + QStringLiteral(".lock");
+    return RuntimeDir() + QStringLiteral("mutex-") + QString::fromLatin1(digest) + QStringLiteral(".lock");
 }
 
 NamedMutex::~NamedMutex()
@@ -34,16 +39,29 @@ bool NamedMutex::TryAcquire()
     if (FHeld)
         return true;
     FFailed = false;
-    if (FFd < 0)
-        FFd = ::open(QFile::encodeName(FPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    QString why;
+    if (FFd < 0) {
+        // A link planted in the lock's place is refused, never followed to create its target.
+        FFd = ::open(QFile::encodeName(FPath).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                     0600);
+        struct stat st;
+        if (FFd < 0) {
+            why = errno == ELOOP ? QStringLiteral("a link stands in its place") : QString::fromLocal8Bit(std::strerror(errno));
+        } else if (::fstat(FFd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+            why = QStringLiteral("not a plain file of this user");
+            ::close(FFd);
+            FFd = -1;
+        }
+    }
     if (FFd >= 0) {
         FHeld = ::flock(FFd, LOCK_EX | LOCK_NB) == 0;
         if (FHeld || errno == EWOULDBLOCK)
             return FHeld;
+        why = QString::fromLocal8Bit(std::strerror(errno));
     }
     FFailed = true;
     LogError(QStringLiteral("cannot take the lock \"") + FName + QStringLiteral("\" (") + FPath +
-             QStringLiteral("): ") + QString::fromLocal8Bit(std::strerror(errno)));
+             QStringLiteral("): ") + why);
     return false;
 }
 

@@ -19,6 +19,8 @@ public:
     // lock cannot be taken at all (Failed(), logged).
     bool TryAcquire();
     bool Held() const { return FHeld; }
+    // The file that holds the lock of aName.
+    static QString LockFile(const QString &aName);
     bool Failed() const { return FFailed; }
 
 private:

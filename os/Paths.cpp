@@ -1,13 +1,18 @@
 #include "os/Paths.h"
 
 #include "os/Log.h"
+#include "os/RuntimeFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
+#include <fcntl.h>
 #include <mutex>
+#include <cerrno>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,14 +53,74 @@ TPathState lstatProbe(const QString &aPath)
     return r;
 }
 
-// Only a folder of ours that nobody else can enter or replace holds our locks, sockets and lists.
-bool isPrivate(const QString &aDir)
+TPathState probe(const QString &aPath)
 {
-    QString path = aDir;
-    if (path.endsWith(QLatin1Char('/')) && path.size() > 1)
-        path.chop(1);
-    const TPathState s = gProbe ? gProbe(path) : lstatProbe(path);
-    return s.Exists && s.Directory && !s.Link && s.Uid == ::geteuid() && s.Mode == 0700;
+    return gProbe ? gProbe(aPath) : lstatProbe(aPath);
+}
+
+QString noSlash(QString aDir)
+{
+    if (aDir.endsWith(QLatin1Char('/')) && aDir.size() > 1)
+        aDir.chop(1);
+    return aDir;
+}
+
+// Only a folder of ours that nobody else can enter or replace holds our locks, sockets and lists.
+// Empty when aDir is one; else why it is not.
+QString whyNotPrivate(const QString &aDir)
+{
+    const TPathState s = probe(noSlash(aDir));
+    if (!s.Exists)
+        return QStringLiteral("it does not exist and cannot be made");
+    if (s.Link)
+        return QStringLiteral("it is a link");
+    if (!s.Directory)
+        return QStringLiteral("it is not a folder");
+    if (s.Uid != ::geteuid())
+        return QStringLiteral("it belongs to uid %1").arg(s.Uid);
+    if (s.Mode != 0700)
+        return QStringLiteral("its mode is %1, not 700").arg(s.Mode, 0, 8);
+    return QString();
+}
+
+// A folder of ours that others could only read (as earlier versions made it): nobody else can
+// have written into it, so closing it is enough. The folder itself is opened, never a link.
+void closeIfOnlyReadable(const QString &aDir)
+{
+    const TPathState s = probe(noSlash(aDir));
+    if (!s.Exists || !s.Directory || s.Link || s.Uid != ::geteuid() || s.Mode == 0700 || (s.Mode & 022) != 0)
+        return;
+    const int fd = ::open(QFile::encodeName(aDir).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid())
+        ::fchmod(fd, 0700);
+    ::close(fd);
+}
+
+// Makes a missing folder private from the start; then tells whether it may be used.
+QString whyNotUsable(const QString &aDir)
+{
+    const QByteArray path = QFile::encodeName(noSlash(aDir));
+    if (!probe(noSlash(aDir)).Exists) {
+        QDir().mkpath(QFileInfo(noSlash(aDir)).absolutePath());
+        ::mkdir(path.constData(), 0700);
+    }
+    closeIfOnlyReadable(aDir);
+    return whyNotPrivate(aDir);
+}
+
+QSet<QString> gLogged;
+
+// Each refusal is logged once per process, not at every use of the folder.
+void logOnce(const QString &aLine)
+{
+    std::lock_guard<std::mutex> g(gRuntimeLock);
+    if (gLogged.contains(aLine))
+        return;
+    gLogged.insert(aLine);
+    LogError(aLine);
 }
 
 // A path under which nothing can be made: callers then fail instead of using a shared folder.
@@ -69,29 +134,24 @@ QString privateFallback()
     const QString fixed = base + QStringLiteral("vantora-%1/").arg(::geteuid());
     std::lock_guard<std::mutex> g(gRuntimeLock);
     auto fresh = gFresh.constFind(fixed);
+    QString why;
     if (fresh == gFresh.constEnd()) {
-        const QByteArray path = QFile::encodeName(fixed);
-        ::mkdir(path.constData(), 0700);
-        if (isPrivate(fixed))
+        // In sticky /tmp only we can replace our own entry.
+        why = whyNotUsable(fixed);
+        if (why.isEmpty())
             return fixed;
-        // Ours but only readable by others (as earlier versions made it): nobody else can have
-        // written into it, so closing it is enough. In sticky /tmp only we can replace our entry.
-        const TPathState s = gProbe ? gProbe(fixed.chopped(1)) : lstatProbe(fixed.chopped(1));
-        if (s.Exists && s.Directory && !s.Link && s.Uid == ::geteuid() && (s.Mode & 022) == 0 &&
-            ::chmod(path.constData(), 0700) == 0 && isPrivate(fixed))
-            return fixed;
-    } else if (isPrivate(*fresh)) {
+    } else if (whyNotPrivate(*fresh).isEmpty()) {
         return *fresh;
     }
     QByteArray name = QFile::encodeName(base + QStringLiteral("vantora-%1-XXXXXX").arg(::geteuid()));
-    if (!::mkdtemp(name.data()) || !isPrivate(QFile::decodeName(name))) {
+    if (!::mkdtemp(name.data()) || !whyNotPrivate(QFile::decodeName(name)).isEmpty()) {
         LogError(QStringLiteral("no private runtime folder: ") + fixed + QStringLiteral(" is not private and ") +
                  QFile::decodeName(name) + QStringLiteral(" cannot be made"));
         return KUnusable;
     }
     const QString made = withSlash(QFile::decodeName(name));
-    LogError(QStringLiteral("the runtime folder ") + fixed +
-             QStringLiteral(" is not private (another owner, an open mode or a link); using ") + made);
+    LogError(QStringLiteral("the runtime folder ") + fixed + QStringLiteral(" is not private (") +
+             (why.isEmpty() ? QStringLiteral("it changed") : why) + QStringLiteral("); using ") + made);
     gFresh.insert(fixed, made);
     return made;
 }
@@ -116,19 +176,86 @@ void SetProgramDirOverride(const QString &aDir)
 
 QString RuntimeDir()
 {
-    QString dir = envDir("VANTORA_RUNTIME_DIR");
-    if (dir.isEmpty())
-        dir = envDir("XDG_RUNTIME_DIR");
-    if (dir.isEmpty())
-        return privateFallback();
-    QDir().mkpath(dir);
-    return dir;
+    // Whoever set them, the variables may name a folder of another account (su keeps the
+    // caller's XDG_RUNTIME_DIR): each must pass the same rules as the fallback.
+    for (const char *name : {"VANTORA_RUNTIME_DIR", "XDG_RUNTIME_DIR"}) {
+        const QString dir = envDir(name);
+        if (dir.isEmpty())
+            continue;
+        const QString why = whyNotUsable(dir);
+        if (why.isEmpty())
+            return dir;
+        logOnce(QStringLiteral("the runtime folder ") + dir + QStringLiteral(" of ") + QLatin1String(name) +
+                QStringLiteral(" is not used: ") + why);
+    }
+    return privateFallback();
 }
 
 void SetRuntimeProbeOverride(TRuntimeProbe aProbe)
 {
     std::lock_guard<std::mutex> g(gRuntimeLock);
     gProbe = std::move(aProbe);
+}
+
+bool ReadRuntimeFile(const QString &aPath, QByteArray &aData)
+{
+    aData.clear();
+    // Non-blocking: a pipe planted in its place must not hang the reader.
+    const int fd = ::open(QFile::encodeName(aPath).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    char buf[8192];
+    while (ok) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        aData.append(buf, n);
+    }
+    ::close(fd);
+    if (!ok)
+        aData.clear();
+    return ok;
+}
+
+bool ReplaceRuntimeFile(const QString &aPath, const QByteArray &aData)
+{
+    const QFileInfo info(aPath);
+    QByteArray temp = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                                        QStringLiteral(".XXXXXX"));
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC); // a new file of mode 0600, never an existing one
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    for (qsizetype done = 0; ok && done < aData.size();) {
+        const ssize_t n = ::write(fd, aData.constData() + done, size_t(aData.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += n > 0 ? n : 0;
+    }
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.constData(), QFile::encodeName(aPath).constData()) == 0;
+    if (!ok)
+        ::unlink(temp.constData());
+    return ok;
+}
+
+QString RuntimeSubDir(const QString &aName)
+{
+    const QString dir = RuntimeDir() + aName + QLatin1Char('/');
+    ::mkdir(QFile::encodeName(dir.chopped(1)).constData(), 0700);
+    const QString why = whyNotUsable(dir);
+    if (why.isEmpty())
+        return dir;
+    logOnce(QStringLiteral("the runtime folder ") + dir + QStringLiteral(" is not used: ") + why);
+    return QString();
 }
 
 QString UserConfigDir()

@@ -1,12 +1,12 @@
 #include "os/TopWindows.h"
 
 #include "os/Paths.h"
+#include "os/RuntimeFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cerrno>
 #include <csignal>
 #include <sys/types.h>
@@ -17,15 +17,16 @@ namespace {
 
 QString windowDir()
 {
-    const QString dir = RuntimeDir() + QStringLiteral("windows/");
-    QDir().mkpath(dir);
-    return dir;
+    return RuntimeSubDir(QStringLiteral("windows"));
 }
 
 QString windowFile(const QString &aTitle, qint64 aPid)
 {
+    const QString dir = windowDir();
+    if (dir.isEmpty())
+        return QString();
     const QByteArray h = QCryptographicHash::hash(aTitle.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    return windowDir() + QString::fromLatin1(h) + QLatin1Char('.') + QString::number(aPid);
+    return dir + QString::fromLatin1(h) + QLatin1Char('.') + QString::number(aPid);
 }
 
 bool alive(qint64 aPid)
@@ -37,26 +38,28 @@ bool alive(qint64 aPid)
 
 bool RegisterTopWindow(const QString &aTitle)
 {
-    QSaveFile f(windowFile(aTitle, ::getpid()));
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(aTitle.toUtf8());
-    return f.commit();
+    const QString file = windowFile(aTitle, ::getpid());
+    return !file.isEmpty() && ReplaceRuntimeFile(file, aTitle.toUtf8());
 }
 
 void UnregisterTopWindow(const QString &aTitle)
 {
-    QFile::remove(windowFile(aTitle, ::getpid()));
+    const QString file = windowFile(aTitle, ::getpid());
+    if (!file.isEmpty())
+        QFile::remove(file);
 }
 
 qint64 FindTopWindow(const QString &aTitle)
 {
-    const QString prefix = QFileInfo(windowFile(aTitle, 0)).completeBaseName();
-    QDir dir(windowDir());
+    const QString file = windowFile(aTitle, 0);
+    if (file.isEmpty())
+        return 0;
+    const QString prefix = QFileInfo(file).completeBaseName();
+    QDir dir(QFileInfo(file).absolutePath());
     for (const QString &name : dir.entryList({prefix + QStringLiteral(".*")}, QDir::Files, QDir::Name)) {
         const qint64 pid = name.section(QLatin1Char('.'), -1).toLongLong();
-        QFile f(dir.filePath(name));
-        if (!f.open(QIODevice::ReadOnly) || QString::fromUtf8(f.readAll()) != aTitle)
+        QByteArray title;
+        if (!ReadRuntimeFile(dir.filePath(name), title) || QString::fromUtf8(title) != aTitle)
             continue;
         if (alive(pid))
             return pid;

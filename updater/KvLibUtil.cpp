@@ -181,8 +181,9 @@ QString TkvLib::GetTagStr(const QString &aSrc, const QString &aTag1, const QStri
 
 QString TkvLib::ShownUrl(const QString &aUrl)
 {
-    const QUrl url(aUrl);
-    return url.userInfo().isEmpty() ? aUrl : url.toString(QUrl::RemoveUserInfo);
+    // Up to the last "@" before the path: a password may hold an "@" of its own.
+    static const QRegularExpression userInfo(QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://)[^/?#\\s]*@"));
+    return QString(aUrl).replace(userInfo, QStringLiteral("\\1***@"));
 }
 
 QString TkvLib::GetUrlFileName(const QString &aUrl)

@@ -30,7 +30,8 @@ public:
 
     static QString GetTagStr(const QString &aSrc, const QString &aTag1, const QString &aTag2);
     static QString GetUrlFileName(const QString &aUrl);
-    // The address as a log line may show it: without a user name and password.
+    // An address, or a text holding addresses, as a person may see it: the user name and password
+    // of every "scheme://user:password@" become "***".
     static QString ShownUrl(const QString &aUrl);
     static QVariant Iif(bool b, const QVariant &vTrue, const QVariant &vFalse) { return b ? vTrue : vFalse; }
 

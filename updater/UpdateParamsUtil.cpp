@@ -61,7 +61,7 @@ bool TKvUpdateParams::GetParams()
     // speaks, so a command line cannot point the updater at a local or other kind of source.
     if (!FSettings.Host.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) &&
         !FSettings.Host.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
-        TkvLib::Log(QStringLiteral("升级主机地址无效，只支持http或https：") + FSettings.Host, true);
+        TkvLib::Log(QStringLiteral("升级主机地址无效，只支持http或https：") + TkvLib::ShownUrl(FSettings.Host), true);
         FSettings.Host.clear();
         return false;
     }
@@ -123,10 +123,9 @@ void TKvUpdateParams::CheckParams() const
     if (!TkvLib::IsDebug())
         return;
     // A base address may carry a user and password ("https://user:secret@host/"): never logged.
-    static const QRegularExpression userInfo(QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://)[^/?#@\\s]*@"));
     QString text;
     for (int n = 1; n < FArguments.size(); ++n)
-        text += QStringLiteral("\r\n参数%1:").arg(n) + QString(FArguments.at(n)).replace(userInfo, QStringLiteral("\\1***@"));
+        text += QStringLiteral("\r\n参数%1:").arg(n) + TkvLib::ShownUrl(FArguments.at(n));
     TkvLib::Log(text);
 }
 

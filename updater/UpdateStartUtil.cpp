@@ -72,7 +72,17 @@ bool TKvStartUp::RunOnlyCheck(const TCheck &aCheck)
 
 QString TKvStartUp::Caption() const
 {
-    return QStringLiteral("智能更新(") + FParams.Host() + QLatin1Char(')');
+    return QStringLiteral("智能更新(") + TkvLib::ShownUrl(FParams.Host()) + QLatin1Char(')');
+}
+
+int TKvStartUp::ExitCode() const
+{
+    if (!FUpdate || !FState)
+        return 0;
+    const TKvUpdateSettings &s = FUpdate->Settings();
+    if (!s.AutoUpGrade && !s.AllAuto)
+        return 0;
+    return FUpdate->CheckFailed() || (FUpdate->UpdateStarted() && !FState->UpdateSucessed()) ? 1 : 0;
 }
 
 } // namespace relupa

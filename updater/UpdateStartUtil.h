@@ -36,8 +36,12 @@ public:
     // downloaded, closed or started.
     bool RunOnlyCheck(const TCheck &aCheck = {});
 
-    // "智能更新(" + base address + ")": the application title and the window caption.
+    // "智能更新(" + base address + ")": the application title and the window caption; the address
+    // shows no user name or password.
     QString Caption() const;
+    // The program's exit status after the window: 1 when an automatic update could not be done (the
+    // check failed, or the update failed or was stopped), else 0.
+    int ExitCode() const;
     TKvUpdateParams &Params() { return FParams; }
     TKvUpdate &Update() { return *FUpdate; }
     TSyncObj &State() { return *FState; }

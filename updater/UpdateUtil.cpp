@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <chrono>
 #include <cstdio>
 #include <unistd.h>
@@ -102,13 +103,14 @@ bool CopyFileOver(const QString &aSrc, const QString &aDst)
     return ok;
 }
 
-// The address of a release file below the host. The address is encoded when it is sent, but "#"
-// and "?" in a name would still end its path there; every other sign goes as it always did.
+// The address of a file below the host. Every byte of a name that is not unreserved is
+// percent-encoded (UTF-8), so "%", "#", "?" or a blank in a name reach the server as part of it.
 QString FileUrl(const QString &aHost, const QString &aSourceFile)
 {
-    QString path = aSourceFile;
-    path.replace(QLatin1Char('#'), QLatin1String("%23")).replace(QLatin1Char('?'), QLatin1String("%3F"));
-    return QString(aHost + path).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QStringList parts = os::FromWindowsPath(aSourceFile).split(QLatin1Char('/'));
+    for (QString &p : parts)
+        p = QString::fromLatin1(QUrl::toPercentEncoding(p));
+    return aHost + parts.join(QLatin1Char('/'));
 }
 
 } // namespace
@@ -222,9 +224,11 @@ bool TKvUpdate::Check(QString &aErro, const QString &aTargetDir)
     if (FOnBeforeCheck)
         FOnBeforeCheck();
     bool result = false;
+    bool failed = false;
     try {
         if (FSettings.Host.isEmpty()) {
             aErro = QStringLiteral("升级主机不能为空");
+            failed = true;
         } else {
             FUpdateXML->SetReadTimeout(FSettings.NetDownTimeout);
             FUpdateXML->SetTargetDir(aTargetDir.isEmpty() ? TkvLib::GetCurrPath() : aTargetDir);
@@ -253,14 +257,21 @@ bool TKvUpdate::Check(QString &aErro, const QString &aTargetDir)
                     }
                 }
             } else {
-                TkvLib::Log(QStringLiteral("检测升级失败：") + aErro);
+                failed = true;
             }
         }
     } catch (const std::exception &e) {
         aErro = What(e);
-        TkvLib::Log(QStringLiteral("检测升级失败：") + aErro);
+        failed = true;
         result = false;
     }
+    // A server that cannot be reached or refuses us is no "no update": the reason is written
+    // whatever IsDebug says.
+    if (failed && aErro.isEmpty())
+        aErro = QStringLiteral("下载升级XML失败");
+    if (failed)
+        TkvLib::Log(QStringLiteral("检测升级失败：") + TkvLib::ShownUrl(aErro), true);
+    FCheckFailed = failed;
     if (FOnAfterCheck)
         FOnAfterCheck(result);
     return result;
@@ -306,7 +317,7 @@ void TKvUpdate::DownLoadSliderImg(QString aHost)
         for (size_t i = 0; i < imgs.List().size() && !FState.IsAppExit(); ++i) {
             TImgInfo &img = *imgs.List()[i];
             const QString url =
-                img.SourceFile.contains(QLatin1String("http://")) ? img.SourceFile : aHost + img.SourceFile;
+                img.SourceFile.contains(QLatin1String("http://")) ? img.SourceFile : FileUrl(aHost, img.SourceFile);
             const QString suffix = QFileInfo(os::FromWindowsPath(img.TargetFile)).suffix();
             const QString file = TkvLib::GetSliderPath() + QStringLiteral("usimg") + QString::number(i + 1) +
                                  (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
@@ -320,11 +331,11 @@ void TKvUpdate::DownLoadSliderImg(QString aHost)
                             true);
             QString erro;
             if (net.DownFile(url, file, erro))
-                TkvLib::Log(QStringLiteral("下载展示图：") + url + QStringLiteral("->") + file +
+                TkvLib::Log(QStringLiteral("下载展示图：") + TkvLib::ShownUrl(url) + QStringLiteral("->") + file +
                             QStringLiteral("，成功"));
             else
-                TkvLib::Log(QStringLiteral("下载展示图：") + url + QStringLiteral("->") + file +
-                            QStringLiteral("，失败:") + erro);
+                TkvLib::Log(QStringLiteral("下载展示图：") + TkvLib::ShownUrl(url) + QStringLiteral("->") + file +
+                            QStringLiteral("，失败:") + TkvLib::ShownUrl(erro));
         }
     } catch (const std::exception &e) {
         TkvLib::Log(QStringLiteral("[下载展示图]出错：") + What(e), true);
@@ -360,6 +371,7 @@ void TKvUpdate::Update(QString &aErro)
             FUpdateThread.join();
         // Set before the worker exists, so a close right after this call already waits for it.
         FState.SetDownFinished(false);
+        FUpdateStarted = true;
         FUpdateThread = std::thread(&TKvUpdate::DoUpdate, this);
     } catch (const std::exception &e) {
         FState.SetDownFinished(true);
@@ -443,7 +455,7 @@ bool TKvUpdate::DownloadEntry(TNetHTTP &aNet, const TFileInfo &aInfo, const QStr
     // The window sends the user to the log for the reason of a failed update: these lines are
     // written whatever IsDebug says.
     if (!ok) {
-        TkvLib::Log(QStringLiteral("文件下载失败：") + erro + tail(), true);
+        TkvLib::Log(QStringLiteral("文件下载失败：") + TkvLib::ShownUrl(erro) + tail(), true);
         return false;
     }
     if (CheckFileMD5(aInfo.MD5, aTmp))
@@ -507,11 +519,12 @@ void TKvUpdate::DoUpdate()
                 if (!QFile::remove(tmp))
                     TkvLib::Log(QStringLiteral("文件存在，重新下载时删除失败：") + tmp, true);
             }
-            TkvLib::Log(QStringLiteral("下载文件：") + url + QStringLiteral(" -> ") + local + QStringLiteral("..."));
+            TkvLib::Log(QStringLiteral("下载文件：") + TkvLib::ShownUrl(url) + QStringLiteral(" -> ") + local +
+                        QStringLiteral("..."));
             if (DownloadEntry(*net, info, url, tmp)) {
                 ready << local;
                 FFilesCurrSize += info.FileSize;
-                TkvLib::Log(QStringLiteral("下载文件：") + url + QStringLiteral(" -> ") + local +
+                TkvLib::Log(QStringLiteral("下载文件：") + TkvLib::ShownUrl(url) + QStringLiteral(" -> ") + local +
                             QStringLiteral("成功！"));
             } else {
                 allOk = false;

@@ -96,6 +96,10 @@ public:
     // Main thread. Starts the programs of the run list after a successful update.
     bool Finish(QString &aErro);
     qint64 GetFileListSize();
+    // The last check could not read the description (no answer, a refusal, a broken file): not
+    // the same as a check that found nothing.
+    bool CheckFailed() const { return FCheckFailed; }
+    bool UpdateStarted() const { return FUpdateStarted; }
     // Waits until the file worker and the picture worker have ended.
     void WaitWorkers();
 
@@ -179,6 +183,8 @@ private:
     std::unique_ptr<TUpdateJournal> FJournal; // while a replacement pass runs
     QString FSelfNewMD5;
     bool FContentFailed = false;    // the last UpdateFile left the target unusable or untouched
+    bool FCheckFailed = false;
+    bool FUpdateStarted = false;
 
     TOnBeforeCheck FOnBeforeCheck;
     TOnChecking FOnChecking;

@@ -1,10 +1,12 @@
 #include "foundation/KvLibUtil.h"
 #include "foundation/LoggerUtil.h"
+#include "os/NamedMutex.h"
 #include "os/Registry.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -113,8 +115,7 @@ TEST(KvLibProgram, SingleInstanceLockThatFailsLetsTheProgramRun)
     Logger().SetClock(&clock);
     Logger().SetLogFilenamePer(QStringLiteral("T"));
     Logger().SetEnabled(true);
-    dir.WriteFile(QStringLiteral("blocker"), "a file where the runtime folder should be");
-    ::setenv("VANTORA_RUNTIME_DIR", QFile::encodeName(dir.File(QStringLiteral("blocker/run"))).constData(), 1);
+    ASSERT_TRUE(QDir().mkpath(os::NamedMutex::LockFile(QStringLiteral("VantoraFailMutex")))); // where the lock file goes
     const bool running = TkvLib::CheckOnlyRunn(QStringLiteral("VantoraFailMutex"));
     Logger().SetEnabled(false);
     Logger().SetClock(nullptr);

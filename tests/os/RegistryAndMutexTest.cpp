@@ -2,6 +2,7 @@
 #include "os/Registry.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -107,8 +108,7 @@ TEST(NamedMutex, ALockFileThatCannotBeOpenedIsAnError)
 {
     TempProgramDir dir;
     testsupport::CapturedOsLog log;
-    dir.WriteFile(QStringLiteral("blocker"), "a file where the runtime folder should be");
-    ::setenv("VANTORA_RUNTIME_DIR", QFile::encodeName(dir.File(QStringLiteral("blocker/run"))).constData(), 1);
+    ASSERT_TRUE(QDir().mkpath(NamedMutex::LockFile(QStringLiteral("VantoraClient")))); // where the lock file goes
     NamedMutex m(QStringLiteral("VantoraClient"));
     EXPECT_FALSE(m.TryAcquire());
     EXPECT_TRUE(m.Failed());

@@ -1,6 +1,8 @@
 #include "os/Fonts.h"
 #include "os/NamedMutex.h"
 #include "os/Paths.h"
+#include "os/RuntimeFiles.h"
+#include "os/TopWindows.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -49,6 +51,23 @@ void makeDir(const QString &aPath, mode_t aMode)
 {
     ASSERT_EQ(::mkdir(QFile::encodeName(aPath).constData(), aMode), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(aPath).constData(), aMode), 0);
+}
+
+// The runtime folder's check sees aPath as another account's.
+void FakeAnotherOwner(const QString &aPath)
+{
+    SetRuntimeProbeOverride([aPath](const QString &aProbed) {
+        struct stat st;
+        TPathState s;
+        if (::lstat(QFile::encodeName(aProbed).constData(), &st) != 0)
+            return s;
+        s.Exists = true;
+        s.Directory = S_ISDIR(st.st_mode);
+        s.Link = S_ISLNK(st.st_mode);
+        s.Mode = st.st_mode & 07777;
+        s.Uid = aProbed == aPath ? ::geteuid() + 1 : st.st_uid;
+        return s;
+    });
 }
 
 // Without XDG_RUNTIME_DIR the runtime folder is the fixed name under TMPDIR, here a test folder
@@ -117,21 +136,8 @@ TEST_P(RuntimeFallbackPlanted, IsRefusedForAFreshPrivateFolderAndNothingLandsInI
     const QString other = FTmp.path() + QStringLiteral("/victim-private");
     makeDir(other, 0700);
     GetParam().Plant(FixedNoSlash(), other);
-    if (GetParam().FakeOtherOwner) {
-        const QString fixed = FixedNoSlash();
-        SetRuntimeProbeOverride([fixed](const QString &aPath) {
-            struct stat st;
-            TPathState s;
-            if (::lstat(QFile::encodeName(aPath).constData(), &st) != 0)
-                return s;
-            s.Exists = true;
-            s.Directory = S_ISDIR(st.st_mode);
-            s.Link = S_ISLNK(st.st_mode);
-            s.Mode = st.st_mode & 07777;
-            s.Uid = aPath == fixed ? ::geteuid() + 1 : st.st_uid;
-            return s;
-        });
-    }
+    if (GetParam().FakeOtherOwner)
+        FakeAnotherOwner(FixedNoSlash());
     const QString dir = RuntimeDir();
     ExpectFresh(dir);
     NamedMutex lock(QStringLiteral("VantoraClient"));
@@ -198,4 +204,138 @@ TEST(FontList, APlantedLineDeletesNothingOutsideTheFontsFolder)
     EXPECT_EQ(dir.ReadFile(QStringLiteral("victim/own.ttf")), QStringLiteral("the user's file"));
     EXPECT_TRUE(QFileInfo(fonts + QStringLiteral("link.ttf")).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(fonts + QStringLiteral("sub/deep.ttf")));
+}
+
+namespace {
+
+// Another account's folder: really chowned where the tests run as root (as in CI), else faked
+// through the probe.
+void GiveToAnotherUser(const QString &aPath)
+{
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(aPath).constData(), 54321, 54321), 0);
+        return;
+    }
+    FakeAnotherOwner(aPath);
+}
+
+struct TSource
+{
+    const char *Name;
+    const char *Variable;
+};
+
+// What another account (or a stale setting) left where a variable points.
+struct TBadFolder
+{
+    const char *Name;
+    std::function<void(const QString &aDir, const QString &aOther)> Plant;
+};
+
+class RuntimeFromTheEnvironment : public RuntimeFallback,
+                                  public ::testing::WithParamInterface<std::tuple<TSource, TBadFolder>>
+{};
+
+} // namespace
+
+// Each variable gets the fallback's rules: the folder it names is used only while it is ours, a real
+// folder and 0700; otherwise the log says why and the fallback is used, and nothing lands in it.
+TEST_P(RuntimeFromTheEnvironment, AFolderThatBreaksTheRulesIsPassedOver)
+{
+    const auto &[source, bad] = GetParam();
+    const QString dir = FTmp.path() + QStringLiteral("/given");
+    const QString other = FTmp.path() + QStringLiteral("/victim-private");
+    makeDir(other, 0700);
+    bad.Plant(dir, other);
+    ::setenv(source.Variable, QFile::encodeName(dir).constData(), 1);
+
+    EXPECT_EQ(RuntimeDir(), Fixed());
+    NamedMutex lock(QStringLiteral("VantoraClient"));
+    EXPECT_TRUE(lock.TryAcquire());
+    EXPECT_TRUE(NamedMutex::LockFile(QStringLiteral("VantoraClient")).startsWith(Fixed()));
+    EXPECT_TRUE(QFileInfo::exists(NamedMutex::LockFile(QStringLiteral("VantoraClient"))));
+    EXPECT_TRUE(QDir(other).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    if (QFileInfo(dir).isDir() && !QFileInfo(dir).isSymLink()) {
+        EXPECT_TRUE(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    }
+    ASSERT_EQ(FLog.Lines().size(), 1) << FLog.Lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(FLog.Lines()[0].contains(dir) && FLog.Lines()[0].contains(QLatin1String(source.Variable)))
+        << FLog.Lines()[0].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RuntimeFromTheEnvironment,
+    ::testing::Combine(
+        ::testing::Values(TSource{"Xdg", "XDG_RUNTIME_DIR"}, TSource{"Vantora", "VANTORA_RUNTIME_DIR"}),
+        ::testing::Values(
+            TBadFolder{"OwnedByAnotherUser",
+                       [](const QString &aDir, const QString &) {
+                           makeDir(aDir, 0700);
+                           GiveToAnotherUser(aDir);
+                       }},
+            TBadFolder{"OpenToEveryone", [](const QString &aDir, const QString &) { makeDir(aDir, 0777); }},
+            TBadFolder{"ALinkToAFolderOfTheUser",
+                       [](const QString &aDir, const QString &aOther) { ASSERT_TRUE(QFile::link(aOther, aDir)); }},
+            TBadFolder{"AFile",
+                       [](const QString &aDir, const QString &) {
+                           QFile f(aDir);
+                           ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                       }})),
+    [](const ::testing::TestParamInfo<std::tuple<TSource, TBadFolder>> &aInfo) {
+        return std::string(std::get<0>(aInfo.param).Name) + std::get<1>(aInfo.param).Name;
+    });
+
+// The first source that passes is used: a refused VANTORA_RUNTIME_DIR falls to XDG_RUNTIME_DIR; a
+// missing folder is made private, one of ours that others could only read is closed.
+TEST_F(RuntimeFallback, TheVariablesAreTriedInTurnAndAFolderOfOursIsMadePrivate)
+{
+    const QString xdg = FTmp.path() + QStringLiteral("/xdg");
+    makeDir(xdg, 0755);
+    const QString given = FTmp.path() + QStringLiteral("/given");
+    makeDir(given, 0777);
+    ::setenv("XDG_RUNTIME_DIR", QFile::encodeName(xdg).constData(), 1);
+    ::setenv("VANTORA_RUNTIME_DIR", QFile::encodeName(given).constData(), 1);
+    EXPECT_EQ(RuntimeDir(), xdg + QLatin1Char('/'));
+    EXPECT_EQ(modeOf(xdg), 0700u);
+    EXPECT_EQ(modeOf(given), 0777u);
+    EXPECT_EQ(FLog.Lines().size(), 1);
+    const QString missing = FTmp.path() + QStringLiteral("/made/run");
+    ::setenv("VANTORA_RUNTIME_DIR", QFile::encodeName(missing).constData(), 1);
+    EXPECT_EQ(RuntimeDir(), missing + QLatin1Char('/'));
+    EXPECT_EQ(modeOf(missing), 0700u);
+}
+
+// Inside the runtime folder itself nothing is followed: a link planted in the place of a lock, the
+// font list or the window list leads nowhere, and what it points to stays as it was.
+TEST(RuntimeFiles, APlantedLinkIsNeverFollowed)
+{
+    testsupport::TempProgramDir dir;
+    testsupport::CapturedOsLog log;
+    const QString run = RuntimeDir();
+    ASSERT_EQ(run, dir.File(QStringLiteral("run/")));
+    dir.WriteFile(QStringLiteral("victim/list"), "the victim's list\n");
+    dir.WriteFile(QStringLiteral("data/own.ttf"), "a font");
+    QDir().mkpath(dir.File(QStringLiteral("victim/windows")));
+    const QString lockTarget = dir.File(QStringLiteral("victim/made.lock"));
+    ASSERT_TRUE(QFile::link(lockTarget, NamedMutex::LockFile(QStringLiteral("VantoraClient"))));
+    ASSERT_TRUE(QFile::link(dir.File(QStringLiteral("victim/list")), run + QStringLiteral("fonts.list")));
+    ASSERT_TRUE(QFile::link(dir.File(QStringLiteral("victim/windows")), run + QStringLiteral("windows")));
+
+    NamedMutex lock(QStringLiteral("VantoraClient"));
+    EXPECT_FALSE(lock.TryAcquire());
+    EXPECT_TRUE(lock.Failed());
+    EXPECT_FALSE(QFileInfo::exists(lockTarget));
+
+    EXPECT_TRUE(SessionFonts().isEmpty());
+    EXPECT_EQ(AddFontResource(dir.File(QStringLiteral("data/own.ttf"))), 1);
+    EXPECT_EQ(dir.ReadFile(QStringLiteral("victim/list")), QStringLiteral("the victim's list\n"));
+    EXPECT_FALSE(QFileInfo(run + QStringLiteral("fonts.list")).isSymLink());
+    EXPECT_EQ(SessionFonts(), QStringList{dir.File(QStringLiteral("data/own.ttf"))});
+    EXPECT_EQ(modeOf(run + QStringLiteral("fonts.list")), 0600u);
+
+    EXPECT_FALSE(RegisterTopWindow(QStringLiteral("Vantora")));
+    EXPECT_EQ(FindTopWindow(QStringLiteral("Vantora")), 0);
+    EXPECT_TRUE(QDir(dir.File(QStringLiteral("victim/windows"))).isEmpty());
+    EXPECT_TRUE(QDir(dir.File(QStringLiteral("victim"))).entryList(QDir::Files) == QStringList{QStringLiteral("list")});
+    EXPECT_GE(log.Lines().size(), 2);
 }

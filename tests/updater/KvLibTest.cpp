@@ -1,3 +1,4 @@
+#include "os/NamedMutex.h"
 #include "tests/updater/UpdaterFixture.h"
 #include "updater/KvLibUtil.h"
 #include "updater/MessageDigest_5.h"
@@ -48,6 +49,24 @@ TEST(UpdaterLib, GetUrlFileNameFollowsDelimitedText)
     };
     for (const auto &c : cases)
         EXPECT_EQ(TkvLib::GetUrlFileName(QString::fromUtf8(c.first)), QString::fromUtf8(c.second)) << c.first;
+}
+
+// Every address a person reads goes through this one mask, also inside a longer text.
+TEST(UpdaterLib, ShownUrlHidesTheUserAndPasswordOfEveryAddress)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"http://support:S3cretPw@host/upd/", "http://***@host/upd/"},
+        {"https://support:S3cretPw@host:8443/upd/a%2541.dll", "https://***@host:8443/upd/a%2541.dll"},
+        {"http://u:p@ss@host/", "http://***@host/"},
+        {"http://token@host", "http://***@host"},
+        {"智能更新(http://support:S3cretPw@host/upd/)", "智能更新(http://***@host/upd/)"},
+        {"失败 [http://a:b@h/x -> /tmp/x] 与 ftp://c:d@h/", "失败 [http://***@h/x -> /tmp/x] 与 ftp://***@h/"},
+        {"http://host/a@b.txt", "http://host/a@b.txt"},
+        {"http://host/upd/", "http://host/upd/"},
+        {"no address", "no address"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TkvLib::ShownUrl(QString::fromUtf8(c.first)), QString::fromUtf8(c.second)) << c.first;
 }
 
 // A NUL character counts as a blank, as in the client's comma texts, so the scan always moves on.
@@ -341,8 +360,7 @@ TEST_F(UpdaterLibFiles, CheckOnlyRunn)
 TEST_F(UpdaterLibFiles, CheckOnlyRunnWithoutAUsableLockRuns)
 {
     SetDebug(false);
-    FDir.WriteFile(QStringLiteral("blocker"), "a file where the runtime folder should be");
-    ::setenv("VANTORA_RUNTIME_DIR", QFile::encodeName(Dir() + QStringLiteral("blocker/run")).constData(), 1);
+    ASSERT_TRUE(QDir().mkpath(os::NamedMutex::LockFile(QStringLiteral("RelupaFailMutex")))); // where the lock file goes
     EXPECT_FALSE(TkvLib::CheckOnlyRunn(QStringLiteral("RelupaFailMutex")));
     EXPECT_TRUE(LogText().contains(QStringLiteral("RelupaFailMutex"))) << LogText().toStdString();
 }

@@ -61,6 +61,15 @@ TEST_F(UpdaterStartUp, StartDeletesTheLeftoverCopyAndLoadsTheScheme)
     EXPECT_TRUE(FDir.ReadFile(QStringLiteral("Relupa.ini")).contains(QStringLiteral("SkinName=skyblue")));
 }
 
+// The caption is also the application's name: the window, the task list and any screenshot show it.
+TEST_F(UpdaterStartUp, TheCaptionShowsNoPasswordOfTheBaseAddress)
+{
+    TKvStartUp start(Program(), Args({QStringLiteral("-http://support:S3cretPw@host/upd/"), QStringLiteral("-0")}));
+    ASSERT_EQ(start.Start(), TKvStartUp::TStartEnd::seShowWindow);
+    EXPECT_EQ(start.Update().Host(), QStringLiteral("http://support:S3cretPw@host/upd/"));
+    EXPECT_EQ(start.Caption(), QStringLiteral("智能更新(http://***@host/upd/)"));
+}
+
 TEST_F(UpdaterStartUp, OnlyCheckRunsTheCheckOnceAndLogsItsOutcome)
 {
     SetDebug(true);

@@ -436,6 +436,112 @@ TEST_F(UpdateTest, TheReasonOfAFailedUpdateIsLoggedWithoutDebug)
     }
 }
 
+// At IsDebug=1 every download line names its address: none shows the password of the base address.
+TEST_F(UpdateTest, NoLogLineShowsThePasswordOfTheBaseAddress)
+{
+    Installed(QStringLiteral("a.dll"), "old a");
+    Serve({{QStringLiteral(".\\a.dll"), "new a"}},
+          "<SliderImgList><I SourceFile=\"img/one.png\" TargetFile=\".\\one.png\"/></SliderImgList>");
+    FServer.On(QStringLiteral("/upd/img/one.png"), TScriptedReply::Text("one"));
+    TKvUpdateSettings s = FEngine->Settings();
+    QUrl host(FServer.Url(QStringLiteral("/upd/")));
+    host.setUserInfo(QStringLiteral("support:S3cretPw"));
+    s.Host = host.toString();
+    FEngine->SetSettings(s);
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(FUpdateOK, 1);
+    EXPECT_EQ(ReadAll(Dir() + "a.dll"), "new a");
+    const QString log = LogText();
+    EXPECT_TRUE(log.contains(QStringLiteral("下载文件：https://***@127.0.0.1:"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("下载展示图：https://***@127.0.0.1:"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("S3cretPw"))) << log.toStdString();
+    // The server did get the user and password.
+    EXPECT_TRUE(FServer.LastRequest().Header(QStringLiteral("Authorization")).startsWith(QLatin1String("Basic ")));
+}
+
+// A check that cannot read the description is a failure, not "no update": the reason is in the log
+// at the default IsDebug=0.
+TEST_F(UpdateTest, ACheckThatCannotReachTheServerLogsWhyWithoutDebug)
+{
+    SetDebug(false);
+    QString closed;
+    {
+        LoopbackServer gone;
+        closed = gone.Url(QStringLiteral("/upd/"));
+    }
+    struct TCase
+    {
+        const char *Name;
+        QString Host;
+        QString Reason;
+    };
+    FServer.On(QStringLiteral("/locked/Updata.xml"), TScriptedReply::Text("who are you", 401));
+    const QList<TCase> cases = {
+        {"ClosedPort", closed, QStringLiteral("检测升级失败：")},
+        {"Unauthorized", FServer.Url(QStringLiteral("/locked/")), QStringLiteral("检测升级失败：请求服务器失败 401")},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TKvUpdateSettings s = FEngine->Settings();
+        s.Host = c.Host;
+        FEngine->SetSettings(s);
+        const QString before = LogText();
+        QString erro;
+        EXPECT_FALSE(FEngine->Check(erro));
+        EXPECT_TRUE(FEngine->CheckFailed());
+        EXPECT_FALSE(erro.isEmpty());
+        const QString added = LogText().mid(before.size());
+        EXPECT_TRUE(added.contains(c.Reason + (c.Reason.endsWith(QLatin1Char('：')) ? erro : QString())))
+            << added.toStdString();
+    }
+    // Nothing to update is no failure.
+    FEngine->SetHost(FServer.Url(QStringLiteral("/upd/")));
+    Serve({});
+    QString erro;
+    EXPECT_FALSE(FEngine->Check(erro));
+    EXPECT_FALSE(FEngine->CheckFailed());
+}
+
+// A release name reaches the server as written: every byte that is not unreserved is
+// percent-encoded, "%" included, UTF-8 byte by byte.
+TEST_F(UpdateTest, EveryReservedSignOfAReleaseNameIsPercentEncoded)
+{
+    struct TName
+    {
+        QString Name;
+        QString Sent; // as it stands in the address
+    };
+    const QList<TName> names = {
+        {QStringLiteral("a%41.dll"), QStringLiteral("a%2541.dll")},
+        {QStringLiteral("a b.txt"), QStringLiteral("a%20b.txt")},
+        {QStringLiteral("a%20b.txt"), QStringLiteral("a%2520b.txt")},
+        {QStringLiteral("价格.txt"), QStringLiteral("%E4%BB%B7%E6%A0%BC.txt")},
+        {QStringLiteral("x(1)!+,;=@'$*:[].txt"), QStringLiteral("x%281%29%21%2B%2C%3B%3D%40%27%24%2A%3A%5B%5D.txt")},
+        {QStringLiteral("q#f?.txt"), QStringLiteral("q%23f%3F.txt")},
+        {QStringLiteral("sub\\Az-09._~.txt"), QStringLiteral("sub/Az-09._~.txt")},
+    };
+    QList<TEntry> entries;
+    for (const TName &n : names)
+        entries.append({QStringLiteral(".\\") + n.Name, "data of " + n.Name.toUtf8()});
+    Serve(entries);
+    QStringList urls;
+    FEngine->SetOnFileUpdate([&urls](const QString &aUrl, const QString &, qint64, qint64, qint64, qint64, qint64,
+                                     qint64, bool &) {
+        if (!urls.contains(aUrl))
+            urls << aUrl;
+    });
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(FUpdateOK, 1);
+    QStringList want;
+    for (const TName &n : names)
+        want << FServer.Url(QStringLiteral("/upd/rel/")) + n.Sent;
+    EXPECT_EQ(urls.join(QLatin1Char('\n')).toStdString(), want.join(QLatin1Char('\n')).toStdString());
+    for (const TName &n : names)
+        EXPECT_EQ(ReadAll(Dir() + QString(n.Name).replace(QLatin1Char('\\'), QLatin1Char('/'))),
+                  "data of " + n.Name.toUtf8())
+            << n.Name.toStdString();
+}
+
 TEST_F(UpdateTest, ACopyLeftByAnEarlierRunIsReusedOnlyWhenItsDigestMatches)
 {
     struct TCase

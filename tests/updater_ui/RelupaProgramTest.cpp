@@ -250,9 +250,17 @@ protected:
         env.insert(QStringLiteral("TMPDIR"), FRoot + QStringLiteral("/tmp"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        if (!FStrace.isEmpty()) {
+            // LeakSanitizer cannot run under ptrace and would end a sanitized build with its own
+            // error; the other checks still run, and an untraced run still looks for leaks.
+            QString asan = qEnvironmentVariable("ASAN_OPTIONS");
+            asan += (asan.isEmpty() ? QString() : QStringLiteral(":")) + QStringLiteral("detect_leaks=0");
+            env.insert(QStringLiteral("ASAN_OPTIONS"), asan);
+        }
         relupa.setProcessEnvironment(env);
         relupa.setWorkingDirectory(FRoot + QStringLiteral("/tmp"));
-        const QStringList args = {QLatin1Char('-') + FServer.Url(QStringLiteral("/upd/")), QStringLiteral("-auto"),
+        const QString host = FHost.isEmpty() ? FServer.Url(QStringLiteral("/upd/")) : FHost;
+        const QStringList args = {QLatin1Char('-') + host, QStringLiteral("-auto"),
                                   QStringLiteral("-0"), QStringLiteral("-Vantora"), QStringLiteral("-1.0")};
         if (FStrace.isEmpty()) {
             std::cerr << "strace is not installed: changes outside the test's folders are not traced\n";
@@ -301,12 +309,13 @@ protected:
     // The updater's own files of every run: its settings keep what they held and gain the keys
     // written back; its day log holds the lines given; the description it read waits in temp/.
     // They are then left out of the comparison.
-    void CheckOwnFiles(TTree &aAfter, const QStringList &aLogHolds)
+    QString CheckOwnFiles(TTree &aAfter, const QStringList &aLogHolds, const char *aIsDebug = "IsDebug=0")
     {
-        EXPECT_EQ(aAfter.Files.take(QStringLiteral("temp/Updata.xml")), FXml);
+        if (!FXml.isEmpty())
+            EXPECT_EQ(aAfter.Files.take(QStringLiteral("temp/Updata.xml")), FXml);
         aAfter.Modes.remove(QStringLiteral("temp/Updata.xml"));
         const QString ini = QString::fromUtf8(aAfter.Files.take(QStringLiteral("Relupa.ini")));
-        EXPECT_TRUE(ini.contains(QStringLiteral("IsDebug=0"))) << ini.toStdString();
+        EXPECT_TRUE(ini.contains(QLatin1String(aIsDebug))) << ini.toStdString();
         aAfter.Modes.remove(QStringLiteral("Relupa.ini"));
         const QString logName =
             QStringLiteral("log/KvUpdate") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + ".log";
@@ -324,10 +333,12 @@ protected:
         for (const QString &line : aLogHolds)
             EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << log.toStdString();
         aAfter.Dirs.removeAll(QStringLiteral("log"));
+        return log;
     }
 
     QTemporaryDir FTemp;
     QString FRoot, FProg, FStrace, FStderr;
+    QString FHost; // the base address on the command line; empty: the server's /upd/
     QByteArray FXml;
     TTree FBefore;
     LoopbackServer FServer;
@@ -420,8 +431,9 @@ TEST_F(RelupaProgramTest, ANameInAnotherLetterCaseUpdatesTheFileOnDisk)
 // otherwise read as the start of a fragment or a query.
 TEST_F(RelupaProgramTest, NamesWithSignsOfAnAddressAreFetchedAsFiles)
 {
-    const QStringList names = {QStringLiteral("a#b.txt"), QStringLiteral("c?d.txt"), QStringLiteral("e f.txt"),
-                               QStringLiteral("价格.txt"), QStringLiteral("50%.txt")};
+    const QStringList names = {QStringLiteral("a#b.txt"),  QStringLiteral("c?d.txt"),   QStringLiteral("e f.txt"),
+                               QStringLiteral("价格.txt"), QStringLiteral("50%.txt"),   QStringLiteral("a%41.dll"),
+                               QStringLiteral("a%20b.txt"), QStringLiteral("x(1)+;=@.txt")};
     QList<TServed> served;
     for (const QString &n : names)
         served.append({n, "data of " + n.toUtf8()});
@@ -440,11 +452,63 @@ TEST_F(RelupaProgramTest, NamesWithSignsOfAnAddressAreFetchedAsFiles)
     EXPECT_EQ(Lines(ChangedOutside()), "");
 }
 
+// A user and password in the base address reach the server, never the day log, at IsDebug=1 too.
+TEST_F(RelupaProgramTest, ThePasswordOfTheBaseAddressIsInNoLogLine)
+{
+    Write(FProg + QStringLiteral("/Relupa.ini"), "[Options]\nIsDebug=1\n");
+    Serve({{QStringLiteral("data.txt"), "new data\n"}}, {});
+    FHost = QStringLiteral("http://support:S3cretPw@127.0.0.1:%1/upd/").arg(FServer.Port());
+    EXPECT_EQ(RunRelupa(), 0) << FStderr.toStdString();
+    TTree after = Snapshot(FProg);
+    const QString log = CheckOwnFiles(
+        after, {QStringLiteral("参数1:-http://***@127.0.0.1:"), QStringLiteral("下载文件：http://***@127.0.0.1:")},
+        "IsDebug=1");
+    EXPECT_FALSE(log.contains(QStringLiteral("S3cretPw"))) << log.toStdString();
+    EXPECT_FALSE(FStderr.contains(QStringLiteral("S3cretPw"))) << FStderr.toStdString();
+    EXPECT_EQ(Read(FProg + QStringLiteral("/data.txt")), "new data\n");
+    EXPECT_TRUE(FServer.LastRequest().Header(QStringLiteral("Authorization")).startsWith(QLatin1String("Basic ")));
+}
+
+// An update server that cannot be reached or refuses the updater is no "no update": the automatic
+// run logs why at IsDebug=0 and ends with a failure status; the folder stays as it was.
+TEST_F(RelupaProgramTest, ACheckThatFailsIsLoggedAndEndsTheAutomaticRunWithAFailure)
+{
+    struct TCase
+    {
+        const char *Name;
+        QString Host;
+        QString Reason;
+    };
+    QString closed;
+    {
+        LoopbackServer gone;
+        closed = gone.Url(QStringLiteral("/upd/"));
+    }
+    FServer.On(QStringLiteral("/locked/Updata.xml"), TScriptedReply::Text("who are you", 401));
+    const QList<TCase> cases = {
+        {"ClosedPort", closed, QStringLiteral("检测升级失败：") },
+        {"Unauthorized", FServer.Url(QStringLiteral("/locked/")), QStringLiteral("检测升级失败：请求服务器失败 401")},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(FProg + QStringLiteral("/log")).removeRecursively();
+        FHost = c.Host;
+        EXPECT_EQ(RunRelupa(), 1) << FStderr.toStdString();
+        TTree after = Snapshot(FProg);
+        CheckOwnFiles(after, {c.Reason});
+        TTree expected = FBefore;
+        expected.Files.remove(QStringLiteral("Relupa.ini"));
+        expected.Modes.remove(QStringLiteral("Relupa.ini"));
+        EXPECT_EQ(Listing(after.Files, after.Modes), Listing(expected.Files, expected.Modes));
+    }
+}
+
 struct TFailCase
 {
     const char *Name;
     qsizetype CutAfterBytes; // -1: the whole body, with the wrong bytes
     const char *Reason;
+    bool Missing = false; // the server has no such file
 };
 
 void PrintTo(const TFailCase &aCase, std::ostream *aOut)
@@ -456,8 +520,9 @@ class RelupaFailureTest : public RelupaProgramTest, public ::testing::WithParamI
 {
 };
 
-// A release whose file arrives wrong leaves the program folder as it was, starts nothing, and the
-// log holds the reason, also at the default IsDebug=0.
+// A release whose file arrives wrong or not at all leaves the program folder as it was, starts
+// nothing, the log holds the reason, also at the default IsDebug=0, and the automatic run ends with a
+// failure status.
 TEST_P(RelupaFailureTest, LeavesTheFolderAsItWasAndLogsTheReason)
 {
     const TFailCase &c = GetParam();
@@ -467,10 +532,12 @@ TEST_P(RelupaFailureTest, LeavesTheFolderAsItWasAndLogsTheReason)
            {QStringLiteral("data.txt"), data, c.CutAfterBytes < 0 ? QByteArray(data.size(), 'x') : QByteArray(),
             c.CutAfterBytes}},
           {QStringLiteral("after.sh")});
-    EXPECT_EQ(RunRelupa(), 0) << FStderr.toStdString();
+    if (c.Missing)
+        FServer.On(QStringLiteral("/upd/rel/data.txt"), TScriptedReply::Text("gone", 404));
+    EXPECT_EQ(RunRelupa(), 1) << FStderr.toStdString();
 
     TTree after = Snapshot(FProg);
-    CheckOwnFiles(after, {QString::fromUtf8(c.Reason)});
+    CheckOwnFiles(after, {QString::fromUtf8(c.Reason), QStringLiteral("本次升级失败")});
     TTree expected = FBefore;
     expected.Files.remove(QStringLiteral("Relupa.ini"));
     expected.Modes.remove(QStringLiteral("Relupa.ini"));
@@ -490,7 +557,8 @@ TEST_P(RelupaFailureTest, LeavesTheFolderAsItWasAndLogsTheReason)
 
 INSTANTIATE_TEST_SUITE_P(Releases, RelupaFailureTest,
                          ::testing::Values(TFailCase{"WrongDigest", -1, "效验文件失败[网络MD5值："},
-                                           TFailCase{"StoppedHalfway", 20000, "文件下载失败："}),
+                                           TFailCase{"StoppedHalfway", 20000, "文件下载失败："},
+                                           TFailCase{"MissingFile", 0, "文件下载失败：请求服务器失败 404", true}),
                          [](const ::testing::TestParamInfo<TFailCase> &i) { return std::string(i.param.Name); });
 
 } // namespace

@@ -49,5 +49,5 @@ int main(int argc, char *argv[])
     }
     TkvLib::SetMsgQueryHandler({});
     TKvUpdate::SelfUpdateAtExit(program, TUpdateHooks::Default(), start.Update().SelfNewMD5());
-    return 0;
+    return start.ExitCode();
 }

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QThread>
+#include <QUrl>
 #include <cmath>
 
 namespace relupa {
@@ -599,7 +600,8 @@ void TMain::OnUpdate(const QString &aUrl, int aFileCount, int aCurrIndex, qint64
     try {
         ShowHint(QStringLiteral("正在下载文件[") + QString::number(aFileCount) + QLatin1Char('/') +
                  QString::number(aCurrIndex + 1) + QStringLiteral("]：") +
-                 QString(aUrl).remove(FUpdate.Settings().Host) + QStringLiteral("..."));
+                 QUrl::fromPercentEncoding(TkvLib::ShownUrl(QString(aUrl).remove(FUpdate.Settings().Host)).toUtf8()) +
+                 QStringLiteral("..."));
         pBar.SetPosition(int(aCurrSize));
     } catch (const std::exception &e) {
         TkvLib::Log(QStringLiteral("[TMain.OnUpdate]执行出错：") + QString::fromLocal8Bit(e.what()));
@@ -627,6 +629,8 @@ void TMain::OnAfterTmpFileUpdate()
 
 void TMain::OnAfterUpdate(bool aUpdateOK)
 {
+    if (!aUpdateOK)
+        TkvLib::Log(QStringLiteral("本次升级失败"), true);
     lblFinishHint->setText(aUpdateOK ? QStringLiteral("恭喜，版本升级成功！")
                                      : QStringLiteral("抱歉，本次升级失败，具体原因请查看升级日志！"));
     if (FState.IsAppExit())
