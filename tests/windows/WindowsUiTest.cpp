@@ -317,10 +317,16 @@ TEST_F(SilentAccountServer, TheTestAndTheSaveWaitOffTheUIThreadAndEndByCancelEsc
                 ASSERT_TRUE(config.Waiting());
                 EXPECT_FALSE(config.lblSvrTest->isEnabled() || config.lblCloudDBTest->isEnabled() ||
                              config.lblOK->isEnabled() || config.cbbSoftVer->isEnabled() ||
-                             config.edtSvrHost->isEnabled() || config.edtDBHost->isEnabled());
+                             config.edtSvrHost->isEnabled() || config.edtDBHost->isEnabled() ||
+                             config.edtCloudDBSoftId->isEnabled() || config.edtCloudSvrPort->isEnabled() ||
+                             config.chkCloudDBCloudRun->isEnabled());
                 EXPECT_TRUE(config.lblNO->isEnabled());
-                EXPECT_NE(config.lblOK->Color(), Skin().button_defback); // and looks it
-                EXPECT_NE(config.lblSvrTest->Color(), Skin().button_defback);
+                // and looks it, also once the mouse has left the button it clicked
+                for (TKvLabel *b : {config.lblOK, config.lblSvrTest}) {
+                    QEvent leave(QEvent::Leave);
+                    QApplication::sendEvent(b, &leave);
+                    EXPECT_NE(b->Color(), Skin().button_defback) << b->objectName().toStdString();
+                }
                 ASSERT_NE(QApplication::overrideCursor(), nullptr);
                 EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
                 // The event loop runs meanwhile: a timer fires and the window paints.
@@ -342,7 +348,8 @@ TEST_F(SilentAccountServer, TheTestAndTheSaveWaitOffTheUIThreadAndEndByCancelEsc
                 EXPECT_EQ(silentService.CfgSaves, 0);
                 EXPECT_TRUE(Var->SoftVer.isEmpty());
                 EXPECT_TRUE(config.lblSvrTest->isEnabled() && config.lblOK->isEnabled() &&
-                            config.cbbSoftVer->isEnabled() && config.edtDBHost->isEnabled());
+                            config.cbbSoftVer->isEnabled() && config.edtDBHost->isEnabled() &&
+                            config.edtCloudDBSoftId->isEnabled());
                 EXPECT_EQ(config.lblOK->Color(), Skin().button_defback);
                 EXPECT_EQ(QApplication::overrideCursor(), nullptr);
                 // The account server's call itself stops: its connection is closed long before the

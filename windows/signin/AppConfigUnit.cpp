@@ -161,6 +161,13 @@ TAppConfig::TAppConfig(IAppWindowsService &aService, QWidget *aParent)
     setTabOrder(edtDBUser, edtDBPwd);
     setTabOrder(edtDBPwd, edtDBName);
 
+    // Leaving a button paints it live again; while waiting it stays grey.
+    for (TKvLabel *l : {lblSvrTest, lblCloudDBTest, lblOK})
+        connect(l, &TKvLabel::MouseLeave, this, [this] {
+            if (FWaiting)
+                ShowButtonsBusy(true);
+        });
+
     tmrWait = new QTimer(this);
     tmrWait->setSingleShot(true);
     connect(tmrWait, &QTimer::timeout, this, [this] {
@@ -334,6 +341,15 @@ void TAppConfig::EnableConfig(bool aEnable)
         w->setEnabled(aEnable);
 }
 
+void TAppConfig::EnableWaitInputs(bool aEnable)
+{
+    EnableConfig(aEnable);
+    for (QWidget *w : std::initializer_list<QWidget *>{edtCloudDBSoftId, edtCloudDBRegName, edtCloudSvrHost,
+                                                        edtCloudSvrPort, edtCloudDBName, edtCloudDBId,
+                                                        chkCloudDBCloudRun, lblOK})
+        w->setEnabled(aEnable);
+}
+
 void TAppConfig::ShowButtonsBusy(bool aBusy)
 {
     // A disabled label button would keep its colours and look live.
@@ -362,8 +378,7 @@ void TAppConfig::StartWait(std::function<void()> aWork, std::function<void()> aD
         return true;
     });
     if (!FWaiting) {
-        EnableConfig(false);
-        lblOK->setEnabled(false);
+        EnableWaitInputs(false);
         ShowButtonsBusy(true);
         QApplication::setOverrideCursor(Qt::BusyCursor);
     }
@@ -406,8 +421,7 @@ void TAppConfig::EndWait()
     ++FWaitId; // a later answer of that call is dropped
     FWaitDone = nullptr;
     FWaitLate = nullptr;
-    EnableConfig(true);
-    lblOK->setEnabled(true);
+    EnableWaitInputs(true);
     ShowButtonsBusy(false);
     QApplication::restoreOverrideCursor();
 }

@@ -119,6 +119,8 @@ private:
     void TrySaveConnection(std::shared_ptr<TAppConfigPlan> aPlan);
     void SaveDone();
     void ShowButtonsBusy(bool aBusy);
+    // EnableConfig and the hosted panel's inputs and "保存".
+    void EnableWaitInputs(bool aEnable);
 };
 
 } // namespace vantora
