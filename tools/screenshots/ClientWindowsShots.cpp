@@ -247,7 +247,7 @@ void ShootClientWindows(const std::function<void(QWidget *, const QString &)> &a
         config.show();
         config.lblSvrTestClick();
         aShoot(&config, QStringLiteral("config_testing"));
-        config.GiveUpTest();
+        config.GiveUpWait();
         waiting.Release = true;
         DBLoginTimeout = timeout;
     }
