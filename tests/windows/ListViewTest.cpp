@@ -9,6 +9,12 @@ using namespace vantora;
 
 namespace {
 
+// A record of the list; its number is its place.
+struct TNumber : TKvObject
+{
+    int N = 0;
+};
+
 class TRow72 : public TKvListViewItem
 {
 public:
@@ -19,9 +25,9 @@ public:
 struct ListViewFixture : ::testing::Test
 {
     QWidget host;
-    std::vector<int> records;
+    std::vector<TNumber> records;
     int calls = 0;
-    QList<QPair<QObject *, void *>> clicks;
+    QList<QPair<QObject *, TKvObject *>> clicks;
     TKvListView *view = nullptr;
 
     explicit ListViewFixture(int aCount = 13)
@@ -29,16 +35,16 @@ struct ListViewFixture : ::testing::Test
     {
         host.resize(400, 300 + 32); // a panel of 300 above the footer
         for (int i = 0; i < aCount; ++i)
-            records[i] = i;
+            records[i].N = i;
         view = TKvListView::New(
             QStringLiteral("lvTest"), &host, true, true, true, 0,
             [this](TKvDataList &aList, QString &, int &, QString &) {
                 ++calls;
                 aList.clear();
-                for (int &r : records)
+                for (TNumber &r : records)
                     aList.append(&r);
             },
-            nullptr, [this](QObject *aItem, void *pData) { clicks.append({aItem, pData}); }, nullptr);
+            nullptr, [this](QObject *aItem, TKvObject *pData) { clicks.append({aItem, pData}); }, nullptr);
         view->Init<TRow72>();
     }
     int VisibleRows() const
@@ -120,12 +126,12 @@ TEST(ListView, RowsInitialisedBeforeTheViewHadItsSizeGetTheRowHeightOnceItHasIt)
 {
     QWidget host;
     host.resize(100, 30);
-    std::vector<int> records(3);
+    std::vector<TNumber> records(3);
     TKvListView *view = TKvListView::New(
         QStringLiteral("lvEarly"), &host, true, true, true, 0,
         [&](TKvDataList &aList, QString &, int &, QString &) {
             aList.clear();
-            for (int &r : records)
+            for (TNumber &r : records)
                 aList.append(&r);
         },
         nullptr, nullptr, nullptr);

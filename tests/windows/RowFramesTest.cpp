@@ -33,7 +33,7 @@ struct TRowCase
 {
     const char *Name;
     std::function<std::unique_ptr<TKvListViewItem>()> NewRow;
-    std::function<std::shared_ptr<void>()> NewRecord;
+    std::function<std::shared_ptr<TKvObject>()> NewRecord;
 };
 
 template <class TRow, class TRecord>
@@ -44,7 +44,7 @@ TRowCase Case(const char *aName)
                 auto r = std::make_shared<TRecord>();
                 if constexpr (requires(TRecord &x) { x.item_no; })
                     r->item_no = QStringLiteral("PK01"); // the bound-item branch of the rows that have one
-                return std::static_pointer_cast<void>(r);
+                return std::static_pointer_cast<TKvObject>(r);
             }};
 }
 
@@ -78,7 +78,7 @@ TEST(RowFrames, AnEmptiedRowShowsNoTextAndNoHint)
         std::unique_ptr<TKvListViewItem> row = c.NewRow();
         row->resize(600, row->height());
         row->Init(1);
-        std::shared_ptr<void> record = c.NewRecord();
+        std::shared_ptr<TKvObject> record = c.NewRecord();
         row->ShowData(record.get());
         int shown = 0;
         for (QLabel *l : row->pnlListViewItem->findChildren<QLabel *>())

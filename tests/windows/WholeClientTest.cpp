@@ -101,8 +101,9 @@ void OperateFirstStart(QString &aLoginHint)
         config->cbbSoftVer->setCurrentIndex(0); // the first account-server product
         config->cbbSoftVerChange();
         config->lblSvrTestClick();
-        ASSERT_TRUE(QTest::qWaitFor([config] { return !config->Testing(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([config] { return !config->Waiting(); }, 20000));
         QTest::mouseClick(config->lblOK, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([config] { return !config->Waiting(); }, 20000));
         QTimer::singleShot(0, [&aLoginHint] {
             TAppLogin *login = ActiveModal<TAppLogin>();
             ASSERT_NE(login, nullptr);

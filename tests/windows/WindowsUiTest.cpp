@@ -13,6 +13,9 @@
 #include "windows/VantoraStartup.h"
 
 #include <QApplication>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
@@ -147,12 +150,13 @@ TEST_F(WindowsUi, SettingsWindowListsTheProductsAndShowsOnePanel)
     config.cbbSoftVer->setCurrentIndex(0);
     config.cbbSoftVerChange();
     config.lblSvrTestClick();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !config.Testing(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !config.Waiting(); }, 20000));
     EXPECT_EQ(config.cbbSvrDB->count(), 1);
     EXPECT_EQ(config.cbbSvrDB->currentText(), QStringLiteral("总部帐套(kv_chain)"));
     EXPECT_EQ(Boxes, QStringList{QStringLiteral("消息:连接服务器[127.0.0.1,9011]成功！")});
 
     config.lblOKClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !config.Waiting(); }, 20000));
     EXPECT_EQ(config.FiResult, 1);
     EXPECT_EQ(service.CfgSaves, 1);
     EXPECT_EQ(Var->SoftVer, QStringLiteral("20101"));
@@ -169,6 +173,7 @@ TEST_F(WindowsUi, ASaveTheFileDoesNotTakeSaysWhichFileAndKeepsTheWindowOpen)
     const QString text = QStringLiteral("保存设置失败，不能写入文件：") + Dir.File(QStringLiteral("VantoraConfig.ini"));
 
     config.lblOKClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !config.Waiting(); }, 20000));
     EXPECT_EQ(service.CfgSaves, 1);
     EXPECT_TRUE(config.isVisible());
     EXPECT_EQ(config.FiResult, -1);
@@ -179,14 +184,15 @@ TEST_F(WindowsUi, ASaveTheFileDoesNotTakeSaysWhichFileAndKeepsTheWindowOpen)
     // Once the file can be written, the same OK saves and closes.
     Boxes.clear();
     config.lblOKClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !config.Waiting(); }, 20000));
     EXPECT_EQ(service.CfgSaves, 2);
     EXPECT_EQ(config.FiResult, 1);
     EXPECT_FALSE(config.isVisible());
     EXPECT_TRUE(Boxes.isEmpty());
 }
 
-// The account server's test through the real service call, against a server that takes the
-// connection and never answers.
+// The calls behind "测试连接" and "保存": the account server's through the real service call, against a
+// server that takes the connection and never answers, and a trial connection that does not end.
 struct SilentAccountServer : WindowsUi
 {
     struct Service : FakeWindowsService
@@ -197,70 +203,163 @@ struct SilentAccountServer : WindowsUi
             aDBName2 = aDBName;
             return vantora::SoftGetDBParam(aHost, aPort, aDBHost, aPort2, aDBName2, aTitle, aUser, aPwd, aErro) == 1;
         }
+        // A database host named "silent" holds the trial connection until released.
+        std::mutex FLock;
+        std::condition_variable FReleased;
+        bool FOpen = false;
+        std::atomic<int> Trials{0};
+        bool TestDBConn(const QString &aHost, const QString &, const QString &, const QString &,
+                        QString &aErro) override
+        {
+            if (aHost != QLatin1String("silent"))
+                return true;
+            ++Trials;
+            std::unique_lock<std::mutex> l(FLock);
+            FReleased.wait(l, [this] { return FOpen; });
+            aErro = QStringLiteral("released");
+            return false;
+        }
+        void Hold(bool aHold)
+        {
+            std::lock_guard<std::mutex> l(FLock);
+            FOpen = !aHold;
+            FReleased.notify_all();
+        }
     } silentService;
     testsupport::SilentServer server;
     const int FOldTimeout = DBLoginTimeout;
     ~SilentAccountServer() override { DBLoginTimeout = FOldTimeout; }
 };
 
-TEST_F(SilentAccountServer, TheTestWaitsOffTheUIThreadAndEndsByCancelEscOrTheLoginTimeOut)
+TEST_F(SilentAccountServer, TheTestAndTheSaveWaitOffTheUIThreadAndEndByCancelEscOrTheLoginTimeOut)
 {
+    const QString noAnswer = QStringLiteral("消息:连接服务器失败，请检查服务器地址！\r\n账套服务器在1秒内没有应答");
+    const struct
+    {
+        const char *Name;
+        std::function<void(TAppConfig &, int aPort)> Start; // fills the inputs and clicks
+        bool AsksTheAccountServer;
+        QString LateBox; // the message when the login time-out ends the wait
+    } starts[] = {
+        {"测试连接 of the account-server panel",
+         [](TAppConfig &c, int aPort) {
+             c.cbbSoftVer->setCurrentIndex(0);
+             c.cbbSoftVerChange();
+             c.edtSvrPort->setValue(aPort);
+             QTest::mouseClick(c.lblSvrTest, Qt::LeftButton);
+         },
+         true, noAnswer},
+        {"保存 of the account-server panel",
+         [](TAppConfig &c, int aPort) {
+             c.cbbSoftVer->setCurrentIndex(0);
+             c.cbbSoftVerChange();
+             c.edtSvrPort->setValue(aPort);
+             c.cbbSvrDB->addItem(QStringLiteral("总部帐套(kv_chain)"));
+             c.cbbSvrDB->setCurrentIndex(0);
+             QTest::mouseClick(c.lblOK, Qt::LeftButton);
+         },
+         true, noAnswer},
+        {"保存 of the hosted product",
+         [](TAppConfig &c, int aPort) {
+             c.cbbSoftVer->setCurrentIndex(1);
+             c.cbbSoftVerChange();
+             c.edtCloudDBSoftId->setText(QStringLiteral("800123"));
+             c.chkCloudDBCloudRun->setChecked(true); // asks 127.0.0.1
+             c.edtCloudSvrPort->setValue(aPort);
+             QTest::mouseClick(c.lblOK, Qt::LeftButton);
+         },
+         true, noAnswer},
+        {"保存 of a direct connection",
+         [](TAppConfig &c, int) {
+             c.cbbSoftVer->setCurrentIndex(-1);
+             c.edtDBHost->setText(QStringLiteral("silent"));
+             c.edtDBUser->setText(QStringLiteral("sa"));
+             c.edtDBName->setText(QStringLiteral("kv_chain"));
+             QTest::mouseClick(c.lblOK, Qt::LeftButton);
+         },
+         false, QStringLiteral("消息:数据库帐套连接失败，数据库在1秒内没有应答")},
+    };
     const struct
     {
         const char *Name;
         int LoginTimeout;
         std::function<void(TAppConfig &)> GiveUp; // none: the login time-out ends the wait
-        QStringList Boxes;
-    } cases[] = {
-        {"取消(Esc)", 600, [](TAppConfig &c) { QTest::mouseClick(c.lblNO, Qt::LeftButton); }, {}},
+    } ends[] = {
+        {"取消(Esc)", 600, [](TAppConfig &c) { QTest::mouseClick(c.lblNO, Qt::LeftButton); }},
         {"Esc", 600,
          [](TAppConfig &c) {
              // Where the key arrives: the control with the focus, else the window.
              QWidget *focus = QApplication::focusWidget();
              QTest::keyClick(focus && focus->window() == &c ? focus : &c, Qt::Key_Escape);
-         },
-         {}},
-        {"login time-out", 1, nullptr,
-         {QStringLiteral("消息:连接服务器失败，请检查服务器地址！\r\n账套服务器在1秒内没有应答")}},
+         }},
+        {"login time-out", 1, nullptr},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.Name);
-        Boxes.clear();
-        DBLoginTimeout = c.LoginTimeout;
-        const int before = server.Accepted();
-        {
-            TAppConfig config(silentService);
-            config.show();
-            config.cbbSoftVer->setCurrentIndex(0);
-            config.cbbSoftVerChange();
-            config.edtSvrHost->setText(QStringLiteral("127.0.0.1"));
-            config.edtSvrPort->setValue(server.Port());
-            QTest::mouseClick(config.lblSvrTest, Qt::LeftButton);
-            // Back on the UI thread at once, the window busy but for its cancel button.
-            ASSERT_TRUE(config.Testing());
-            EXPECT_FALSE(config.lblSvrTest->isEnabled() || config.lblCloudDBTest->isEnabled() ||
-                         config.lblOK->isEnabled() || config.cbbSoftVer->isEnabled() || config.edtSvrHost->isEnabled());
-            EXPECT_TRUE(config.lblNO->isEnabled());
-            EXPECT_NE(config.lblOK->Color(), Skin().button_defback); // and looks it
-            EXPECT_NE(config.lblSvrTest->Color(), Skin().button_defback);
-            ASSERT_NE(QApplication::overrideCursor(), nullptr);
-            EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return server.Accepted() > before; }, 20000));
-            EXPECT_TRUE(config.Testing());
-            if (c.GiveUp)
-                c.GiveUp(config);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !config.Testing(); }, 20000));
-            EXPECT_TRUE(config.isVisible());
-            EXPECT_EQ(config.FiResult, -1);
-            EXPECT_TRUE(config.lblSvrTest->isEnabled() && config.lblOK->isEnabled() && config.cbbSoftVer->isEnabled());
-            EXPECT_EQ(config.lblOK->Color(), Skin().button_defback);
-            EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-            EXPECT_EQ(config.cbbSvrDB->count(), 0);
-            // The call itself stops: its connection is closed long before the transport's time-outs.
-            EXPECT_TRUE(QTest::qWaitFor([&] { return server.ClosedByClient() == server.Accepted(); }, 10000));
+    for (const auto &s : starts)
+        for (const auto &e : ends) {
+            SCOPED_TRACE(std::string(s.Name) + " / " + e.Name);
+            Boxes.clear();
+            Var->SoftVer.clear();
+            Var->SvrDBName.clear();
+            DBLoginTimeout = e.LoginTimeout;
+            silentService.Hold(true);
+            const int accepted = server.Accepted();
+            const int trials = silentService.Trials;
+            {
+                TAppConfig config(silentService);
+                struct TRelease // before the window joins its threads
+                {
+                    Service &S;
+                    ~TRelease() { S.Hold(false); }
+                } release{silentService};
+                config.show();
+                s.Start(config, server.Port());
+                // Back on the UI thread at once, the window busy but for its cancel button.
+                ASSERT_TRUE(config.Waiting());
+                EXPECT_FALSE(config.lblSvrTest->isEnabled() || config.lblCloudDBTest->isEnabled() ||
+                             config.lblOK->isEnabled() || config.cbbSoftVer->isEnabled() ||
+                             config.edtSvrHost->isEnabled() || config.edtDBHost->isEnabled() ||
+                             config.edtCloudDBSoftId->isEnabled() || config.edtCloudSvrPort->isEnabled() ||
+                             config.chkCloudDBCloudRun->isEnabled());
+                EXPECT_TRUE(config.lblNO->isEnabled());
+                // and looks it, also once the mouse has left the button it clicked
+                for (TKvLabel *b : {config.lblOK, config.lblSvrTest}) {
+                    QEvent leave(QEvent::Leave);
+                    QApplication::sendEvent(b, &leave);
+                    EXPECT_NE(b->Color(), Skin().button_defback) << b->objectName().toStdString();
+                }
+                ASSERT_NE(QApplication::overrideCursor(), nullptr);
+                EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+                // The event loop runs meanwhile: a timer fires and the window paints.
+                bool fired = false;
+                QTimer::singleShot(0, &config, [&fired] { fired = true; });
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] {
+                        return s.AsksTheAccountServer ? server.Accepted() > accepted : silentService.Trials > trials;
+                    },
+                    20000));
+                EXPECT_TRUE(QTest::qWaitFor([&] { return fired; }, 20000));
+                EXPECT_FALSE(config.grab().isNull());
+                EXPECT_TRUE(config.Waiting());
+                if (e.GiveUp)
+                    e.GiveUp(config);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !config.Waiting(); }, 20000));
+                EXPECT_TRUE(config.isVisible());
+                EXPECT_EQ(config.FiResult, -1);
+                EXPECT_EQ(silentService.CfgSaves, 0);
+                EXPECT_TRUE(Var->SoftVer.isEmpty());
+                EXPECT_TRUE(config.lblSvrTest->isEnabled() && config.lblOK->isEnabled() &&
+                            config.cbbSoftVer->isEnabled() && config.edtDBHost->isEnabled() &&
+                            config.edtCloudDBSoftId->isEnabled());
+                EXPECT_EQ(config.lblOK->Color(), Skin().button_defback);
+                EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+                // The account server's call itself stops: its connection is closed long before the
+                // transport's time-outs.
+                if (s.AsksTheAccountServer)
+                    EXPECT_TRUE(
+                        QTest::qWaitFor([&] { return server.ClosedByClient() == server.Accepted(); }, 10000));
+            }
+            EXPECT_EQ(Boxes, e.GiveUp ? QStringList() : QStringList{s.LateBox});
         }
-        EXPECT_EQ(Boxes, c.Boxes);
-    }
 }
 
 TEST_F(WindowsUi, TheDetailLogBoxIsWrittenAtOnceAndEscCancels)

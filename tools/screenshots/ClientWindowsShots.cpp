@@ -110,8 +110,11 @@ void ShootBoxOver(QWidget *aWindow, TMsgBox *aBox, const QString &aName,
     aShoot(&view, aName);
 }
 
-struct ROrderRow
+struct ROrderRow : TKvObject
 {
+    ROrderRow(QString aNo, QString aBuyer, QString aTime, QString aState, double aAmount)
+        : No(std::move(aNo)), Buyer(std::move(aBuyer)), Time(std::move(aTime)), State(std::move(aState)), Amount(aAmount)
+    {}
     QString No, Buyer, Time, State;
     double Amount;
 };
@@ -145,10 +148,9 @@ public:
         lblState->setPalette(sp);
     }
     static int GetHeight() { return 56; }
-    void ShowData(void *pData) override
+    void ShowData(TKvObject *pData) override
     {
-        TKvListViewItem::ShowData(pData);
-        const auto *r = static_cast<const ROrderRow *>(pData);
+        const auto *r = TakeRecord<const ROrderRow>(pData, {});
         lblNo->setText(r ? QStringLiteral("订单号：") + r->No : QString());
         lblInfo->setText(r ? r->Buyer + QStringLiteral("  ") + r->Time : QString());
         lblAmount->setText(r ? QStringLiteral("¥ ") + QString::number(r->Amount, 'f', 2) : QString());
@@ -245,7 +247,7 @@ void ShootClientWindows(const std::function<void(QWidget *, const QString &)> &a
         config.show();
         config.lblSvrTestClick();
         aShoot(&config, QStringLiteral("config_testing"));
-        config.GiveUpTest();
+        config.GiveUpWait();
         waiting.Release = true;
         DBLoginTimeout = timeout;
     }

@@ -116,13 +116,13 @@ void TOXAImportItemExt::lblOKClick()
     RunTicked(
         {QStringLiteral("网店商品正在导入软件，请稍候..."), QStringLiteral("正在导入..."), QStringLiteral("正在导入商品："),
          QStringLiteral("导入商品："), QStringLiteral("导入网店商品到软件完成，选择：")},
-        QList<void *>(ticked.begin(), ticked.end()),
-        [](void *p) {
-            const auto *r = static_cast<const TOxaitem *>(p);
+        QList<TKvObject *>(ticked.begin(), ticked.end()),
+        [](TKvObject *p) {
+            const auto *r = RecordOf<const TOxaitem>(p);
             return r->spu_name + QLatin1Char('[') + r->spu_code + QLatin1Char(']');
         },
-        [&](void *p, QString &aErro) {
-            const auto *r = static_cast<const TOxaitem *>(p);
+        [&](TKvObject *p, QString &aErro) {
+            const auto *r = RecordOf<const TOxaitem>(p);
             return AppDM->SoftImportItem(aErro, AppVar->Plat.id, r->mrch_id, shop, r->spu_id, r->sku_id, clsNo,
                                          brandNo, supNo);
         },

@@ -21,7 +21,7 @@ void TOXAImportSpuFrame::Init(int aIndex)
     SetLabelColor(lblName, Skin().form_font);
 }
 
-void TOXAImportSpuFrame::ShowData(void *pData)
+void TOXAImportSpuFrame::ShowData(TKvObject *pData)
 {
     const auto *r = TakeTickRecord<TOxaitem>(pData, {lblIndex, lblName, lblDetail});
     if (!r)

@@ -17,7 +17,7 @@ public:
 
     static int GetHeight() { return 45; }
     void Init(int aIndex) override;
-    void ShowData(void *pData) override; // a TOxaitem or nil
+    void ShowData(TKvObject *pData) override; // a TOxaitem or nil
 };
 
 } // namespace vantora

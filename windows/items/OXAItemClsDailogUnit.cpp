@@ -45,8 +45,8 @@ TOXAItemClsDailog::TOXAItemClsDailog(const QString &aDefSelectedKey, QWidget *aP
     FUnLineClsView = TKvListView::New(
         QString(), pnlClsView, false, true, true, 1,
         [this](TKvDataList &l, QString &s, int &c, QString &i) { ClsViewAdapterData(l, s, c, i); }, nullptr,
-        [this](QObject *r, void *p) { ClsViewItemClick(r, p); },
-        [this](QObject *r, void *p, int b) { ClsViewItemButtonClick(r, p, b); });
+        [this](QObject *r, TKvObject *p) { ClsViewItemClick(r, p); },
+        [this](QObject *r, TKvObject *p, int b) { ClsViewItemButtonClick(r, p, b); });
     connect(chkDefChecked, &QCheckBox::clicked, this, [this] { chkDefCheckedClick(); });
 }
 
@@ -63,7 +63,7 @@ void TOXAItemClsDailog::chkDefCheckedClick()
         FRecView->CheckedAll(chkDefChecked->isChecked());
 }
 
-void TOXAItemClsDailog::ClsViewItemClick(QObject *, void *)
+void TOXAItemClsDailog::ClsViewItemClick(QObject *, TKvObject *)
 {
     ReloadView(FRecView);
     FRecView->SelectFirstListViewItem();
@@ -85,7 +85,7 @@ void TOXAItemClsDailog::done(int aResult)
 TOxaUnLineItemClsMap *TOXAItemClsDailog::CurrCls() const
 {
     const TKvListViewItem *row = FUnLineClsView->Item();
-    return row ? static_cast<TOxaUnLineItemClsMap *>(row->Data) : nullptr;
+    return row ? RecordOf<TOxaUnLineItemClsMap>(row->Data) : nullptr;
 }
 
 void TOXAItemClsDailog::LoadClsView()
@@ -139,9 +139,9 @@ void TOXAItemClsDailog::SetClsMap(QObject *aItem, TOxaUnLineItemClsMap *aCls, co
         });
 }
 
-void TOXAItemClsDailog::ClsViewItemButtonClick(QObject *aItem, void *pData, int aButtonIdx)
+void TOXAItemClsDailog::ClsViewItemButtonClick(QObject *aItem, TKvObject *pData, int aButtonIdx)
 {
-    auto *cls = static_cast<TOxaUnLineItemClsMap *>(pData);
+    auto *cls = RecordOf<TOxaUnLineItemClsMap>(pData);
     BindingRowButton(
         cls, aButtonIdx, QStringLiteral("选择的商品类别为空，请重新选择！"),
         [&] {
@@ -169,9 +169,9 @@ void TOXAItemClsDailog::ClsViewItemButtonClick(QObject *aItem, void *pData, int 
         });
 }
 
-void TOXAItemClsDailog::RunTicked(const TTickedRun &aTexts, const QList<void *> &aTicked,
-                                  const std::function<QString(void *)> &aLabel,
-                                  const std::function<int(void *, QString &)> &aOne, TKvListView *aView)
+void TOXAItemClsDailog::RunTicked(const TTickedRun &aTexts, const QList<TKvObject *> &aTicked,
+                                  const std::function<QString(TKvObject *)> &aLabel,
+                                  const std::function<int(TKvObject *, QString &)> &aOne, TKvListView *aView)
 {
     const qsizetype n = aTicked.size();
     ShowLoad(aTexts.LoadText);
@@ -188,7 +188,7 @@ void TOXAItemClsDailog::RunTicked(const TTickedRun &aTexts, const QList<void *> 
     };
     try {
         for (qsizetype j = 1; j <= n; ++j) {
-            void *rec = aTicked[j - 1];
+            TKvObject *rec = aTicked[j - 1];
             const QString label = aLabel(rec);
             const QString of = QString::number(j) + QLatin1Char('/') + QString::number(n);
             ShowLoadLog(aTexts.Doing + label + QLatin1Char('[') + of + QStringLiteral("]..."));

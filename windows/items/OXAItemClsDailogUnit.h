@@ -41,9 +41,9 @@ public:
 
 protected:
     void ClsViewAdapterData(TKvDataList &aDataList, QString &aSummary, int &aRetCode, QString &aRetInfo);
-    void ClsViewItemButtonClick(QObject *aItem, void *pData, int aButtonIdx);
+    void ClsViewItemButtonClick(QObject *aItem, TKvObject *pData, int aButtonIdx);
     // A chosen class reloads the record list and chooses its first row.
-    void ClsViewItemClick(QObject *aItem, void *pData);
+    void ClsViewItemClick(QObject *aItem, TKvObject *pData);
     // Loads the class view and chooses its first row without firing its click.
     void LoadClsView();
     void ShowHint(const QString &aText);
@@ -61,16 +61,16 @@ protected:
     static QList<T *> Ticked(const TKvDataList &aList)
     {
         QList<T *> ticked;
-        for (void *p : aList)
-            if (static_cast<T *>(p)->select_tag == 1)
-                ticked << static_cast<T *>(p);
+        for (TKvObject *p : aList)
+            if (T *r = RecordOf<T>(p); r && r->select_tag == 1)
+                ticked << r;
         return ticked;
     }
     // Runs aOne over the ticked records (aLabel names one as "name[code]"); the list of aView is
     // reloaded afterwards, also when a record raised.
-    void RunTicked(const TTickedRun &aTexts, const QList<void *> &aTicked,
-                   const std::function<QString(void *aRecord)> &aLabel,
-                   const std::function<int(void *aRecord, QString &aErro)> &aOne, TKvListView *aView);
+    void RunTicked(const TTickedRun &aTexts, const QList<TKvObject *> &aTicked,
+                   const std::function<QString(TKvObject *aRecord)> &aLabel,
+                   const std::function<int(TKvObject *aRecord, QString &aErro)> &aOne, TKvListView *aView);
     // The data callback of aView, then its first page.
     static void ReloadView(TKvListView *aView);
 

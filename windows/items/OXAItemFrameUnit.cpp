@@ -32,7 +32,7 @@ void TOXAItemFrame::resizeEvent(QResizeEvent *aEvent)
     StretchTo(lblItemInfo, imgDel->x() - 4, 40);
 }
 
-void TOXAItemFrame::ShowData(void *pData)
+void TOXAItemFrame::ShowData(TKvObject *pData)
 {
     const auto *r = TakeRecord<const TOxaitem>(pData, {lblIndex, lblspu_name, lblSpuInfo, lblItemInfo});
     imgDel->setVisible(r != nullptr);

@@ -17,7 +17,7 @@ public:
     TKvLabel *imgDel = nullptr;
 
     static int GetHeight() { return 56; }
-    void ShowData(void *pData) override; // a TOxaitem or nil
+    void ShowData(TKvObject *pData) override; // a TOxaitem or nil
 
     // The three texts joined by CR LF, as "复制" puts them on the clipboard.
     QString CopyText() const;

@@ -23,7 +23,7 @@ void TOXAItemSkuFrame::SetSkin()
     SetLabelColor(lblSkuStock, Skin().form_spec_font);
 }
 
-void TOXAItemSkuFrame::ShowData(void *pData)
+void TOXAItemSkuFrame::ShowData(TKvObject *pData)
 {
     const auto *r = TakeRecord<const TOxaItemSku>(pData, {lblName, lblSkuStock, lblUnLineItem, lblColorSize});
     lblColorSize->hide();

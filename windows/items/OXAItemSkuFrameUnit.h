@@ -18,7 +18,7 @@ public:
     static int GetWidth() { return 120; }
     static int GetHeight() { return 32; }
     void SetSkin() override;
-    void ShowData(void *pData) override; // a TOxaItemSku or nil
+    void ShowData(TKvObject *pData) override; // a TOxaItemSku or nil
 };
 
 } // namespace vantora

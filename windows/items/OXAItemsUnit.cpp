@@ -46,7 +46,7 @@ template <class T>
 T *RecordOf(const TKvListView *aView)
 {
     const TKvListViewItem *row = aView->Item();
-    return row ? static_cast<T *>(row->Data) : nullptr;
+    return row ? RecordOf<T>(row->Data) : nullptr;
 }
 
 // Reloads a list at its first page without firing its click handler, which would bind.
@@ -154,26 +154,26 @@ TOXAItems::TOXAItems(QWidget *aParent)
     FSpuView = NewView(
         "KvOnLineView", pnlOnLineView, true, 0,
         [this](TKvDataList &l, QString &s, int &c, QString &i) { SpuViewAdapterData(l, s, c, i); },
-        [this](QObject *r, void *p) { SpuViewItemClick(r, p); },
-        [this](QObject *r, void *p, int b) { SpuViewItemButtonClick(r, p, b); });
+        [this](QObject *r, TKvObject *p) { SpuViewItemClick(r, p); },
+        [this](QObject *r, TKvObject *p, int b) { SpuViewItemButtonClick(r, p, b); });
     FSkusView = NewView("KvItemSkusView", pnlApySkuView, false, 1,
                         [this](TKvDataList &l, QString &s, int &c, QString &i) { SkusViewAdapterData(l, s, c, i); });
     FUnLineClsView = NewView(
         "KvUnLineClsView", pnlUnLineClsView, false, 1,
         [this](TKvDataList &l, QString &s, int &c, QString &i) { UnLineClsViewAdapterData(l, s, c, i); },
-        [this](QObject *r, void *p) { UnLineClsViewItemClick(r, p); });
+        [this](QObject *r, TKvObject *p) { UnLineClsViewItemClick(r, p); });
     FUnLineItemView = NewView(
         "KvUnLineItemView", pnlUnLineItemView, false, 1,
         [this](TKvDataList &l, QString &s, int &c, QString &i) { UnLineItemViewAdapterData(l, s, c, i); },
-        [this](QObject *r, void *p) { UnLineItemViewItemClick(r, p); });
+        [this](QObject *r, TKvObject *p) { UnLineItemViewItemClick(r, p); });
     FUnLineItemColorView = NewView(
         "KvUnLineItemColorView", pnlApyUnLineColorView, false, 1,
         [this](TKvDataList &l, QString &s, int &c, QString &i) { UnLineItemColorViewAdapterData(l, s, c, i); },
-        [this](QObject *r, void *p) { UnLineItemColorViewItemClick(r, p); });
+        [this](QObject *r, TKvObject *p) { UnLineItemColorViewItemClick(r, p); });
     FUnLineItemCMView = NewView(
         "KvUnLineItemCMView", pnlApyUnLineSizeView, false, 1,
         [this](TKvDataList &l, QString &s, int &c, QString &i) { UnLineItemCMViewAdapterData(l, s, c, i); },
-        [this](QObject *r, void *p) { UnLineItemCMViewItemClick(r, p); });
+        [this](QObject *r, TKvObject *p) { UnLineItemCMViewItemClick(r, p); });
     ShowApplyView(false);
 }
 
@@ -430,18 +430,18 @@ void TOXAItems::ShowSpuBinding(const TOxaitem *aSpu)
     }
 }
 
-void TOXAItems::SpuViewItemClick(QObject *, void *pData)
+void TOXAItems::SpuViewItemClick(QObject *, TKvObject *pData)
 {
-    const auto *r = static_cast<const TOxaitem *>(pData);
+    const auto *r = RecordOf<const TOxaitem>(pData);
     lblItem->setText(r ? r->spu_name + QLatin1Char(' ') : QStringLiteral("请在左上面的列表中选择线上商品..."));
     lblItem->setToolTip(r ? lblItem->text() : QString());
     ShowSpuBinding(r);
     Reload(FSkusView);
 }
 
-void TOXAItems::SpuViewItemButtonClick(QObject *, void *pData, int aButtonIdx)
+void TOXAItems::SpuViewItemButtonClick(QObject *, TKvObject *pData, int aButtonIdx)
 {
-    const auto *r = static_cast<const TOxaitem *>(pData);
+    const auto *r = RecordOf<const TOxaitem>(pData);
     if (aButtonIdx != 0 || !r)
         return;
     if (!TkvLib::MsgQuery(QStringLiteral("确定删除线上商品“") + r->spu_name + QStringLiteral("”吗？"), KAsk))
@@ -475,7 +475,7 @@ void TOXAItems::UnLineClsViewAdapterData(TKvDataList &aDataList, QString &, int 
         [this](const QString &aLog) { Log(aLog, true); });
 }
 
-void TOXAItems::UnLineClsViewItemClick(QObject *aItem, void *)
+void TOXAItems::UnLineClsViewItemClick(QObject *aItem, TKvObject *)
 {
     if (!aItem)
         return;
@@ -497,9 +497,9 @@ void TOXAItems::UnLineItemViewAdapterData(TKvDataList &aDataList, QString &, int
         [this](const QString &aLog) { Log(aLog, true); });
 }
 
-void TOXAItems::UnLineItemViewItemClick(QObject *, void *pData)
+void TOXAItems::UnLineItemViewItemClick(QObject *, TKvObject *pData)
 {
-    const auto *r = static_cast<const TOxaUnLineItem *>(pData);
+    const auto *r = RecordOf<const TOxaUnLineItem>(pData);
     lblUnlineItem->setToolTip(r ? r->item_no : QString());
     lblUnlineItem->setText(r ? r->item_subno + QStringLiteral("、") + r->item_name + QStringLiteral(" [") +
                                    r->item_barcode + QStringLiteral("] ")
@@ -605,7 +605,7 @@ void TOXAItems::BindSkuProp(const QString &aSet, const QString &aFailText,
         TkvLib::MsgBox(QStringLiteral("请在左边线上商品SKU列表选择一个SKU！"), KTitle);
         return;
     }
-    auto *sku = static_cast<TOxaItemSku *>(row->Data);
+    auto *sku = RecordOf<TOxaItemSku>(row->Data);
     if (!sku) {
         TkvLib::MsgBox(QStringLiteral("未取到选择的商品数据，请重试！"), KTitle);
         return;
@@ -618,9 +618,9 @@ void TOXAItems::BindSkuProp(const QString &aSet, const QString &aFailText,
         [&] { aStore(sku); });
 }
 
-void TOXAItems::UnLineItemColorViewItemClick(QObject *aItem, void *pData)
+void TOXAItems::UnLineItemColorViewItemClick(QObject *aItem, TKvObject *pData)
 {
-    const auto *c = static_cast<const TOxaUnLineItemColor *>(pData);
+    const auto *c = RecordOf<const TOxaUnLineItemColor>(pData);
     if (!aItem || !c)
         return;
     BindSkuProp(QStringLiteral("color_no=") + SqlQuoted(c->color_no) + QStringLiteral(",color_name=") +
@@ -631,9 +631,9 @@ void TOXAItems::UnLineItemColorViewItemClick(QObject *aItem, void *pData)
                 });
 }
 
-void TOXAItems::UnLineItemCMViewItemClick(QObject *aItem, void *pData)
+void TOXAItems::UnLineItemCMViewItemClick(QObject *aItem, TKvObject *pData)
 {
-    const auto *c = static_cast<const TOxaUnLineItemCM *>(pData);
+    const auto *c = RecordOf<const TOxaUnLineItemCM>(pData);
     if (!aItem || !c)
         return;
     BindSkuProp(QStringLiteral("cm_no=") + SqlQuoted(c->cm_no) + QStringLiteral(",cm_name=") + SqlQuoted(c->cm_name),

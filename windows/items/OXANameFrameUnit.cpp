@@ -16,7 +16,7 @@ void TOXANameFrame::resizeEvent(QResizeEvent *aEvent)
     StretchTo(lblName, width() - 6, 20);
 }
 
-void TOXANameFrame::ShowName(void *pData, const QString &aName)
+void TOXANameFrame::ShowName(TKvObject *pData, const QString &aName)
 {
     TKvListViewItem::ShowData(pData);
     lblName->setText(pData ? aName : QString());

@@ -14,7 +14,7 @@ public:
 
 protected:
     // The name of a record, or nothing for an empty row; the name is its own hint.
-    void ShowName(void *pData, const QString &aName);
+    void ShowName(TKvObject *pData, const QString &aName);
     void resizeEvent(QResizeEvent *aEvent) override;
 };
 
@@ -29,10 +29,10 @@ public:
     }
 
     static int GetHeight() { return THeight; }
-    void ShowData(void *pData) override // a TRecord or nil
+    void ShowData(TKvObject *pData) override // a TRecord or nil
     {
-        const auto *r = static_cast<const TRecord *>(pData);
-        ShowName(pData, r ? NameOf(*r) : QString());
+        const auto *r = RecordOf<const TRecord>(pData);
+        ShowName(r ? pData : nullptr, r ? NameOf(*r) : QString());
     }
 
 protected:

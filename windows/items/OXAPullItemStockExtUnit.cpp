@@ -54,11 +54,11 @@ TOXAPullItemStockExt::TOXAPullItemStockExt(QWidget *aParent)
     FStoreView = TKvListView::New(
         QStringLiteral("PullItemStockExtStoreView"), pnlStoreView, false, true, true, 1,
         [this](TKvDataList &l, QString &s, int &c, QString &i) { StoreViewAdapterData(l, s, c, i); }, nullptr,
-        [this](QObject *r, void *p) { StoreViewItemClick(r, p); }, nullptr);
+        [this](QObject *r, TKvObject *p) { StoreViewItemClick(r, p); }, nullptr);
     FUnlineStoreView = TKvListView::New(
         QStringLiteral("PullItemStockExtUnlineStoreView"), pnlUnlineStoreView, false, true, true, 1,
         [this](TKvDataList &l, QString &s, int &c, QString &i) { UnlineStoreViewAdapterData(l, s, c, i); }, nullptr,
-        [this](QObject *r, void *p) { UnlineStoreViewItemClick(r, p); }, nullptr);
+        [this](QObject *r, TKvObject *p) { UnlineStoreViewItemClick(r, p); }, nullptr);
     FItemStockView = TKvListView::New(
         QStringLiteral("PullItemStockExtItemStockView"), pnlItemView, true, true, false, 0,
         [this](TKvDataList &l, QString &s, int &c, QString &i) { ItemStockViewAdapterData(l, s, c, i); }, nullptr,
@@ -154,7 +154,7 @@ void TOXAPullItemStockExt::StoreViewAdapterData(TKvDataList &aDataList, QString 
         [this](const QString &aLog) { Log(aLog, true); });
 }
 
-void TOXAPullItemStockExt::StoreViewItemClick(QObject *aItem, void *)
+void TOXAPullItemStockExt::StoreViewItemClick(QObject *aItem, TKvObject *)
 {
     if (aItem)
         FUnlineStoreView->PageAdapter(1, true);
@@ -164,7 +164,7 @@ void TOXAPullItemStockExt::UnlineStoreViewAdapterData(TKvDataList &aDataList, QS
                                                       QString &aRetInfo)
 {
     const TKvListViewItem *row = FStoreView->Item();
-    const auto *store = row ? static_cast<const TOxaStore *>(row->Data) : nullptr;
+    const auto *store = row ? RecordOf<const TOxaStore>(row->Data) : nullptr;
     const QString branch = store ? store->branch_no : QString();
     LoadRecords<TOxaUnLineStoreHelper>(
         [this, branch](QString &aErro) { return AppDM->SoftGetStoreList(aErro, branch, qryBranchStore, true) >= 0; },
@@ -173,7 +173,7 @@ void TOXAPullItemStockExt::UnlineStoreViewAdapterData(TKvDataList &aDataList, QS
         [this](const QString &aLog) { Log(aLog, true); });
 }
 
-void TOXAPullItemStockExt::UnlineStoreViewItemClick(QObject *aItem, void *)
+void TOXAPullItemStockExt::UnlineStoreViewItemClick(QObject *aItem, TKvObject *)
 {
     if (!aItem)
         return;
@@ -185,7 +185,7 @@ void TOXAPullItemStockExt::ItemStockViewAdapterData(TKvDataList &aDataList, QStr
                                                     QString &aRetInfo)
 {
     const TKvListViewItem *row = FUnlineStoreView->Item();
-    const auto *w = row ? static_cast<const TOxaUnLineStore *>(row->Data) : nullptr;
+    const auto *w = row ? RecordOf<const TOxaUnLineStore>(row->Data) : nullptr;
     QString warehouse = w ? w->store_no : QString();
     const QString cls = cbbItemCls->currentIndex() < 0 ? QString() : cbbItemCls->currentData().toString();
     if (!FCurrBranchStoreNo.isEmpty() && !FCurrClsNo.isEmpty() && FCurrBranchStoreNo == warehouse &&
@@ -230,7 +230,7 @@ void TOXAPullItemStockExt::lblOKClick()
         return;
     }
     const TKvListViewItem *storeRow = FStoreView->Item();
-    const auto *store = storeRow ? static_cast<const TOxaStore *>(storeRow->Data) : nullptr;
+    const auto *store = storeRow ? RecordOf<const TOxaStore>(storeRow->Data) : nullptr;
     const qint64 storeId = store ? store->store_id : 0;
     // Store id 0 would reach the platform as "no store" and change the stock of the wrong one.
     if (storeId == 0) {
@@ -238,8 +238,9 @@ void TOXAPullItemStockExt::lblOKClick()
         return;
     }
     QList<TOxaItemSku *> records;
-    for (void *p : FItemStockView->DataList())
-        records.append(static_cast<TOxaItemSku *>(p));
+    for (TKvObject *p : FItemStockView->DataList())
+        if (auto *r = RecordOf<TOxaItemSku>(p))
+            records.append(r);
     const TStockPushPlan plan = PlanStockPush(records, AppVar->Plat.id, AppVar->PushItemStockZeroFlag.v() == 1);
     if (plan.Ticked == 0) {
         TkvLib::MsgBox(QStringLiteral("请先选择待上传的商品！"), KTitle);

@@ -61,9 +61,9 @@ private:
     void ShowHintText(const QString &aText);
     void LoadItemClsCombo();
     void StoreViewAdapterData(TKvDataList &aDataList, QString &aSummary, int &aRetCode, QString &aRetInfo);
-    void StoreViewItemClick(QObject *aItem, void *pData);
+    void StoreViewItemClick(QObject *aItem, TKvObject *pData);
     void UnlineStoreViewAdapterData(TKvDataList &aDataList, QString &aSummary, int &aRetCode, QString &aRetInfo);
-    void UnlineStoreViewItemClick(QObject *aItem, void *pData);
+    void UnlineStoreViewItemClick(QObject *aItem, TKvObject *pData);
     void ItemStockViewAdapterData(TKvDataList &aDataList, QString &aSummary, int &aRetCode, QString &aRetInfo);
     void PushSpuStock(const TStockPushStep &aStep, qint64 aStoreId);
 };

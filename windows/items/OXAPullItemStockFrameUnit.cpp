@@ -32,7 +32,7 @@ void TOXAPullItemStockFrame::Init(int aIndex)
     SetLabelColor(lblSkuStock, Skin().form_spec_font);
 }
 
-void TOXAPullItemStockFrame::ShowData(void *pData)
+void TOXAPullItemStockFrame::ShowData(TKvObject *pData)
 {
     const auto *r = TakeTickRecord<TOxaItemSku>(pData, {lblIndex, lblSkuInfo, lblItemInfo, lblSkuStock});
     if (!r)

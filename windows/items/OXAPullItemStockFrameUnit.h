@@ -18,7 +18,7 @@ public:
 
     static int GetHeight() { return 45; }
     void Init(int aIndex) override;
-    void ShowData(void *pData) override; // a TOxaItemSku or nil
+    void ShowData(TKvObject *pData) override; // a TOxaItemSku or nil
 
 protected:
     void resizeEvent(QResizeEvent *aEvent) override;

@@ -25,7 +25,7 @@ protected:
     void ShowTick(int *aSelectTag);
     // TakeRecord for a ticked record: the box shows and writes its select_tag.
     template <class TRecord>
-    TRecord *TakeTickRecord(void *pData, std::initializer_list<QLabel *> aClear)
+    TRecord *TakeTickRecord(TKvObject *pData, std::initializer_list<QLabel *> aClear)
     {
         TRecord *r = TakeRecord<TRecord>(pData, aClear);
         ShowTick(r ? &r->select_tag : nullptr);

@@ -19,7 +19,7 @@ void TOXAULItemFrame::resizeEvent(QResizeEvent *aEvent)
         StretchTo(l, width() - 6, 20);
 }
 
-void TOXAULItemFrame::ShowData(void *pData)
+void TOXAULItemFrame::ShowData(TKvObject *pData)
 {
     const auto *r = TakeRecord<const TOxaUnLineItem>(pData, {lblName, lblDetail});
     if (!r)

@@ -14,7 +14,7 @@ public:
     QLabel *lblDetail = nullptr;
 
     static int GetHeight() { return 45; }
-    void ShowData(void *pData) override; // a TOxaUnLineItem or nil
+    void ShowData(TKvObject *pData) override; // a TOxaUnLineItem or nil
 
 protected:
     void resizeEvent(QResizeEvent *aEvent) override;

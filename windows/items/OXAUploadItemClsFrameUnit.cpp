@@ -26,7 +26,7 @@ void TOXAUploadItemClsFrame::resizeEvent(QResizeEvent *aEvent)
     StretchTo(lblClassifyId, w - 8);
 }
 
-void TOXAUploadItemClsFrame::ShowData(void *pData)
+void TOXAUploadItemClsFrame::ShowData(TKvObject *pData)
 {
     const auto *r = TakeRecord<const TOxaUnLineItemClsMap>(pData, {lblName, lblCategoryId, lblClassifyId});
     lblBind->setVisible(r && !r->cls_no.isEmpty());

@@ -16,7 +16,7 @@ public:
     QLabel *lblClassifyId = nullptr;
 
     static int GetHeight() { return 72; }
-    void ShowData(void *pData) override; // a TOxaUnLineItemClsMap or nil
+    void ShowData(TKvObject *pData) override; // a TOxaUnLineItemClsMap or nil
 
 protected:
     void resizeEvent(QResizeEvent *aEvent) override;

@@ -31,7 +31,7 @@ TOXAUploadItemExt::TOXAUploadItemExt(QWidget *aParent)
     FUnLineItemView = TKvListView::New(
         QStringLiteral("KvUploadItemView"), pnlRecView, true, true, false, 0,
         [this](TKvDataList &l, QString &s, int &c, QString &i) { UploadItemViewAdapterData(l, s, c, i); }, nullptr,
-        [](QObject *, void *) {}, nullptr);
+        [](QObject *, TKvObject *) {}, nullptr);
     FRecView = FUnLineItemView;
 }
 
@@ -126,13 +126,13 @@ void TOXAUploadItemExt::lblOKClick()
     RunTicked(
         {QStringLiteral("正在上传商品到网店，请稍候..."), QStringLiteral("正在上传..."), QStringLiteral("正在上传商品："),
          QStringLiteral("上传商品："), QStringLiteral("上传商品到网店完成，选择上传：")},
-        QList<void *>(ticked.begin(), ticked.end()),
-        [](void *p) {
-            const auto *r = static_cast<const TOxaUnLineItem *>(p);
+        QList<TKvObject *>(ticked.begin(), ticked.end()),
+        [](TKvObject *p) {
+            const auto *r = RecordOf<const TOxaUnLineItem>(p);
             return r->item_name + QLatin1Char('[') + r->item_subno + QLatin1Char(']');
         },
-        [&](void *p, QString &aErro) {
-            const auto *r = static_cast<const TOxaUnLineItem *>(p);
+        [&](TKvObject *p, QString &aErro) {
+            const auto *r = RecordOf<const TOxaUnLineItem>(p);
             QString spuId, skuId;
             return AppHelper->ECPItemAdd(AppVar->Plat.id, mrch, shop, r->item_no, r->item_subno, r->item_name,
                                          categoryId, classifyId, r->item_barcode, r->unit_no, r->item_size, QString(),

@@ -22,7 +22,7 @@ void TOXAUploadItemFrame::Init(int aIndex)
     SetLabelColor(lblDesc, Skin().form_hint_font);
 }
 
-void TOXAUploadItemFrame::ShowData(void *pData)
+void TOXAUploadItemFrame::ShowData(TKvObject *pData)
 {
     const auto *r = TakeTickRecord<TOxaUnLineItem>(pData, {lblIndex, lblName, lblDesc, lblDetail});
     if (!r)

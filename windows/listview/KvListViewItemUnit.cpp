@@ -1,8 +1,11 @@
 #include "windows/listview/KvListViewItemUnit.h"
+#include "foundation/KvLibUtil.h"
 #include "windows/listview/KvColorUtil.h"
 #include "windows/listview/OXARowUtil.h"
 
 #include <QEvent>
+#include <cstdlib>
+#include <cxxabi.h>
 #include <QMouseEvent>
 
 namespace vantora {
@@ -97,12 +100,32 @@ void TKvListViewItem::Init(int aIndex)
     ShowData(nullptr);
 }
 
-void TKvListViewItem::ShowData(void *pData)
+namespace {
+
+QString ClassName(const std::type_info &aType)
+{
+    int status = 0;
+    char *name = abi::__cxa_demangle(aType.name(), nullptr, nullptr, &status);
+    const QString text = QString::fromLatin1(status == 0 && name ? name : aType.name());
+    std::free(name);
+    return text;
+}
+
+} // namespace
+
+void LogOtherRecord(const std::type_info &aWanted, const TKvObject &aRecord)
+{
+    TkvLib::Log(QStringLiteral("[列表] 行数据类型不符：需要 ") + ClassName(aWanted) + QStringLiteral("，得到 ") +
+                    ClassName(typeid(aRecord)),
+                true, 3);
+}
+
+void TKvListViewItem::ShowData(TKvObject *pData)
 {
     Data = pData;
 }
 
-void TKvListViewItem::TakeData(void *pData, std::initializer_list<QLabel *> aClear)
+void TKvListViewItem::TakeData(TKvObject *pData, std::initializer_list<QLabel *> aClear)
 {
     TKvListViewItem::ShowData(pData);
     ClearRowLabels(aClear);

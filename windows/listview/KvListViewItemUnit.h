@@ -1,17 +1,36 @@
 #pragma once
 // The row frame of a list view; every list supplies a descendant that shows one record.
+#include "foundation/KvObjectUtil.h"
 #include "foundation/ui/KvLabelUtil.h"
 
 #include <QFrame>
 #include <QTimer>
 #include <functional>
 #include <initializer_list>
+#include <typeinfo>
 
 namespace vantora {
 
-using TOnKvListViewItemClick = std::function<void(QObject *KvListViewItem, void *pData)>;
-using TOnKvListViewItemButtonClick = std::function<void(QObject *KvListViewItem, void *pData, int aButtonIdx)>;
-using TOnKvListViewItemSelected = std::function<void(QObject *KvListViewItem, void *pData, bool aSelected)>;
+// The records of a list are the window's TKvObject descendants, all of one class per list.
+using TOnKvListViewItemClick = std::function<void(QObject *KvListViewItem, TKvObject *pData)>;
+using TOnKvListViewItemButtonClick = std::function<void(QObject *KvListViewItem, TKvObject *pData, int aButtonIdx)>;
+using TOnKvListViewItemSelected = std::function<void(QObject *KvListViewItem, TKvObject *pData, bool aSelected)>;
+
+// Logs a record of another class than the one its reader wants.
+void LogOtherRecord(const std::type_info &aWanted, const TKvObject &aRecord);
+
+// A list's record as the class its reader wants: null for none, and null (with a log line) for a
+// record of another class, so that nothing of it is read as what it is not.
+template <class TRecord>
+TRecord *RecordOf(TKvObject *aData)
+{
+    if (!aData)
+        return nullptr;
+    auto *r = dynamic_cast<TRecord *>(aData);
+    if (!r)
+        LogOtherRecord(typeid(TRecord), *aData);
+    return r;
+}
 
 class TKvListViewItem : public QFrame
 {
@@ -21,7 +40,7 @@ public:
 
     QWidget *pnlListViewItem = nullptr;
     QLabel *lblSelectTag = nullptr;
-    void *Data = nullptr; // the record shown; it belongs to the window
+    TKvObject *Data = nullptr; // the record shown; it belongs to the window
 
     // Row classes give their own sizes as static GetWidth / GetHeight; the view reads GetHeight.
     static int GetWidth() { return 25; }
@@ -30,7 +49,7 @@ public:
     virtual void CheckedChanged(bool aChecked);
     virtual void Init(int aIndex);
     virtual void SetSkin();
-    virtual void ShowData(void *pData);
+    virtual void ShowData(TKvObject *pData);
 
     int idx() const { return FIndex; }
     int LayoutStyle() const { return FLayoutStyle; }
@@ -65,12 +84,14 @@ protected:
     QLabel *RowTitle(const char *aName, const QRect &aRect);
     QLabel *RowIcon(const char *aName, const QString &aGlyph, const QRect &aRect, TColor aBack);
     // The start of a row's ShowData: keeps the record (nil for an empty row), empties aClear and
-    // their hints, and gives the record back as what the row shows.
+    // their hints, and gives the record back as what the row shows. A record of another class is
+    // logged and the row stays empty.
     template <class TRecord>
-    TRecord *TakeRecord(void *pData, std::initializer_list<QLabel *> aClear)
+    TRecord *TakeRecord(TKvObject *pData, std::initializer_list<QLabel *> aClear)
     {
-        TakeData(pData, aClear);
-        return static_cast<TRecord *>(pData);
+        TRecord *r = RecordOf<TRecord>(pData);
+        TakeData(r ? pData : nullptr, aClear);
+        return r;
     }
     bool eventFilter(QObject *aWatched, QEvent *aEvent) override;
 
@@ -82,7 +103,7 @@ private:
         WireRowEvents(aLabel);
         return aLabel;
     }
-    void TakeData(void *pData, std::initializer_list<QLabel *> aClear);
+    void TakeData(TKvObject *pData, std::initializer_list<QLabel *> aClear);
 
     int FIndex = 0;
     int FLayoutStyle = 0;

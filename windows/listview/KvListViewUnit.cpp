@@ -130,8 +130,8 @@ void TKvListView::LayoutItems()
         TKvListViewItem *row = FItemClass(pnlView);
         row->setObjectName(objectName() + QStringLiteral("Item") + QString::number(FItemFrames.size()));
         row->setGeometry(1, top, w, h);
-        row->OnClick = [this](QObject *aItem, void *pData) { DoItemClick(aItem, pData); };
-        row->OnButtonClick = [this](QObject *aItem, void *pData, int aIndex) { DoItemButtonClick(aItem, pData, aIndex); };
+        row->OnClick = [this](QObject *aItem, TKvObject *pData) { DoItemClick(aItem, pData); };
+        row->OnButtonClick = [this](QObject *aItem, TKvObject *pData, int aIndex) { DoItemButtonClick(aItem, pData, aIndex); };
         row->SetShowSelectTag(FShowSelectTag);
         row->Init(FItemFrames.size() + 1);
         row->hide();
@@ -335,7 +335,7 @@ void TKvListView::SetCurrItem(TKvListViewItem *aItem)
         FCurrItem->SetSelected(true);
 }
 
-void TKvListView::DoItemClick(QObject *aItem, void *pData)
+void TKvListView::DoItemClick(QObject *aItem, TKvObject *pData)
 {
     auto *row = qobject_cast<TKvListViewItem *>(aItem);
     if (!row)
@@ -345,7 +345,7 @@ void TKvListView::DoItemClick(QObject *aItem, void *pData)
         OnItemClick(row, pData);
 }
 
-void TKvListView::DoItemButtonClick(QObject *aItem, void *pData, int aIndex)
+void TKvListView::DoItemButtonClick(QObject *aItem, TKvObject *pData, int aIndex)
 {
     auto *row = qobject_cast<TKvListViewItem *>(aItem);
     if (!row)

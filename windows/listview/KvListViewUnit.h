@@ -12,7 +12,7 @@
 
 namespace vantora {
 
-using TKvDataList = QList<void *>;
+using TKvDataList = QList<TKvObject *>;
 using TOnAdapterData =
     std::function<void(TKvDataList &aDataList, QString &aSummary, int &aRetCode, QString &aRetInfo)>;
 using TOnAdapterPageData = std::function<void(TKvDataList &aDataList, int &aPageCount, QString &aSummary,
@@ -105,8 +105,8 @@ private:
     void LayoutFoot();
     void ResetLinkColors();
     void SetCurrItem(TKvListViewItem *aItem);
-    void DoItemClick(QObject *aItem, void *pData);
-    void DoItemButtonClick(QObject *aItem, void *pData, int aIndex);
+    void DoItemClick(QObject *aItem, TKvObject *pData);
+    void DoItemButtonClick(QObject *aItem, TKvObject *pData, int aIndex);
     void ShowPage(const TKvPageShow &aShow);
     void BindRows(TKvPageShow &aShow);
     void ChangePage(int aPageIndex);

@@ -50,7 +50,7 @@ bool ShopSqlOpen(QString &aErro, TKvMemTable &aQry, const QString &aSql)
     return AppDM->SqlOpen(aErro, aQry, aSql);
 }
 
-bool StoreRowBinding(TKvListViewItem *aRow, void *aRecord, const QString &aFailText,
+bool StoreRowBinding(TKvListViewItem *aRow, TKvObject *aRecord, const QString &aFailText,
                      const std::function<bool(QString &aErro)> &aStore, const std::function<void()> &aApply)
 {
     QString erro;
@@ -64,7 +64,7 @@ bool StoreRowBinding(TKvListViewItem *aRow, void *aRecord, const QString &aFailT
     return true;
 }
 
-void BindingRowButton(const void *aRecord, int aButtonIdx, const QString &aEmptyText,
+void BindingRowButton(const TKvObject *aRecord, int aButtonIdx, const QString &aEmptyText,
                       const std::function<void()> &aUnbind, const std::function<void()> &aBind)
 {
     if (!aRecord) {

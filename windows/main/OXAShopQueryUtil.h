@@ -68,12 +68,12 @@ void LoadRecords(const std::function<bool(QString &aErro)> &aQuery, const QStrin
 // Writes the binding of a row's record through aStore (false with the reason on failure). On success
 // aApply takes the binding into the record and aRow, when there is one, shows the record again; on
 // failure the operator reads aFailText and the reason, and the record stays as it was.
-bool StoreRowBinding(TKvListViewItem *aRow, void *aRecord, const QString &aFailText,
+bool StoreRowBinding(TKvListViewItem *aRow, TKvObject *aRecord, const QString &aFailText,
                      const std::function<bool(QString &aErro)> &aStore, const std::function<void()> &aApply);
 
 // The two buttons of a binding row: button 1 unbinds at once, the other binds through aBind (the
 // chooser). A row without a record tells the operator aEmptyText instead.
-void BindingRowButton(const void *aRecord, int aButtonIdx, const QString &aEmptyText,
+void BindingRowButton(const TKvObject *aRecord, int aButtonIdx, const QString &aEmptyText,
                       const std::function<void()> &aUnbind, const std::function<void()> &aBind);
 
 // The same for a plain select on the main connection.

@@ -32,7 +32,7 @@ void TOXAUnLineVIPFrame::Init(int aIndex)
     SetLabelColor(lblLv, Skin().form_spec_font);
 }
 
-void TOXAUnLineVIPFrame::ShowData(void *pData)
+void TOXAUnLineVIPFrame::ShowData(TKvObject *pData)
 {
     const auto *r = TakeRecord<const TOxaUnLineVIP>(
         pData, {lblIndex, lblName, lblLv, lblDetail, lblpoints, lbltotal_points, lblbalance, lbltotal_amount});

@@ -21,7 +21,7 @@ public:
 
     static int GetHeight() { return 52; }
     void Init(int aIndex) override;
-    void ShowData(void *pData) override; // a TOxaUnLineVIP or nil
+    void ShowData(TKvObject *pData) override; // a TOxaUnLineVIP or nil
 };
 
 } // namespace vantora

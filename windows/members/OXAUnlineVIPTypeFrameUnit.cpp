@@ -17,7 +17,7 @@ TOXAUnlineVIPTypeFrame::TOXAUnlineVIPTypeFrame(QWidget *aParent)
 
 void TOXAUnlineVIPTypeFrame::Init(int aIndex)
 {
-    OnSelected = [this](QObject *, void *, bool aSelected) { ShowButtons(aSelected); };
+    OnSelected = [this](QObject *, TKvObject *, bool aSelected) { ShowButtons(aSelected); };
     TOXABindFrame::Init(aIndex);
 }
 
@@ -28,7 +28,7 @@ void TOXAUnlineVIPTypeFrame::ShowButtons(bool aSelected)
     lblUnBind->setVisible(aSelected && !lblUnBind->text().isEmpty());
 }
 
-void TOXAUnlineVIPTypeFrame::ShowData(void *pData)
+void TOXAUnlineVIPTypeFrame::ShowData(TKvObject *pData)
 {
     const auto *r = TakeRecord<const TOxaUnLineVIPType>(pData, {lblName, lblNetType, lblBind, lblUnBind});
     lblNetType->resize(100, lblNetType->height()); // room for the two buttons

@@ -16,7 +16,7 @@ public:
 
     static int GetHeight() { return 52; }
     void Init(int aIndex) override;
-    void ShowData(void *pData) override; // a TOxaUnLineVIPType or nil
+    void ShowData(TKvObject *pData) override; // a TOxaUnLineVIPType or nil
 
 private:
     void ShowButtons(bool aSelected);

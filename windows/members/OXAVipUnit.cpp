@@ -55,8 +55,8 @@ TOXAVip::TOXAVip(QWidget *aParent)
     FUnlineVIPTypeView = TKvListView::New(
         QStringLiteral("OXAVip_UnLineVIPTypeView"), pnlTypeView, false, true, true, 1,
         [this](TKvDataList &l, QString &s, int &c, QString &i) { TypeViewAdapterData(l, s, c, i); }, nullptr,
-        [this](QObject *r, void *p) { TypeViewItemClick(r, p); },
-        [this](QObject *r, void *p, int b) { TypeViewItemButtonClick(r, p, b); });
+        [this](QObject *r, TKvObject *p) { TypeViewItemClick(r, p); },
+        [this](QObject *r, TKvObject *p, int b) { TypeViewItemButtonClick(r, p, b); });
     FUnLineVIPView = TKvListView::New(
         QStringLiteral("OXAVip_UnLineVIPView"), pnlVIPView, true, true, true, 0,
         [this](TKvDataList &l, QString &s, int &c, QString &i) { VipViewAdapterData(l, s, c, i); }, nullptr,
@@ -146,7 +146,7 @@ void TOXAVip::TypeViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCo
     }
 }
 
-void TOXAVip::TypeViewItemClick(QObject *, void *)
+void TOXAVip::TypeViewItemClick(QObject *, TKvObject *)
 {
     FUnLineVIPView->Adapter(true);
 }
@@ -154,7 +154,7 @@ void TOXAVip::TypeViewItemClick(QObject *, void *)
 void TOXAVip::VipViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCode, QString &aRetInfo)
 {
     const TKvListViewItem *row = FUnlineVIPTypeView->Item();
-    const auto *type = row ? static_cast<const TOxaUnLineVIPType *>(row->Data) : nullptr;
+    const auto *type = row ? RecordOf<const TOxaUnLineVIPType>(row->Data) : nullptr;
     const QString typeNo = type && type->type_no != KAllTypes ? type->type_no : QString();
     const QString like = edtLikeCode->text().trimmed();
     LoadRecords<TOxaUnLineVIPHelper>(
@@ -172,9 +172,9 @@ void TOXAVip::SetNetType(QObject *aItem, TOxaUnLineVIPType *aType, const QString
         [&] { aType->lv_code = aCode; });
 }
 
-void TOXAVip::TypeViewItemButtonClick(QObject *aItem, void *pData, int aButtonIdx)
+void TOXAVip::TypeViewItemButtonClick(QObject *aItem, TKvObject *pData, int aButtonIdx)
 {
-    auto *type = static_cast<TOxaUnLineVIPType *>(pData);
+    auto *type = RecordOf<TOxaUnLineVIPType>(pData);
     BindingRowButton(
         type, aButtonIdx, QStringLiteral("选择的会员类别为空，请重新选择！"),
         [&] { SetNetType(aItem, type, QString(), QStringLiteral("解绑线下会员类型失败！")); },

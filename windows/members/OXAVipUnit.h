@@ -48,8 +48,8 @@ private:
     void LoadNetVipTypes();
     void TypeViewAdapterData(TKvDataList &aDataList, QString &aSummary, int &aRetCode, QString &aRetInfo);
     void VipViewAdapterData(TKvDataList &aDataList, QString &aSummary, int &aRetCode, QString &aRetInfo);
-    void TypeViewItemClick(QObject *aItem, void *pData);
-    void TypeViewItemButtonClick(QObject *aItem, void *pData, int aButtonIdx);
+    void TypeViewItemClick(QObject *aItem, TKvObject *pData);
+    void TypeViewItemButtonClick(QObject *aItem, TKvObject *pData, int aButtonIdx);
     void SetNetType(QObject *aItem, TOxaUnLineVIPType *aType, const QString &aCode, const QString &aFailText);
 };
 

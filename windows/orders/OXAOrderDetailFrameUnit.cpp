@@ -37,7 +37,7 @@ void TOXAOrderDetailFrame::contextMenuEvent(QContextMenuEvent *aEvent)
     pm->popup(aEvent->globalPos());
 }
 
-void TOXAOrderDetailFrame::ShowData(void *pData)
+void TOXAOrderDetailFrame::ShowData(TKvObject *pData)
 {
     const auto *r = TakeRecord<const TOxaOrderDetail>(pData, {lblIndex, lblSkuInfo, lblOrderDetail, lblReturn, lblItemInfo});
     if (!r)

@@ -21,7 +21,7 @@ public:
     QMenu *pm = nullptr;
 
     static int GetHeight() { return 72; }
-    void ShowData(void *pData) override; // a TOxaOrderDetail or nil
+    void ShowData(TKvObject *pData) override; // a TOxaOrderDetail or nil
 
     // "复制": the text of aSender when it is one of the row's labels, else the whole line.
     void miCopyClick(QObject *aSender);

@@ -52,7 +52,7 @@ void TOXAOrderFrame::Init(int aIndex)
     FOrderNo.clear();
 }
 
-void TOXAOrderFrame::ShowData(void *pData)
+void TOXAOrderFrame::ShowData(TKvObject *pData)
 {
     const auto *r = TakeRecord<const TOxaOrder>(pData, {lblIndex, lblOrder, lblStatus, lblUnLine, lblOrderAmt, lblCust});
     FOrderNo = r ? r->order_no : QString();
@@ -133,13 +133,13 @@ void TOXAOrderFrame::miCopyOrderNoClick()
 
 void TOXAOrderFrame::miCopyTelClick()
 {
-    const auto *r = static_cast<const TOxaOrder *>(Data);
+    const auto *r = RecordOf<const TOxaOrder>(Data);
     CopyText(r ? r->receiver_tel : KEmpty);
 }
 
 void TOXAOrderFrame::miCopyReceiverClick()
 {
-    const auto *r = static_cast<const TOxaOrder *>(Data);
+    const auto *r = RecordOf<const TOxaOrder>(Data);
     CopyText(r ? r->receiver_name + QLatin1Char(' ') + r->receiver_tel + QLatin1Char(' ') + r->receiver_addr
                   : KEmpty);
 }

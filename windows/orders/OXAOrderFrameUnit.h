@@ -24,7 +24,7 @@ public:
 
     static int GetHeight() { return 90; }
     void Init(int aIndex) override;
-    void ShowData(void *pData) override; // a TOxaOrder or nil
+    void ShowData(TKvObject *pData) override; // a TOxaOrder or nil
 
     // The popup's items: each puts its text on the clipboard.
     void miCopyOrderNoClick();

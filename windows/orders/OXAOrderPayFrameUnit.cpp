@@ -36,7 +36,7 @@ void TOXAOrderPayFrame::Init(int aIndex)
     SetLabelColor(lblPayAmt, s.form_spec_font);
 }
 
-void TOXAOrderPayFrame::ShowData(void *pData)
+void TOXAOrderPayFrame::ShowData(TKvObject *pData)
 {
     const auto *r = TakeRecord<const TOxaOrderPay>(pData, {lblIndex, lblOrderNo, lblPayAmt, lblOrderDetail, lblPayDate});
     if (!r)

@@ -18,7 +18,7 @@ public:
 
     static int GetHeight() { return 52; }
     void Init(int aIndex) override;
-    void ShowData(void *pData) override; // a TOxaOrderPay or nil
+    void ShowData(TKvObject *pData) override; // a TOxaOrderPay or nil
 
 protected:
     void resizeEvent(QResizeEvent *aEvent) override;

@@ -149,7 +149,7 @@ TOXAOrder::TOXAOrder(QWidget *aParent, const os::Clock *aClock)
     FOrderView = TKvListView::New(
         QStringLiteral("KvOrderView"), pnlOrderView, true, true, true, 0,
         [this](TKvDataList &l, QString &s, int &c, QString &i) { OrderViewAdapterData(l, s, c, i); }, nullptr,
-        [this](QObject *r, void *p) { OrderViewItemClick(r, p); }, nullptr);
+        [this](QObject *r, TKvObject *p) { OrderViewItemClick(r, p); }, nullptr);
     FDetailView = TKvListView::New(
         QStringLiteral("KvOrderDetailView"), pnlDetailView, true, true, true, 1,
         [this](TKvDataList &l, QString &s, int &c, QString &i) { DetailViewAdapterData(l, s, c, i); }, nullptr,
@@ -356,10 +356,10 @@ TOxaOrder *TOXAOrder::CurrOrder(bool &aHasRow) const
 {
     const TKvListViewItem *row = FOrderView->Item();
     aHasRow = row != nullptr;
-    return row ? static_cast<TOxaOrder *>(row->Data) : nullptr;
+    return row ? RecordOf<TOxaOrder>(row->Data) : nullptr;
 }
 
-void TOXAOrder::OrderViewItemClick(QObject *, void *)
+void TOXAOrder::OrderViewItemClick(QObject *, TKvObject *)
 {
     FPayView->PageAdapter(1, true);
     FDetailView->PageAdapter(1, true);

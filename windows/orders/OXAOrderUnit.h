@@ -109,7 +109,7 @@ private:
     template <class THelper, class T>
     void LoadOrderPart(QString (*aSql)(const QString &aOrderNo), TKvMemTable &aQry, TKvObjectList<T> &aList,
                        TKvDataList &aDataList, int &aRetCode, QString &aRetInfo, const TLoadTexts &aTexts);
-    void OrderViewItemClick(QObject *aItem, void *pData);
+    void OrderViewItemClick(QObject *aItem, TKvObject *pData);
     void OrderToPos();
 };
 

@@ -66,7 +66,7 @@ TOXAOView::TOXAOView(QWidget *aParent)
     FShopView = TKvListView::New(
         QStringLiteral("KvShopView"), pnlShopView, false, true, true, 0,
         [this](TKvDataList &l, QString &s, int &c, QString &i) { ShopViewAdapterData(l, s, c, i); }, nullptr,
-        nullptr, [this](QObject *r, void *p, int b) { ShopViewItemButtonClick(r, p, b); });
+        nullptr, [this](QObject *r, TKvObject *p, int b) { ShopViewItemButtonClick(r, p, b); });
 }
 
 TOXAOView::~TOXAOView()
@@ -151,10 +151,10 @@ void TOXAOView::ShopViewAdapterData(TKvDataList &aDataList, QString &, int &aRet
         [this](const QString &aLog) { Log(aLog, true); });
 }
 
-void TOXAOView::ShopViewItemButtonClick(QObject *aItem, void *pData, int)
+void TOXAOView::ShopViewItemButtonClick(QObject *aItem, TKvObject *pData, int)
 {
     auto *row = qobject_cast<TOXAShopFrame *>(aItem);
-    auto *r = static_cast<TOxaStore *>(pData);
+    auto *r = RecordOf<TOxaStore>(pData);
     if (!row || !r)
         return;
     auto dlg = std::make_unique<TOXABranchBindExt>(this);

@@ -50,7 +50,7 @@ private:
     TKvObjectList<TOxaStore> FStores;
 
     void ShopViewAdapterData(TKvDataList &aDataList, QString &aSummary, int &aRetCode, QString &aRetInfo);
-    void ShopViewItemButtonClick(QObject *aItem, void *pData, int aButtonIdx);
+    void ShopViewItemButtonClick(QObject *aItem, TKvObject *pData, int aButtonIdx);
     void OnSwitchChecked(QObject *aSender, bool &aChecked);
 };
 

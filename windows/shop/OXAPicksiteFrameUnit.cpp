@@ -12,7 +12,7 @@ TOXAPicksiteFrame::TOXAPicksiteFrame(QWidget *aParent)
     lblName = RowLabel("lblName", {42, 8, 460, 20});
 }
 
-void TOXAPicksiteFrame::ShowData(void *pData)
+void TOXAPicksiteFrame::ShowData(TKvObject *pData)
 {
     const auto *r = TakeRecord<const TOxaPicksite>(pData, {lblIndex, lblName});
     if (!r)

@@ -14,7 +14,7 @@ public:
     QLabel *lblName = nullptr;
 
     static int GetHeight() { return 36; }
-    void ShowData(void *pData) override; // a TOxaPicksite or nil
+    void ShowData(TKvObject *pData) override; // a TOxaPicksite or nil
 };
 
 } // namespace vantora

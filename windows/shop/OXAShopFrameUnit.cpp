@@ -48,7 +48,7 @@ void TOXAShopFrame::Init(int aIndex)
     imgBind->SetFontColor(s.button_deffont);
 }
 
-void TOXAShopFrame::ShowData(void *pData)
+void TOXAShopFrame::ShowData(TKvObject *pData)
 {
     const auto *r = TakeRecord<const TOxaStore>(
         pData, {lblIndex, lblName, lblTel, lblAddr, lblBranchInfo, lblStore, lblPos, lblOper, lblUnBind});

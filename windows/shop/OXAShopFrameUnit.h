@@ -28,7 +28,7 @@ public:
 
     static int GetHeight() { return 72; }
     void Init(int aIndex) override;
-    void ShowData(void *pData) override; // a TOxaStore or nil
+    void ShowData(TKvObject *pData) override; // a TOxaStore or nil
 
     void imgBindClick();
 

@@ -62,92 +62,118 @@ bool TAppConfigCommit::TakeAccountAnswer(const TAccountAnswer &aAnswer, const QS
 
 bool TAppConfigCommit::GetConfig(const TAppConfigInput &aInput)
 {
+    TAppConfigPlan plan;
+    if (!CheckInput(aInput, plan))
+        return false;
+    if (plan.NeedsAccount() && !TakeAccount(AskAccountServer(FService, plan.AskHost, plan.SvrPort, FDBName), plan))
+        return false;
+    return Commit(plan, TryConnection(FService, plan));
+}
+
+bool TAppConfigCommit::CheckInput(const TAppConfigInput &aInput, TAppConfigPlan &aPlan)
+{
     FailMessage.clear();
     FocusControl.clear();
     {
         auto lock = FAppVar.Lock();
         FAppVar.SoftVer.clear();
     }
-    const QString code = aInput.SoftVer;
-    const int mode = TAppHelperCfg::GetSoftDBMode(code);
-    int isCloudRun = 1;
-    QString svrHost, svrDBTitle, svrDBName;
-    int svrPort = 0;
-    QString host, user, pwd, database;
+    TAppConfigPlan &p = aPlan;
+    p = TAppConfigPlan();
+    p.Input = aInput;
+    p.Code = aInput.SoftVer;
+    p.Mode = TAppHelperCfg::GetSoftDBMode(p.Code);
 
-    if (mode == 2) {
+    if (p.Mode == 2) {
         if (aInput.ShownPanel != 2)
             return Refuse(QStringLiteral("请切换选择软件版本！"), QStringLiteral("cbbSoftVer"));
         if (aInput.CloudDBSoftId.trimmed().isEmpty())
             return Refuse(QStringLiteral("请输入托管的企业Id！"), QStringLiteral("edtCloudDBSoftId"));
         if (!aInput.CloudRun)
-            isCloudRun = 0;
-        svrHost = aInput.CloudSvrHost.trimmed();
-        svrPort = aInput.CloudSvrPort;
+            p.IsCloudRun = 0;
+        p.SvrHost = aInput.CloudSvrHost.trimmed();
+        p.SvrPort = aInput.CloudSvrPort;
         FDBName = aInput.CloudDBName.trimmed();
-    } else if (mode == 1) {
+    } else if (p.Mode == 1) {
         if (aInput.ShownPanel != 1)
             return Refuse(QStringLiteral("请切换选择软件版本！"), QStringLiteral("cbbSoftVer"));
-        svrHost = aInput.SvrHost.trimmed();
-        if (svrHost.isEmpty())
+        p.SvrHost = aInput.SvrHost.trimmed();
+        if (p.SvrHost.isEmpty())
             return Refuse(QStringLiteral("请输入帐套服务器地址！"), QStringLiteral("edtSvrHost"));
-        svrPort = aInput.SvrPort;
-        if (svrPort <= 0)
+        p.SvrPort = aInput.SvrPort;
+        if (p.SvrPort <= 0)
             return Refuse(QStringLiteral("请输入帐套服务器端口号！"), QStringLiteral("edtSvrPort"));
         if (aInput.SvrDBEntry.isEmpty())
             return Refuse(QStringLiteral("请选择软件帐套！"), QStringLiteral("cbbSvrDB"));
         const int open = aInput.SvrDBEntry.indexOf(QLatin1Char('('));
-        svrDBTitle = open < 0 ? aInput.SvrDBEntry : aInput.SvrDBEntry.left(open);
+        p.SvrDBTitle = open < 0 ? aInput.SvrDBEntry : aInput.SvrDBEntry.left(open);
         if (open >= 0) {
             const int close = aInput.SvrDBEntry.indexOf(QLatin1Char(')'), open + 1);
-            svrDBName = aInput.SvrDBEntry.mid(open + 1, close < 0 ? -1 : close - open - 1);
+            p.SvrDBName = aInput.SvrDBEntry.mid(open + 1, close < 0 ? -1 : close - open - 1);
         }
-        FDBName = svrDBName;
+        FDBName = p.SvrDBName;
     }
-    if (mode == 1 || mode == 2) {
-        const QString askHost = mode == 2 && isCloudRun == 1 ? QStringLiteral("127.0.0.1") : svrHost;
-        QString entry;
-        if (!TestAccountServer(askHost, svrPort, false, entry))
-            return false;
-        host = FDBHost + QLatin1Char(',') + QString::number(FPort);
-        user = FDBUser;
-        pwd = FDBPwd;
-        database = FDBName;
+    if (p.NeedsAccount()) {
+        p.AskHost = p.Mode == 2 && p.IsCloudRun == 1 ? QStringLiteral("127.0.0.1") : p.SvrHost;
     } else {
-        host = aInput.DBHost.trimmed();
-        user = aInput.DBUser.trimmed();
-        pwd = aInput.DBPwd;
-        database = aInput.DBName.trimmed();
+        p.Host = aInput.DBHost.trimmed();
+        p.User = aInput.DBUser.trimmed();
+        p.Pwd = aInput.DBPwd;
+        p.Database = aInput.DBName.trimmed();
     }
+    return true;
+}
 
+bool TAppConfigCommit::TakeAccount(const TAccountAnswer &aAnswer, TAppConfigPlan &aPlan)
+{
+    QString entry;
+    if (!TakeAccountAnswer(aAnswer, aPlan.AskHost, aPlan.SvrPort, false, entry))
+        return false;
+    aPlan.Host = FDBHost + QLatin1Char(',') + QString::number(FPort);
+    aPlan.User = FDBUser;
+    aPlan.Pwd = FDBPwd;
+    aPlan.Database = FDBName;
+    return true;
+}
+
+TDBTrial TAppConfigCommit::TryConnection(IAppConfigService &aService, const TAppConfigPlan &aPlan)
+{
+    TDBTrial t;
+    t.Ok = aService.TestDBConn(aPlan.Host, aPlan.User, aPlan.Pwd, aPlan.Database, t.Erro);
+    return t;
+}
+
+bool TAppConfigCommit::Commit(const TAppConfigPlan &aPlan, const TDBTrial &aTrial)
+{
+    const TAppConfigPlan &p = aPlan;
     // The working connection stays until the new values have been proven.
-    QString erro;
-    if (!FService.TestDBConn(host, user, pwd, database, erro) ||
-        !FService.OpenMainDBConn(host, user, pwd, database, erro)) {
-        ConfigLog(QStringLiteral("连接数据库失败：") + host + QLatin1Char(' ') + user + QLatin1Char(' ') + database +
-                  QLatin1Char('.'));
+    QString erro = aTrial.Erro;
+    if (!aTrial.Ok || !FService.OpenMainDBConn(p.Host, p.User, p.Pwd, p.Database, erro)) {
+        ConfigLog(QStringLiteral("连接数据库失败：") + p.Host + QLatin1Char(' ') + p.User + QLatin1Char(' ') +
+                  p.Database + QLatin1Char('.'));
         return Refuse(QStringLiteral("数据库帐套连接失败，") + erro, QString());
     }
-    ConfigLog(QStringLiteral("连接数据库成功：") + host + QLatin1Char(' ') + user + QLatin1Char(' ') + database +
+    ConfigLog(QStringLiteral("连接数据库成功：") + p.Host + QLatin1Char(' ') + p.User + QLatin1Char(' ') + p.Database +
               QLatin1Char('.'));
+    const TAppConfigInput &in = p.Input;
     auto lock = FAppVar.Lock();
-    FAppVar.SoftVer = code;
-    FAppVar.DBMode = mode;
-    if (mode == 1 || mode == 2) {
-        FAppVar.SvrHost = svrHost;
-        FAppVar.SvrPort = svrPort;
+    FAppVar.SoftVer = p.Code;
+    FAppVar.DBMode = p.Mode;
+    if (p.NeedsAccount()) {
+        FAppVar.SvrHost = p.SvrHost;
+        FAppVar.SvrPort = p.SvrPort;
     }
-    FAppVar.SvrDBTitle = mode == 1 ? svrDBTitle : QString();
-    FAppVar.SvrDBName = mode == 1 ? svrDBName : QString();
-    FAppVar.CloudDBSoftId = aInput.CloudDBSoftId.trimmed();
-    FAppVar.CloudDBRegName = aInput.CloudDBRegName.trimmed();
-    FAppVar.CloudDBName = aInput.CloudDBName.trimmed();
-    FAppVar.CloudDBId = aInput.CloudDBId.trimmed();
-    FAppVar.CloudDBCloudRun = isCloudRun;
-    FAppVar.DBHost = host;
-    FAppVar.DBUser = user;
-    FAppVar.DBPwd = pwd;
-    FAppVar.DBName = database;
+    FAppVar.SvrDBTitle = p.Mode == 1 ? p.SvrDBTitle : QString();
+    FAppVar.SvrDBName = p.Mode == 1 ? p.SvrDBName : QString();
+    FAppVar.CloudDBSoftId = in.CloudDBSoftId.trimmed();
+    FAppVar.CloudDBRegName = in.CloudDBRegName.trimmed();
+    FAppVar.CloudDBName = in.CloudDBName.trimmed();
+    FAppVar.CloudDBId = in.CloudDBId.trimmed();
+    FAppVar.CloudDBCloudRun = p.IsCloudRun;
+    FAppVar.DBHost = p.Host;
+    FAppVar.DBUser = p.User;
+    FAppVar.DBPwd = p.Pwd;
+    FAppVar.DBName = p.Database;
     return true;
 }
 

@@ -54,6 +54,29 @@ struct TAccountAnswer
     QString Erro;
 };
 
+// What the check of the inputs decided: the values to store and the connection to prove.
+struct TAppConfigPlan
+{
+    TAppConfigInput Input;
+    QString Code;
+    int Mode = 0;
+    int IsCloudRun = 1;
+    QString SvrHost; // stored
+    int SvrPort = 0;
+    QString AskHost; // asked: the local server while the hosted product runs in the cloud
+    QString SvrDBTitle, SvrDBName;
+    // The connection: typed (direct) or the account server's answer.
+    QString Host, User, Pwd, Database;
+    bool NeedsAccount() const { return Mode == 1 || Mode == 2; }
+};
+
+// The trial connection's outcome.
+struct TDBTrial
+{
+    bool Ok = false;
+    QString Erro;
+};
+
 class TAppConfigCommit
 {
 public:
@@ -74,6 +97,15 @@ public:
                            QString &aAccountEntry);
     // The whole check; true once the working connection uses the new values and AppVar holds them.
     bool GetConfig(const TAppConfigInput &aInput);
+    // The check in its steps, so that a window can wait for the calls on another thread: the inputs
+    // (UI thread), the account server (AskAccountServer with aPlan.AskHost and FDBName, then
+    // TakeAccount), the trial connection (TryConnection, any thread), the commit (UI thread).
+    bool CheckInput(const TAppConfigInput &aInput, TAppConfigPlan &aPlan);
+    bool TakeAccount(const TAccountAnswer &aAnswer, TAppConfigPlan &aPlan);
+    static TDBTrial TryConnection(IAppConfigService &aService, const TAppConfigPlan &aPlan);
+    bool Commit(const TAppConfigPlan &aPlan, const TDBTrial &aTrial);
+    // A step that did not end in time, with the reason shown.
+    bool Refuse(const QString &aMessage, const QString &aFocus);
 
     // The database name asked of the account server; empty until a request succeeded.
     QString FDBName;
@@ -84,7 +116,6 @@ private:
     IAppConfigService &FService;
     TAppVar &FAppVar;
 
-    bool Refuse(const QString &aMessage, const QString &aFocus);
     static void ConfigLog(const QString &aText, bool aIsLog = false);
 };
 

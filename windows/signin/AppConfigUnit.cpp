@@ -161,20 +161,28 @@ TAppConfig::TAppConfig(IAppWindowsService &aService, QWidget *aParent)
     setTabOrder(edtDBUser, edtDBPwd);
     setTabOrder(edtDBPwd, edtDBName);
 
-    tmrTest = new QTimer(this);
-    tmrTest->setSingleShot(true);
-    connect(tmrTest, &QTimer::timeout, this, [this] {
-        TAccountAnswer late;
-        late.Erro = QStringLiteral("账套服务器在%1秒内没有应答").arg(tmrTest->interval() / 1000);
-        AccountTestDone(FTestId, late);
+    // Leaving a button paints it live again; while waiting it stays grey.
+    for (TKvLabel *l : {lblSvrTest, lblCloudDBTest, lblOK})
+        connect(l, &TKvLabel::MouseLeave, this, [this] {
+            if (FWaiting)
+                ShowButtonsBusy(true);
+        });
+
+    tmrWait = new QTimer(this);
+    tmrWait->setSingleShot(true);
+    connect(tmrWait, &QTimer::timeout, this, [this] {
+        std::function<void()> late = std::move(FWaitLate);
+        EndWait();
+        if (late)
+            late();
     });
 }
 
 TAppConfig::~TAppConfig()
 {
-    GiveUpTest();
-    if (FTestThread.joinable())
-        FTestThread.join();
+    GiveUpWait();
+    for (TWaitThread &t : FWaitThreads)
+        t.Thread.join();
 }
 
 void TAppConfig::LoadSkin()
@@ -300,7 +308,13 @@ void TAppConfig::lblSvrTestClick()
         FocusInput(QStringLiteral("edtSvrPort"));
         return;
     }
-    StartAccountTest(edtSvrHost->text().trimmed(), edtSvrPort->value(), true);
+    const QString host = edtSvrHost->text().trimmed();
+    const int port = edtSvrPort->value();
+    AskAccount(host, port, [this, host, port](const TAccountAnswer &aAnswer) {
+        QString entry;
+        if (FCommit.TakeAccountAnswer(aAnswer, host, port, true, entry))
+            SetAccountEntry(entry);
+    });
 }
 
 void TAppConfig::lblCloudDBTestClick()
@@ -313,13 +327,26 @@ void TAppConfig::lblCloudDBTestClick()
     FCommit.FDBName = edtCloudDBName->text().trimmed();
     const QString host =
         chkCloudDBCloudRun->isChecked() ? QStringLiteral("127.0.0.1") : edtCloudSvrHost->text().trimmed();
-    StartAccountTest(host, edtCloudSvrPort->value(), false);
+    const int port = edtCloudSvrPort->value();
+    AskAccount(host, port, [this, host, port](const TAccountAnswer &aAnswer) {
+        QString entry;
+        FCommit.TakeAccountAnswer(aAnswer, host, port, true, entry);
+    });
 }
 
 void TAppConfig::EnableConfig(bool aEnable)
 {
     for (QWidget *w : std::initializer_list<QWidget *>{cbbSoftVer, edtDBHost, edtDBUser, edtDBPwd, edtDBName, edtSvrHost,
                                                         edtSvrPort, cbbSvrDB, lblSvrTest, lblCloudDBTest})
+        w->setEnabled(aEnable);
+}
+
+void TAppConfig::EnableWaitInputs(bool aEnable)
+{
+    EnableConfig(aEnable);
+    for (QWidget *w : std::initializer_list<QWidget *>{edtCloudDBSoftId, edtCloudDBRegName, edtCloudSvrHost,
+                                                        edtCloudSvrPort, edtCloudDBName, edtCloudDBId,
+                                                        chkCloudDBCloudRun, lblOK})
         w->setEnabled(aEnable);
 }
 
@@ -331,67 +358,118 @@ void TAppConfig::ShowButtonsBusy(bool aBusy)
         l->SetColor(aBusy ? (s.form_gray ? s.form_gray : 0x00C0C0C0) : s.button_defback);
 }
 
-void TAppConfig::StartAccountTest(const QString &aHost, int aPort, bool aFillsEntry)
+namespace {
+
+int LoginSeconds()
 {
-    if (FTesting)
-        return;
-    // A call given up earlier ends within about a second of its abort.
-    if (FTestThread.joinable())
-        FTestThread.join();
-    FTesting = true;
-    FTestHost = aHost;
-    FTestPort = aPort;
-    FTestFillsEntry = aFillsEntry;
-    EnableConfig(false);
-    lblOK->setEnabled(false);
-    ShowButtonsBusy(true);
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    const quint64 id = ++FTestId;
-    FTestAbort = std::make_shared<std::atomic<bool>>(false);
-    if (const int seconds = qMin(DBLoginTimeout.load(), 86400); seconds > 0)
-        tmrTest->start(seconds * 1000);
-    FTestThread = std::thread([this, id, abort = FTestAbort, host = aHost, port = aPort, dbName = FCommit.FDBName] {
-        TNetAbortScope scope(*abort);
-        const TAccountAnswer answer = TAppConfigCommit::AskAccountServer(FService, host, port, dbName);
-        // The window joins this thread before it goes, so it is there to receive the answer.
-        QMetaObject::invokeMethod(
-            this, [this, id, answer] { AccountTestDone(id, answer); }, Qt::QueuedConnection);
-    });
+    return qMin(DBLoginTimeout.load(), 86400);
 }
 
-void TAppConfig::EndAccountTest()
+} // namespace
+
+void TAppConfig::StartWait(std::function<void()> aWork, std::function<void()> aDone, std::function<void()> aLate)
 {
-    tmrTest->stop();
-    if (FTestAbort)
-        FTestAbort->store(true);
-    FTesting = false;
-    ++FTestId; // a later answer of that call is dropped
-    EnableConfig(true);
-    lblOK->setEnabled(true);
+    // A call given up earlier ends by itself (an HTTP call within about a second of its abort, a
+    // database login by its own time-out); only the threads that have ended are joined here.
+    std::erase_if(FWaitThreads, [](TWaitThread &t) {
+        if (!t.Ended->load())
+            return false;
+        t.Thread.join();
+        return true;
+    });
+    if (!FWaiting) {
+        EnableWaitInputs(false);
+        ShowButtonsBusy(true);
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    }
+    FWaiting = true;
+    FWaitDone = std::move(aDone);
+    FWaitLate = std::move(aLate);
+    const quint64 id = ++FWaitId;
+    FWaitAbort = std::make_shared<std::atomic<bool>>(false);
+    if (const int seconds = LoginSeconds(); seconds > 0)
+        tmrWait->start(seconds * 1000);
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    std::thread t([this, id, abort = FWaitAbort, ended, work = std::move(aWork)] {
+        {
+            TNetAbortScope scope(*abort);
+            work();
+        }
+        // The window joins this thread before it goes, so it is there to receive the answer.
+        QMetaObject::invokeMethod(this, [this, id] { WaitDone(id); }, Qt::QueuedConnection);
+        ended->store(true);
+    });
+    FWaitThreads.push_back({std::move(t), ended});
+}
+
+void TAppConfig::WaitDone(quint64 aId)
+{
+    if (!FWaiting || aId != FWaitId)
+        return;
+    std::function<void()> done = std::move(FWaitDone);
+    EndWait();
+    if (done)
+        done();
+}
+
+void TAppConfig::EndWait()
+{
+    tmrWait->stop();
+    if (FWaitAbort)
+        FWaitAbort->store(true);
+    FWaiting = false;
+    ++FWaitId; // a later answer of that call is dropped
+    FWaitDone = nullptr;
+    FWaitLate = nullptr;
+    EnableWaitInputs(true);
     ShowButtonsBusy(false);
     QApplication::restoreOverrideCursor();
 }
 
-void TAppConfig::AccountTestDone(quint64 aId, const TAccountAnswer &aAnswer)
+void TAppConfig::GiveUpWait()
 {
-    if (!FTesting || aId != FTestId)
-        return;
-    EndAccountTest();
-    QString entry;
-    if (FCommit.TakeAccountAnswer(aAnswer, FTestHost, FTestPort, true, entry) && FTestFillsEntry)
-        SetAccountEntry(entry);
+    if (FWaiting)
+        EndWait();
 }
 
-void TAppConfig::GiveUpTest()
+void TAppConfig::AskAccount(const QString &aHost, int aPort, std::function<void(const TAccountAnswer &)> aTake)
 {
-    if (FTesting)
-        EndAccountTest();
+    if (FWaiting)
+        return;
+    auto answer = std::make_shared<TAccountAnswer>();
+    const int seconds = LoginSeconds();
+    StartWait(
+        [this, answer, aHost, aPort, dbName = FCommit.FDBName] {
+            *answer = TAppConfigCommit::AskAccountServer(FService, aHost, aPort, dbName);
+        },
+        [answer, aTake] { aTake(*answer); },
+        [aTake, seconds] {
+            TAccountAnswer late;
+            late.Erro = QStringLiteral("账套服务器在%1秒内没有应答").arg(seconds);
+            aTake(late);
+        });
+}
+
+void TAppConfig::TrySaveConnection(std::shared_ptr<TAppConfigPlan> aPlan)
+{
+    auto trial = std::make_shared<TDBTrial>();
+    const int seconds = LoginSeconds();
+    StartWait([this, aPlan, trial] { *trial = TAppConfigCommit::TryConnection(FService, *aPlan); },
+              [this, aPlan, trial] {
+                  if (FCommit.Commit(*aPlan, *trial))
+                      SaveDone();
+              },
+              [this, aPlan, seconds] {
+                  TDBTrial late;
+                  late.Erro = QStringLiteral("数据库在%1秒内没有应答").arg(seconds);
+                  FCommit.Commit(*aPlan, late);
+              });
 }
 
 void TAppConfig::FormKeyDown(QKeyEvent *aKey, bool &aHandled)
 {
-    if (FTesting && aKey->key() == Qt::Key_Escape) {
-        GiveUpTest();
+    if (FWaiting && aKey->key() == Qt::Key_Escape) {
+        GiveUpWait();
         aHandled = true;
         return;
     }
@@ -400,11 +478,11 @@ void TAppConfig::FormKeyDown(QKeyEvent *aKey, bool &aHandled)
 
 void TAppConfig::closeEvent(QCloseEvent *aEvent)
 {
-    GiveUpTest();
+    GiveUpWait();
     TBaseForm::closeEvent(aEvent);
 }
 
-bool TAppConfig::GetConfig()
+TAppConfigInput TAppConfig::Inputs() const
 {
     TAppConfigInput in;
     in.SoftVer = SelectedCode();
@@ -423,6 +501,12 @@ bool TAppConfig::GetConfig()
     in.CloudDBName = edtCloudDBName->text();
     in.CloudDBId = edtCloudDBId->text();
     in.CloudRun = chkCloudDBCloudRun->isChecked();
+    return in;
+}
+
+bool TAppConfig::GetConfig()
+{
+    const TAppConfigInput in = Inputs();
     FDBMode = TAppHelperCfg::GetSoftDBMode(in.SoftVer);
     if (FCommit.GetConfig(in))
         return true;
@@ -432,8 +516,27 @@ bool TAppConfig::GetConfig()
 
 void TAppConfig::lblOKClick()
 {
-    if (!GetConfig())
+    if (FWaiting)
         return;
+    const TAppConfigInput in = Inputs();
+    FDBMode = TAppHelperCfg::GetSoftDBMode(in.SoftVer);
+    auto plan = std::make_shared<TAppConfigPlan>();
+    if (!FCommit.CheckInput(in, *plan)) {
+        FocusInput(FCommit.FocusControl);
+        return;
+    }
+    if (!plan->NeedsAccount()) {
+        TrySaveConnection(plan);
+        return;
+    }
+    AskAccount(plan->AskHost, plan->SvrPort, [this, plan](const TAccountAnswer &aAnswer) {
+        if (FCommit.TakeAccount(aAnswer, *plan))
+            TrySaveConnection(plan);
+    });
+}
+
+void TAppConfig::SaveDone()
+{
     if (!FService.CfgSave()) {
         // Open still, so that the user can make the file writable and save again.
         const QString text = QStringLiteral("保存设置失败，不能写入文件：") + TkvLib::IniFileName();
@@ -447,8 +550,8 @@ void TAppConfig::lblOKClick()
 
 void TAppConfig::lblNOClick()
 {
-    if (FTesting) {
-        GiveUpTest();
+    if (FWaiting) {
+        GiveUpWait();
         return;
     }
     FiResult = 0;

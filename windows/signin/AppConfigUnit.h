@@ -11,8 +11,10 @@
 #include <QStringList>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace vantora {
 
@@ -71,15 +73,16 @@ public:
 
     int FDBMode = 0;
 
-    // "测试连接" asks the account server on a thread of its own: meanwhile the inputs and buttons
-    // but "取消(Esc)" are disabled and the cursor is busy; "取消(Esc)", Esc or closing the window give
-    // up the wait, and the login time-out (DBLoginTimeout seconds, 0 none) ends it as a failure.
-    bool Testing() const { return FTesting; }
-    void GiveUpTest();
+    // "测试连接" and "保存" wait for the account server and the trial connection on a thread of
+    // their own: meanwhile the inputs and buttons but "取消(Esc)" are disabled and the cursor is
+    // busy; "取消(Esc)", Esc or closing the window give up the wait, and the login time-out
+    // (DBLoginTimeout seconds, 0 none) ends each call as a failure.
+    bool Waiting() const { return FWaiting; }
+    void GiveUpWait();
     // Enables or disables together the product list, the inputs of the direct connection and of the
     // account server, its account list and both test buttons.
     void EnableConfig(bool aEnable);
-    QTimer *tmrTest = nullptr;
+    QTimer *tmrWait = nullptr;
 
 protected:
     void FormShow() override;
@@ -95,17 +98,29 @@ private:
     void FocusInput(const QString &aName);
     void SetAccountEntry(const QString &aEntry);
 
-    bool FTesting = false;
-    quint64 FTestId = 0;
-    std::shared_ptr<std::atomic<bool>> FTestAbort;
-    std::thread FTestThread;
-    QString FTestHost;
-    int FTestPort = 0;
-    bool FTestFillsEntry = false;
-    void StartAccountTest(const QString &aHost, int aPort, bool aFillsEntry);
-    void AccountTestDone(quint64 aId, const TAccountAnswer &aAnswer);
-    void EndAccountTest();
+    TAppConfigInput Inputs() const;
+
+    struct TWaitThread
+    {
+        std::thread Thread;
+        std::shared_ptr<std::atomic<bool>> Ended;
+    };
+    bool FWaiting = false;
+    quint64 FWaitId = 0;
+    std::shared_ptr<std::atomic<bool>> FWaitAbort;
+    std::vector<TWaitThread> FWaitThreads;
+    std::function<void()> FWaitDone, FWaitLate;
+    // aWork runs on a thread of its own; then aDone on the UI thread, or aLate when the login
+    // time-out came first. Neither runs once the wait is given up.
+    void StartWait(std::function<void()> aWork, std::function<void()> aDone, std::function<void()> aLate);
+    void WaitDone(quint64 aId);
+    void EndWait();
+    void AskAccount(const QString &aHost, int aPort, std::function<void(const TAccountAnswer &)> aTake);
+    void TrySaveConnection(std::shared_ptr<TAppConfigPlan> aPlan);
+    void SaveDone();
     void ShowButtonsBusy(bool aBusy);
+    // EnableConfig and the hosted panel's inputs and "保存".
+    void EnableWaitInputs(bool aEnable);
 };
 
 } // namespace vantora
