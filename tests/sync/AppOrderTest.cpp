@@ -599,7 +599,7 @@ TEST_F(OrderTest, ARePulledOrderKeepsItsKeysAndWhatTheBackOfficeWroteOnIt)
     const QStringList twoPays{S("1001|-1|vipbalance||3.21"), S("1001|T101|onlinepay|C101|16.78")};
     QString erro;
     ASSERT_EQ(Pull(erro), 1) << erro.toStdString();
-    EXPECT_EQ(heads(), (QStringList{S("S1|20.50|19.99|19.99|3.21||9001|3|5.00"), S("S2|0.00|8.80|8.80|0.00||||0.00")}))
+    EXPECT_EQ(heads(), (QStringList{S("S1|20.50|19.99|19.99|3.21||9001|3|5.00"), S("S2|0.00|8.80|8.80|0.00|||0|0.00")}))
         << "the refund lands on its own shop's order";
     EXPECT_EQ(pays(), twoPays) << "both payments, each under its own id";
 
@@ -608,7 +608,7 @@ TEST_F(OrderTest, ARePulledOrderKeepsItsKeysAndWhatTheBackOfficeWroteOnIt)
     rights.clear();
     ASSERT_EQ(Pull(erro), 1) << erro.toStdString();
     EXPECT_EQ(heads(),
-              (QStringList{S("S1|20.50|19.99|19.99|3.21|XS9|9001|3|5.00"), S("S2|0.00|8.80|8.80|0.00||||0.00")}))
+              (QStringList{S("S1|20.50|19.99|19.99|3.21|XS9|9001|3|5.00"), S("S2|0.00|8.80|8.80|0.00|||0|0.00")}))
         << "the sale number and the refund state stay";
     EXPECT_EQ(Rows(S("select sku_id,ifnull(soft_return_id,''),printf('%.2f',sub_amt) from ecp_t_order_detail order "
                      "by sku_id")),
@@ -623,9 +623,12 @@ TEST_F(OrderTest, ARePulledOrderKeepsItsKeysAndWhatTheBackOfficeWroteOnIt)
 // pull, so the window is pulled again.
 TEST_F(OrderTest, RefundsAreWrittenPageByPageAndALostPageFailsThePull)
 {
-    AppVar->IsAutoSendOrderToSoft.SetValue(false);
     for (qint64 no = 101; no <= 125; ++no) {
-        AddOrder(no, 1);
+        bo.Seed(S("insert into ecp_t_order(soft_id,plat_id,mrch_id,shop_id,store_id,order_no,order_status) "
+                  "values(%1,17,'%2','S1',7,'%3',1)")
+                    .arg(KSoftId)
+                    .arg(mrch)
+                    .arg(no));
         AddRefund(no, 9000 + no);
     }
     bool losePage2 = true;
