@@ -641,30 +641,42 @@ qint64 StatusKb(const char *aField)
     return -1;
 }
 
-// The peak RSS a pull of the window up to aEnd adds to what the process holds before it.
-qint64 PeakAddedKb(int aKind, const QDateTime &aEnd)
+// What a pull of the window up to aEnd adds to the process's peak: the RSS, and the part of it
+// the substitute's SQLite engine held at its own peak (a real back office holds that in its own
+// process), in kB.
+struct TPeak
+{
+    qint64 RssKb = 0, SqliteKb = 0;
+};
+
+TPeak PeakAdded(int aKind, const QDateTime &aEnd)
 {
     auto road = std::make_unique<TOurs>(aKind);
     std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from now
     const qint64 before = StatusKb("VmRSS");
+    sqlite3_int64 sqliteBefore = 0, high = 0;
+    sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &sqliteBefore, &high, 1);
     road->Pull(aEnd);
-    return StatusKb("VmHWM") - before;
+    sqlite3_int64 now = 0;
+    sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &now, &high, 0);
+    return {StatusKb("VmHWM") - before, qint64(high - sqliteBefore) / 1024};
 }
 
-// The child's side: one pull of aOrders orders of a shop of KMemoryOrders; the figure on stdout.
+// The child's side: one pull of aOrders orders of a shop of KMemoryOrders; the figures on stdout.
 int PullMemoryChild(const QString &aArg)
 {
     const QStringList parts = aArg.split(QLatin1Char(','));
     const int kind = parts.value(0).toInt();
     const int orders = parts.value(1).toInt();
     GShopOrders = KMemoryOrders;
-    std::printf("peak_added_kb=%lld\n", static_cast<long long>(PeakAddedKb(kind, WindowEnd(orders))));
+    const TPeak p = PeakAdded(kind, WindowEnd(orders));
+    std::printf("peak_added_kb=%lld,%lld\n", static_cast<long long>(p.RssKb), static_cast<long long>(p.SqliteKb));
     std::fflush(stdout);
     return 0;
 }
 
-// A pull of aOrders in a process of its own: the peak RSS it added, in kB.
-qint64 PullMemoryInChild(int aKind, int aOrders)
+// A pull of aOrders in a process of its own.
+TPeak PullMemoryInChild(int aKind, int aOrders)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -677,26 +689,30 @@ qint64 PullMemoryInChild(int aKind, int aOrders)
     const qsizetype at = out.lastIndexOf("peak_added_kb=");
     if (at < 0)
         throw std::runtime_error("the memory child gave no figure");
-    return out.mid(at + 14).trimmed().toLongLong();
+    const QList<QByteArray> kb = out.mid(at + 14).trimmed().split(',');
+    return {kb.value(0).toLongLong(), kb.value(1).toLongLong()};
 }
 
 void Memory(benchmark::State &state, int aKind)
 {
     constexpr int KSmall = 1'000;
-    qint64 a = 0, b = 0;
+    TPeak a, b;
     for (auto _ : state) {
         a = PullMemoryInChild(aKind, KSmall);
         b = PullMemoryInChild(aKind, KMemoryOrders);
     }
-    const double perOrderKb = double(b - a) / (KMemoryOrders - KSmall);
-    state.counters["peak_added_1000_mb"] = double(a) / 1024;
-    state.counters["peak_added_50000_mb"] = double(b) / 1024;
-    state.counters["growth_mb"] = double(b - a) / 1024;
+    const auto mb = [](qint64 aKb) { return double(aKb) / 1024; };
+    const qint64 oursA = a.RssKb - a.SqliteKb, oursB = b.RssKb - b.SqliteKb;
+    const double perOrderKb = double(oursB - oursA) / (KMemoryOrders - KSmall);
+    state.counters["peak_added_1000_mb"] = mb(oursA);
+    state.counters["peak_added_50000_mb"] = mb(oursB);
+    state.counters["growth_mb"] = mb(oursB - oursA);
     state.counters["kb_per_order"] = perOrderKb;
-    std::printf("%s: peak RSS added by a pull of %d orders %.1f MB, of %d orders %.1f MB, each in a process of its "
-                "own: %.2f MB more (goal <= 1), %.3f kB per pulled order\n",
-                KindName(aKind), KSmall, double(a) / 1024, KMemoryOrders, double(b) / 1024, double(b - a) / 1024,
-                perOrderKb);
+    std::printf("%s: peak RSS added by a pull of %d orders %.1f MB (of which the substitute's SQLite %.1f MB), of %d "
+                "orders %.1f MB (SQLite %.1f MB), each in a process of its own; without SQLite's: %.2f MB more "
+                "(goal <= 1), %.3f kB per pulled order\n",
+                KindName(aKind), KSmall, mb(a.RssKb), mb(a.SqliteKb), KMemoryOrders, mb(b.RssKb), mb(b.SqliteKb),
+                mb(oursB - oursA), perOrderKb);
     std::fflush(stdout);
 }
 
