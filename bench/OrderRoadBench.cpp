@@ -13,7 +13,8 @@
 //   BM_OrderRoadMemory*: the peak RSS a pull of 1,000 and of 50,000 orders adds, each pull in a
 //     process of its own (the benchmark runs itself again with --pull-memory=KIND,ORDERS), so no
 //     pull reuses the heap another one freed; the figure per pulled order and the growth (goal:
-//     at most 1 MB more for 50,000).
+//     at most 1 MB more for 50,000). The children run with one malloc arena, and the substitute's
+//     SQLite engine's own peak is taken out: both are the stand-ins' memory, not the client's.
 //   BM_OrderRoadHeldShop*: a pull of 1,000 orders over a shop holding 100,000 against the same
 //     pull over an empty shop (goal: at most 1.5).
 #include "foundation/KvLibUtil.h"
@@ -680,6 +681,11 @@ TPeak PullMemoryInChild(int aKind, int aOrders)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // One malloc arena: the fake platform's server threads would otherwise each keep an arena of
+    // freed pages, which the stand-in holds, not the client.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MALLOC_ARENA_MAX"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(),
                 {QString::fromLatin1(KPullMemoryArg) + QString::number(aKind) + QLatin1Char(',') +
                  QString::number(aOrders)});
@@ -709,7 +715,8 @@ void Memory(benchmark::State &state, int aKind)
     state.counters["growth_mb"] = mb(oursB - oursA);
     state.counters["kb_per_order"] = perOrderKb;
     std::printf("%s: peak RSS added by a pull of %d orders %.1f MB (of which the substitute's SQLite %.1f MB), of %d "
-                "orders %.1f MB (SQLite %.1f MB), each in a process of its own; without SQLite's: %.2f MB more "
+                "orders %.1f MB (SQLite %.1f MB), each in a process of its own with one malloc arena; without "
+                "SQLite's: %.2f MB more "
                 "(goal <= 1), %.3f kB per pulled order\n",
                 KindName(aKind), KSmall, mb(a.RssKb), mb(a.SqliteKb), KMemoryOrders, mb(b.RssKb), mb(b.SqliteKb),
                 mb(oursB - oursA), perOrderKb);

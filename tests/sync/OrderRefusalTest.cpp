@@ -33,15 +33,7 @@ struct RefusedOrderTest : AppHelperFixture, ::testing::WithParamInterface<int>
 
     RefusedOrderTest()
     {
-        std::unique_ptr<TOxaAdapterBase> adapter;
-        if (wp)
-            adapter = std::make_unique<TOxaWMWPHelper>();
-        else
-            adapter = std::make_unique<TOxaWMECHelper>();
-        adapter->SetClock(&clock);
-        adapter->SetTickSource(&ticks);
-        adapter->SetPagePause([](int) {});
-        TOxaHelper::SetAdapter(kind, std::move(adapter));
+        TOxaHelper::SetAdapter(kind, RealAdapter(kind, &clock, &ticks));
         QString erro;
         EXPECT_EQ(TOxaHelper::PlatInit(kind, 0, QString(), QString(), erro), 1) << erro.toStdString();
         EXPECT_EQ(TOxaHelper::GetAuthor(kind, fake.IssueCode(), erro), 1) << erro.toStdString();
