@@ -8,10 +8,13 @@
 // count, not the times.
 //   BM_OrderRoad*: 10,000 orders, three runs; "ratio" is ours over the limit (goal: at most 2.5),
 //     min/median/max printed; "substitute_share" the part of ours the substitute spent on its
-//     own T-SQL work (a cost of the stand-in, not of the client).
-//   BM_OrderRoadMemory*: the peak RSS a pull of 1,000 and of 10,000 orders adds (goal: at most
-//     10 MB more for 10,000). Run it in a process of its own (--benchmark_filter=Memory): the
-//     heap that earlier cases freed but kept would hide what the pull adds.
+//     own T-SQL work (a cost of the stand-in, not of the client); "cpu_ratio" the pulling
+//     thread's CPU time over the limit's, that work taken out of ours (goal: at most 1.5).
+//   BM_OrderRoadMemory*: the peak RSS a pull of 1,000 and of 50,000 orders adds, each pull in a
+//     process of its own (the benchmark runs itself again with --pull-memory=KIND,ORDERS), so no
+//     pull reuses the heap another one freed; the figure per pulled order and the growth (goal:
+//     at most 1 MB more for 50,000). The children run with one malloc arena, and the substitute's
+//     SQLite engine's own peak is taken out: both are the stand-ins' memory, not the client's.
 //   BM_OrderRoadHeldShop*: a pull of 1,000 orders over a shop holding 100,000 against the same
 //     pull over an empty shop (goal: at most 1.5).
 #include "foundation/KvLibUtil.h"
@@ -33,9 +36,11 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <benchmark/benchmark.h>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <curl/curl.h>
 #include <fstream>
@@ -54,6 +59,10 @@ using testsupport::OrderGenerator;
 namespace {
 
 constexpr int KOrders = 10'000;
+constexpr int KMemoryOrders = 50'000;
+const char *const KPullMemoryArg = "--pull-memory=";
+// The orders of the shop: KOrders, or in a memory child the orders it pulls at most.
+int GShopOrders = KOrders;
 constexpr int KLines = 3;
 constexpr int KSoftId = 1001;
 const QString KMrch = QStringLiteral("4002");
@@ -107,7 +116,7 @@ struct TShopWorld
     testsupport::FakeTicks Ticks;
     testsupport::FakePlatform Fake;
     // Every order made and finished before the clock's present time.
-    OrderGenerator Shop{1, {.Orders = KOrders, .Lines = KLines,
+    OrderGenerator Shop{1, {.Orders = GShopOrders, .Lines = KLines,
                             .FromMs = PlatformMs(QDateTime(QDate(2024, 2, 29), QTime(8, 0))),
                             .SpanMs = 3'600'000, .StoreIds = {5001, 5002}, .Skus = 30}};
 
@@ -556,7 +565,7 @@ const char *KindName(int aKind)
 // Ours, then the limit, once per iteration (a pull of 10,000 orders takes seconds).
 void RoadOverLimit(benchmark::State &state, int aKind)
 {
-    std::vector<double> ratios, shares, bare;
+    std::vector<double> ratios, shares, bare, cpuRatios;
     double ours = 0, limit = 0, cpu = 0;
     const QDateTime end = World().Clock.Now();
     for (auto _ : state) {
@@ -570,15 +579,20 @@ void RoadOverLimit(benchmark::State &state, int aKind)
         road->Pull(end);
         const double oursMs = double(t.nsecsElapsed()) / 1e6;
         const double substituteMs = double(testsupport::fakebo::TranslationNs() - translated0) / 1e6;
-        cpu += ThreadCpuSeconds() - cpu0;
+        const double oursCpu = ThreadCpuSeconds() - cpu0;
+        cpu += oursCpu;
         state.PauseTiming();
         if (road->Stored() != KOrders * KLines)
             throw std::runtime_error("not every line stored");
         TFairLimit fair(road->Bo, aKind);
         road.reset();
+        const double limitCpu0 = ThreadCpuSeconds();
         if (fair.Run(end) != KOrders)
             throw std::runtime_error("the limit did not write every order");
+        const double limitCpu = ThreadCpuSeconds() - limitCpu0;
         state.ResumeTiming();
+        // The substitute's shape and cache work runs on the pulling thread, inside our CPU time.
+        cpuRatios.push_back((oursCpu - substituteMs / 1e3) / limitCpu);
         ours += oursMs;
         limit += fair.LastMs();
         ratios.push_back(oursMs / fair.LastMs());
@@ -592,11 +606,15 @@ void RoadOverLimit(benchmark::State &state, int aKind)
     state.counters["ratio"] = Median(ratios);
     state.counters["substitute_share"] = Median(shares);
     state.counters["cpu_us_per_order"] = cpu / n / KOrders * 1e6;
+    state.counters["cpu_ratio"] = Median(cpuRatios);
     std::printf("%s, %d orders: ratio to the fair limit min %.2f / median %.2f / max %.2f (goal <= 2.5); "
                 "ours %.0f ms, limit %.0f ms on average; the substitute's own share of ours %.0f%%, "
                 "ratio without it %.2f (median)\n",
                 KindName(aKind), KOrders, ratios.front(), Median(ratios), ratios.back(), ours / n, limit / n,
                 100 * Median(shares), Median(bare));
+    std::printf("%s: the pulling thread's CPU time over the limit's, the substitute's own work taken out: "
+                "median %.2f (goal <= 1.5)\n",
+                KindName(aKind), Median(cpuRatios));
     std::fflush(stdout);
 }
 
@@ -624,30 +642,84 @@ qint64 StatusKb(const char *aField)
     return -1;
 }
 
-// The peak RSS a pull of the window up to aEnd adds to what the process holds before it.
-qint64 PeakAddedKb(int aKind, const QDateTime &aEnd)
+// What a pull of the window up to aEnd adds to the process's peak: the RSS, and the part of it
+// the substitute's SQLite engine held at its own peak (a real back office holds that in its own
+// process), in kB.
+struct TPeak
+{
+    qint64 RssKb = 0, SqliteKb = 0;
+};
+
+TPeak PeakAdded(int aKind, const QDateTime &aEnd)
 {
     auto road = std::make_unique<TOurs>(aKind);
     std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from now
     const qint64 before = StatusKb("VmRSS");
+    sqlite3_int64 sqliteBefore = 0, high = 0;
+    sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &sqliteBefore, &high, 1);
     road->Pull(aEnd);
-    return StatusKb("VmHWM") - before;
+    sqlite3_int64 now = 0;
+    sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &now, &high, 0);
+    return {StatusKb("VmHWM") - before, qint64(high - sqliteBefore) / 1024};
+}
+
+// The child's side: one pull of aOrders orders of a shop of KMemoryOrders; the figures on stdout.
+int PullMemoryChild(const QString &aArg)
+{
+    const QStringList parts = aArg.split(QLatin1Char(','));
+    const int kind = parts.value(0).toInt();
+    const int orders = parts.value(1).toInt();
+    GShopOrders = KMemoryOrders;
+    const TPeak p = PeakAdded(kind, WindowEnd(orders));
+    std::printf("peak_added_kb=%lld,%lld\n", static_cast<long long>(p.RssKb), static_cast<long long>(p.SqliteKb));
+    std::fflush(stdout);
+    return 0;
+}
+
+// A pull of aOrders in a process of its own.
+TPeak PullMemoryInChild(int aKind, int aOrders)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // One malloc arena: the fake platform's server threads would otherwise each keep an arena of
+    // freed pages, which the stand-in holds, not the client.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MALLOC_ARENA_MAX"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(KPullMemoryArg) + QString::number(aKind) + QLatin1Char(',') +
+                 QString::number(aOrders)});
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        throw std::runtime_error("the memory child failed");
+    const QByteArray out = child.readAllStandardOutput();
+    const qsizetype at = out.lastIndexOf("peak_added_kb=");
+    if (at < 0)
+        throw std::runtime_error("the memory child gave no figure");
+    const QList<QByteArray> kb = out.mid(at + 14).trimmed().split(',');
+    return {kb.value(0).toLongLong(), kb.value(1).toLongLong()};
 }
 
 void Memory(benchmark::State &state, int aKind)
 {
-    const QDateTime small = WindowEnd(1'000), all = World().Clock.Now();
-    qint64 a = 0, b = 0;
+    constexpr int KSmall = 1'000;
+    TPeak a, b;
     for (auto _ : state) {
-        a = PeakAddedKb(aKind, small);
-        b = PeakAddedKb(aKind, all);
+        a = PullMemoryInChild(aKind, KSmall);
+        b = PullMemoryInChild(aKind, KMemoryOrders);
     }
-    state.counters["peak_added_1000_mb"] = double(a) / 1024;
-    state.counters["peak_added_10000_mb"] = double(b) / 1024;
-    state.counters["growth_mb"] = double(b - a) / 1024;
-    std::printf("%s: peak RSS added by a pull of 1,000 orders %.1f MB, of %d orders %.1f MB: %.1f MB more "
-                "(goal <= 10)\n",
-                KindName(aKind), double(a) / 1024, KOrders, double(b) / 1024, double(b - a) / 1024);
+    const auto mb = [](qint64 aKb) { return double(aKb) / 1024; };
+    const qint64 oursA = a.RssKb - a.SqliteKb, oursB = b.RssKb - b.SqliteKb;
+    const double perOrderKb = double(oursB - oursA) / (KMemoryOrders - KSmall);
+    state.counters["peak_added_1000_mb"] = mb(oursA);
+    state.counters["peak_added_50000_mb"] = mb(oursB);
+    state.counters["growth_mb"] = mb(oursB - oursA);
+    state.counters["kb_per_order"] = perOrderKb;
+    std::printf("%s: peak RSS added by a pull of %d orders %.1f MB (of which the substitute's SQLite %.1f MB), of %d "
+                "orders %.1f MB (SQLite %.1f MB), each in a process of its own with one malloc arena; without "
+                "SQLite's: %.2f MB more "
+                "(goal <= 1), %.3f kB per pulled order\n",
+                KindName(aKind), KSmall, mb(a.RssKb), mb(a.SqliteKb), KMemoryOrders, mb(b.RssKb), mb(b.SqliteKb),
+                mb(oursB - oursA), perOrderKb);
     std::fflush(stdout);
 }
 
@@ -743,6 +815,8 @@ BENCHMARK(BM_OrderRoadHeldShopShopKind)->Unit(benchmark::kMillisecond)->Iteratio
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 2 && std::string(argv[1]).rfind(KPullMemoryArg, 0) == 0)
+        return PullMemoryChild(QString::fromLatin1(argv[1] + std::strlen(KPullMemoryArg)));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -329,6 +329,18 @@ public:
              KV_FIELD_AS(FOrderPay, "pay_list"))
 };
 
+// For the pulls: passes the entries read since the last call to aList.FOnPage, when it is set,
+// and empties the list; false (the caller's refusal) ends the pull.
+template<class TList>
+bool OxaHandPage(TList &aList, QString &aErro)
+{
+    if (!aList.FOnPage || aList.Flist.empty())
+        return true;
+    const bool ok = aList.FOnPage(aList, aErro);
+    aList.Flist.clear();
+    return ok;
+}
+
 class TOXAOrderList : public TOXAPage
 {
     KV_OBJECT(TOXAOrderList, TOXAPage)
@@ -342,15 +354,7 @@ public:
     // (in Flist, emptied afterwards), so a window of any size is held one page at a time; false
     // ends the pull with -1 and its text.
     std::function<bool(TOXAOrderList &aPage, QString &aErro)> FOnPage;
-    // For the pulls: passes the orders read since the last call to FOnPage, when it is set.
-    bool HandPage(QString &aErro)
-    {
-        if (!FOnPage || Flist.empty())
-            return true;
-        const bool ok = FOnPage(*this, aErro);
-        Flist.clear();
-        return ok;
-    }
+    bool HandPage(QString &aErro) { return OxaHandPage(*this, aErro); }
     KV_PROPS(KV_PROP(list))
 };
 
@@ -365,6 +369,16 @@ public:
     KV_PROPS(OXA_COLS_ORDER_KEY(OXA_PROP_F) KV_PROP(order_no), OXA_COLS_ORDER_REFUND(OXA_PROP_F))
 };
 
-using TOXARefundOrderList = TOXAListOf<TOXARefundOrderDetail, TOXAPage>;
+class TOXARefundOrderList : public TOXAPage
+{
+    KV_OBJECT(TOXARefundOrderList, TOXAPage)
+public:
+    TKvObjectList<TOXARefundOrderDetail> Flist;
+    // Not published. When set, a pull hands each page's refunds to it as they are read, as for
+    // the orders (TOXAOrderList::FOnPage).
+    std::function<bool(TOXARefundOrderList &aPage, QString &aErro)> FOnPage;
+    bool HandPage(QString &aErro) { return OxaHandPage(*this, aErro); }
+    KV_PROPS(KV_PROP(list))
+};
 
 } // namespace vantora

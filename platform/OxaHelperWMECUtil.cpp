@@ -617,6 +617,8 @@ int TOxaWMECHelper::RefundOrderPull(const QString &aMrchId, const QString &aShop
                 TBaseHelper::Log(S("维权订单：") + d->Forder_no);
                 aList.Flist.push_back(std::move(d));
             }
+            if (!aList.HandPage(aErro))
+                return -1;
             return std::nullopt;
         });
 }

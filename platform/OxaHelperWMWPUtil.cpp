@@ -662,11 +662,28 @@ int TOxaWMWPHelper::OrderPull(const QString &aMrchId, const QString &aShopId, TD
                     TBaseHelper::Log(S(" 重复的订单：") + o.order_no);
                     continue;
                 }
+                if (aList.FSkip.contains(o.order_no))
+                    continue;
                 aList.Flist.push_back(OrderOf(o, aMrchId, aShopId, now));
             }
             if (!aList.HandPage(aErro))
                 return -1;
             return std::nullopt;
+        });
+}
+
+int TOxaWMWPHelper::OrderGet(const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
+                             TOXAOrderList &aList, QString &aErro)
+{
+    return Reply(
+        Need(aErro), aErro, TFailed::Author, S("下载微盟旺铺订单出错："),
+        [&](TWMWPHelper &c, QString &res) { return c.OrdGetFullInfo(aShopId, aOrderNo, res); },
+        [&](const QString &res) {
+            TOrder o;
+            Read(res, o);
+            if (o.order_no != aOrderNo)
+                throw TFail(S("返回的订单号不符：") + o.order_no);
+            aList.Flist.push_back(OrderOf(o, aMrchId, aShopId, Now()));
         });
 }
 
@@ -697,6 +714,8 @@ int TOxaWMWPHelper::RefundOrderPull(const QString &aMrchId, const QString &aShop
                 TBaseHelper::Log(S("订单号：") + e.order_no + S("，维权单号：") + QString::number(e.order_detail_id));
                 aList.Flist.push_back(RefundOf(e, aMrchId, aShopId, now));
             }
+            if (!aList.HandPage(aErro))
+                return -1;
             return std::nullopt;
         });
 }

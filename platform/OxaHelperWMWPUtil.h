@@ -45,8 +45,11 @@ public:
     // aGoodsKey: the SPU code.
     int UpdateSkuStock(const QString &aGoodsKey, const QStringList &aSkuStockList, qint64 aStoreId,
                        QString &aErro) override;
+    // Orders in aList.FSkip are left out.
     int OrderPull(const QString &aMrchId, const QString &aShopId, TDateTime aUpStart, TDateTime aUpEnd,
                   TOXAOrderList &aList, QString &aErro) override;
+    int OrderGet(const QString &aMrchId, const QString &aShopId, const QString &aOrderNo, TOXAOrderList &aList,
+                 QString &aErro) override;
     int OrderDelivery(const QString &aOrderNo, bool aNeedDelivery, bool aNeedCustomDelivery,
                       const QString &aCarrierCode, const QString &aCarrierName, const QString &aExpressNo,
                       const QString &aRemark, const QString &aSender, const QString &aSenderTel,

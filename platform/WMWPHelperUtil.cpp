@@ -287,6 +287,14 @@ int TWMWPHelper::OrdGetUpdateList(const QString &aShopId, const QString &aUpStar
     return PayloadText(r, data, pResult);
 }
 
+bool TWMWPHelper::OrdGetFullInfo(const QString &aShopId, const QString &aOrderNo, QString &pResult)
+{
+    TWMParam_WP_Order_FullInfoGetHighly p;
+    p.order_no = aOrderNo;
+    p.shop_id = aShopId;
+    return Payload([&](QString &aReply) { return FApi->WP_Order_FullInfoGetHighly(aReply, p); }, KOpErr, pResult);
+}
+
 int TWMWPHelper::OrdGetCreateList(const QString &aCrStart, const QString &aCrEnd, int aPageIndex, int aPageSize,
                                   QString &pResult)
 {

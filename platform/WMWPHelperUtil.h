@@ -79,6 +79,9 @@ public:
     // The same with the parsed payload in aData; pResult then holds only the text of no data or a failure.
     int OrdGetUpdateList(const QString &aShopId, const QString &aUpStart, const QString &aUpEnd, int aPageIndex,
                          int aPageSize, TJSONValue &aData, QString &pResult);
+    // One order of the shop with its lines and payment, as a row of the update list; the payload
+    // text on success.
+    bool OrdGetFullInfo(const QString &aShopId, const QString &aOrderNo, QString &pResult);
     // Only the page is sent: the window is not.
     int OrdGetCreateList(const QString &aCrStart, const QString &aCrEnd, int aPageIndex, int aPageSize,
                          QString &pResult);

@@ -79,8 +79,9 @@ bool TAppHelper::SaveRefundOrder(const TOXARefundOrderDetail &aObj, QString &aEr
     return true;
 }
 
-bool TAppHelper::StoreOrder(TOXAOrder &aOrder, QString &aErro)
+bool TAppHelper::StoreOrder(TOXAOrder &aOrder, QString &aErro, bool &aRefused)
 {
+    aRefused = false;
     const qint64 softId = AppVar->SoftId.v();
     TOXAOrderInfo &head = aOrder.FOrder;
     head.Fsoft_id = double(softId);
@@ -123,6 +124,8 @@ bool TAppHelper::StoreOrder(TOXAOrder &aOrder, QString &aErro)
         aErro = S("提交订单事务失败：") + erro;
         Log(aErro, true);
     }
+    // The order's own rows failed, not the session's start: the others may still go in.
+    aRefused = true;
     QString undo;
     if (!conn.Rollback(undo))
         Log(S("回滚订单事务失败：") + undo, true);
@@ -219,7 +222,8 @@ void TAppHelper::RefetchKeptOrders(int aPlatId, const QString &aMrchId, const QS
             continue;
         }
         TOXAOrder &order = *one.Flist[0];
-        if (!StoreOrder(order, e)) {
+        bool refused = false;
+        if (!StoreOrder(order, e, refused)) {
             Log(S("待重取订单[") + no + S("]存储失败：") + e, true);
             continue;
         }
@@ -227,29 +231,37 @@ void TAppHelper::RefetchKeptOrders(int aPlatId, const QString &aMrchId, const QS
         if (AppVar->IsAutoSendOrderToSoft.v())
             AutoHandOver(aPlatId, aMrchId, aShopId, S("重取") + title + S("订单[") + no + S("]"),
                          order.FOrder.Forder_no, e);
+        // Its refunds came while it was not stored and found no row: they are pulled again from
+        // the order's creation on. Until they are in, the order stays kept (stored again, harmless).
+        if (ECPRefundOrderPull(aPlatId, aMrchId, aShopId, order.FOrder.Forder_date, Now(), e) != 1) {
+            Log(S("待重取订单[") + no + S("]的维权单未能拉取，下次重取：") + e, true);
+            continue;
+        }
         AppDM->DeleteRefetchOrder(e, aPlatId, aMrchId, aShopId, no); // kept: stored again next time, no harm
     }
 }
 
-void TAppHelper::NoteFailedOrder(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
-                                 const QString &aErro)
+bool TAppHelper::NoteFailedOrder(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
+                                 const QString &aErro, bool aRefused)
 {
     const QString key = FailedKey(aPlatId, aMrchId, aShopId) + aOrderNo;
     {
         std::lock_guard<std::mutex> g(FFailedLock);
         if (++FFailedOrders[key] < OrderRefetchAfter)
-            return;
+            return false;
     }
     QString erro;
     if (!AppDM->AddRefetchOrder(erro, aPlatId, aMrchId, aShopId, aOrderNo, MaskSecrets(aErro)))
-        return; // counted again at the next failed pull
+        return false; // counted again at the next failed pull
     {
         std::lock_guard<std::mutex> g(FFailedLock);
         FFailedOrders.remove(key);
     }
-    Log(S("订单[") + aOrderNo + S("]详情连续") + QString::number(OrderRefetchAfter) +
-            S("次获取失败，已记入待重取订单表ecp_t_order_refetch，此后按单号重取：") + MaskSecrets(aErro),
+    Log(S("订单[") + aOrderNo + (aRefused ? S("]连续") : S("]详情连续")) + QString::number(OrderRefetchAfter) +
+            (aRefused ? S("次存储被拒绝") : S("次获取失败")) +
+            S("，已记入待重取订单表ecp_t_order_refetch，此后按单号重取：") + MaskSecrets(aErro),
         true);
+    return true;
 }
 
 int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
@@ -263,7 +275,10 @@ int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString 
         RefetchKeptOrders(aPlatId, aMrchId, aShopId, list.FSkip);
         const QString done = S("请求") + title + S("订单成功，[");
         int read = 0;
-        bool stored = true;
+        // Orders of this pull the back office refused and that are not kept apart yet: the window
+        // is pulled again for them, the other orders are stored meanwhile.
+        QSet<QString> refused;
+        QString refusal;
         // Each page is stored as it comes; the window counts as pulled only once every page is in.
         list.FOnPage = [&](TOXAOrderList &aPage, QString &aPageErro) {
             const int first = read;
@@ -277,9 +292,19 @@ int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString 
                     continue;
                 const QString progress = done + n + S("/") + QString::number(i) + S("]");
                 ShowAppHint(progress + S("正在存储..."));
-                if (!StoreOrder(*order, aPageErro)) {
-                    stored = false;
-                    return false;
+                bool own = false;
+                if (!StoreOrder(*order, aPageErro, own)) {
+                    if (!own)
+                        return false; // no session: no order of the window can go in now
+                    const QString no = order->FOrder.Forder_no;
+                    const QString why = progress + S("订单：") + no + S("存储失败：") + aPageErro;
+                    Log(why, true);
+                    ShowAppHint(why);
+                    if (!NoteFailedOrder(aPlatId, aMrchId, aShopId, no, aPageErro, true)) {
+                        refused.insert(no);
+                        refusal = aPageErro;
+                    }
+                    continue;
                 }
                 if (AppVar->IsAutoSendOrderToSoft.v())
                     AutoHandOver(aPlatId, aMrchId, aShopId, progress, order->FOrder.Forder_no, aPageErro);
@@ -287,12 +312,18 @@ int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString 
             return true;
         };
         if (TOxaHelper::OrderPull(aPlatId, aMrchId, aShopId, aUpStart, aUpEnd, list, aErro) == 1) {
-            ok = true;
             const QString shop = FailedKey(aPlatId, aMrchId, aShopId);
-            std::lock_guard<std::mutex> g(FFailedLock);
-            FFailedOrders.removeIf([&](const auto &aIt) { return aIt.key().startsWith(shop); });
-        } else if (stored && !list.FFailedOrderNo.isEmpty()) {
-            NoteFailedOrder(aPlatId, aMrchId, aShopId, list.FFailedOrderNo, aErro);
+            {
+                std::lock_guard<std::mutex> g(FFailedLock);
+                FFailedOrders.removeIf([&](const auto &aIt) {
+                    return aIt.key().startsWith(shop) && !refused.contains(aIt.key().mid(shop.size()));
+                });
+            }
+            ok = refused.isEmpty();
+            if (!ok)
+                aErro = refusal;
+        } else if (!list.FFailedOrderNo.isEmpty()) {
+            NoteFailedOrder(aPlatId, aMrchId, aShopId, list.FFailedOrderNo, aErro, false);
         }
     } catch (const std::exception &e) {
         ok = false;
@@ -305,6 +336,48 @@ int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString 
     // The window counts as done only when its refunds are in as well.
     const bool refunds = ECPRefundOrderPull(aPlatId, aMrchId, aShopId, aUpStart, aUpEnd, aErro) == 1;
     return ok && refunds ? 1 : -1;
+}
+
+int TAppHelper::ECPRefundOrderPull(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
+                                   TDateTime aUpEnd, QString &aErro)
+{
+    const QString word = S("维权单");
+    const QString title = PlatTitle(aPlatId);
+    bool ok = false;
+    try {
+        TOXARefundOrderList list;
+        ShowAppHint(S("正在请求") + title + word + S("..."));
+        // The fetched list's hint says "维权" where the others repeat their word.
+        const QString done = S("请求") + title + S("维权成功，");
+        const qint64 softId = AppVar->SoftId.v();
+        int read = 0;
+        // Each page is written as it comes, so a window of any size is held one page at a time.
+        list.FOnPage = [&](TOXARefundOrderList &aPage, QString &aPageErro) {
+            const int first = read;
+            read += int(aPage.Flist.size());
+            const QString n = QString::number(read);
+            ShowAppHint(done + S("准备存储[") + n + S("]..."));
+            int i = first;
+            for (const auto &row : aPage.Flist) {
+                ++i;
+                if (!row)
+                    continue;
+                ShowAppHint(done + S("正在存储[") + n + S("/") + QString::number(i) + S("]..."));
+                row->Fsoft_id = double(softId);
+                if (!SaveRefundOrder(*row, aPageErro))
+                    return false;
+            }
+            return true;
+        };
+        // Only 1 is a pull: the facade and the adapters also answer 0 for a failure.
+        ok = TOxaHelper::RefundOrderPull(aPlatId, aMrchId, aShopId, aUpStart, aUpEnd, list, aErro) == 1;
+    } catch (const std::exception &e) {
+        ok = false;
+        aErro = S("拉取维权单出错：") + QString::fromUtf8(e.what());
+        Log(aErro, true);
+    }
+    DownloadDone(aPlatId, word, ok, aErro);
+    return ok ? 1 : -1;
 }
 
 // ---- hand-over to the till ----------------------------------------------------------------------------------

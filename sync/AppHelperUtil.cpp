@@ -576,30 +576,6 @@ bool TAppHelper::DownloadList(int aPlatId, const QString &aWord, bool aCounted, 
     return r;
 }
 
-int TAppHelper::ECPRefundOrderPull(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
-                                   TDateTime aUpEnd, QString &aErro)
-{
-    const QString word = S("维权单");
-    bool ok = false;
-    try {
-        TOXARefundOrderList list;
-        // The fetched list's hint says "维权" where the others repeat their word.
-        ok = Download(
-            aPlatId, word, S("维权"), true, list, aErro,
-            // Only 1 is a pull: the facade and the adapters also answer 0 for a failure.
-            [&](TOXARefundOrderList &aList, QString &aE) {
-                return TOxaHelper::RefundOrderPull(aPlatId, aMrchId, aShopId, aUpStart, aUpEnd, aList, aE);
-            },
-            [this](const TOXARefundOrderDetail &aRow, QString &aE) { return SaveRefundOrder(aRow, aE); });
-    } catch (const std::exception &e) {
-        ok = false;
-        aErro = S("拉取维权单出错：") + QString::fromUtf8(e.what());
-        Log(aErro, true);
-    }
-    DownloadDone(aPlatId, word, ok, aErro);
-    return ok ? 1 : -1;
-}
-
 bool TAppHelper::ECPExpressInfo(int aPlatId, const QString &aMrchId, QString &aErro)
 {
     Q_UNUSED(aMrchId);

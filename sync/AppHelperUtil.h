@@ -161,8 +161,9 @@ public:
     // its last change is recent. The worker calls it after each order pull.
     void HandOverMissedOrders(int aPlatId, const QString &aMrchId, const QString &aShopId);
 
-    // Failed pulls in a row, each stopped by the same order's details, before that order is kept
-    // apart for fetching again by its number and the window may move on.
+    // Pulls in a row in which the same order's details failed, or the back office refused its
+    // rows, before that order is kept apart for fetching again by its number and the window may
+    // move on.
     static constexpr int OrderRefetchAfter = 3;
     static constexpr int RefundPullPauseMs = 300;
     // Owed hand-overs: how far back, how many per call, after how many failures support is told.
@@ -217,16 +218,18 @@ private:
     bool SaveOrderDetail(const TOXAOrderDetail &aObj, QString &aErro);
     bool SaveOrderPay(const TOXAOrderPay &aObj, QString &aErro);
     bool SaveRefundOrder(const TOXARefundOrderDetail &aObj, QString &aErro);
-    // Head, lines and payments of one order, stamped with SoftId; false at the first failure.
-    bool StoreOrder(TOXAOrder &aOrder, QString &aErro);
+    // Head, lines and payments of one order, stamped with SoftId, in one transaction; false at the
+    // first failure, aRefused true when it was the order's own rows (not the session) that failed.
+    bool StoreOrder(TOXAOrder &aOrder, QString &aErro, bool &aRefused);
     // The hand-over of a stored order inside a pull: logged and shown when it fails, never fatal.
     void AutoHandOver(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aProgress,
                       const QString &aOrderNo, QString &aErro);
     // Fetches the kept orders by number, stores those the platform gives; aKept gets all of them.
     void RefetchKeptOrders(int aPlatId, const QString &aMrchId, const QString &aShopId, QSet<QString> &aKept);
-    // Counts a pull stopped by aOrderNo; at the bound the order is kept apart and logged once.
-    void NoteFailedOrder(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
-                         const QString &aErro);
+    // Counts a pull in which aOrderNo's details failed or (aRefused) the back office refused its
+    // rows; at the bound the order is kept apart and logged once, and true is returned.
+    bool NoteFailedOrder(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
+                         const QString &aErro, bool aRefused);
     // Counts an owed hand-over that failed (next try later, support told once) or forgets it.
     void NoteHandOver(const QString &aKey, const QString &aOrderNo, int aResult, const QString &aErro);
     int OrdToPosData(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,

@@ -257,6 +257,13 @@ void OrderGenerator::ServeWP(FakePlatform &aFake, std::function<qint64()> aNowMs
             rows.append(WPRow(*o, now));
         return FakePlatform::WPPage(int(all.size()), page, rows, size);
     }));
+    s.On(FakePlatform::ApiPath(QString::fromLatin1(WPOrderPath)), Through(aPlan, [this, aNowMs](const TRecordedRequest &r) {
+        const QString no = BodyOf(r).value(QLatin1String("order_no")).toString();
+        const qint64 now = aNowMs();
+        if (const TOrder *o = no.startsWith(QLatin1String("WP")) ? Find(no.mid(2).toLongLong()) : nullptr; o && o->At(now))
+            return FakePlatform::Envelope(WPRow(*o, now));
+        return FakePlatform::Error(50001, "order not found");
+    }));
     s.On(FakePlatform::ApiPath(QString::fromLatin1(WPReturnsPath)), Through(aPlan, [this, aNowMs](const TRecordedRequest &r) {
         const QJsonObject body = BodyOf(r);
         const int page = body.value(QLatin1String("page_no")).toInt();

@@ -78,7 +78,8 @@ public:
     // The smart-retail kind: the order list by update window, the detail by number and the rights
     // orders, each reply through aPlan when it is given. aNowMs is the platform's present time.
     void ServeEC(FakePlatform &aFake, std::function<qint64()> aNowMs, FaultPlan *aPlan = nullptr) const;
-    // The shop kind: the full order pages by update window and the return orders.
+    // The shop kind: the full order pages by update window, one order by its number and the
+    // return orders.
     void ServeWP(FakePlatform &aFake, std::function<qint64()> aNowMs, FaultPlan *aPlan = nullptr) const;
 
     // The replies' rows, for tests and benchmarks that serve them their own way.
@@ -93,6 +94,7 @@ public:
     static constexpr const char *ECRightsPath = "ec/rights/searchRightsOrderList";
     static constexpr const char *WPOrdersPath = "wangpu/Order/FullInfoGetPaging";
     static constexpr const char *WPReturnsPath = "wangpu/returnorder/GetPaging";
+    static constexpr const char *WPOrderPath = "wangpu/Order/FullInfoGetHighly";
 
 private:
     QList<TSku> FSkus;

@@ -116,6 +116,21 @@ inline void WritePlatformSettings(testsupport::FakePlatform &aFake)
     }
 }
 
+// The real adapter of a platform kind on the test's clock and ticks, without pauses between pages.
+inline std::unique_ptr<vantora::TOxaAdapterBase> RealAdapter(int aPlatId, const os::Clock *aClock,
+                                                             const os::TickSource *aTicks)
+{
+    std::unique_ptr<vantora::TOxaAdapterBase> a;
+    if (aPlatId == vantora::TOxaHelper::PlatWP)
+        a = std::make_unique<vantora::TOxaWMWPHelper>();
+    else
+        a = std::make_unique<vantora::TOxaWMECHelper>();
+    a->SetClock(aClock);
+    a->SetTickSource(aTicks);
+    a->SetPagePause([](int) {});
+    return a;
+}
+
 // Rows of the substitute as "a|b|c" lines.
 inline QStringList RowsOf(testsupport::FakeBackOffice &aBo, const QString &aSqliteSql)
 {

@@ -567,6 +567,92 @@ TEST_F(OrderTest, AFailureThatIsNotTheSameOrdersNeverKeepsAnOrderApart)
     EXPECT_TRUE(Rows(S("select order_no from ecp_t_order_refetch")).isEmpty());
 }
 
+// ---- data as a real shop has it ------------------------------------------------------------------------------
+
+// Another shop of the merchant holds the same order number, the buyer paid a part from the member
+// balance, the amounts have cents that differ, and before the platform lists the order again the
+// back office took the sale, returned a line and the refund left the refund window.
+TEST_F(OrderTest, ARePulledOrderKeepsItsKeysAndWhatTheBackOfficeWroteOnIt)
+{
+    AppVar->IsAutoSendOrderToSoft.SetValue(false);
+    bo.Seed(S("insert into ecp_t_order(soft_id,plat_id,mrch_id,shop_id,store_id,order_no,order_status,payable_amt,"
+              "payment_amt) values(%1,17,'%2','S2',7,'101',2,8.8,8.8)")
+                .arg(KSoftId)
+                .arg(mrch));
+    listed.append(101);
+    details[101] = "{\"orderNo\":101,\"orderStatus\":3,\"processStoreId\":7,\"goodsAmount\":20.5,\"totalAmount\":19.99,"
+                   "\"paymentAmount\":16.78,\"discountInfo\":{\"balanceDiscountAmount\":3.21},\"paymentInfo\":{"
+                   "\"paymentType\":1,\"paymentStatus\":2,\"paymentTypeName\":\"微信支付\",\"tradeId\":\"T101\","
+                   "\"channelTrxNo\":\"C101\"},\"itemList\":[{\"goodsId\":11,\"skuId\":12,\"skuName\":\"白\","
+                   "\"price\":5.01,\"skuNum\":2,\"totalAmount\":10.02},{\"goodsId\":11,\"skuId\":14,\"skuName\":"
+                   "\"黑\",\"price\":9.97,\"skuNum\":1,\"totalAmount\":9.97}]}";
+    AddRefund(101, 9001);
+    const auto heads = [this] {
+        return Rows(S("select shop_id,printf('%.2f|%.2f|%.2f|%.2f',order_item_amt,payable_amt,payment_amt,"
+                      "vip_pay_amt),ifnull(soft_order_no,''),ifnull(refund_no,''),ifnull(refund_status,''),"
+                      "printf('%.2f',ifnull(refund_amt,0)) from ecp_t_order order by shop_id"));
+    };
+    const auto pays = [this] {
+        return Rows(S("select soft_id,pay_id,pay_code,ifnull(pay_thirdno,''),printf('%.2f',pay_amt) from "
+                      "ecp_t_order_pay order by pay_id"));
+    };
+    const QStringList twoPays{S("1001|-1|vipbalance||3.21"), S("1001|T101|onlinepay|C101|16.78")};
+    QString erro;
+    ASSERT_EQ(Pull(erro), 1) << erro.toStdString();
+    EXPECT_EQ(heads(), (QStringList{S("S1|20.50|19.99|19.99|3.21||9001|3|5.00"), S("S2|0.00|8.80|8.80|0.00|||0|0.00")}))
+        << "the refund lands on its own shop's order";
+    EXPECT_EQ(pays(), twoPays) << "both payments, each under its own id";
+
+    bo.Seed(S("update ecp_t_order set soft_order_no='XS9' where shop_id='S1'"));
+    bo.Seed(S("update ecp_t_order_detail set soft_return_id='TH12' where sku_id='12'"));
+    rights.clear();
+    ASSERT_EQ(Pull(erro), 1) << erro.toStdString();
+    EXPECT_EQ(heads(),
+              (QStringList{S("S1|20.50|19.99|19.99|3.21|XS9|9001|3|5.00"), S("S2|0.00|8.80|8.80|0.00|||0|0.00")}))
+        << "the sale number and the refund state stay";
+    EXPECT_EQ(Rows(S("select sku_id,ifnull(soft_return_id,''),printf('%.2f',sub_amt) from ecp_t_order_detail order "
+                     "by sku_id")),
+              (QStringList{S("12|TH12|10.02"), S("14||9.97")}))
+        << "the return id stays";
+    EXPECT_EQ(pays(), twoPays);
+}
+
+// ---- refunds ----------------------------------------------------------------------------------------------------
+
+// Written page by page as read: a page lost later leaves the earlier pages written and fails the
+// pull, so the window is pulled again.
+TEST_F(OrderTest, RefundsAreWrittenPageByPageAndALostPageFailsThePull)
+{
+    for (qint64 no = 101; no <= 125; ++no) {
+        bo.Seed(S("insert into ecp_t_order(soft_id,plat_id,mrch_id,shop_id,store_id,order_no,order_status) "
+                  "values(%1,17,'%2','S1',7,'%3',1)")
+                    .arg(KSoftId)
+                    .arg(mrch)
+                    .arg(no));
+        AddRefund(no, 9000 + no);
+    }
+    bool losePage2 = true;
+    int writtenBeforePage2 = -1;
+    const auto written = [this] { return Count("select count(*) from ecp_t_order where refund_no<>''"); };
+    fake.Server().On(FakePlatform::ApiPath(QString::fromLatin1(KRights)), [&](const TRecordedRequest &r) {
+        const int page = int(BodyNumber(r, "pageNum"));
+        if (page == 2) {
+            writtenBeforePage2 = written();
+            if (losePage2)
+                return FakePlatform::Status500();
+        }
+        return FakePlatform::Envelope("{\"totalCount\":25,\"pageSize\":20,\"pageNum\":" + QByteArray::number(page) +
+                                      ",\"pageList\":[" + rights.mid((page - 1) * 20, 20).join(',') + "]}");
+    });
+    QString erro;
+    EXPECT_EQ(Pull(erro), -1);
+    EXPECT_EQ(writtenBeforePage2, 20) << "the first page is written before the second is asked for";
+    EXPECT_EQ(written(), 20);
+    losePage2 = false;
+    ASSERT_EQ(Pull(erro), 1) << erro.toStdString();
+    EXPECT_EQ(written(), 25);
+}
+
 // ---- status texts -----------------------------------------------------------------------------------------------
 
 TEST(OrderTextTest, EachCodeHasItsTextAndAnyOtherNone)

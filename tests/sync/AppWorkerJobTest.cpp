@@ -69,6 +69,27 @@ TEST_F(OrderJobTest, TheWindowMovesOnlyAfterTheOrdersAndTheRefundsWerePulled)
     EXPECT_FALSE(hints.filter(S("同步订单成功，")).isEmpty());
 }
 
+// Orders changed while a pull runs fall in the next window: it starts where this one ended, not
+// when the pull was over.
+TEST_F(OrderJobTest, TheNextWindowStartsAtTheEndThePullTookNotWhenItWasOver)
+{
+    fake.Server().On(FakePlatform::ApiPath(QString::fromLatin1(KRights)), [this](const testsupport::TRecordedRequest &) {
+        clock.AddMSecs(7000);
+        return EmptyPage();
+    });
+    clock.Set(QDateTime(QDate(2024, 3, 1), QTime(9, 31, 5)));
+    StartWorker();
+    pause.Pass();
+    EXPECT_EQ(TransTimes(), QStringList{S("2024-03-01 09:31:05")});
+    const auto windows = fake.Server().RequestsTo(FakePlatform::ApiPath(QString::fromLatin1(KOrderList)));
+    pause.Pass();
+    const auto again = fake.Server().RequestsTo(FakePlatform::ApiPath(QString::fromLatin1(KOrderList)));
+    ASSERT_EQ(again.size(), windows.size() + 1);
+    EXPECT_TRUE(again.last().Body.contains(
+        TkvLib::GetMillTimeStamp(TDateTime::FromQDateTime(QDateTime(QDate(2024, 3, 1), QTime(9, 31, 5)))).toLatin1()))
+        << again.last().Body.toStdString();
+}
+
 TEST_F(OrderJobTest, AFailedReadOfTheLastTransferTimeSkipsTheJob)
 {
     testsupport::LogCapture log;

@@ -117,15 +117,7 @@ protected:
     // The program starts, signs in and switches the order job on (every pass).
     void StartProgram()
     {
-        auto adapter = [this]() -> std::unique_ptr<TOxaAdapterBase> {
-            if (ShopKind())
-                return std::make_unique<TOxaWMWPHelper>();
-            return std::make_unique<TOxaWMECHelper>();
-        }();
-        adapter->SetClock(&clock);
-        adapter->SetTickSource(&ticks);
-        adapter->SetPagePause([](int) {});
-        TOxaHelper::SetAdapter(Kind(), std::move(adapter));
+        TOxaHelper::SetAdapter(Kind(), synctest::RealAdapter(Kind(), &clock, &ticks));
 
         program = std::make_unique<TProgram>();
         TAppHelperEnv env;
@@ -317,14 +309,7 @@ TEST(OrderGeneratorTest, BothAdaptersReadItsOrdersWholeByWindow)
     shop.ServeWP(fake, now);
     for (const int kind : {int(TOxaHelper::PlatEC), int(TOxaHelper::PlatWP)}) {
         SCOPED_TRACE(kind);
-        std::unique_ptr<TOxaAdapterBase> a;
-        if (kind == TOxaHelper::PlatWP)
-            a = std::make_unique<TOxaWMWPHelper>();
-        else
-            a = std::make_unique<TOxaWMECHelper>();
-        a->SetClock(&clock);
-        a->SetTickSource(&ticks);
-        a->SetPagePause([](int) {});
+        std::unique_ptr<TOxaAdapterBase> a = synctest::RealAdapter(kind, &clock, &ticks);
         TOxaAdapterBase &adapter = *a;
         TOxaHelper::SetAdapter(kind, std::move(a));
         QString erro;

@@ -1,0 +1,206 @@
+// An order the back office refuses holds back no other, in either platform kind: the others of
+// its window are stored at once, the refused one is pulled again with its window until it is kept
+// apart, then fetched by its number and stored once the back office takes it, and handed to the
+// till only after it is stored.
+#include "tests/support/LogCapture.h"
+#include "tests/sync/AppHelperFixture.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace vantora;
+using namespace synctest;
+using testsupport::FakePlatform;
+using testsupport::TRecordedRequest;
+
+#define S(x) QStringLiteral(x)
+
+namespace {
+
+QJsonObject Body(const TRecordedRequest &aReq)
+{
+    return QJsonDocument::fromJson(aReq.Body).object();
+}
+
+struct RefusedOrderTest : AppHelperFixture, ::testing::WithParamInterface<int>
+{
+    const int kind = GetParam();
+    const bool wp = kind == TOxaHelper::PlatWP;
+    testsupport::FakeTicks ticks;
+    QString mrch, shop;
+    QStringList listed; // the window's orders on the platform
+    bool refuse302 = true;
+
+    RefusedOrderTest()
+    {
+        TOxaHelper::SetAdapter(kind, RealAdapter(kind, &clock, &ticks));
+        QString erro;
+        EXPECT_EQ(TOxaHelper::PlatInit(kind, 0, QString(), QString(), erro), 1) << erro.toStdString();
+        EXPECT_EQ(TOxaHelper::GetAuthor(kind, fake.IssueCode(), erro), 1) << erro.toStdString();
+        mrch = TOxaHelper::PlatShop(kind)->Fmrch_id;
+        shop = TOxaHelper::PlatShop(kind)->Fshop_id;
+        EXPECT_TRUE(AppDM->CheckAndConn(erro)) << erro.toStdString();
+        testsupport::LoadBackOfficeData(bo);
+        AppVar->IsAutoSendOrderToSoft.SetValue(true);
+        bo.Seed(S("insert into ecp_t_store(soft_id,plat_id,mrch_id,shop_id,store_id,store_name,branch_no,"
+                  "branch_store_no,branch_jh_no,branch_oper_id) values(%1,%2,'%3','%4',7,'东门','01','0101','101',"
+                  "'1101')")
+                    .arg(KSoftId)
+                    .arg(kind)
+                    .arg(mrch, shop));
+        for (const char *sku : {"12", "14"})
+            bo.Seed(S("insert into ecp_t_item_info(soft_id,plat_id,mrch_id,shop_id,spu_id,sku_id,sku_flag,sku_code,"
+                      "item_no,prop_type) values(%1,%2,'%3','%4','11','%5',1,'C%5','I0004','0')")
+                        .arg(KSoftId)
+                        .arg(kind)
+                        .arg(mrch, shop, QString::fromLatin1(sku)));
+        // Every write of 302's lines is refused while refuse302 holds.
+        bo.SetStatementHook([this](const QString &aSql) {
+            return refuse302 && aSql.startsWith(S("if exists(select 1 from ecp_t_order_detail")) &&
+                           aSql.contains(S("order_no='302'"))
+                       ? testsupport::TFault::Refused
+                       : testsupport::TFault::None;
+        });
+        Serve();
+    }
+    ~RefusedOrderTest() override
+    {
+        if (wp)
+            TOxaHelper::SetAdapter(kind, std::make_unique<TOxaWMWPHelper>());
+        else
+            TOxaHelper::SetAdapter(kind, std::make_unique<TOxaWMECHelper>());
+    }
+
+    // A finished order of store 7 selling two SKUs for 20.00, in the kind's own shape.
+    static QByteArray Order(const QString &aNo, bool aShopKind)
+    {
+        const QByteArray no = aNo.toLatin1();
+        if (aShopKind)
+            return "{\"order_no\":\"" + no +
+                   "\",\"order_source\":\"微信\",\"order_type\":1,\"order_status\":2,\"create_time\":\"2024-02-29 "
+                   "10:00:00\",\"update_time\":\"2024-02-29 10:05:00\",\"pay_time\":\"2024-02-29 10:00:00\","
+                   "\"goods_amount\":20,\"real_amount\":20,\"is_onlinepay\":true,\"pay_status\":1,\"payment_id\":\"P" +
+                   no +
+                   "\",\"payment_code\":\"wxpay\",\"payment_name\":\"微信支付\",\"receiver_name\":\"张三\","
+                   "\"distribution_type\":1,\"delivery_type\":\"0\",\"shop_id\":\"7\",\"order_details\":["
+                   "{\"spu_id\":11,\"sku_id\":12,\"sku_code\":\"C12\",\"sku_name\":\"白\",\"sale_price\":5,\"qty\":2,"
+                   "\"price\":5,\"amount\":10},{\"spu_id\":11,\"sku_id\":14,\"sku_code\":\"C14\",\"sku_name\":\"黑\","
+                   "\"sale_price\":10,\"qty\":1,\"price\":10,\"amount\":10}]}";
+        return "{\"orderNo\":" + no +
+               ",\"orderStatus\":3,\"processStoreId\":7,\"totalAmount\":20,\"paymentAmount\":20,\"paymentInfo\":{"
+               "\"paymentType\":1,\"paymentStatus\":2,\"paymentTypeName\":\"微信支付\",\"tradeId\":\"T" +
+               no +
+               "\"},\"itemList\":[{\"goodsId\":11,\"skuId\":12,\"skuName\":\"白\",\"price\":5,\"skuNum\":2,"
+               "\"totalAmount\":10},{\"goodsId\":11,\"skuId\":14,\"skuName\":\"黑\",\"price\":10,\"skuNum\":1,"
+               "\"totalAmount\":10}]}";
+    }
+
+    void Serve()
+    {
+        auto &server = fake.Server();
+        if (wp) {
+            server.On(FakePlatform::ApiPath(S("wangpu/Order/FullInfoGetPaging")), [this](const TRecordedRequest &) {
+                QList<QByteArray> rows;
+                for (const QString &no : listed)
+                    rows.append(Order(no, true));
+                return FakePlatform::WPPage(int(rows.size()), 1, rows, 20);
+            });
+            server.On(FakePlatform::ApiPath(S("wangpu/Order/FullInfoGetHighly")), [](const TRecordedRequest &r) {
+                return FakePlatform::Envelope(Order(Body(r).value(QLatin1String("order_no")).toString(), true));
+            });
+            server.On(FakePlatform::ApiPath(S("wangpu/returnorder/GetPaging")),
+                      [](const TRecordedRequest &) { return FakePlatform::WPPage(0, 1, {}, 20); });
+            return;
+        }
+        const auto page = [](const QList<QByteArray> &aRows) {
+            return FakePlatform::Envelope("{\"totalCount\":" + QByteArray::number(aRows.size()) +
+                                          ",\"pageSize\":20,\"pageNum\":1,\"pageList\":[" + aRows.join(',') + "]}");
+        };
+        server.On(FakePlatform::ApiPath(S("ec/order/queryOrderList")), [this, page](const TRecordedRequest &) {
+            QList<QByteArray> rows;
+            for (const QString &no : listed)
+                rows.append("{\"orderNo\":" + no.toLatin1() + "}");
+            return page(rows);
+        });
+        server.On(FakePlatform::ApiPath(S("ec/order/queryOrderDetail")), [](const TRecordedRequest &r) {
+            return FakePlatform::Envelope(
+                Order(QString::number(Body(r).value(QLatin1String("orderNo")).toInteger()), false));
+        });
+        server.On(FakePlatform::ApiPath(S("ec/rights/searchRightsOrderList")),
+                  [page](const TRecordedRequest &) { return page({}); });
+    }
+
+    int Pull(QString &aErro)
+    {
+        return app->ECPOrderPull(kind, mrch, shop, TDateTime::FromDate(QDate(2024, 2, 29)),
+                                 TDateTime::FromDate(QDate(2024, 3, 1)), aErro);
+    }
+    QStringList Stored() { return Rows(S("select order_no,soft_order_no from ecp_t_order order by 1")); }
+    int Lines(const char *aNo)
+    {
+        return bo.Rows(S("select count(*) from ecp_t_order_detail where order_no='%1'").arg(QLatin1String(aNo)))
+            .Value(0, 0)
+            .toInt();
+    }
+    int Batches(const QString &aStart)
+    {
+        int n = 0;
+        for (const QString &b : bo.Batches())
+            n += b.startsWith(aStart) ? 1 : 0;
+        return n;
+    }
+    // The batches that wrote 302's head.
+    int HeadWrites302()
+    {
+        int n = 0;
+        for (const QString &b : bo.Batches())
+            n += b.startsWith(S("if exists(select 1 from ecp_t_order where")) && b.contains(S("order_no='302'"));
+        return n;
+    }
+};
+
+} // namespace
+
+TEST_P(RefusedOrderTest, ARefusedOrderHoldsBackNoOtherAndIsStoredOnceWhenTheBackOfficeTakesIt)
+{
+    testsupport::LogCapture log;
+    listed = {S("301"), S("302"), S("303")};
+    QString erro;
+    EXPECT_EQ(Pull(erro), -1) << "the window waits for 302";
+    EXPECT_EQ(Stored(), (QStringList{S("301|XS301"), S("303|XS303")})) << "the others of the window are in";
+    EXPECT_EQ(Lines("301") + Lines("303"), 4);
+    EXPECT_EQ(Lines("302"), 0) << "rolled back whole";
+    const QString title = TOxaHelper::PlatInfo(kind).title;
+    const QString refused = S("请求") + title + S("订单成功，[3/2]订单：302存储失败：更新订单明细到数据库失败：");
+    EXPECT_EQ(hints.filter(refused).size(), 1) << hints.join(S("\n")).toStdString();
+    EXPECT_EQ(log.Text().count(refused), 1);
+
+    for (int pass = 2; pass <= TAppHelper::OrderRefetchAfter; ++pass) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(Pull(erro), pass < TAppHelper::OrderRefetchAfter ? -1 : 1) << erro.toStdString();
+    }
+    EXPECT_EQ(Rows(S("select order_no from ecp_t_order_refetch")), QStringList{S("302")}) << "set apart";
+    EXPECT_TRUE(Rows(S("select fail_erro from ecp_t_order_refetch")).value(0).startsWith(S("更新订单明细到数据库失败：")));
+    EXPECT_EQ(log.Text().count(S("订单[302]连续3次存储被拒绝，已记入待重取订单表ecp_t_order_refetch")), 1);
+    EXPECT_EQ(Pull(erro), 1) << "kept apart, it holds the window back no more";
+    EXPECT_EQ(Rows(S("select 1 from bo_sale where sale_no='XS302'")).size(), 0) << "never to the till unstored";
+
+    // The refusals stop while 302 is still in the window: fetched by its number, stored once.
+    refuse302 = false;
+    const int before = HeadWrites302();
+    EXPECT_EQ(Pull(erro), 1) << erro.toStdString();
+    EXPECT_EQ(HeadWrites302() - before, 1) << "the window leaves out the order fetched by its number";
+    EXPECT_EQ(Stored(), (QStringList{S("301|XS301"), S("302|XS302"), S("303|XS303")}));
+    EXPECT_EQ(Lines("302"), 2);
+    EXPECT_TRUE(Rows(S("select order_no from ecp_t_order_refetch")).isEmpty());
+    listed = {S("303")};
+    EXPECT_EQ(Pull(erro), 1) << erro.toStdString();
+    EXPECT_EQ(HeadWrites302() - before, 1) << "no longer fetched by its number";
+    EXPECT_EQ(Batches(S("exec pr_ecp_soft_order_adapter")), 3) << "each order to the till once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RefusedOrderTest,
+                         ::testing::Values(int(TOxaHelper::PlatEC), int(TOxaHelper::PlatWP)),
+                         [](const ::testing::TestParamInfo<int> &i) {
+                             return std::string(i.param == TOxaHelper::PlatWP ? "ShopKind" : "SmartRetail");
+                         });
