@@ -219,11 +219,13 @@ void noteTexts(const std::vector<TColumn> &aColumns, QStringView aValues, const 
                     key += aValues.mid(k.ValueAt, k.ValueLen);
                 }
         }
-        QString line = QStringLiteral("[SQL]表") + aTable + QStringLiteral("列") + *c.Name;
-        if (c.Note.Cut)
-            line += QStringLiteral("的文本超出列宽，已截断");
+        QStringList done;
         if (c.Note.Nuls > 0)
-            line += QStringLiteral("，去掉%1个NUL字符").arg(c.Note.Nuls);
+            done << QStringLiteral("去掉%1个NUL字符").arg(c.Note.Nuls);
+        if (c.Note.Cut)
+            done << QStringLiteral("超出列宽，已截断");
+        const QString line = QStringLiteral("[SQL]表") + aTable + QStringLiteral("列") + *c.Name +
+                             QStringLiteral("的文本") + done.join(QStringLiteral("，"));
         TkvLib::Log(line + QStringLiteral("；行：") + key, true);
     }
 }
