@@ -13,6 +13,15 @@ namespace testsupport::fakebo {
 namespace {
 
 const char *const kTruncated = "String or binary data would be truncated.";
+const char *const kCatalog =
+    "create table if not exists fake_columns(table_name text collate tsql, column_name text collate tsql, "
+    "data_type text, max_length int, num_scale int, ordinal int, primary key(table_name, column_name));";
+
+QString dropTriggers(const QString &aTable)
+{
+    return QStringLiteral("drop trigger if exists \"fake_fit_%1_i\"; drop trigger if exists \"fake_fit_%1_u\";")
+        .arg(aTable);
+}
 
 QString lowerName(const QString &aText)
 {
@@ -257,10 +266,7 @@ bool ColumnTypeOf(const Toks &aDef, TColumnType &aType)
 bool RefitTable(sqlite3 *aDb, const QString &aTable, QString &aErro)
 {
     const QString table = lowerName(aTable);
-    if (!rawExec(aDb,
-                 QStringLiteral("drop trigger if exists \"fake_fit_%1_i\"; drop trigger if exists \"fake_fit_%1_u\"")
-                     .arg(table),
-                 aErro))
+    if (!rawExec(aDb, dropTriggers(table), aErro))
         return false;
     sqlite3_stmt *st = nullptr;
     const QByteArray q = QStringLiteral("select column_name, data_type, max_length, num_scale from fake_columns "
@@ -294,9 +300,7 @@ bool RefitTable(sqlite3 *aDb, const QString &aTable, QString &aErro)
 
 bool DeclareColumns(sqlite3 *aDb, const QString &aTable, const std::vector<TColumnType> &aColumns, QString &aErro)
 {
-    QString sql = QStringLiteral(
-        "create table if not exists fake_columns(table_name text collate tsql, column_name text collate tsql, "
-        "data_type text, max_length int, num_scale int, ordinal int, primary key(table_name, column_name));");
+    QString sql = QString::fromLatin1(kCatalog);
     for (const TColumnType &c : aColumns)
         sql += QStringLiteral("insert or replace into fake_columns values(%1,%2,%3,%4,%5,"
                               "coalesce((select ordinal from fake_columns where table_name=%1 and column_name=%2),"
@@ -311,12 +315,9 @@ bool ForgetColumn(sqlite3 *aDb, const QString &aTable, const QString &aColumn, Q
 {
     const QString table = lowerName(aTable);
     return rawExec(aDb,
-                   QStringLiteral("drop trigger if exists \"fake_fit_%1_i\"; drop trigger if exists \"fake_fit_%1_u\";"
-                                  "create table if not exists fake_columns(table_name text collate tsql, column_name "
-                                  "text collate tsql, data_type text, max_length int, num_scale int, ordinal int, "
-                                  "primary key(table_name, column_name));"
-                                  "delete from fake_columns where table_name=%2 and column_name=%3")
-                       .arg(table, quotedText(table), quotedText(aColumn)),
+                   dropTriggers(table) + QString::fromLatin1(kCatalog) +
+                       QStringLiteral("delete from fake_columns where table_name=%1 and column_name=%2")
+                           .arg(quotedText(table), quotedText(aColumn)),
                    aErro);
 }
 
