@@ -933,7 +933,11 @@ private:
             return false;
         }
         QString received;
-        if (!Received(aSql, received, aErro))
+        QElapsedTimer looked;
+        looked.start();
+        const bool whole = Received(aSql, received, aErro);
+        TranslationNs() += looked.nsecsElapsed(); // the server's own reading of the batch
+        if (!whole)
             return false;
         if (fault == TFault::ReplyLost) {
             vantora::TKvMemTable ignored;
