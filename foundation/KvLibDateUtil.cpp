@@ -1,5 +1,6 @@
 #include "foundation/KvLibDateUtil.h"
 
+#include "foundation/AnsiCodePage.h"
 #include "foundation/KvLibUtil.h"
 #include "os/DelimitedText.h"
 #include "os/Registry.h"
@@ -263,8 +264,57 @@ QString TkvLibDate::SqlStr(const QString &aSql)
 {
     QString r;
     r.reserve(aSql.size() + 2);
-    appendQuoted(r, aSql, QLatin1Char('\''));
+    if (const qsizetype nuls = AppendSqlStr(r, aSql))
+        TkvLib::Log(QStringLiteral("[SQL]文本中的%1个NUL字符已去掉").arg(nuls), true);
     return r;
+}
+
+qsizetype TkvLibDate::AppendSqlStr(QString &aOut, QStringView aText)
+{
+    aOut += QLatin1Char('\'');
+    qsizetype from = 0, nuls = 0;
+    for (qsizetype i = 0; i < aText.size(); ++i) {
+        const char16_t c = aText[i].unicode();
+        if (c != u'\'' && c != 0)
+            continue;
+        aOut.append(aText.mid(from, i + (c == 0 ? 0 : 1) - from));
+        if (c == 0)
+            ++nuls;
+        else
+            aOut += QLatin1Char('\'');
+        from = i + 1;
+    }
+    aOut.append(aText.mid(from));
+    aOut += QLatin1Char('\'');
+    return nuls;
+}
+
+QString TkvLibDate::AnsiLeft(const QString &aText, int aBytes, bool *aCut)
+{
+    if (aCut)
+        *aCut = false;
+    // No character takes more than two bytes of GBK.
+    if (aText.size() * 2 <= aBytes)
+        return aText;
+    const QByteArray bytes = AnsiEncode(aText);
+    if (bytes.size() <= aBytes)
+        return aText;
+    // Each character is one GBK character (one byte below 0x80, two from a lead byte on): count
+    // the whole ones that fit, then keep as many of the text's characters.
+    qsizetype at = 0, chars = 0;
+    while (at < bytes.size()) {
+        const int len = static_cast<unsigned char>(bytes[at]) >= 0x81 ? 2 : 1;
+        if (at + len > aBytes)
+            break;
+        at += len;
+        ++chars;
+    }
+    qsizetype units = 0;
+    for (; chars > 0 && units < aText.size(); --chars)
+        units += aText[units].isHighSurrogate() && units + 1 < aText.size() && aText[units + 1].isLowSurrogate() ? 2 : 1;
+    if (aCut)
+        *aCut = true;
+    return aText.left(units);
 }
 
 QString TkvLibDate::GetTagStr(const QString &aSrc, const QString &aTag1, const QString &aTag2)

@@ -53,8 +53,14 @@ public:
     // ---- texts ----
 
     static QVariant Iif(bool b, const QVariant &vTrue, const QVariant &vFalse) { return b ? vTrue : vFalse; }
-    // The text as an SQL string literal, inner quotes doubled.
+    // The text as an SQL string literal, inner quotes doubled, NULs left out (and logged).
     static QString SqlStr(const QString &aSql);
+    // The same appended to aOut, unlogged; the count of NULs left out. The driver sends a statement
+    // as a C string: a NUL would end it inside the literal.
+    static qsizetype AppendSqlStr(QString &aOut, QStringView aText);
+    // The text cut to at most aBytes bytes of the ANSI code page (GBK), never inside a character
+    // (a character GBK cannot hold counts as its "?"); aCut tells whether anything was cut.
+    static QString AnsiLeft(const QString &aText, int aBytes, bool *aCut = nullptr);
     // The text after the first aTag1 up to the next aTag2; empty when a tag is missing.
     static QString GetTagStr(const QString &aSrc, const QString &aTag1, const QString &aTag2);
     static QString GetUrlStrFileName(const QString &aUrl);

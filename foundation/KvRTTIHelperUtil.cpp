@@ -1,8 +1,11 @@
 #include "foundation/KvRTTIHelperUtil.h"
 
 #include "foundation/KvLibDateUtil.h"
+#include "foundation/KvLibUtil.h"
 
+#include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <stdexcept>
 #include <type_traits>
 #include <vector>
@@ -50,18 +53,26 @@ void appendNumber(QString &aOut, T aValue)
     aOut.append(QLatin1String(p, qsizetype(end - p)));
 }
 
-void appendQuoted(QString &aOut, QStringView aText)
+// What befell the texts of one column on their way into the statement.
+struct TTextNote
 {
-    aOut += QLatin1Char('\'');
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < aText.size(); ++i)
-        if (aText[i] == QLatin1Char('\'')) {
-            aOut.append(aText.mid(from, i + 1 - from));
-            aOut += QLatin1Char('\'');
-            from = i + 1;
-        }
-    aOut.append(aText.mid(from));
-    aOut += QLatin1Char('\'');
+    bool Cut = false;
+    qsizetype Nuls = 0;
+};
+
+void appendQuoted(QString &aOut, const QString &aText, const TKvColumnWidths::TWidth *aWidth, TTextNote &aNote)
+{
+    if (!aWidth || aWidth->Size <= 0 || aText.size() <= aWidth->Size / 2) {
+        aNote.Nuls += TkvLibDate::AppendSqlStr(aOut, aText);
+        return;
+    }
+    QString text = aText;
+    aNote.Nuls += text.count(QChar(0));
+    text.remove(QChar(0));
+    bool cut = false;
+    text = TKvRttiHelper::FitText(text, *aWidth, cut);
+    aNote.Cut = aNote.Cut || cut;
+    TkvLibDate::AppendSqlStr(aOut, text);
 }
 
 void appendFloat(QString &aOut, double aValue)
@@ -114,8 +125,9 @@ void appendDateTime(QString &aOut, TDateTime aValue)
     aOut += QLatin1Char('\'');
 }
 
-// The SQL text of one property's value, appended.
-void appendValue(QString &aOut, const TKvProp &aProp, const TKvObject &aObj)
+// The SQL text of one property's value, appended; a text fitted to aWidth when there is one.
+void appendValue(QString &aOut, const TKvProp &aProp, const TKvObject &aObj,
+                 const TKvColumnWidths::TWidth *aWidth, TTextNote &aNote)
 {
     switch (aProp.Type) {
     case TKvPropType::Integer:
@@ -138,23 +150,44 @@ void appendValue(QString &aOut, const TKvProp &aProp, const TKvObject &aObj)
         aOut += aProp.Ref<bool>(aObj) ? QLatin1String("'True'") : QLatin1String("'False'");
         return;
     case TKvPropType::String:
-        return appendQuoted(aOut, aProp.Ref<QString>(aObj));
+        return appendQuoted(aOut, aProp.Ref<QString>(aObj), aWidth, aNote);
     case TKvPropType::Variant:
-        return appendQuoted(aOut, aProp.Ref<QVariant>(aObj).toString());
+        return appendQuoted(aOut, aProp.Ref<QVariant>(aObj).toString(), aWidth, aNote);
     case TKvPropType::StringList:
-        return appendQuoted(aOut, TkvLibDate::JoinCommaText(aProp.Ref<QStringList>(aObj)));
+        return appendQuoted(aOut, TkvLibDate::JoinCommaText(aProp.Ref<QStringList>(aObj)), aWidth, aNote);
     case TKvPropType::IntList:
-        return appendQuoted(aOut, listText(aProp.Ref<QList<int>>(aObj)));
+        return appendQuoted(aOut, listText(aProp.Ref<QList<int>>(aObj)), aWidth, aNote);
     case TKvPropType::Int64List:
-        return appendQuoted(aOut, listText(aProp.Ref<QList<qint64>>(aObj)));
+        return appendQuoted(aOut, listText(aProp.Ref<QList<qint64>>(aObj)), aWidth, aNote);
     case TKvPropType::DoubleList:
-        return appendQuoted(aOut, listText(aProp.Ref<QList<double>>(aObj)));
+        return appendQuoted(aOut, listText(aProp.Ref<QList<double>>(aObj)), aWidth, aNote);
     case TKvPropType::StringMap:
     case TKvPropType::Object:
     case TKvPropType::ObjectList:
         break;
     }
     throw std::range_error("属性没有SQL值");
+}
+
+std::mutex &widthsLock()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::shared_ptr<const TKvColumnWidths> &installedWidths()
+{
+    static std::shared_ptr<const TKvColumnWidths> w;
+    return w;
+}
+
+// The table's name as the widths know it.
+QString tableKey(const QString &aTable)
+{
+    QString t = aTable.trimmed().toLower();
+    if (t.startsWith(QLatin1String("dbo.")))
+        t.remove(0, 4);
+    return t;
 }
 
 // One column of the statement: its value is a slice of the values list.
@@ -165,7 +198,37 @@ struct TColumn
     qsizetype ValueLen = 0;
     bool Key = false;
     bool Set = false;
+    TTextNote Note;
 };
+
+// One log line per column whose text was cut or lost a NUL, naming the row by its key.
+void noteTexts(const std::vector<TColumn> &aColumns, QStringView aValues, const QString &aTable)
+{
+    QString key;
+    for (const TColumn &c : aColumns) {
+        if (!c.Note.Cut && c.Note.Nuls == 0)
+            continue;
+        if (key.isNull()) {
+            key = QLatin1String("");
+            for (const TColumn &k : aColumns)
+                if (k.Key) {
+                    if (!key.isEmpty())
+                        key += QLatin1Char(',');
+                    key += *k.Name;
+                    key += QLatin1Char('=');
+                    key += aValues.mid(k.ValueAt, k.ValueLen);
+                }
+        }
+        QStringList done;
+        if (c.Note.Nuls > 0)
+            done << QStringLiteral("去掉%1个NUL字符").arg(c.Note.Nuls);
+        if (c.Note.Cut)
+            done << QStringLiteral("超出列宽，已截断");
+        const QString line = QStringLiteral("[SQL]表") + aTable + QStringLiteral("列") + *c.Name +
+                             QStringLiteral("的文本") + done.join(QStringLiteral("，"));
+        TkvLib::Log(line + QStringLiteral("；行：") + key, true);
+    }
+}
 
 // The key and field lists are matched against the columns once, then every part of the statement is
 // appended straight into one text sized beforehand; each value is written once, into the values list,
@@ -177,6 +240,8 @@ QString build(const TKvObject &aObj, const QString &aTableName, const QString &a
         const QStringList keys = TkvLibDate::SplitCommaText(aIndexKeys);
         const QStringList fields = TkvLibDate::SplitCommaText(aUpdateFields);
         const TKvPropList &props = aObj.Props();
+        const std::shared_ptr<const TKvColumnWidths> widths = TKvRttiHelper::ColumnWidths();
+        const TKvColumnWidths::TColumns *widthOf = widths ? widths->Columns(tableKey(aTableName)) : nullptr;
         std::vector<TColumn> columns;
         columns.reserve(size_t(props.Count()));
         QString vals;
@@ -190,7 +255,16 @@ QString build(const TKvObject &aObj, const QString &aTableName, const QString &a
             TColumn c;
             c.Name = &p.Name;
             c.ValueAt = vals.size();
-            appendValue(vals, p, aObj);
+            const TKvColumnWidths::TWidth *width = nullptr;
+            if (widthOf) {
+                auto w = widthOf->constFind(p.Name);
+                if (w == widthOf->cend() && std::any_of(p.Name.cbegin(), p.Name.cend(), [](QChar ch) {
+                        return ch.unicode() >= 'A' && ch.unicode() <= 'Z';
+                    }))
+                    w = widthOf->constFind(p.Name.toLower());
+                width = w == widthOf->cend() ? nullptr : &*w;
+            }
+            appendValue(vals, p, aObj, width, c.Note);
             c.ValueLen = vals.size() - c.ValueAt;
             namesLen += p.Name.size();
             columns.push_back(c);
@@ -215,6 +289,7 @@ QString build(const TKvObject &aObj, const QString &aTableName, const QString &a
                 return QString();
             }
         }
+        noteTexts(columns, QStringView(vals), aTableName);
         std::vector<bool> listed(columns.size(), false);
         for (const QString &f : fields)
             for (size_t i = 0; i < columns.size(); ++i)
@@ -325,8 +400,72 @@ QString TKvRttiHelper::SqlDateTime(TDateTime aValue)
 QString TKvRttiHelper::SqlValue(const TKvProp &aProp, const TKvObject &aObj)
 {
     QString r;
-    appendValue(r, aProp, aObj);
+    TTextNote note;
+    appendValue(r, aProp, aObj, nullptr, note);
+    if (note.Nuls > 0)
+        TkvLib::Log(QStringLiteral("[SQL]属性") + aProp.Name + QStringLiteral("的文本中%1个NUL字符已去掉").arg(note.Nuls),
+                    true);
     return r;
+}
+
+void TKvRttiHelper::SetColumnWidths(std::shared_ptr<const TKvColumnWidths> aWidths)
+{
+    std::lock_guard<std::mutex> g(widthsLock());
+    installedWidths() = std::move(aWidths);
+}
+
+std::shared_ptr<const TKvColumnWidths> TKvRttiHelper::ColumnWidths()
+{
+    std::lock_guard<std::mutex> g(widthsLock());
+    return installedWidths();
+}
+
+QString TKvRttiHelper::FitText(const QString &aText, const TKvColumnWidths::TWidth &aWidth, bool &aCut)
+{
+    aCut = false;
+    if (aWidth.Size <= 0)
+        return aText;
+    if (!aWidth.Wide)
+        return TkvLibDate::AnsiLeft(aText, aWidth.Size, &aCut);
+    if (aText.size() <= aWidth.Size)
+        return aText;
+    aCut = true;
+    qsizetype n = aWidth.Size;
+    if (aText[n - 1].isHighSurrogate())
+        --n; // never half a character
+    return aText.left(n);
+}
+
+void TKvColumnWidths::Set(const QString &aTable, const QString &aColumn, TWidth aWidth)
+{
+    FTables[tableKey(aTable)].insert(aColumn.toLower(), aWidth);
+}
+
+void TKvColumnWidths::TakeTable(const TKvColumnWidths &aFrom, const QString &aTable)
+{
+    const TColumns *from = aFrom.Columns(aTable);
+    if (from)
+        FTables.insert(tableKey(aTable), *from);
+}
+
+const TKvColumnWidths::TWidth *TKvColumnWidths::Find(const QString &aTable, const QString &aColumn) const
+{
+    const TColumns *t = Columns(aTable);
+    if (!t)
+        return nullptr;
+    const auto it = t->constFind(aColumn.toLower());
+    return it == t->cend() ? nullptr : &*it;
+}
+
+const TKvColumnWidths::TColumns *TKvColumnWidths::Columns(const QString &aTable) const
+{
+    const auto it = FTables.constFind(tableKey(aTable));
+    return it == FTables.cend() ? nullptr : &*it;
+}
+
+QStringList TKvColumnWidths::Tables() const
+{
+    return FTables.keys();
 }
 
 QString TKvRttiHelper::GetAdpterSql(const TKvObject &aObj, const QString &aTableName, const QString &aIndexKeys,

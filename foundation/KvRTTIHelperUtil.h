@@ -1,15 +1,44 @@
 #pragma once
 #include "foundation/KvObjectUtil.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace vantora {
+
+// The widths of the back office's text columns as the server counts them, by table and column
+// (any case, "dbo." left out). The data layer installs them when it connects (see
+// TKvRttiHelper::SetColumnWidths); the builder cuts a longer text to its column's width.
+class TKvColumnWidths
+{
+public:
+    struct TWidth
+    {
+        int Size = 0;      // bytes of the database's code page (GBK); UTF-16 units when Wide
+        bool Wide = false; // nchar, nvarchar
+    };
+    void Set(const QString &aTable, const QString &aColumn, TWidth aWidth);
+    // Every column of aTable replaced by aFrom's, when aFrom has the table.
+    void TakeTable(const TKvColumnWidths &aFrom, const QString &aTable);
+    const TWidth *Find(const QString &aTable, const QString &aColumn) const;
+    QStringList Tables() const;
+    bool IsEmpty() const { return FTables.isEmpty(); }
+
+    using TColumns = QHash<QString, TWidth>; // by lower-case column
+    const TColumns *Columns(const QString &aTable) const;
+
+private:
+    QHash<QString, TColumns> FTables; // by lower-case table
+};
 
 // Turns a data object into one SQL Server statement that inserts it as a row or updates the row
 // with the same key. Columns are the object's published properties (own first, then the
 // ancestors'); nested objects and object lists are not columns. Values enter the text only as
-// numbers written without locale, null, or quoted literals.
+// numbers written without locale, null, or quoted literals; a NUL is left out of a text (and
+// logged), a text longer than its column (SetColumnWidths) is cut to it.
 class TKvRttiHelper
 {
 public:
@@ -24,6 +53,13 @@ public:
     // The update alone; empty when nothing falls into the set list.
     static QString GetUpdateSql(const TKvObject &aObj, const QString &aTableName, const QString &aIndexKeys,
                                 const QString &aUpdateFields, int aUpdateFlag, QString &aResult);
+    // The widths texts are cut to (one log line per cut, naming the table, column and row key);
+    // null: texts are written as they are. Any thread; a statement being built keeps the set it began with.
+    static void SetColumnWidths(std::shared_ptr<const TKvColumnWidths> aWidths);
+    static std::shared_ptr<const TKvColumnWidths> ColumnWidths();
+    // aText fitted to aWidth; aCut tells whether anything was cut.
+    static QString FitText(const QString &aText, const TKvColumnWidths::TWidth &aWidth, bool &aCut);
+
     // One "name=type" line per property; always false.
     static bool GetProperty(const TKvPropList &aTypeInfo, QStringList &aList);
 

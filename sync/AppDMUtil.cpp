@@ -3,6 +3,7 @@
 #include "foundation/JSONHelperUtil.h"
 #include "foundation/KvLibUtil.h"
 #include "sync/AppVariableUtil.h"
+#include "sync/ColumnWidthsUtil.h"
 
 namespace vantora {
 
@@ -13,6 +14,12 @@ namespace {
 QString q(const QString &aText)
 {
     return SqlQuoted(aText);
+}
+
+// A text for a column of the client's tables, as a literal cut to the column's width.
+QString qf(const char *aTable, const char *aColumn, const QString &aText, const QString &aRow = QString())
+{
+    return q(TColumnWidths::Fit(QLatin1String(aTable), QLatin1String(aColumn), aText, aRow));
 }
 
 QString num(qint64 aValue)
@@ -56,14 +63,17 @@ QVariant TAppDM::GetSysParam(const QString &aSysId, const QVariant &aDefValue)
 QString TAppDM::SetSysParamSql(const QString &aSysId, const QVariant &aValue, const QString &aSysName) const
 {
     const QString n = SoftIdText();
-    const QString value = q(aValue.toString());
+    const QString id = qf("ecp_t_system", "sys_id", aSysId);
+    const QString row = QStringLiteral("sys_id=") + id;
+    const QString value = qf("ecp_t_system", "sys_value", aValue.toString(), row);
     return QStringLiteral("if exists(select 1 from ecp_t_system where soft_id=") + n + QStringLiteral(" and sys_id=") +
-           q(aSysId) + QStringLiteral(")") + QStringLiteral("    update ecp_t_system set sys_value=") + value +
+           id + QStringLiteral(")") + QStringLiteral("    update ecp_t_system set sys_value=") + value +
            QStringLiteral(",last_update=getdate()") + QStringLiteral("    where soft_id=") + n +
-           QStringLiteral(" and sys_id=") + q(aSysId) + QStringLiteral(" else ") +
+           QStringLiteral(" and sys_id=") + id + QStringLiteral(" else ") +
            QStringLiteral(
                "    insert into ecp_t_system(soft_id,sys_id,sys_name,sys_value,sys_memo,sys_flag,last_update)") +
-           QStringLiteral("    values(") + n + QStringLiteral(",") + q(aSysId) + QStringLiteral(",") + q(aSysName) +
+           QStringLiteral("    values(") + n + QStringLiteral(",") + id + QStringLiteral(",") +
+           qf("ecp_t_system", "sys_name", aSysName, row) +
            QStringLiteral(",") + value + QStringLiteral(",'',0") + QStringLiteral(",getdate())");
 }
 
@@ -104,9 +114,9 @@ QString TAppDM::SetTransDateSql(int aPlatId, const QString &aMrchId, const QStri
 {
     const QString n = SoftIdText();
     const QString p = num(aPlatId);
-    const QString m = q(aMrchId.trimmed()); // as GetTransDate reads it
-    const QString s = q(aShopId);
-    const QString f = q(aTransFlag);
+    const QString m = qf("ecp_t_trans_record", "mrch_id", aMrchId.trimmed()); // as GetTransDate reads it
+    const QString s = qf("ecp_t_trans_record", "shop_id", aShopId);
+    const QString f = qf("ecp_t_trans_record", "trans_flag", aTransFlag);
     const QString d = SqlQuotedDateTime(aLastDate);
     return QStringLiteral("if exists(select 1 from ecp_t_trans_record where soft_id=") + n +
            QStringLiteral(" and plat_id=") + p + QStringLiteral(" and mrch_id=") + m + QStringLiteral(" and shop_id=") +
@@ -365,8 +375,9 @@ QString clsMapWhere(const QString &n, int aPlatId, const QString &aMrchId, const
                     const QString &aClsNo)
 {
     return QStringLiteral(" and soft_id=") + n + QStringLiteral("   and plat_id=") + num(aPlatId) +
-           QStringLiteral("   and mrch_id=") + q(aMrchId) + QStringLiteral("   and shop_id=") + q(aShopId) +
-           QStringLiteral("   and cls_no=") + q(aClsNo);
+           QStringLiteral("   and mrch_id=") + qf("ecp_t_item_cls_map", "mrch_id", aMrchId) +
+           QStringLiteral("   and shop_id=") + qf("ecp_t_item_cls_map", "shop_id", aShopId) +
+           QStringLiteral("   and cls_no=") + qf("ecp_t_item_cls_map", "cls_no", aClsNo);
 }
 
 // Update of the given columns when the class map row exists, else insert of the row with them.
@@ -374,20 +385,24 @@ QString clsMapUpsert(const QString &n, int aPlatId, const QString &aMrchId, cons
                      const QString &aClsNo, const QStringList &aColumns, const QStringList &aValues)
 {
     const QString w = clsMapWhere(n, aPlatId, aMrchId, aShopId, aClsNo);
+    QStringList fitted;
+    for (int i = 0; i < aColumns.size(); ++i)
+        fitted << qf("ecp_t_item_cls_map", aColumns[i].toLatin1().constData(), aValues[i], w.simplified());
     QString set;
     for (int i = 0; i < aColumns.size(); ++i)
         set += (i == 0 ? QString() : (i % 2 == 0 ? QStringLiteral("      ,") : QStringLiteral(","))) + aColumns[i] +
-               QLatin1Char('=') + q(aValues[i]);
+               QLatin1Char('=') + fitted[i];
     QString values;
-    for (const QString &v : aValues)
-        values += QLatin1Char(',') + q(v);
+    for (const QString &v : fitted)
+        values += QLatin1Char(',') + v;
     return QStringLiteral("if exists(select 1 from ecp_t_item_cls_map where 1=1 ") + w + QStringLiteral(" )") +
            QStringLiteral("   update ecp_t_item_cls_map ") + QStringLiteral("   set ") + set +
            QStringLiteral("   where 1=1 ") + w + QStringLiteral(" else ") +
            QStringLiteral("   insert into ecp_t_item_cls_map(soft_id,plat_id,mrch_id,shop_id,cls_no,") +
            aColumns.join(QLatin1Char(',')) + QStringLiteral(")") + QStringLiteral("   values(") + n +
-           QStringLiteral(",") + num(aPlatId) + QStringLiteral(",") + q(aMrchId) + QStringLiteral("     ,") +
-           q(aShopId) + QStringLiteral(",") + q(aClsNo) + values + QStringLiteral(")");
+           QStringLiteral(",") + num(aPlatId) + QStringLiteral(",") + qf("ecp_t_item_cls_map", "mrch_id", aMrchId) +
+           QStringLiteral("     ,") + qf("ecp_t_item_cls_map", "shop_id", aShopId) + QStringLiteral(",") +
+           qf("ecp_t_item_cls_map", "cls_no", aClsNo) + values + QStringLiteral(")");
 }
 
 } // namespace
@@ -486,8 +501,11 @@ QString TAppDM::SetOrderOffLineSql(int aPlatId, const QString &aSoftId, const QS
                                    const QString &aOrderNo, const QString &aBranchNo, const QString &aStoreNo,
                                    const QString &aJhNo, const QString &aOperId) const
 {
-    return QStringLiteral("update ecp_t_order set  branch_no=") + q(aBranchNo) + QStringLiteral(",store_no=") +
-           q(aStoreNo) + QStringLiteral(",jh_no=") + q(aJhNo) + QStringLiteral(",oper_id=") + q(aOperId) +
+    const QString row = QStringLiteral("order_no=") + q(aOrderNo);
+    return QStringLiteral("update ecp_t_order set  branch_no=") + qf("ecp_t_order", "branch_no", aBranchNo, row) +
+           QStringLiteral(",store_no=") + qf("ecp_t_order", "store_no", aStoreNo, row) + QStringLiteral(",jh_no=") +
+           qf("ecp_t_order", "jh_no", aJhNo, row) + QStringLiteral(",oper_id=") +
+           qf("ecp_t_order", "oper_id", aOperId, row) +
            QStringLiteral(" where 1=1") + QStringLiteral(" and plat_id=") + num(aPlatId) +
            QStringLiteral(" and soft_id=") + aSoftId + QStringLiteral(" and mrch_id=") + q(aMrchId) +
            QStringLiteral(" and shop_id=") + q(aShopId) + QStringLiteral(" and order_no=") + q(aOrderNo);
@@ -554,7 +572,7 @@ QString TAppDM::AddRefetchOrderSql(int aPlatId, const QString &aMrchId, const QS
            QStringLiteral(") insert into ecp_t_order_refetch(soft_id,plat_id,mrch_id,shop_id,order_no,fail_erro,"
                           "park_date) values(") +
            n + QStringLiteral(",") + num(aPlatId) + QStringLiteral(",") + q(aMrchId) + QStringLiteral(",") +
-           q(aShopId) + QStringLiteral(",") + q(aOrderNo) + QStringLiteral(",") + q(aFailErro.left(500)) +
+           q(aShopId) + QStringLiteral(",") + q(aOrderNo) + QStringLiteral(",") + qf("ecp_t_order_refetch", "fail_erro", aFailErro, q(aOrderNo)) +
            QStringLiteral(",getdate())");
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/KvLibUtil.h"
 #include "foundation/KvMaskUtil.h"
 #include "os/Paths.h"
+#include "sync/ColumnWidthsUtil.h"
 #include "sync/OdbcConnection.h"
 #include "sync/SqliteConnection.h"
 
@@ -171,7 +172,11 @@ bool TDM::SQLServerConn(QString &aResult, const QString &aHost, const QString &a
             aResult = QStringLiteral("连接数据库失败");
             return false;
         }
-        return optionsOrClose(*this, c, QStringLiteral("连接数据库失败："), secrets, aResult);
+        if (!optionsOrClose(*this, c, QStringLiteral("连接数据库失败："), secrets, aResult))
+            return false;
+        QString unread; // logged; the client's own widths serve then
+        TColumnWidths::Load(c, unread);
+        return true;
     } catch (const std::exception &e) {
         aResult = QStringLiteral("连接数据库失败：") + MaskCredentials(QString::fromUtf8(e.what()), secrets);
     }

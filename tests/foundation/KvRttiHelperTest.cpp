@@ -1,3 +1,4 @@
+#include "foundation/KvLibDateUtil.h"
 #include "foundation/KvRTTIHelperUtil.h"
 
 #include <QLocale>
@@ -179,4 +180,83 @@ TEST(KvRttiHelper, PropertyLines)
     EXPECT_EQ(list.first(), QStringLiteral("order_no=Int64"));
     EXPECT_EQ(list[5], QStringLiteral("pay_date=TDateTime"));
     EXPECT_EQ(list.last(), QStringLiteral("plat_id=Integer"));
+}
+
+namespace {
+
+// Installs column widths for one test and takes them away again.
+struct TWidthsInstalled
+{
+    explicit TWidthsInstalled(const TKvColumnWidths &aWidths)
+    {
+        TKvRttiHelper::SetColumnWidths(std::make_shared<TKvColumnWidths>(aWidths));
+    }
+    ~TWidthsInstalled() { TKvRttiHelper::SetColumnWidths(nullptr); }
+};
+
+const QString kRoad = QStringLiteral("路"); // two bytes of GBK
+const QString kFace = QString::fromUcs4(U"\U0001F600"); // no GBK form: one "?"
+
+} // namespace
+
+TEST(KvRttiHelper, TextsAreCutToTheColumnsBytesAtWholeCharacters)
+{
+    struct TCase
+    {
+        const char *Name;
+        QString Text;
+        int Bytes;
+        QString Fitted;
+    };
+    const TCase cases[] = {
+        {"fits", QStringLiteral("abc"), 3, QStringLiteral("abc")},
+        {"ascii", QStringLiteral("abcd"), 3, QStringLiteral("abc")},
+        {"two bytes each", kRoad.repeated(150), 200, kRoad.repeated(100)},
+        {"never half a character", QLatin1Char('a') + kRoad.repeated(3), 4, QLatin1Char('a') + kRoad},
+        {"a character without GBK form is one byte", kFace.repeated(3) + kRoad, 3, kFace.repeated(3)},
+        {"mixed at the edge", kRoad + QStringLiteral("ab") + kRoad, 5, kRoad + QStringLiteral("ab")},
+    };
+    for (const TCase &c : cases) {
+        bool cut = false;
+        EXPECT_EQ(TKvRttiHelper::FitText(c.Text, {c.Bytes, false}, cut), c.Fitted) << c.Name;
+        EXPECT_EQ(cut, c.Fitted != c.Text) << c.Name;
+    }
+    bool cut = false;
+    EXPECT_EQ(TKvRttiHelper::FitText(kRoad.repeated(3), {2, true}, cut), kRoad.repeated(2)) << "nvarchar counts characters";
+}
+
+TEST(KvRttiHelper, TheBuilderCutsTextsToTheInstalledWidths)
+{
+    TKvColumnWidths widths;
+    widths.Set(QStringLiteral("T_Order"), QStringLiteral("BUYER"), {4, false});
+    widths.Set(QStringLiteral("t_order"), QStringLiteral("soft_id"), {1, false});
+    const TWidthsInstalled installed(widths);
+    TRow o;
+    o.buyer = kRoad.repeated(3);
+    QString res;
+    const QString sql = TKvRttiHelper::GetAdpterSql(o, QStringLiteral("dbo.t_order"), QStringLiteral("soft_id,plat_id"),
+                                                    QString(), 0, res);
+    EXPECT_TRUE(sql.contains(QStringLiteral("buyer='") + kRoad.repeated(2) + QLatin1Char('\'')));
+    EXPECT_FALSE(sql.contains(kRoad.repeated(3)));
+    // The key is cut the same in the condition and in the row.
+    EXPECT_EQ(sql.count(QStringLiteral("soft_id='S'")), 2) << sql.toStdString();
+    EXPECT_TRUE(sql.contains(QStringLiteral("'S',16)")));
+    EXPECT_TRUE(
+        TKvRttiHelper::GetAdpterSql(o, QStringLiteral("other"), QStringLiteral("plat_id"), QString(), 0, res)
+            .contains(kRoad.repeated(3)))
+        << "a table without widths is written as it is";
+}
+
+TEST(KvRttiHelper, ANulNeverReachesTheStatement)
+{
+    const QString nul(QChar(0));
+    TRow o;
+    o.buyer = QStringLiteral("a") + nul + QStringLiteral("b'") + nul;
+    QString res;
+    const QString sql =
+        TKvRttiHelper::GetAdpterSql(o, QStringLiteral("t"), QStringLiteral("soft_id"), QString(), 0, res);
+    EXPECT_FALSE(sql.contains(nul));
+    EXPECT_TRUE(sql.contains(QStringLiteral("'ab'''")));
+    EXPECT_EQ(TKvRttiHelper::SqlValue(*o.Props().Find(QStringLiteral("buyer")), o), QStringLiteral("'ab'''"));
+    EXPECT_EQ(TkvLibDate::SqlStr(QStringLiteral("x") + nul + QStringLiteral("'y")), QStringLiteral("'x''y'"));
 }

@@ -1,5 +1,6 @@
 #include "tests/support/FakeBackOffice.h"
 
+#include "os/AnsiCodePage.h"
 #include "sync/SqliteConnection.h"
 #include "tests/support/FakeUpgradeShapes.h"
 #include "tests/support/FakeBackOfficeCache.h"
@@ -233,6 +234,7 @@ TStepPtr parseCreateTable(TParser &p)
     }
     QStringList cols;
     std::vector<std::pair<QString, bool>> kinds; // column, declared a number
+    std::vector<TColumnType> types;
     for (const Toks &d : defs) {
         if (d.empty())
             unknown(QStringLiteral("create table with an empty column"));
@@ -269,6 +271,8 @@ TStepPtr parseCreateTable(TParser &p)
         else if (!others.contains(type))
             unknown(QStringLiteral("column type ") + d[1].T);
         kinds.emplace_back(col.toLower(), others.contains(type));
+        types.emplace_back();
+        ColumnTypeOf(d, types.back());
         QStringList rest;
         for (; i < d.size(); ++i) {
             const QString w = d[i].Low();
@@ -282,8 +286,9 @@ TStepPtr parseCreateTable(TParser &p)
     }
     const QString sql = QStringLiteral("create table ") + name.T + QStringLiteral(" (") +
                         cols.join(QStringLiteral(", ")) + QStringLiteral(")");
-    return MakeStep([sql, kinds](TRunContext &c, vantora::TKvMemTable *, bool &, QString &aErro) {
-        if (!c.Sqlite(sql, nullptr, aErro))
+    const QString table = name.T;
+    return MakeStep([sql, kinds, types, table](TRunContext &c, vantora::TKvMemTable *, bool &, QString &aErro) {
+        if (!c.Sqlite(sql, nullptr, aErro) || !DeclareColumns(c.Handle(), table, types, aErro))
             return false;
         std::lock_guard<std::mutex> g(c.State().Lock);
         ++c.State().ShapeEpoch;
@@ -595,6 +600,12 @@ QString TParser::Translate(const Toks &t) const
         const QString w = k.Low();
         if (unknownWord(w))
             unknown(QStringLiteral("T-SQL word ") + k.T);
+        if (w == QLatin1String("information_schema") && i + 2 < t.size() && t[i + 1].Is(".") &&
+            t[i + 2].Is("columns")) {
+            out << CatalogColumnsSql();
+            i += 2;
+            continue;
+        }
         if (w == QLatin1String("dbo") && i + 2 < t.size() && t[i + 1].Is(".") && t[i + 2].K == Tok::Word) {
             const QString name = t[i + 2].Low();
             i += 2;
@@ -778,6 +789,7 @@ void prepareHandle(sqlite3 *aDb)
     sqlite3_create_function_v2(aDb, "tsql_right", 2, SQLITE_UTF8, nullptr, rightFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(aDb, "charindex", 2, SQLITE_UTF8, nullptr, charindexFunction, nullptr, nullptr,
                                nullptr);
+    PrepareFit(aDb);
 }
 
 bool openPlain(vantora::SqliteConnection &c, const QString &aFile, QString &aErro)
@@ -926,14 +938,44 @@ private:
                                              "key in object 'dbo.injected'. (injected)");
             return false;
         }
+        QString received;
+        QElapsedTimer looked;
+        looked.start();
+        const bool whole = Received(aSql, received, aErro);
+        TranslationNs() += looked.nsecsElapsed(); // the server's own reading of the batch
+        if (!whole)
+            return false;
         if (fault == TFault::ReplyLost) {
             vantora::TKvMemTable ignored;
             QString ran;
-            Execute(aSql, aData ? &ignored : nullptr, ran);
+            Execute(received, aData ? &ignored : nullptr, ran);
             aErro = kPrefix + QStringLiteral("Communication link failure after the batch ran (injected)");
             return false;
         }
-        return Execute(aSql, aData, aErro);
+        return Execute(received, aData, aErro);
+    }
+
+    // The batch as the server takes it: it ends at a NUL (the driver sends it as a C string), and its
+    // literals, none of them N'', are texts of the database's code page (a character GBK cannot hold
+    // is '?'). A batch that ends inside a literal is refused.
+    static bool Received(const QString &aSql, QString &aReceived, QString &aErro)
+    {
+        const qsizetype nul = aSql.indexOf(QChar(0));
+        const QStringView sent = nul < 0 ? QStringView(aSql) : QStringView(aSql).left(nul);
+        if (nul >= 0) {
+            qsizetype open = -1;
+            for (qsizetype i = 0; i < sent.size(); ++i)
+                if (sent[i] == QLatin1Char('\''))
+                    open = open < 0 ? i : -1; // a doubled quote closes and opens again
+            if (open >= 0) {
+                aErro = kPrefix + QStringLiteral("Unclosed quotation mark after the character string '") +
+                        sent.mid(open + 1).toString() + QStringLiteral("'.");
+                return false;
+            }
+        }
+        const bool ascii = std::all_of(sent.begin(), sent.end(), [](QChar c) { return c.unicode() < 0x80; });
+        aReceived = ascii ? sent.toString() : os::AnsiDecode(os::AnsiEncode(sent.toString()));
+        return true;
     }
 
     bool Execute(const QString &aSql, vantora::TKvMemTable *aData, QString &aErro)
@@ -1145,6 +1187,7 @@ private:
     }
 
     FakeBackOffice::TState &State() override { return *FState; }
+    sqlite3 *Handle() override { return FInner.Handle(); }
 
     std::shared_ptr<FakeBackOffice::TState> FState;
     vantora::SqliteConnection FInner;

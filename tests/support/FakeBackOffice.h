@@ -35,6 +35,11 @@ namespace testsupport {
 // The schema upgrade's shapes are in FakeUpgradeShapes.h. A batch under which DropConnections is
 // called (from a function of the back office the batch calls) fails with "Communication link
 // failure", as a dropped session does on a server.
+// As the server does, it refuses a value that does not fit its column in a table made through it
+// (a text longer than its char/varchar column in GBK bytes, a number outside its int, bigint, bit or
+// decimal(p,s) column, each with the server's message), refuses a batch that a NUL ends inside a
+// literal, and stores a character that GBK cannot hold as '?'. Their declared types answer
+// INFORMATION_SCHEMA.COLUMNS, and an alter table ... alter column changes them.
 // Server messages carry the driver's prefix "[FreeTDS][SQL Server]".
 class FakeBackOffice
 {

@@ -74,6 +74,7 @@ public:
     virtual ~TRunContext() = default;
     virtual bool Sqlite(const QString &aSql, vantora::TKvMemTable *aData, QString &aErro) = 0;
     virtual FakeBackOffice::TState &State() = 0;
+    virtual sqlite3 *Handle() = 0; // the connection's database, for the catalogue
 };
 
 // One statement of a batch. A step that yields rows fills aData when it is not taken yet and
@@ -130,5 +131,28 @@ void AddUpdateFromShapes(TShapeTable &aTable); // before the core set: its plain
 
 // The table of every shape set, built once.
 const TShapeTable &Shapes();
+
+// The server's refusals of values (tsql_fit): a text longer than its char/varchar column in GBK
+// bytes (nchar/nvarchar: in UTF-16 units), a number that does not fit an int, bigint, smallint,
+// tinyint, bit or decimal(p,s) column. The declared types of the tables made through the
+// substitute are kept in its catalogue fake_columns; two triggers of each table call tsql_fit on
+// every checked column and are remade when its columns change.
+struct TColumnType
+{
+    QString Column;
+    QString Type;   // lower case
+    int Length = 0; // width or precision; -1 for max
+    int Scale = 0;
+};
+void PrepareFit(sqlite3 *aDb); // registers tsql_fit
+// "name type[(n[,s])] ...": false when aDef does not start so.
+bool ColumnTypeOf(const Toks &aDef, TColumnType &aType);
+// Records (or changes) the columns and remakes the table's triggers.
+bool DeclareColumns(sqlite3 *aDb, const QString &aTable, const std::vector<TColumnType> &aColumns, QString &aErro);
+// Before a column is dropped: its record and the table's triggers go (RefitTable makes them again).
+bool ForgetColumn(sqlite3 *aDb, const QString &aTable, const QString &aColumn, QString &aErro);
+bool RefitTable(sqlite3 *aDb, const QString &aTable, QString &aErro);
+// SQLite text of the server's INFORMATION_SCHEMA.COLUMNS, as a parenthesised select.
+QString CatalogColumnsSql();
 
 } // namespace testsupport::fakebo

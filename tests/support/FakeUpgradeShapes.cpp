@@ -1,5 +1,7 @@
 #include "tests/support/FakeUpgradeShapes.h"
 
+#include "tests/support/FakeBackOfficeShapes.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -358,6 +360,15 @@ private:
         }
         return keep;
     }
+    // The declared type of the column definition FT[aFrom, aTo) for the substitute's checks.
+    bool Declare(const QString &aTable, size_t aFrom, size_t aTo, QString &aErro)
+    {
+        const Toks keep = ColumnToks(FT, aFrom, aTo);
+        fakebo::TColumnType type;
+        if (!fakebo::ColumnTypeOf(fakebo::lex(tsql(keep, 0, keep.size())), type))
+            unknown(QStringLiteral("column without a type"));
+        return fakebo::DeclareColumns(FDb, aTable, {type}, aErro);
+    }
     QString Column(const Toks &t, size_t aFrom, size_t aTo)
     {
         const Toks keep = ColumnToks(t, aFrom, aTo);
@@ -411,17 +422,19 @@ private:
         const size_t from = FP;
         FP = end;
         if (action.Is("alter")) {
-            // SQLite keeps any value in any column: a changed type changes nothing here.
+            // SQLite keeps any value in any column: only the server's checks of the column change.
             if (!(from < end && FT[from].Is("column")))
                 unknown(QStringLiteral("alter table ... alter without column"));
-            return true;
+            return !aRun || Declare(name, from + 1, end, aErro);
         }
         if (action.Is("drop")) {
             if (!(from < end && FT[from].Is("column")))
                 unknown(QStringLiteral("alter table ... drop without column"));
-            return !aRun || Exec(QStringLiteral("alter table ") + quoted + QStringLiteral(" drop column ") +
-                                     sqlite(FT, from + 1, end),
-                                 aErro);
+            return !aRun || (fakebo::ForgetColumn(FDb, name, tsql(FT, from + 1, end), aErro) &&
+                             Exec(QStringLiteral("alter table ") + quoted + QStringLiteral(" drop column ") +
+                                      sqlite(FT, from + 1, end),
+                                  aErro) &&
+                             fakebo::RefitTable(FDb, name, aErro));
         }
         if (!action.Is("add"))
             unknown(QStringLiteral("alter table ... ") + action.T);
@@ -434,9 +447,10 @@ private:
             else if (i < end && FT[i].Is(")"))
                 --depth;
             if (i == end || (depth == 0 && FT[i].Is(","))) {
-                if (aRun && !Exec(QStringLiteral("alter table ") + quoted + QStringLiteral(" add column ") +
-                                      Column(FT, c, i),
-                                  aErro))
+                if (aRun && !(Exec(QStringLiteral("alter table ") + quoted + QStringLiteral(" add column ") +
+                                       Column(FT, c, i),
+                                   aErro) &&
+                              Declare(name, c, i, aErro)))
                     return false;
                 c = i + 1;
             }

@@ -24,7 +24,8 @@ protected:
 
 } // namespace
 
-TEST_F(AppDMInputTest, WritersStoreOutsideTextsAsTheyAre)
+// Stored as they are, each cut to its column's width as the server would refuse it otherwise.
+TEST_F(AppDMInputTest, WritersStoreOutsideTextsAsTheyAreCutToTheirColumns)
 {
     QString res;
     ASSERT_TRUE(dm.SetSysParam(res, H.left(20), H, H)) << res.toStdString();
@@ -40,7 +41,7 @@ TEST_F(AppDMInputTest, WritersStoreOutsideTextsAsTheyAre)
     const auto t = Rows(QStringLiteral("select mrch_id||shop_id||cls_no||category_id||category_name||classify_id||"
                                        "classify_name from ecp_t_item_cls_map"));
     ASSERT_EQ(t.RecordCount(), 1);
-    EXPECT_EQ(t.Value(0, 0).toString(), H.repeated(7));
+    EXPECT_EQ(t.Value(0, 0).toString(), H + H + H.left(20) + H.repeated(4)) << "cls_no is varchar(20)";
     EXPECT_EQ(Orders(), 1);
 }
 

@@ -285,7 +285,8 @@ TEST_F(OrderTest, ASessionLostInsideAnOrderEndsTheOrderAndTheNextPullStoresItWho
 
 // The road's look-ups seek through the shipped indexes, whatever the shop holds: the refund's
 // update (a refund names no store of its order) and the order's own look-up by number, the owed
-// orders of the worker, and the check of an order's lines against their items.
+// orders of the worker, and the check of an order's lines against their items. (A covering index
+// is a seek too: an update of a table with triggers first looks up its rows that way.)
 TEST_F(OrderTest, TheRoadsLookUpsSeekThroughAnIndex)
 {
     AddOrder(101, 1);
@@ -303,11 +304,11 @@ TEST_F(OrderTest, TheRoadsLookUpsSeekThroughAnIndex)
         QString Sql;
         const char *Index;
     } cases[] = {
-        {"refund", refund, "USING INDEX ix_ecp_t_order_no"},
-        {"order", AppDM->GetOrderInfoSql(17, mrch, shop, S("101")), "USING INDEX ix_ecp_t_order_no"},
+        {"refund", refund, "INDEX ix_ecp_t_order_no"},
+        {"order", AppDM->GetOrderInfoSql(17, mrch, shop, S("101")), "INDEX ix_ecp_t_order_no"},
         {"owed", AppDM->GetOrdersToHandOverSql(17, mrch, shop, TDateTime::FromDate(QDate(2024, 2, 1))),
-         "USING INDEX ix_ecp_t_order_owed"},
-        {"lines' items", AppDM->CheckOrderSkusApplyedSql(17, mrch, S("101")), "USING INDEX ix_ecp_t_item_info_sku"},
+         "INDEX ix_ecp_t_order_owed"},
+        {"lines' items", AppDM->CheckOrderSkusApplyedSql(17, mrch, S("101")), "INDEX ix_ecp_t_item_info_sku"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);

@@ -224,3 +224,95 @@ TEST_F(ClientTablesFixture, BatchesOfOneShapeEachRunWithTheirOwnLiterals)
                   QByteArray(mrch) == "M3" ? 0 : (QByteArray(mrch) == "M1" ? 2 : 1))
             << mrch;
 }
+
+// The server refuses a value that does not fit its column, with its own words; texts are counted in
+// bytes of GBK, and a character GBK cannot hold is stored as "?".
+TEST_F(BackOfficeFixture, ValuesThatDoNotFitTheirColumnsAreRefusedAsTheServerRefusesThem)
+{
+    ASSERT_EQ(Exec(QStringLiteral("create table t_fit(k int not null primary key, t varchar(4), c char(2), "
+                                  "w nvarchar(2), i int, b bigint, s smallint, f bit, d decimal(5,2))")),
+              QStringLiteral("ok"));
+    const QString truncated = QStringLiteral("[执行]String or binary data would be truncated.");
+    struct TCase
+    {
+        const char *Name;
+        QString Values; // after "k,"
+        QString Result;
+    };
+    const TCase cases[] = {
+        {"text that fits", QStringLiteral("t) values(1,'abcd')"), QStringLiteral("ok")},
+        {"text too long", QStringLiteral("t) values(2,'abcde')"), truncated},
+        {"trailing blanks are dropped", QStringLiteral("t) values(3,'abcd   ')"), QStringLiteral("ok")},
+        {"two Chinese characters are four bytes", QStringLiteral("t) values(4,'路路')"), QStringLiteral("ok")},
+        {"three are six", QStringLiteral("t) values(5,'路路路')"), truncated},
+        {"char", QStringLiteral("c) values(6,'abc')"), truncated},
+        {"nvarchar counts characters", QStringLiteral("w) values(7,'路路')"), QStringLiteral("ok")},
+        {"nvarchar too long", QStringLiteral("w) values(8,'路路路')"), truncated},
+        {"int from a text", QStringLiteral("i) values(10,' 12 ')"), QStringLiteral("ok")},
+        {"int from a word", QStringLiteral("i) values(11,'x1')"),
+         QStringLiteral("[执行]Conversion failed when converting the varchar value 'x1' to data type int.")},
+        // A text that reads as a number reaches the check as that number (SQLite's column affinity):
+        // refused with the words for a number.
+        {"int from a large text", QStringLiteral("i) values(12,'3000000000')"),
+         QStringLiteral("[执行]Arithmetic overflow error converting expression to data type int.")},
+        {"int from a large number", QStringLiteral("i) values(13,3000000000)"),
+         QStringLiteral("[执行]Arithmetic overflow error converting expression to data type int.")},
+        {"smallint", QStringLiteral("s) values(14,40000)"),
+         QStringLiteral("[执行]Arithmetic overflow error converting expression to data type smallint.")},
+        {"bigint from a number text", QStringLiteral("b) values(15,'9007199254740993')"), QStringLiteral("ok")},
+        {"bigint from a word", QStringLiteral("b) values(16,'abc')"),
+         QStringLiteral("[执行]Error converting data type varchar to bigint.")},
+        {"bigint past its range", QStringLiteral("b) values(17,'99999999999999999999')"),
+         QStringLiteral("[执行]Arithmetic overflow error converting expression to data type bigint.")},
+        {"bit from True", QStringLiteral("f) values(18,'True')"), QStringLiteral("ok")},
+        {"bit from a word", QStringLiteral("f) values(19,'yes')"),
+         QStringLiteral("[执行]Conversion failed when converting the varchar value 'yes' to data type bit.")},
+        {"decimal that fits", QStringLiteral("d) values(20,999.994)"), QStringLiteral("ok")},
+        {"decimal rounded past its precision", QStringLiteral("d) values(21,999.996)"),
+         QStringLiteral("[执行]Arithmetic overflow error converting numeric to data type numeric.")},
+        {"decimal from a long text", QStringLiteral("d) values(22,'1234.5')"),
+         QStringLiteral("[执行]Arithmetic overflow error converting numeric to data type numeric.")},
+        {"decimal from a word", QStringLiteral("d) values(23,'12.5x')"),
+         QStringLiteral("[执行]Error converting data type varchar to numeric.")},
+        {"a NUL inside a literal", QStringLiteral("t) values(24,'a") + QChar(0) + QStringLiteral("b')"),
+         QStringLiteral("[执行]Unclosed quotation mark after the character string 'a'.")},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(Exec(QStringLiteral("insert into t_fit(k,") + c.Values), c.Result) << c.Name;
+    EXPECT_EQ(Exec(QStringLiteral("update t_fit set t='abcdef' where k=1")), truncated) << "an update too";
+    EXPECT_EQ(dm.SqlValue(QStringLiteral("select t from t_fit where k=1"), QString()).toString(), QStringLiteral("abcd"));
+
+    const QString face = QString::fromUcs4(U"\U0001F600");
+    ASSERT_EQ(Exec(QStringLiteral("insert into t_fit(k,t) values(30,'") + face + QStringLiteral("路')")),
+              QStringLiteral("ok"));
+    EXPECT_EQ(dm.SqlValue(QStringLiteral("select t from t_fit where k=30"), QString()).toString(),
+              QStringLiteral("?路"));
+}
+
+TEST_F(ClientTablesFixture, TheCatalogShowsTheWidthsOfTheClientsTextColumns)
+{
+    TKvMemTable t;
+    QString res;
+    ASSERT_TRUE(dm.SqlOpen(res, t,
+                           QStringLiteral("select column_name,data_type,character_maximum_length,"
+                                          "character_octet_length from information_schema.columns where "
+                                          "table_name='ecp_t_order' and column_name in ('receiver_addr','order_no')"
+                                          " order by column_name")))
+        << res.toStdString();
+    ASSERT_EQ(t.RecordCount(), 2);
+    EXPECT_EQ(t.Value(0, 0).toString(), QStringLiteral("order_no"));
+    EXPECT_EQ(t.Value(1, 1).toString(), QStringLiteral("varchar"));
+    EXPECT_EQ(t.Value(1, 3).toInt(), 200);
+    // A widened column shows its new width, and takes what fits it.
+    EXPECT_EQ(Exec(QStringLiteral("alter table ecp_t_order alter column receiver_addr varchar(400) null")),
+              QStringLiteral("ok"));
+    EXPECT_EQ(dm.SqlValue(QStringLiteral("select character_octet_length from information_schema.columns where "
+                                         "table_name='ecp_t_order' and column_name='receiver_addr'"),
+                          0)
+                  .toInt(),
+              400);
+    EXPECT_EQ(Exec(QStringLiteral("insert into ecp_t_order(soft_id,plat_id,mrch_id,shop_id,store_id,order_no,"
+                                  "receiver_addr) values(7,16,'M','S',1,'O1','") +
+                   QStringLiteral("路").repeated(150) + QStringLiteral("')")),
+              QStringLiteral("ok"));
+}

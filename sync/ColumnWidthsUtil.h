@@ -1,0 +1,31 @@
+#pragma once
+#include "foundation/KvRTTIHelperUtil.h"
+#include "sync/IConnection.h"
+
+namespace vantora {
+
+// The widths of the client's text columns (ecp_t_*) that the statement builder cuts texts to.
+// They come from the back office's catalog, so a column widened there is used as it is; a table
+// the catalog does not show (or a catalog that cannot be read) keeps the width of the client's
+// own table script.
+class TColumnWidths
+{
+public:
+    TColumnWidths() = delete;
+
+    // The widths of the client's table scripts, built in.
+    static const TKvColumnWidths &Scripted();
+    // The char/varchar/nchar/nvarchar columns of "create table" texts into aWidths.
+    static void ParseScript(const QString &aSql, TKvColumnWidths &aWidths);
+    // The catalog's widths over the scripted ones, read on aConn and installed for the builder.
+    // False (with the scripted widths installed) when the catalog cannot be read.
+    static bool Load(IConnection &aConn, QString &aErro);
+    // aText fitted to the column as the builder fits it (the installed widths, else the scripted);
+    // a cut is logged with aRow, the row's key as the log should name it.
+    static QString Fit(const QString &aTable, const QString &aColumn, const QString &aText,
+                       const QString &aRow = QString());
+    // The catalog query: the client's text columns with their widths.
+    static QString CatalogSql();
+};
+
+} // namespace vantora

@@ -1,0 +1,336 @@
+// What the server refuses of the values written into its tables, for the substitute: texts longer
+// than their column in the code page's bytes, numbers that do not fit their column's type.
+#include "tests/support/FakeBackOfficeShapes.h"
+
+#include "os/AnsiCodePage.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <limits>
+
+namespace testsupport::fakebo {
+namespace {
+
+const char *const kTruncated = "String or binary data would be truncated.";
+const char *const kCatalog =
+    "create table if not exists fake_columns(table_name text collate tsql, column_name text collate tsql, "
+    "data_type text, max_length int, num_scale int, ordinal int, primary key(table_name, column_name));";
+
+QString dropTriggers(const QString &aTable)
+{
+    return QStringLiteral("drop trigger if exists \"fake_fit_%1_i\"; drop trigger if exists \"fake_fit_%1_u\";")
+        .arg(aTable);
+}
+
+QString lowerName(const QString &aText)
+{
+    return aText.toLower();
+}
+
+bool rawExec(sqlite3 *aDb, const QString &aSql, QString &aErro)
+{
+    char *msg = nullptr;
+    if (sqlite3_exec(aDb, aSql.toUtf8().constData(), nullptr, nullptr, &msg) == SQLITE_OK)
+        return true;
+    aErro = QStringLiteral("[FreeTDS][SQL Server]") + QString::fromUtf8(msg ? msg : "error");
+    sqlite3_free(msg);
+    return false;
+}
+
+QString quotedText(const QString &aText)
+{
+    return QLatin1Char('\'') + QString(aText).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+}
+
+// Bytes of the text in the code page, blanks at the end left out: the server drops those
+// silently when they do not fit.
+qsizetype codePageBytes(const unsigned char *aText, int aLen)
+{
+    while (aLen > 0 && aText[aLen - 1] == ' ')
+        --aLen;
+    bool ascii = true;
+    for (int i = 0; i < aLen && ascii; ++i)
+        ascii = aText[i] < 0x80;
+    if (ascii)
+        return aLen;
+    return os::AnsiEncode(QString::fromUtf8(reinterpret_cast<const char *>(aText), aLen)).size();
+}
+
+qsizetype utf16Units(const unsigned char *aText, int aLen)
+{
+    QString s = QString::fromUtf8(reinterpret_cast<const char *>(aText), aLen);
+    while (s.endsWith(QLatin1Char(' ')))
+        s.chop(1);
+    return s.size();
+}
+
+struct TWhole
+{
+    qint64 Min, Max;
+    const char *Name;
+};
+
+const TWhole *wholeType(const QString &aType)
+{
+    static const TWhole kInt{std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(), "int"};
+    static const TWhole kSmall{-32768, 32767, "smallint"};
+    static const TWhole kTiny{0, 255, "tinyint"};
+    static const TWhole kBig{std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), "bigint"};
+    if (aType == QLatin1String("int"))
+        return &kInt;
+    if (aType == QLatin1String("smallint"))
+        return &kSmall;
+    if (aType == QLatin1String("tinyint"))
+        return &kTiny;
+    if (aType == QLatin1String("bigint"))
+        return &kBig;
+    return nullptr;
+}
+
+// A whole number written as the server reads a varchar for an integer type: blanks around, a sign.
+bool wholeText(const QString &aText, bool &aOverflow, qint64 &aValue)
+{
+    const QString t = aText.trimmed();
+    aOverflow = false;
+    if (t.isEmpty()) {
+        aValue = 0; // an empty text is 0 for the integer types
+        return true;
+    }
+    qsizetype i = (t[0] == QLatin1Char('-') || t[0] == QLatin1Char('+')) ? 1 : 0;
+    if (i == t.size())
+        return false;
+    for (qsizetype j = i; j < t.size(); ++j)
+        if (!t[j].isDigit() || t[j].unicode() > '9')
+            return false;
+    bool ok = false;
+    aValue = t.toLongLong(&ok);
+    aOverflow = !ok;
+    return true;
+}
+
+// [sign] digits [. digits], as the server reads a varchar for a decimal.
+bool decimalText(const QString &aText, double &aValue)
+{
+    const QString t = aText.trimmed();
+    qsizetype i = (!t.isEmpty() && (t[0] == QLatin1Char('-') || t[0] == QLatin1Char('+'))) ? 1 : 0;
+    int digits = 0, points = 0;
+    for (; i < t.size(); ++i) {
+        if (t[i] == QLatin1Char('.'))
+            ++points;
+        else if (t[i].isDigit() && t[i].unicode() <= '9')
+            ++digits;
+        else
+            return false;
+    }
+    if (digits == 0 || points > 1)
+        return false;
+    aValue = t.toDouble();
+    return true;
+}
+
+// Whether a value rounded to aScale places keeps at most aPrecision - aScale digits before the point.
+bool fitsDecimal(double aValue, int aPrecision, int aScale)
+{
+    const double rounded = std::round(std::fabs(aValue) * std::pow(10.0, aScale));
+    return rounded < std::pow(10.0, aPrecision);
+}
+
+// tsql_fit(value, type, length or precision, scale): 1, or the server's refusal as the error.
+void fitFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    sqlite3_value *v = argv[0];
+    const int kind = sqlite3_value_type(v);
+    if (kind == SQLITE_NULL) {
+        sqlite3_result_int(ctx, 1);
+        return;
+    }
+    const QString type = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[1])));
+    const int n = sqlite3_value_int(argv[2]);
+    const int scale = sqlite3_value_int(argv[3]);
+    QByteArray refusal;
+    const auto text = [&] {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+    };
+    if (type == QLatin1String("varchar") || type == QLatin1String("char") || type == QLatin1String("nvarchar") ||
+        type == QLatin1String("nchar")) {
+        const auto *p = sqlite3_value_text(v);
+        const int len = sqlite3_value_bytes(v);
+        const qsizetype used = type.startsWith(QLatin1Char('n')) ? utf16Units(p, len) : codePageBytes(p, len);
+        if (used > n)
+            refusal = kTruncated;
+    } else if (const TWhole *w = wholeType(type)) {
+        if (kind == SQLITE_TEXT) {
+            bool overflow = false;
+            qint64 value = 0;
+            if (!wholeText(text(), overflow, value)) {
+                refusal = w == wholeType(QStringLiteral("bigint"))
+                              ? QByteArray("Error converting data type varchar to bigint.")
+                              : QStringLiteral("Conversion failed when converting the varchar value '%1' to data type %2.")
+                                    .arg(text(), QLatin1String(w->Name))
+                                    .toUtf8();
+            } else if (overflow || value < w->Min || value > w->Max) {
+                refusal = w == wholeType(QStringLiteral("bigint"))
+                              ? QByteArray("Error converting data type varchar to bigint.")
+                              : QStringLiteral("The conversion of the varchar value '%1' overflowed an %2 column.")
+                                    .arg(text(), QLatin1String(w->Name))
+                                    .toUtf8();
+            }
+        } else {
+            const double d = sqlite3_value_double(v);
+            const bool fits = kind == SQLITE_INTEGER
+                                  ? (sqlite3_value_int64(v) >= w->Min && sqlite3_value_int64(v) <= w->Max)
+                                  : (std::trunc(d) >= double(w->Min) && std::trunc(d) <= double(w->Max));
+            if (!fits)
+                refusal = QByteArray("Arithmetic overflow error converting expression to data type ") + w->Name + '.';
+        }
+    } else if (type == QLatin1String("bit")) {
+        if (kind == SQLITE_TEXT) {
+            const QString t = text().trimmed();
+            bool overflow = false;
+            qint64 value = 0;
+            if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) != 0 &&
+                t.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0 && !wholeText(t, overflow, value))
+                refusal =
+                    QStringLiteral("Conversion failed when converting the varchar value '%1' to data type bit.")
+                        .arg(text())
+                        .toUtf8();
+        }
+    } else if (type == QLatin1String("decimal") || type == QLatin1String("numeric")) {
+        double d = 0;
+        if (kind == SQLITE_TEXT) {
+            if (!decimalText(text(), d))
+                refusal = "Error converting data type varchar to numeric.";
+            else if (!fitsDecimal(d, n, scale))
+                refusal = "Arithmetic overflow error converting varchar to data type numeric.";
+        } else {
+            d = sqlite3_value_double(v);
+            const bool small = kind == SQLITE_INTEGER && sqlite3_value_int64(v) >= std::numeric_limits<qint32>::min() &&
+                               sqlite3_value_int64(v) <= std::numeric_limits<qint32>::max();
+            if (!fitsDecimal(d, n, scale))
+                refusal = QByteArray("Arithmetic overflow error converting ") + (small ? "int" : "numeric") +
+                          " to data type numeric.";
+        }
+    }
+    if (refusal.isEmpty())
+        sqlite3_result_int(ctx, 1);
+    else
+        sqlite3_result_error(ctx, refusal.constData(), int(refusal.size()));
+}
+
+// The declared type of a column definition: its name and the numbers in brackets (-1 for max).
+bool declaredType(const Toks &aDef, TColumnType &aType)
+{
+    if (aDef.size() < 2 || aDef[0].K != Tok::Word || aDef[1].K != Tok::Word)
+        return false;
+    aType.Column = aDef[0].T;
+    aType.Type = aDef[1].Low();
+    aType.Length = 0;
+    aType.Scale = 0;
+    if (aDef.size() > 2 && aDef[2].Is("(")) {
+        if (aDef.size() > 3 && aDef[3].Is("max"))
+            aType.Length = -1;
+        else if (aDef.size() > 3 && aDef[3].K == Tok::Num)
+            aType.Length = aDef[3].T.toInt();
+        if (aDef.size() > 5 && aDef[4].Is(",") && aDef[5].K == Tok::Num)
+            aType.Scale = aDef[5].T.toInt();
+    } else if (aType.Type == QLatin1String("char") || aType.Type == QLatin1String("varchar") ||
+               aType.Type == QLatin1String("nchar") || aType.Type == QLatin1String("nvarchar")) {
+        aType.Length = 1; // the server's default width
+    } else if (aType.Type == QLatin1String("decimal") || aType.Type == QLatin1String("numeric")) {
+        aType.Length = 18;
+    }
+    return true;
+}
+
+bool checked(const TColumnType &aType)
+{
+    static const QStringList texts = {"char", "varchar", "nchar", "nvarchar"};
+    static const QStringList numbers = {"int", "smallint", "tinyint", "bigint", "bit", "decimal", "numeric"};
+    return (texts.contains(aType.Type) && aType.Length > 0) || numbers.contains(aType.Type);
+}
+
+} // namespace
+
+void PrepareFit(sqlite3 *aDb)
+{
+    sqlite3_create_function_v2(aDb, "tsql_fit", 4, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fitFunction, nullptr,
+                               nullptr, nullptr);
+}
+
+bool ColumnTypeOf(const Toks &aDef, TColumnType &aType)
+{
+    return declaredType(aDef, aType);
+}
+
+bool RefitTable(sqlite3 *aDb, const QString &aTable, QString &aErro)
+{
+    const QString table = lowerName(aTable);
+    if (!rawExec(aDb, dropTriggers(table), aErro))
+        return false;
+    sqlite3_stmt *st = nullptr;
+    const QByteArray q = QStringLiteral("select column_name, data_type, max_length, num_scale from fake_columns "
+                                        "where table_name=%1 order by ordinal")
+                             .arg(quotedText(table))
+                             .toUtf8();
+    if (sqlite3_prepare_v2(aDb, q.constData(), int(q.size()), &st, nullptr) != SQLITE_OK) {
+        aErro = QStringLiteral("[FreeTDS][SQL Server]") + QString::fromUtf8(sqlite3_errmsg(aDb));
+        sqlite3_finalize(st);
+        return false;
+    }
+    QStringList calls;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        TColumnType t;
+        t.Column = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        t.Type = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+        t.Length = sqlite3_column_int(st, 2);
+        t.Scale = sqlite3_column_int(st, 3);
+        if (checked(t))
+            calls << QStringLiteral("tsql_fit(new.\"%1\",'%2',%3,%4)").arg(t.Column, t.Type).arg(t.Length).arg(t.Scale);
+    }
+    sqlite3_finalize(st);
+    if (calls.isEmpty())
+        return true;
+    const QString body = QStringLiteral(" begin select ") + calls.join(QLatin1Char(',')) + QStringLiteral("; end");
+    return rawExec(aDb,
+                   QStringLiteral("create trigger \"fake_fit_%1_i\" before insert on \"%1\"").arg(table) + body +
+                       QStringLiteral("; create trigger \"fake_fit_%1_u\" before update on \"%1\"").arg(table) + body,
+                   aErro);
+}
+
+bool DeclareColumns(sqlite3 *aDb, const QString &aTable, const std::vector<TColumnType> &aColumns, QString &aErro)
+{
+    QString sql = QString::fromLatin1(kCatalog);
+    for (const TColumnType &c : aColumns)
+        sql += QStringLiteral("insert or replace into fake_columns values(%1,%2,%3,%4,%5,"
+                              "coalesce((select ordinal from fake_columns where table_name=%1 and column_name=%2),"
+                              "(select count(*) from fake_columns where table_name=%1)+1));")
+                   .arg(quotedText(lowerName(aTable)), quotedText(c.Column), quotedText(c.Type))
+                   .arg(c.Length)
+                   .arg(c.Scale);
+    return rawExec(aDb, sql, aErro) && RefitTable(aDb, aTable, aErro);
+}
+
+bool ForgetColumn(sqlite3 *aDb, const QString &aTable, const QString &aColumn, QString &aErro)
+{
+    const QString table = lowerName(aTable);
+    return rawExec(aDb,
+                   dropTriggers(table) + QString::fromLatin1(kCatalog) +
+                       QStringLiteral("delete from fake_columns where table_name=%1 and column_name=%2")
+                           .arg(quotedText(table), quotedText(aColumn)),
+                   aErro);
+}
+
+QString CatalogColumnsSql()
+{
+    // The view INFORMATION_SCHEMA.COLUMNS of the server over the substitute's catalogue.
+    return QStringLiteral(
+        "(select 'dbo' as table_schema, table_name, column_name, ordinal as ordinal_position, data_type,"
+        " case when data_type in ('char','varchar','nchar','nvarchar') then max_length end as character_maximum_length,"
+        " case when data_type in ('char','varchar') then max_length when data_type in ('nchar','nvarchar') then"
+        " case when max_length<0 then -1 else 2*max_length end end as character_octet_length,"
+        " case when data_type in ('char','varchar','nchar','nvarchar') then 'Chinese_PRC_CI_AS' end as collation_name"
+        " from fake_columns)");
+}
+
+} // namespace testsupport::fakebo
