@@ -309,12 +309,23 @@ public:
 };
 
 // A payment of an order; stored in ecp_t_order_pay.
+// Named like TOxaOrderPay (sync/AppRecordUtil.h) but for case, the record of the same table.
 class TOXAOrderPay : public TKvObject
 {
     KV_OBJECT(TOXAOrderPay, TKvObject)
 public:
-    OXA_COLS_ORDER_PAY(OXA_MEMBER_F)
-    KV_PROPS(OXA_COLS_ORDER_PAY(OXA_PROP_F))
+    double Fsoft_id = 0;
+    int Fplat_id = 0;
+    QString Fmrch_id;
+    QString Forder_no;
+    QString Fpay_id;
+    QString Fpay_code;
+    QString Fpay_name;
+    QString Fpay_thirdno;
+    double Fpay_amt = 0;
+    TDateTime Fpay_date;
+    KV_PROPS(KV_PROP_EACH(soft_id, plat_id, mrch_id, order_no, pay_id, pay_code, pay_name, pay_thirdno, pay_amt,
+                          pay_date))
 };
 
 // One pulled order: its head, lines and payments, all owned by the order.

@@ -232,15 +232,3 @@
     X(int, return_type)                                                                                                \
     X(int, return_status)                                                                                              \
     X(QString, soft_return_id)
-
-#define OXA_COLS_ORDER_PAY(X)                                                                                          \
-    X(double, soft_id)                                                                                                 \
-    X(int, plat_id)                                                                                                    \
-    X(QString, mrch_id)                                                                                                \
-    X(QString, order_no)                                                                                               \
-    X(QString, pay_id)                                                                                                 \
-    X(QString, pay_code)                                                                                               \
-    X(QString, pay_name)                                                                                               \
-    X(QString, pay_thirdno)                                                                                            \
-    X(double, pay_amt)                                                                                                 \
-    X(TDateTime, pay_date)

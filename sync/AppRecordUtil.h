@@ -248,12 +248,22 @@ public:
              OXA_COLS_ITEM_COLOR_SIZE(OXA_FIELD) KV_FIELD(item_stock_qty), OXA_COLS_ORDER_LINE_RETURN(OXA_FIELD))
 };
 
+// Named like TOXAOrderPay (platform/OxaClassesUtil.h) but for case, the neutral object of ecp_t_order_pay.
 class TOxaOrderPay : public TKvObject
 {
     KV_OBJECT(TOxaOrderPay, TKvObject)
 public:
-    OXA_COLS_ORDER_PAY(OXA_MEMBER)
-    KV_PROPS(OXA_COLS_ORDER_PAY(OXA_FIELD))
+    double soft_id = 0;
+    int plat_id = 0;
+    QString mrch_id;
+    QString order_no;
+    QString pay_id;
+    QString pay_code;
+    QString pay_name;
+    QString pay_thirdno;
+    double pay_amt = 0;
+    TDateTime pay_date;
+    KV_PROPS(KV_FIELDS(soft_id, plat_id, mrch_id, order_no, pay_id, pay_code, pay_name, pay_thirdno, pay_amt, pay_date))
 };
 
 class TOxaUnLineStore : public TKvObject
