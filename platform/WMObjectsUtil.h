@@ -4,64 +4,6 @@
 // in 64 bits and money in doubles even where older clients used 32-bit integers: the platform's
 // ids have outgrown 32 bits and its prices carry cents.
 #include "foundation/KvObjectUtil.h"
-#include "platform/OxaColumnsUtil.h"
-
-// Runs of keys that a reply object and a request both carry, with the same types, listed once as
-// X(type, name) (see OxaColumnsUtil.h for how a class holds a list).
-
-// A shop's sign-in account, its name and telephone, as read, added and updated.
-#define WM_FIELDS_SHOP_ACCOUNT(X)                                                                                      \
-    X(QString, shop_account)                                                                                           \
-    X(QString, shop_password)                                                                                          \
-    X(QString, shop_name)                                                                                              \
-    X(QString, tel)
-
-// The business settings of a shop (open, position, payment, store flag, service only, recommended),
-// as read, added and updated.
-#define WM_FIELDS_SHOP_SERVICE(X)                                                                                      \
-    X(bool, is_onbusiness)                                                                                             \
-    X(double, longitude)                                                                                               \
-    X(double, latitude)                                                                                                \
-    X(bool, is_payonline)                                                                                              \
-    X(bool, is_payoffline)                                                                                             \
-    X(int, shop_store)                                                                                                 \
-    X(bool, is_onlyservice)                                                                                            \
-    X(bool, is_recommend)
-
-// The freight, quota, stock and price settings of a goods item, as read and as added.
-#define WM_FIELDS_SPU_SALE(X)                                                                                          \
-    X(int, freight_price_count)                                                                                        \
-    X(int, unify_freight_type)                                                                                         \
-    X(double, express_price)                                                                                           \
-    X(double, ems_price)                                                                                               \
-    X(double, post_price)                                                                                              \
-    X(qint64, freight_template_id)                                                                                     \
-    X(int, freight_price_type)                                                                                         \
-    X(qint64, deliver_address_id)                                                                                      \
-    X(bool, is_quota)                                                                                                  \
-    X(int, quota_amount)                                                                                               \
-    X(bool, is_member_price)                                                                                           \
-    X(int, inventory_type)                                                                                             \
-    X(int, inventory_warn)                                                                                             \
-    X(bool, is_recommend)                                                                                              \
-    X(bool, is_onsale)                                                                                                 \
-    X(double, low_sellprice)                                                                                           \
-    X(double, high_sellprice)                                                                                          \
-    X(double, low_marketprice)                                                                                         \
-    X(double, high_marketprice)
-
-// A shop-kind pick-up site's name, telephone, opening hours and place, as listed and as added.
-#define WM_FIELDS_ZT_SITE(X)                                                                                           \
-    X(QString, name)                                                                                                   \
-    X(QString, telephone)                                                                                              \
-    X(QString, shop_time)                                                                                              \
-    X(qint64, provice_id)                                                                                              \
-    X(QString, provice_name)                                                                                           \
-    X(qint64, city_id)                                                                                                 \
-    X(QString, city_name)                                                                                              \
-    X(qint64, area_id)                                                                                                 \
-    X(QString, area_name)                                                                                              \
-    X(QString, address_detail)
 
 namespace vantora {
 
@@ -76,8 +18,12 @@ class TWMToken : public TWMObject
 {
     KV_OBJECT(TWMToken, TWMObject)
 public:
-    OXA_FIELDS_TOKEN(OXA_MEMBER)
-    KV_PROPS(OXA_FIELDS_TOKEN(OXA_FIELD))
+    QString access_token, token_type, refresh_token;
+    int refresh_token_expires_in = 0, expires_in = 0;
+    QString scope;
+    qint64 public_account_id = 0, business_id = 0;
+    KV_PROPS(KV_FIELDS(access_token, token_type, refresh_token, refresh_token_expires_in, expires_in, scope,
+                       public_account_id, business_id))
 };
 
 class TShop : public TWMObject
@@ -104,15 +50,18 @@ class TShopInfo : public TWMObject
 public:
     QString shop_id, business_time, business_workdate, province_name, district_name, city_name, locate_detail,
         create_date, update_date;
-    WM_FIELDS_SHOP_ACCOUNT(OXA_MEMBER)
+    QString shop_account, shop_password, shop_name, tel;
     qint64 province_id = 0, district_id = 0, city_id = 0;
     bool is_del = false;
-    WM_FIELDS_SHOP_SERVICE(OXA_MEMBER)
-    KV_PROPS(KV_FIELD(shop_id),
-             WM_FIELDS_SHOP_ACCOUNT(OXA_FIELD)
-                 KV_FIELDS(business_time, business_workdate, province_id, province_name, district_id, district_name,
-                           city_id, city_name, locate_detail, create_date, update_date, is_del),
-             WM_FIELDS_SHOP_SERVICE(OXA_FIELD))
+    bool is_onbusiness = false;
+    double longitude = 0, latitude = 0;
+    bool is_payonline = false, is_payoffline = false;
+    int shop_store = 0;
+    bool is_onlyservice = false, is_recommend = false;
+    KV_PROPS(KV_FIELDS(shop_id, shop_account, shop_password, shop_name, tel, business_time, business_workdate,
+                       province_id, province_name, district_id, district_name, city_id, city_name, locate_detail,
+                       create_date, update_date, is_del, is_onbusiness, longitude, latitude, is_payonline,
+                       is_payoffline, shop_store, is_onlyservice, is_recommend))
 };
 
 class TWPPickupSite : public TWMObject
@@ -121,14 +70,20 @@ class TWPPickupSite : public TWMObject
 public:
     qint64 zt_id = 0;
     QString user_name, pass_world, hx_code;
-    WM_FIELDS_ZT_SITE(OXA_MEMBER)
+    QString name, telephone, shop_time;
+    qint64 provice_id = 0;
+    QString provice_name;
+    qint64 city_id = 0;
+    QString city_name;
+    qint64 area_id = 0;
+    QString area_name, address_detail;
     bool is_delete = false;
     int status = 0;
     double longitude = 0, latitude = 0;
     TDateTime create_time, last_updateTime;
-    KV_PROPS(KV_FIELDS(zt_id, user_name, pass_world, hx_code),
-             WM_FIELDS_ZT_SITE(OXA_FIELD)
-                 KV_FIELDS(is_delete, status, longitude, latitude, create_time, last_updateTime))
+    KV_PROPS(KV_FIELDS(zt_id, user_name, pass_world, hx_code, name, telephone, shop_time, provice_id, provice_name,
+                       city_id, city_name, area_id, area_name, address_detail, is_delete, status, longitude, latitude,
+                       create_time, last_updateTime))
 };
 
 class TCategory : public TWMObject
@@ -165,10 +120,22 @@ public:
     QString spu_name, category_id, spu_code, default_img, classify_ids, tag_ids, description, spu_view_url;
     int inventory = 0, is_virtual = 0, buy_maxnum = 0;
     bool is_spec = false;
-    WM_FIELDS_SPU_SALE(OXA_MEMBER)
+    int freight_price_count = 0, unify_freight_type = 0;
+    double express_price = 0, ems_price = 0, post_price = 0;
+    qint64 freight_template_id = 0;
+    int freight_price_type = 0;
+    qint64 deliver_address_id = 0;
+    bool is_quota = false;
+    int quota_amount = 0;
+    bool is_member_price = false;
+    int inventory_type = 0, inventory_warn = 0;
+    bool is_recommend = false, is_onsale = false;
+    double low_sellprice = 0, high_sellprice = 0, low_marketprice = 0, high_marketprice = 0;
     KV_PROPS(KV_FIELDS(spu_id, spu_name, category_id, spu_code, default_img, classify_ids, tag_ids, inventory, is_spec,
-                       is_virtual, description, buy_maxnum),
-             WM_FIELDS_SPU_SALE(OXA_FIELD) KV_FIELD(spu_view_url))
+                       is_virtual, description, buy_maxnum, freight_price_count, unify_freight_type, express_price,
+                       ems_price, post_price, freight_template_id, freight_price_type, deliver_address_id, is_quota,
+                       quota_amount, is_member_price, inventory_type, inventory_warn, is_recommend, is_onsale,
+                       low_sellprice, high_sellprice, low_marketprice, high_marketprice, spu_view_url))
 };
 
 class TSku_property : public TWMObject
@@ -345,11 +312,18 @@ public:
     qint64 zt_id = 0, aid = 0;
     QString user_name, pass_world, hx_code, create_time, last_updateTime;
     int status = 0;
-    WM_FIELDS_ZT_SITE(OXA_MEMBER)
+    QString name, telephone, shop_time;
+    qint64 provice_id = 0;
+    QString provice_name;
+    qint64 city_id = 0;
+    QString city_name;
+    qint64 area_id = 0;
+    QString area_name, address_detail;
     double longitude = 0, latitude = 0;
     bool is_delete = false;
-    KV_PROPS(KV_FIELDS(zt_id, aid, user_name, pass_world, hx_code, status),
-             WM_FIELDS_ZT_SITE(OXA_FIELD) KV_FIELDS(longitude, latitude, create_time, last_updateTime, is_delete))
+    KV_PROPS(KV_FIELDS(zt_id, aid, user_name, pass_world, hx_code, status, name, telephone, shop_time, provice_id,
+                       provice_name, city_id, city_name, area_id, area_name, address_detail, longitude, latitude,
+                       create_time, last_updateTime, is_delete))
 };
 
 class TOrder : public TWMObject

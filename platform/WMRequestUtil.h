@@ -14,15 +14,6 @@
 #define WM_OMIT_IF_MINUS_ONE_FOLLOWED(x)                                                                               \
     KV_FIELD(x).Flagged(::vantora::kvJsonOmitWhenMinus1 | ::vantora::kvJsonUnlessLast)
 
-// The payment and delivery states and the creation and update windows an order list is asked for by.
-#define WM_FIELDS_ORDER_FILTER(X)                                                                                      \
-    X(QString, pay_status)                                                                                             \
-    X(QString, delivery_status)                                                                                        \
-    X(QString, create_begin_time)                                                                                      \
-    X(QString, create_end_time)                                                                                        \
-    X(QString, update_begin_time)                                                                                      \
-    X(QString, update_end_time)
-
 namespace vantora {
 
 class TWMParam : public TWMObject
@@ -86,12 +77,16 @@ class TWMParam_WP_Shop_AddShopInfo : public TWMParam
 {
     KV_OBJECT(TWMParam_WP_Shop_AddShopInfo, TWMParam)
 public:
-    WM_FIELDS_SHOP_ACCOUNT(OXA_MEMBER)
+    QString shop_account, shop_password, shop_name, tel;
     QString area_code, mobile, business_time, business_workdate, province_name, district_name, city_name, locate_detail;
-    WM_FIELDS_SHOP_SERVICE(OXA_MEMBER)
-    KV_PROPS(WM_FIELDS_SHOP_ACCOUNT(OXA_FIELD) KV_FIELDS(area_code, mobile, business_time, business_workdate,
-                                                         province_name, district_name, city_name, locate_detail),
-             WM_FIELDS_SHOP_SERVICE(OXA_FIELD))
+    bool is_onbusiness = false;
+    double longitude = 0, latitude = 0;
+    bool is_payonline = false, is_payoffline = false;
+    int shop_store = 0;
+    bool is_onlyservice = false, is_recommend = false;
+    KV_PROPS(KV_FIELDS(shop_account, shop_password, shop_name, tel, area_code, mobile, business_time, business_workdate,
+                       province_name, district_name, city_name, locate_detail, is_onbusiness, longitude, latitude,
+                       is_payonline, is_payoffline, shop_store, is_onlyservice, is_recommend))
 };
 
 class TWMParam_WP_Shop_UpdateShopInfo : public TWMParam
@@ -99,13 +94,17 @@ class TWMParam_WP_Shop_UpdateShopInfo : public TWMParam
     KV_OBJECT(TWMParam_WP_Shop_UpdateShopInfo, TWMParam)
 public:
     int shop_id = 0;
-    WM_FIELDS_SHOP_ACCOUNT(OXA_MEMBER)
+    QString shop_account, shop_password, shop_name, tel;
     QString business_time, business_workdate, locate_detail;
     bool is_del = false;
-    WM_FIELDS_SHOP_SERVICE(OXA_MEMBER)
-    KV_PROPS(KV_FIELD(shop_id),
-             WM_FIELDS_SHOP_ACCOUNT(OXA_FIELD) KV_FIELDS(business_time, business_workdate, locate_detail, is_del),
-             WM_FIELDS_SHOP_SERVICE(OXA_FIELD))
+    bool is_onbusiness = false;
+    double longitude = 0, latitude = 0;
+    bool is_payonline = false, is_payoffline = false;
+    int shop_store = 0;
+    bool is_onlyservice = false, is_recommend = false;
+    KV_PROPS(KV_FIELDS(shop_id, shop_account, shop_password, shop_name, tel, business_time, business_workdate,
+                       locate_detail, is_del, is_onbusiness, longitude, latitude, is_payonline, is_payoffline,
+                       shop_store, is_onlyservice, is_recommend))
 };
 
 class TWMParam_WP_Shop_StartOrCloseShop : public TWMParam
@@ -187,11 +186,24 @@ public:
     QString spu_code, spu_name, category_id, default_img, classify_ids, description;
     TKvStringMap category_attr;
     QStringList imgs;
-    WM_FIELDS_SPU_SALE(OXA_MEMBER)
+    int freight_price_count = 0, unify_freight_type = 0;
+    double express_price = 0, ems_price = 0, post_price = 0;
+    qint64 freight_template_id = 0;
+    int freight_price_type = 0;
+    qint64 deliver_address_id = 0;
+    bool is_quota = false;
+    int quota_amount = 0;
+    bool is_member_price = false;
+    int inventory_type = 0, inventory_warn = 0;
+    bool is_recommend = false, is_onsale = false;
+    double low_sellprice = 0, high_sellprice = 0, low_marketprice = 0, high_marketprice = 0;
     TKvObjectList<TSku> skus;
     KV_PROPS(KV_FIELDS(commission_rate, inbound_info, inventory, spu_code, spu_name, category_id, category_attr,
-                       default_img, imgs, classify_ids, is_virtual, description, buy_maxnum, freight_type),
-             WM_FIELDS_SPU_SALE(OXA_FIELD) KV_FIELDS(skus, good_type))
+                       default_img, imgs, classify_ids, is_virtual, description, buy_maxnum, freight_type,
+                       freight_price_count, unify_freight_type, express_price, ems_price, post_price,
+                       freight_template_id, freight_price_type, deliver_address_id, is_quota, quota_amount,
+                       is_member_price, inventory_type, inventory_warn, is_recommend, is_onsale, low_sellprice,
+                       high_sellprice, low_marketprice, high_marketprice, skus, good_type))
 };
 
 class TWMParam_WP_Spu_Update : public TWMParam
@@ -325,8 +337,9 @@ class TWMParam_WP_Order_GetHighly : public TWMParamPage
     KV_OBJECT(TWMParam_WP_Order_GetHighly, TWMParamPage)
 public:
     QString order_status, shop_id;
-    WM_FIELDS_ORDER_FILTER(OXA_MEMBER)
-    KV_PROPS(KV_FIELDS(order_status, shop_id), WM_FIELDS_ORDER_FILTER(OXA_FIELD))
+    QString pay_status, delivery_status, create_begin_time, create_end_time, update_begin_time, update_end_time;
+    KV_PROPS(KV_FIELDS(order_status, shop_id, pay_status, delivery_status, create_begin_time, create_end_time,
+                       update_begin_time, update_end_time))
 };
 
 class TWMParam_WP_Order_FullInfoGetHighly : public TWMParam
@@ -343,11 +356,11 @@ class TWMParam_WP_Order_FullInfoGetPaging : public TWMParamPage
     KV_OBJECT(TWMParam_WP_Order_FullInfoGetPaging, TWMParamPage)
 public:
     QString order_type, shop_id, order_source, order_status;
-    WM_FIELDS_ORDER_FILTER(OXA_MEMBER)
+    QString pay_status, delivery_status, create_begin_time, create_end_time, update_begin_time, update_end_time;
     QStringList order_nos;
     bool need_pingTuan_info = false;
-    KV_PROPS(KV_FIELDS(order_type, shop_id, order_source, order_status),
-             WM_FIELDS_ORDER_FILTER(OXA_FIELD) KV_FIELDS(order_nos, need_pingTuan_info))
+    KV_PROPS(KV_FIELDS(order_type, shop_id, order_source, order_status, pay_status, delivery_status, create_begin_time,
+                       create_end_time, update_begin_time, update_end_time, order_nos, need_pingTuan_info))
 };
 
 class TWMParam_WP_Order_PriceUpdate_detail : public TWMParam

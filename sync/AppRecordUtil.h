@@ -12,7 +12,6 @@
 // empty or false.
 #include "foundation/JSONHelperUtil.h"
 #include "foundation/KvObjectUtil.h"
-#include "platform/OxaColumnsUtil.h"
 #include "sync/AppVariableUtil.h"
 
 namespace vantora {
@@ -42,13 +41,34 @@ public:
     }
 };
 
+// Named like TOXAItem (platform/OxaClassesUtil.h) but for case, the neutral object of ecp_t_item_info.
 class TOxaitem : public TKvObject
 {
     KV_OBJECT(TOxaitem, TKvObject)
 public:
-    OXA_COLS_ITEM_KEY(OXA_MEMBER)
+    qint64 soft_id = 0;
+    int plat_id = 0;
+    QString mrch_id;
+    QString shop_id;
+    QString spu_id;
+    QString spu_code;
+    int sku_flag = 0;
+    QString sku_id;
+    QString sku_code;
+    QString spu_name;
+    QString sku_name;
+    QString category_id;
+    QString classify_ids;
     QString classifys;
-    OXA_COLS_ITEM_SALE(OXA_MEMBER)
+    double sku_stock_qty = 0;
+    double sale_price = 0;
+    QString img_uri;
+    QString img_file;
+    QString spu_view_url;
+    QString item_no;
+    QString item_subno;
+    QString item_name;
+    QString item_barcode;
     QString prop_type;
     QString batch_no;
     QString color_no;
@@ -56,16 +76,22 @@ public:
     double item_stock_qty = 0;
     TDateTime last_down_date;
     int select_tag = 0;
-    KV_PROPS(OXA_COLS_ITEM_KEY(OXA_FIELD) KV_FIELD(classifys),
-             OXA_COLS_ITEM_SALE(OXA_FIELD)
-                 KV_FIELDS(prop_type, batch_no, color_no, cm_no, item_stock_qty, last_down_date, select_tag))
+    KV_PROPS(KV_FIELDS(soft_id, plat_id, mrch_id, shop_id, spu_id, spu_code, sku_flag, sku_id, sku_code, spu_name,
+                       sku_name, category_id, classify_ids, classifys, sku_stock_qty, sale_price, img_uri, img_file,
+                       spu_view_url, item_no, item_subno, item_name, item_barcode, prop_type, batch_no, color_no, cm_no,
+                       item_stock_qty, last_down_date, select_tag))
 };
 
 class TOxaItemSku : public TKvObject
 {
     KV_OBJECT(TOxaItemSku, TKvObject)
 public:
-    OXA_COLS_ITEM_SPU_KEY(OXA_MEMBER)
+    qint64 soft_id = 0;
+    int plat_id = 0;
+    QString mrch_id;
+    QString shop_id;
+    QString spu_id;
+    QString spu_code;
     QString sku_id;
     QString sku_code;
     QString sku_name;
@@ -73,13 +99,16 @@ public:
     QString item_subno;
     QString item_name;
     QString batch_no;
-    OXA_COLS_ITEM_COLOR_SIZE(OXA_MEMBER)
+    QString color_no;
+    QString color_name;
+    QString cm_no;
+    QString cm_name;
     double sku_stock_qty = 0;
     int select_tag = 0;
     double push_stock_qty = 0;
-    KV_PROPS(OXA_COLS_ITEM_SPU_KEY(OXA_FIELD)
-                 KV_FIELDS(sku_id, sku_code, sku_name, item_no, item_subno, item_name, batch_no),
-             OXA_COLS_ITEM_COLOR_SIZE(OXA_FIELD) KV_FIELDS(sku_stock_qty, select_tag, push_stock_qty))
+    KV_PROPS(KV_FIELDS(soft_id, plat_id, mrch_id, shop_id, spu_id, spu_code, sku_id, sku_code, sku_name, item_no,
+                       item_subno, item_name, batch_no, color_no, color_name, cm_no, cm_name, sku_stock_qty, select_tag,
+                       push_stock_qty))
 };
 
 class TOxaUnLineItemCls : public TKvObject
@@ -151,27 +180,83 @@ public:
 };
 
 // store_id is 64-bit like the platform's store ids.
+// Named like TOXAStore (platform/OxaClassesUtil.h) but for case, the neutral object of ecp_t_store.
 class TOxaStore : public TKvObject
 {
     KV_OBJECT(TOxaStore, TKvObject)
 public:
-    OXA_COLS_STORE_HEAD(OXA_MEMBER)
-    OXA_COLS_PLACE(OXA_MEMBER)
-    OXA_COLS_STORE_BINDING(OXA_MEMBER)
-    KV_PROPS(OXA_COLS_STORE_HEAD(OXA_FIELD) OXA_COLS_PLACE(OXA_FIELD) OXA_COLS_STORE_BINDING(OXA_FIELD))
+    qint64 soft_id = 0;
+    int plat_id = 0;
+    QString mrch_id;
+    QString shop_id;
+    qint64 store_id = 0;
+    QString store_acct;
+    QString store_pwd;
+    QString store_name;
+    int store_type = 0;
+    QString business_time;
+    QString business_workdate;
+    bool is_headstore = false;
+    bool is_onbusiness = false;
+    bool is_payonline = false;
+    bool is_payoffline = false;
+    bool is_onlyservice = false;
+    bool is_recommend = false;
+    QString tel;
+    QString province_id;
+    QString province_name;
+    QString city_id;
+    QString city_name;
+    QString district_id;
+    QString district_name;
+    QString locate_detail;
+    double longitude = 0;
+    double latitude = 0;
+    QString branch_no;
+    QString branch_name;
+    QString branch_store_no;
+    QString branch_jh_no;
+    QString branch_oper_id;
+    QString branch_oper_name;
+    TDateTime create_date;
+    TDateTime update_date;
+    KV_PROPS(KV_FIELDS(soft_id, plat_id, mrch_id, shop_id, store_id, store_acct, store_pwd, store_name, store_type,
+                       business_time, business_workdate, is_headstore, is_onbusiness, is_payonline, is_payoffline,
+                       is_onlyservice, is_recommend, tel, province_id, province_name, city_id, city_name, district_id,
+                       district_name, locate_detail, longitude, latitude, branch_no, branch_name, branch_store_no,
+                       branch_jh_no, branch_oper_id, branch_oper_name, create_date, update_date))
 };
 
 // site_id and store_id are 64-bit: a double would round the platform's larger ids.
+// Named like the window TOXAPicksite (windows/shop) but for case; the neutral object is TOXAPickupSite.
 class TOxaPicksite : public TKvObject
 {
     KV_OBJECT(TOxaPicksite, TKvObject)
 public:
     // soft_id and is_use are typed apart from the neutral pick-up site (a double, a text).
     double soft_id = 0;
-    OXA_COLS_SITE_HEAD(OXA_MEMBER)
+    int plat_id = 0;
+    QString mrch_id;
+    QString shop_id;
+    qint64 site_id = 0;
+    QString site_name;
+    qint64 store_id = 0;
+    QString business_time;
+    QString business_workdate;
     QString is_use;
-    OXA_COLS_PLACE(OXA_MEMBER)
-    KV_PROPS(KV_FIELD(soft_id), OXA_COLS_SITE_HEAD(OXA_FIELD) KV_FIELD(is_use), OXA_COLS_PLACE(OXA_FIELD))
+    QString tel;
+    QString province_id;
+    QString province_name;
+    QString city_id;
+    QString city_name;
+    QString district_id;
+    QString district_name;
+    QString locate_detail;
+    double longitude = 0;
+    double latitude = 0;
+    KV_PROPS(KV_FIELDS(soft_id, plat_id, mrch_id, shop_id, site_id, site_name, store_id, business_time,
+                       business_workdate, is_use, tel, province_id, province_name, city_id, city_name, district_id,
+                       district_name, locate_detail, longitude, latitude))
 };
 
 class TOxaUnLineVIPType : public TKvObject
@@ -208,15 +293,81 @@ public:
 };
 
 // store_id is 64-bit like the platform's store ids.
+// An order head. Named like TOXAOrder (platform/OxaClassesUtil.h) but for case, which is a whole order.
 class TOxaOrder : public TKvObject
 {
     KV_OBJECT(TOxaOrder, TKvObject)
 public:
-    OXA_COLS_ORDER_KEY(OXA_MEMBER)
+    double soft_id = 0;
+    int plat_id = 0;
+    QString mrch_id;
+    QString shop_id;
+    qint64 store_id = 0;
     QString store_name;
-    OXA_COLS_ORDER_HEAD(OXA_MEMBER)
-    OXA_COLS_ORDER_REFUND(OXA_MEMBER)
-    OXA_COLS_ORDER_BINDING(OXA_MEMBER)
+    QString order_no;
+    QString order_type;
+    QString order_source;
+    int order_status = 0;
+    QString order_status_desc;
+    int order_flag = 0;
+    QString order_flag_memo;
+    QString order_remark;
+    TDateTime order_date;
+    double order_item_amt = 0;
+    double order_discount = 0;
+    QString vip_id;
+    double vip_pay_amt = 0;
+    int vip_pay_integral = 0;
+    double vip_pay_integral_amt = 0;
+    QString coupons_no;
+    double coupon_pay_amt = 0;
+    int pay_online = 0;
+    int pay_status = 0;
+    double payable_amt = 0;
+    double payment_amt = 0;
+    TDateTime pay_date;
+    QString cust_id;
+    QString cust_plat_id;
+    QString cust_nick;
+    QString sender_name;
+    QString sender_tel;
+    QString sender_addr;
+    QString receiver_name;
+    QString receiver_tel;
+    QString receiver_prov;
+    QString receiver_city;
+    QString receiver_area;
+    QString receiver_addr;
+    TDateTime receiver_date;
+    int delivery_type = 0;
+    int delivery_status = 0;
+    QString delivery_fee_type;
+    double delivery_fee = 0;
+    TDateTime delivery_date;
+    QString delivery_company;
+    QString delivery_no;
+    QString delivery_man;
+    QString delivery_tel;
+    QString zt_code;
+    QString zt_qrcode;
+    QString zt_shop_id;
+    QString refund_no;
+    QString refund_type;
+    int refund_status = 0;
+    QString refund_status_desc;
+    TDateTime refund_apply_date;
+    double refund_amt = 0;
+    QString refund_reason;
+    TDateTime refund_date;
+    double ret_delivery_fee = 0;
+    QString ret_delivery_company;
+    QString ret_delivery_no;
+    QString soft_order_no;
+    QString soft_refund_no;
+    QString branch_no;
+    QString store_no;
+    QString jh_no;
+    QString oper_id;
     QString sign_branch_no;
     QString sign_branch_name;
     QString sign_store_no;
@@ -225,35 +376,77 @@ public:
     QString sign_oper_name;
     TDateTime create_date;
     TDateTime update_date;
-    KV_PROPS(OXA_COLS_ORDER_KEY(OXA_FIELD) KV_FIELD(store_name),
-             OXA_COLS_ORDER_HEAD(OXA_FIELD) OXA_COLS_ORDER_REFUND(OXA_FIELD) OXA_COLS_ORDER_BINDING(OXA_FIELD)
-                 KV_FIELDS(sign_branch_no, sign_branch_name, sign_store_no, sign_jh_no, sign_oper_id, sign_oper_name,
-                           create_date, update_date))
+    KV_PROPS(KV_FIELDS(soft_id, plat_id, mrch_id, shop_id, store_id, store_name, order_no, order_type, order_source,
+                       order_status, order_status_desc, order_flag, order_flag_memo, order_remark, order_date,
+                       order_item_amt, order_discount, vip_id, vip_pay_amt, vip_pay_integral, vip_pay_integral_amt,
+                       coupons_no, coupon_pay_amt, pay_online, pay_status, payable_amt, payment_amt, pay_date, cust_id,
+                       cust_plat_id, cust_nick, sender_name, sender_tel, sender_addr, receiver_name, receiver_tel,
+                       receiver_prov, receiver_city, receiver_area, receiver_addr, receiver_date, delivery_type,
+                       delivery_status, delivery_fee_type, delivery_fee, delivery_date, delivery_company, delivery_no,
+                       delivery_man, delivery_tel, zt_code, zt_qrcode, zt_shop_id, refund_no, refund_type,
+                       refund_status, refund_status_desc, refund_apply_date, refund_amt, refund_reason, refund_date,
+                       ret_delivery_fee, ret_delivery_company, ret_delivery_no, soft_order_no, soft_refund_no,
+                       branch_no, store_no, jh_no, oper_id, sign_branch_no, sign_branch_name, sign_store_no, sign_jh_no,
+                       sign_oper_id, sign_oper_name, create_date, update_date))
 };
 
+// Named like TOXAOrderDetail (platform/OxaClassesUtil.h) but for case, the neutral object of ecp_t_order_detail.
 class TOxaOrderDetail : public TKvObject
 {
     KV_OBJECT(TOxaOrderDetail, TKvObject)
 public:
-    OXA_COLS_ORDER_LINE(OXA_MEMBER)
+    double soft_id = 0;
+    int plat_id = 0;
+    QString mrch_id;
+    QString order_no;
+    QString spu_id;
+    QString spu_code;
+    QString sku_id;
+    QString sku_code;
+    QString sku_name;
+    double sale_price = 0;
+    double sub_qty = 0;
+    double sub_price = 0;
+    double sub_amt = 0;
     QString item_no;
     QString item_subno;
     QString item_name;
     QString item_barcode;
     QString batch_no;
-    OXA_COLS_ITEM_COLOR_SIZE(OXA_MEMBER)
+    QString color_no;
+    QString color_name;
+    QString cm_no;
+    QString cm_name;
     double item_stock_qty = 0;
-    OXA_COLS_ORDER_LINE_RETURN(OXA_MEMBER)
-    KV_PROPS(OXA_COLS_ORDER_LINE(OXA_FIELD) KV_FIELDS(item_no, item_subno, item_name, item_barcode, batch_no),
-             OXA_COLS_ITEM_COLOR_SIZE(OXA_FIELD) KV_FIELD(item_stock_qty), OXA_COLS_ORDER_LINE_RETURN(OXA_FIELD))
+    QString img_uri;
+    QString remark;
+    QString return_id;
+    double return_qty = 0;
+    int return_type = 0;
+    int return_status = 0;
+    QString soft_return_id;
+    KV_PROPS(KV_FIELDS(soft_id, plat_id, mrch_id, order_no, spu_id, spu_code, sku_id, sku_code, sku_name, sale_price,
+                       sub_qty, sub_price, sub_amt, item_no, item_subno, item_name, item_barcode, batch_no, color_no,
+                       color_name, cm_no, cm_name, item_stock_qty, img_uri, remark, return_id, return_qty, return_type,
+                       return_status, soft_return_id))
 };
 
+// Named like TOXAOrderPay (platform/OxaClassesUtil.h) but for case, the neutral object of ecp_t_order_pay.
 class TOxaOrderPay : public TKvObject
 {
     KV_OBJECT(TOxaOrderPay, TKvObject)
 public:
-    OXA_COLS_ORDER_PAY(OXA_MEMBER)
-    KV_PROPS(OXA_COLS_ORDER_PAY(OXA_FIELD))
+    double soft_id = 0;
+    int plat_id = 0;
+    QString mrch_id;
+    QString order_no;
+    QString pay_id;
+    QString pay_code;
+    QString pay_name;
+    QString pay_thirdno;
+    double pay_amt = 0;
+    TDateTime pay_date;
+    KV_PROPS(KV_FIELDS(soft_id, plat_id, mrch_id, order_no, pay_id, pay_code, pay_name, pay_thirdno, pay_amt, pay_date))
 };
 
 class TOxaUnLineStore : public TKvObject

@@ -7,6 +7,7 @@
 
 namespace vantora {
 
+// Named like its row record TOxaPicksite (sync/AppRecordUtil.h) but for case.
 class TOXAPicksite : public TOXADailog
 {
     Q_OBJECT
