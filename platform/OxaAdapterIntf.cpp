@@ -385,10 +385,23 @@ int TPageGuard::Check(int aPage, int aPageNum, int aTotal, int aPageSize, qsizet
     return PageCount(FTotal, size);
 }
 
+bool TPageGuard::First(const QString &aKey)
+{
+    // Only a text that is exactly a number's own spelling is kept as the number, so "007" and "7"
+    // stay two keys.
+    bool isId = !aKey.isEmpty() && aKey.size() <= 18 && (aKey.size() == 1 || aKey.front() != QLatin1Char('0'));
+    for (const QChar c : aKey)
+        isId = isId && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    if (isId)
+        return First(aKey.toLongLong());
+    return !FSeen.contains(aKey) && (FSeen.insert(aKey), true);
+}
+
 void TPageGuard::CheckComplete() const
 {
-    if (FSeen.size() < FTotal)
-        throw TFail(S("共") + QString::number(FTotal) + S("条，只收到") + QString::number(FSeen.size()) +
+    const qsizetype seen = FSeenIds.size() + FSeen.size();
+    if (seen < FTotal)
+        throw TFail(S("共") + QString::number(FTotal) + S("条，只收到") + QString::number(seen) +
                     S("条不同记录，请重新拉取"));
 }
 

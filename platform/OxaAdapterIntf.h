@@ -250,7 +250,8 @@ public:
     int Check(int aPage, int aPageNum, int aTotal, int aPageSize, qsizetype aRows);
 
     // False when aKey was met before in this pull.
-    bool First(const QString &aKey) { return !FSeen.contains(aKey) && (FSeen.insert(aKey), true); }
+    bool First(qint64 aKey) { return !FSeenIds.contains(aKey) && (FSeenIds.insert(aKey), true); }
+    bool First(const QString &aKey);
 
     // After the last page: a row repeated in place of another means that one was skipped.
     void CheckComplete() const;
@@ -258,6 +259,9 @@ public:
 private:
     int FAskedSize;
     int FTotal = 0;
+    // A pull's every key is kept: numbers (the platforms' ids nearly always) as numbers, a tenth
+    // of the memory of their texts in a long window.
+    QSet<qint64> FSeenIds;
     QSet<QString> FSeen;
 };
 

@@ -516,7 +516,7 @@ int TOxaWMECHelper::OrderPull(const QString &aMrchId, const QString &aShopId, TD
             pages =
                 guard.Check(aPage, reply.pageNum, reply.totalCount, reply.pageSize, qsizetype(reply.pageList.size()));
             for (const auto &listed : reply.pageList) {
-                if (!guard.First(QString::number(listed->orderNo))) {
+                if (!guard.First(qint64(listed->orderNo))) {
                     TBaseHelper::Log(S(" 重复订单：") + QString::number(listed->orderNo));
                     continue;
                 }
@@ -597,7 +597,7 @@ int TOxaWMECHelper::RefundOrderPull(const QString &aMrchId, const QString &aShop
             pages =
                 guard.Check(aPage, reply.pageNum, reply.totalCount, reply.pageSize, qsizetype(reply.pageList.size()));
             for (const auto &e : reply.pageList) {
-                if (!guard.First(QString::number(e->id)))
+                if (!guard.First(qint64(e->id)))
                     continue;
                 auto d = std::make_unique<TOXARefundOrderDetail>();
                 d->Fsoft_id = 0;

@@ -709,7 +709,7 @@ int TOxaWMWPHelper::RefundOrderPull(const QString &aMrchId, const QString &aShop
             const TDateTime now = Now();
             for (const auto &ret : reply.page_data) {
                 const TOrder_retuen &e = OrEmpty(ret);
-                if (!guard.First(QString::number(e.order_detail_id)))
+                if (!guard.First(qint64(e.order_detail_id)))
                     continue;
                 TBaseHelper::Log(S("订单号：") + e.order_no + S("，维权单号：") + QString::number(e.order_detail_id));
                 aList.Flist.push_back(RefundOf(e, aMrchId, aShopId, now));

@@ -221,3 +221,21 @@ TEST_F(AdapterTest, PlatSaveReportsAFileThatCouldNotBeWritten)
     EXPECT_EQ(erro, QStringLiteral("保存授权信息失败"));
     EXPECT_EQ(TOxaHelper::PlatSave(16, erro), 1);
 }
+
+// Keys kept as numbers must not merge texts that only read alike, nor split a number given both ways.
+TEST(PageGuard, AKeyIsMetOnceWhetherGivenAsNumberOrText)
+{
+    oxa::TPageGuard guard(20);
+    guard.Check(1, 1, 6, 20, 6);
+    EXPECT_TRUE(guard.First(qint64(123)));
+    EXPECT_FALSE(guard.First(QStringLiteral("123")));
+    EXPECT_TRUE(guard.First(QStringLiteral("0123")));
+    EXPECT_TRUE(guard.First(QStringLiteral("12345678901234567890123")));
+    EXPECT_FALSE(guard.First(QStringLiteral("12345678901234567890123")));
+    EXPECT_TRUE(guard.First(QStringLiteral("E20261217")));
+    EXPECT_TRUE(guard.First(QStringLiteral("0")));
+    EXPECT_THROW(guard.CheckComplete(), oxa::TFail);
+    EXPECT_FALSE(guard.First(qint64(0)));
+    EXPECT_TRUE(guard.First(QStringLiteral("-5")));
+    EXPECT_NO_THROW(guard.CheckComplete());
+}
