@@ -45,6 +45,22 @@ private:
     TWindowDrag FDrag;
 };
 
+// A shown window with one label button on it, clicking on the press or on the release.
+struct TLabelOnWindow
+{
+    TDragWindow Window;
+    TCountingLabel *Label = new TCountingLabel(QStringLiteral("确定"), &Window);
+
+    TLabelOnWindow(bool aClickOnPress, bool aEnabled = true)
+    {
+        Label->setGeometry(20, 20, 80, 30);
+        Label->SetClickOnPress(aClickOnPress);
+        Label->setEnabled(aEnabled);
+        Window.show();
+    }
+    bool Exposed() { return QTest::qWaitForWindowExposed(&Window); }
+};
+
 // The mouse moved to the screen point aGlobal over aWidget with aButtons held (QTest's own move
 // carries no buttons).
 void MoveTo(QWidget *aWidget, const QPoint &aGlobal, Qt::MouseButtons aButtons)
@@ -76,16 +92,11 @@ TEST_P(LabelButtonClicks, FollowTheRuleOfEachMode)
     const TClickCase &c = GetParam();
     for (const bool onPress : {false, true}) {
         SCOPED_TRACE(onPress ? "clicks on press" : "clicks on release");
-        TDragWindow window;
-        auto *label = new TCountingLabel(QStringLiteral("确定"), &window);
-        label->setGeometry(20, 20, 80, 30);
-        label->SetClickOnPress(onPress);
-        label->setEnabled(c.Enabled);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        c.Do(label);
-        EXPECT_EQ(label->Clicks, onPress ? c.ClicksOnPress : c.ClicksOnRelease);
-        EXPECT_EQ(label->Presses, c.Presses);
+        TLabelOnWindow w(onPress, c.Enabled);
+        ASSERT_TRUE(w.Exposed());
+        c.Do(w.Label);
+        EXPECT_EQ(w.Label->Clicks, onPress ? c.ClicksOnPress : c.ClicksOnRelease);
+        EXPECT_EQ(w.Label->Presses, c.Presses);
     }
 }
 
@@ -170,18 +181,14 @@ TEST(LabelButton, OnlyALabelClickingOnReleaseLetsTheWindowDragFromIt)
 {
     for (const bool onPress : {false, true}) {
         SCOPED_TRACE(onPress ? "clicks on press" : "clicks on release");
-        TDragWindow window;
-        auto *label = new TCountingLabel(QStringLiteral("标题"), &window);
-        label->setGeometry(20, 20, 80, 30);
-        label->SetClickOnPress(onPress);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        const QPoint start = window.pos();
-        QTest::mousePress(label, Qt::LeftButton, {}, KInside);
+        TLabelOnWindow w(onPress);
+        ASSERT_TRUE(w.Exposed());
+        const QPoint start = w.Window.pos();
+        QTest::mousePress(w.Label, Qt::LeftButton, {}, KInside);
         // The moves reach the window as the label passes them on.
-        MoveTo(&window, label->mapToGlobal(KInside) + QPoint(30, 20), Qt::LeftButton);
-        QTest::mouseRelease(label, Qt::LeftButton, {}, KInside);
-        EXPECT_EQ(window.pos(), onPress ? start : start + QPoint(30, 20));
+        MoveTo(&w.Window, w.Label->mapToGlobal(KInside) + QPoint(30, 20), Qt::LeftButton);
+        QTest::mouseRelease(w.Label, Qt::LeftButton, {}, KInside);
+        EXPECT_EQ(w.Window.pos(), onPress ? start : start + QPoint(30, 20));
     }
 }
 
