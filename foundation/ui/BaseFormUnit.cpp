@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QWindow>
 
 namespace vantora {
 
@@ -313,20 +312,12 @@ void TBaseForm::mouseMoveEvent(QMouseEvent *aEvent)
 
 void TBaseForm::DragPress(QMouseEvent *aEvent)
 {
-    FDragging = aEvent->button() == Qt::LeftButton;
-    FDragOffset = aEvent->globalPosition().toPoint() - frameGeometry().topLeft();
+    FDrag.Press(this, aEvent);
 }
 
 void TBaseForm::FormMouseMove(QMouseEvent *aEvent)
 {
-    if (!FDragging || !(aEvent->buttons() & Qt::LeftButton))
-        return;
-    // The window manager moves the window; without one the window follows the mouse itself.
-    if (windowHandle() && windowHandle()->startSystemMove()) {
-        FDragging = false;
-        return;
-    }
-    move(aEvent->globalPosition().toPoint() - FDragOffset);
+    FDrag.Move(this, aEvent);
 }
 
 void TBaseForm::lblButtonMouseEnter(TKvLabel *aSender)

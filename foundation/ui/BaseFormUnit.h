@@ -1,9 +1,9 @@
 #pragma once
 // The borderless, skinned window that the client's windows and dialogs derive from.
 #include "foundation/ui/KvLabelUtil.h"
+#include "widgets/WindowDrag.h"
 
 #include <QDialog>
-#include <QPoint>
 #include <initializer_list>
 #include <vector>
 
@@ -88,8 +88,7 @@ private:
     };
     std::vector<TAnchor> FAnchors;
     QSize FAnchorSize;
-    QPoint FDragOffset;
-    bool FDragging = false;
+    widgets::TWindowDrag FDrag;
 
     void ApplyAnchors(const QSize &aNewSize);
     void DragPress(QMouseEvent *aEvent);

@@ -1,7 +1,5 @@
 #include "foundation/ui/KvLabelUtil.h"
 
-#include <QMouseEvent>
-
 namespace vantora {
 
 QColor KvColor(TColor aColor)
@@ -11,7 +9,7 @@ QColor KvColor(TColor aColor)
 }
 
 TKvLabel::TKvLabel(const QString &aText, QWidget *aParent)
-    : QLabel(aText, aParent)
+    : TLabelButton(aText, aParent)
 {}
 
 void TKvLabel::SetTransparent(bool aTransparent)
@@ -36,34 +34,6 @@ void TKvLabel::SetFontColor(TColor aColor)
     p.setColor(QPalette::Active, QPalette::WindowText, KvColor(aColor));
     p.setColor(QPalette::Inactive, QPalette::WindowText, KvColor(aColor));
     setPalette(p);
-}
-
-void TKvLabel::mousePressEvent(QMouseEvent *aEvent)
-{
-    if (aEvent->button() == Qt::LeftButton)
-        FPressed = true;
-    QLabel::mousePressEvent(aEvent);
-}
-
-void TKvLabel::mouseReleaseEvent(QMouseEvent *aEvent)
-{
-    const bool click = FPressed && aEvent->button() == Qt::LeftButton && rect().contains(aEvent->position().toPoint());
-    FPressed = false;
-    QLabel::mouseReleaseEvent(aEvent);
-    if (click && isEnabled())
-        emit Clicked(this);
-}
-
-void TKvLabel::enterEvent(QEnterEvent *aEvent)
-{
-    QLabel::enterEvent(aEvent);
-    emit MouseEnter(this);
-}
-
-void TKvLabel::leaveEvent(QEvent *aEvent)
-{
-    QLabel::leaveEvent(aEvent);
-    emit MouseLeave(this);
 }
 
 } // namespace vantora

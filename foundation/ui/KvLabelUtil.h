@@ -1,9 +1,9 @@
 #pragma once
 // The colour helper of the UI kit and the label that serves as button, link and title-line label.
 #include "foundation/KvSkinUtil.h"
+#include "widgets/LabelButton.h"
 
 #include <QColor>
-#include <QLabel>
 
 namespace vantora {
 
@@ -14,7 +14,7 @@ constexpr TColor KWhite = 0x00FFFFFF;
 constexpr TColor KRed = 0x000000FF;
 
 // Not the installer's TkvLabel: that one takes system colours; this one's disabled text stays grey.
-class TKvLabel : public QLabel
+class TKvLabel : public widgets::TLabelButton
 {
     Q_OBJECT
 public:
@@ -36,15 +36,13 @@ signals:
     void MouseLeave(TKvLabel *aSender);
 
 protected:
-    void mousePressEvent(QMouseEvent *aEvent) override;
-    void mouseReleaseEvent(QMouseEvent *aEvent) override;
-    void enterEvent(QEnterEvent *aEvent) override;
-    void leaveEvent(QEvent *aEvent) override;
+    void LabelClicked() override { emit Clicked(this); }
+    void LabelEntered() override { emit MouseEnter(this); }
+    void LabelLeft() override { emit MouseLeave(this); }
 
 private:
     TColor FColor = KWhite;
     TColor FFontColor = 0;
-    bool FPressed = false;
 };
 
 } // namespace vantora

@@ -406,15 +406,13 @@ void TMain::FormCloseQuery(bool &aCanClose)
 
 void TMain::mousePressEvent(QMouseEvent *aEvent)
 {
-    if (aEvent->button() == Qt::LeftButton)
-        FDragStart = aEvent->globalPosition().toPoint() - frameGeometry().topLeft();
+    FDrag.Press(this, aEvent);
     TkvForm::mousePressEvent(aEvent);
 }
 
 void TMain::mouseMoveEvent(QMouseEvent *aEvent)
 {
-    if (aEvent->buttons() & Qt::LeftButton)
-        move(aEvent->globalPosition().toPoint() - FDragStart);
+    FDrag.Move(this, aEvent);
     TkvForm::mouseMoveEvent(aEvent);
 }
 

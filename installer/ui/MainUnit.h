@@ -8,6 +8,7 @@
 #include "installer/ui/kvFormUnit.h"
 #include "installer/ui/kvWizardEngine.h"
 #include "updater/ui/kvProgressBarUtil.h"
+#include "widgets/WindowDrag.h"
 
 #include <QLineEdit>
 #include <QTimer>
@@ -213,7 +214,7 @@ private:
     int FDots = 0;
     QString FConfigNames[6];
     QString FConfigValues[6];
-    QPoint FDragStart;
+    widgets::TWindowDrag FDrag;
     std::optional<TUnattended> FUnattended;
     QString FUnattendedBox; // the last box an unattended run answered
     bool FUnattendedAnswers = false;

@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QScreen>
 
 namespace mirnel {
@@ -17,7 +16,7 @@ QColor KvQColor(TColor aColor)
 }
 
 TkvLabel::TkvLabel(const QString &aText, QWidget *aParent)
-    : QLabel(aText, aParent)
+    : TLabelButton(aText, aParent)
 {
     int text = 0;
     os::IdentToColor(QStringLiteral("clWindowText"), text);
@@ -51,36 +50,6 @@ void TkvLabel::SetColors(const TkvLabelColors &aColors)
     SetColor(aColors.Color);
     SetFontColor(aColors.FontColor);
     SetTransparent(aColors.Transparent);
-}
-
-void TkvLabel::mousePressEvent(QMouseEvent *aEvent)
-{
-    if (aEvent->button() == Qt::LeftButton) {
-        FPressed = true;
-        emit MouseDown(this);
-    }
-    QLabel::mousePressEvent(aEvent);
-}
-
-void TkvLabel::mouseReleaseEvent(QMouseEvent *aEvent)
-{
-    const bool click = FPressed && aEvent->button() == Qt::LeftButton && rect().contains(aEvent->position().toPoint());
-    FPressed = false;
-    QLabel::mouseReleaseEvent(aEvent);
-    if (click && isEnabled())
-        emit Clicked(this);
-}
-
-void TkvLabel::enterEvent(QEnterEvent *aEvent)
-{
-    QLabel::enterEvent(aEvent);
-    emit MouseEnter(this);
-}
-
-void TkvLabel::leaveEvent(QEvent *aEvent)
-{
-    QLabel::leaveEvent(aEvent);
-    emit MouseLeave(this);
 }
 
 TkvForm::TkvForm(QWidget *aParent)

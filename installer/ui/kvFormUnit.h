@@ -2,10 +2,10 @@
 // The installer's window bases: TkvForm with its empty event hooks, TkvDlgForm with a dialog
 // border. Hooks run from the widget events, so descendants override the hook, not the event.
 #include "installer/kvSkinUnit.h"
+#include "widgets/LabelButton.h"
 
 #include <QColor>
 #include <QDialog>
-#include <QLabel>
 
 class QKeyEvent;
 
@@ -16,7 +16,7 @@ QColor KvQColor(TColor aColor);
 
 // A label that serves as a button or a link: click, mouse enter and leave.
 // Not the client's TKvLabel: the installer links no foundation/, and this one takes system colours.
-class TkvLabel : public QLabel
+class TkvLabel : public widgets::TLabelButton
 {
     Q_OBJECT
 public:
@@ -36,16 +36,15 @@ signals:
     void MouseDown(TkvLabel *aSender);
 
 protected:
-    void mousePressEvent(QMouseEvent *aEvent) override;
-    void mouseReleaseEvent(QMouseEvent *aEvent) override;
-    void enterEvent(QEnterEvent *aEvent) override;
-    void leaveEvent(QEvent *aEvent) override;
+    void LabelPressed() override { emit MouseDown(this); }
+    void LabelClicked() override { emit Clicked(this); }
+    void LabelEntered() override { emit MouseEnter(this); }
+    void LabelLeft() override { emit MouseLeave(this); }
 
 private:
     TColor FColor = 0;
     TColor FFontColor = 0;
     bool FTransparent = true;
-    bool FPressed = false;
 };
 
 class TkvForm : public QDialog

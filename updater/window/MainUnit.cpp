@@ -83,27 +83,28 @@ QPixmap DrawnSlide(const QColor &aBack)
 
 } // namespace
 
-void TKvLabel::mousePressEvent(QMouseEvent *aEvent)
+TKvLabel::TKvLabel(const QString &aText, QWidget *aParent)
+    : TLabelButton(aText, aParent)
 {
-    if (isEnabled() && aEvent->button() == Qt::LeftButton && OnClick) {
-        OnClick();
-        return;
-    }
-    QLabel::mousePressEvent(aEvent);
+    SetClickOnPress(true);
 }
 
-void TKvLabel::enterEvent(QEnterEvent *aEvent)
+void TKvLabel::LabelClicked()
+{
+    if (OnClick)
+        OnClick();
+}
+
+void TKvLabel::LabelEntered()
 {
     if (OnEnter)
         OnEnter();
-    QLabel::enterEvent(aEvent);
 }
 
-void TKvLabel::leaveEvent(QEvent *aEvent)
+void TKvLabel::LabelLeft()
 {
     if (OnLeave)
         OnLeave();
-    QLabel::leaveEvent(aEvent);
 }
 
 TMain::TMain(TKvUpdate &aUpdate, TSyncObj &aState, QWidget *aParent)
@@ -348,14 +349,13 @@ void TMain::Hover(TKvLabel *aLabel, bool aIn)
 
 void TMain::mousePressEvent(QMouseEvent *aEvent)
 {
-    FDragFrom = aEvent->globalPosition().toPoint() - frameGeometry().topLeft();
+    FDrag.Press(this, aEvent);
     QWidget::mousePressEvent(aEvent);
 }
 
 void TMain::mouseMoveEvent(QMouseEvent *aEvent)
 {
-    if (aEvent->buttons() & Qt::LeftButton)
-        move(aEvent->globalPosition().toPoint() - FDragFrom);
+    FDrag.Move(this, aEvent);
     QWidget::mouseMoveEvent(aEvent);
 }
 

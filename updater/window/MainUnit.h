@@ -1,6 +1,8 @@
 #pragma once
 #include "updater/UpdateUtil.h"
 #include "updater/ui/kvProgressBarUtil.h"
+#include "widgets/LabelButton.h"
+#include "widgets/WindowDrag.h"
 
 #include <QLabel>
 #include <QTextEdit>
@@ -15,16 +17,18 @@
 namespace relupa {
 
 // A label used as a button: it reports clicks and the mouse entering and leaving it.
-class TKvLabel : public QLabel
+// It clicks on the press, as the update window's buttons always have: a press that starts the
+// update or closes the window is not taken back by sliding off the button.
+class TKvLabel : public widgets::TLabelButton
 {
 public:
-    using QLabel::QLabel;
+    explicit TKvLabel(const QString &aText = QString(), QWidget *aParent = nullptr);
     std::function<void()> OnClick, OnEnter, OnLeave;
 
 protected:
-    void mousePressEvent(QMouseEvent *aEvent) override;
-    void enterEvent(QEnterEvent *aEvent) override;
-    void leaveEvent(QEvent *aEvent) override;
+    void LabelClicked() override;
+    void LabelEntered() override;
+    void LabelLeft() override;
 };
 
 // The update window: start page (title, version, the button, the release note), update page (slide
@@ -107,7 +111,7 @@ private:
     bool FClosed = false;
     THostNotify FHostNotify;
     std::function<void(int)> FPause;
-    QPoint FDragFrom;
+    widgets::TWindowDrag FDrag;
 
     std::thread FImgAdpterThread;
     std::mutex FSliderLock;

@@ -1,0 +1,47 @@
+#include "widgets/LabelButton.h"
+
+#include <QMouseEvent>
+
+namespace widgets {
+
+TLabelButton::TLabelButton(const QString &aText, QWidget *aParent)
+    : QLabel(aText, aParent)
+{}
+
+void TLabelButton::mousePressEvent(QMouseEvent *aEvent)
+{
+    if (aEvent->button() == Qt::LeftButton) {
+        LabelPressed();
+        if (FClickOnPress && isEnabled()) {
+            aEvent->accept();
+            LabelClicked();
+            return;
+        }
+        FPressed = true;
+    }
+    // Not taken: the press goes on to the window, which may start a drag.
+    QLabel::mousePressEvent(aEvent);
+}
+
+void TLabelButton::mouseReleaseEvent(QMouseEvent *aEvent)
+{
+    const bool click = FPressed && aEvent->button() == Qt::LeftButton && rect().contains(aEvent->position().toPoint());
+    FPressed = false;
+    QLabel::mouseReleaseEvent(aEvent);
+    if (click && isEnabled())
+        LabelClicked();
+}
+
+void TLabelButton::enterEvent(QEnterEvent *aEvent)
+{
+    QLabel::enterEvent(aEvent);
+    LabelEntered();
+}
+
+void TLabelButton::leaveEvent(QEvent *aEvent)
+{
+    QLabel::leaveEvent(aEvent);
+    LabelLeft();
+}
+
+} // namespace widgets

@@ -1,0 +1,35 @@
+#pragma once
+// A label that serves as a button or a link. A click is a left press and a left release over the
+// label; each program's label derives from it and turns the hooks into its own signals or calls.
+#include <QLabel>
+
+namespace widgets {
+
+class TLabelButton : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit TLabelButton(const QString &aText = QString(), QWidget *aParent = nullptr);
+
+    // Clicks on the left press instead of the release; the press then goes no further (no drag of
+    // the window from the button).
+    void SetClickOnPress(bool aOn) { FClickOnPress = aOn; }
+    bool ClickOnPress() const { return FClickOnPress; }
+
+protected:
+    virtual void LabelPressed() {}
+    virtual void LabelClicked() {}
+    virtual void LabelEntered() {}
+    virtual void LabelLeft() {}
+
+    void mousePressEvent(QMouseEvent *aEvent) override;
+    void mouseReleaseEvent(QMouseEvent *aEvent) override;
+    void enterEvent(QEnterEvent *aEvent) override;
+    void leaveEvent(QEvent *aEvent) override;
+
+private:
+    bool FClickOnPress = false;
+    bool FPressed = false;
+};
+
+} // namespace widgets
