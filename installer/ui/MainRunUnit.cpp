@@ -12,7 +12,7 @@
 
 namespace mirnel {
 
-using mainunit::KMsgTitle;
+using namespace mainunit;
 
 namespace {
 
@@ -44,20 +44,6 @@ QStringList sectionKeys(const TkvApp &aApp, const QString &aSection)
 } // namespace
 
 // --- module page -------------------------------------------------------------------------------
-
-QString TMain::ModeKey(int aMode) const
-{
-    switch (aMode) {
-    case TkvApp::mChange:
-        return QStringLiteral("IDS_CHANGE");
-    case TkvApp::mRepair:
-        return QStringLiteral("IDS_REPAIR");
-    case TkvApp::mUninstall:
-        return QStringLiteral("IDS_UNINSTALL");
-    default:
-        return QStringLiteral("IDS_INSTALL");
-    }
-}
 
 bool TMain::TakeInstallPath()
 {
@@ -342,14 +328,14 @@ void TMain::StartRun(int aMode)
             TkvLib::MsgBox(failText + QStringLiteral(":") + erro, T(QStringLiteral("IDS_DAILOG_MESSAGE")));
             ShowStartPage();
         } else if (FEngine->IsUpdateMode()) {
-            ShowFinishPage();
+            FinishPage->Show();
         } else {
             ShowConfigOrFinish();
         }
         return;
     }
     if (ok) {
-        ShowFinishPage();
+        FinishPage->Show();
         return;
     }
     TkvLib::MsgBox(failText + QStringLiteral(":") + erro, KMsgTitle);
@@ -386,7 +372,7 @@ void TMain::ShowConfigOrFinish()
 {
     if (!ShowConfigPage()) {
         FEngine->WriteHiddenConfigItems();
-        ShowFinishPage();
+        FinishPage->Show();
     }
 }
 
@@ -447,161 +433,6 @@ void TMain::btnICFGNextClick()
         FEngine->WriteConfigItem(FConfigValues[i], edtICfgItem[i]->text());
     }
     ShowConfigOrFinish();
-}
-
-// --- finish page -------------------------------------------------------------------------------
-
-int TMain::CountFinishTasks()
-{
-    const QStringList tasks = FEngine->LoadFinishTasks(App().Mode);
-    return int(std::count_if(tasks.cbegin(), tasks.cend(),
-                             [](const QString &t) { return detail::Tag(detail::ValueOf(t), "is_can_select:") == QLatin1String("1"); }));
-}
-
-void TMain::ShowFinishPage()
-{
-    TkvApp &app = App();
-    const int mode = app.Mode;
-    const bool update = FEngine->IsUpdateMode();
-    lblFinishTitle->setText(T(ModeKey(mode)) + T(QStringLiteral("IDS_SUCCESS")));
-    lblFinishWord->setText(mode == TkvApp::mUninstall ? app.AppUnInstWord : app.AppInstWord);
-    lblFinishAppVersion->setText(app.AppTitle + QLatin1Char(' ') + app.AppVersion);
-    tmrSlider.stop();
-    const bool maintenance = mode == TkvApp::mChange || mode == TkvApp::mRepair;
-    const bool tasks = !maintenance && !update && CountFinishTasks() > 0;
-    pnlExecs->setVisible(tasks);
-
-    const int w = 518;
-    const auto band = [&](int aHeight) {
-        lblFinishBack->setGeometry(0, 0, w, aHeight);
-        ImgStepFinshBackImg->setGeometry(0, 0, w, aHeight);
-    };
-    const auto wordAt = [&](int aCentre) {
-        lblFinishWord->move(lblFinishWord->x(), aCentre - lblFinishWord->height() / 2);
-        lblFinishWord->show();
-    };
-    // Title and version sit on the band above the word; a low band leaves room for the word only.
-    const auto compact = [&](bool aCompact) {
-        lblFinishTitle->move(0, aCompact ? 2 : 36);
-        lblFinishAppVersion->setVisible(!aCompact);
-    };
-    const auto plainLayout = [&] {
-        ImgStepFinshBackImg->hide();
-        if (tasks) {
-            band(80);
-            compact(true);
-            wordAt(38 + 14);
-            btnFinish->move(btnFinish->x(), maintenance ? 275 : 318);
-            pnlExecs->setGeometry(0, 100, w, btnFinish->y() - 100);
-        } else {
-            band(218);
-            compact(false);
-            wordAt(95 + 60);
-            btnFinish->move(btnFinish->x(), 300);
-        }
-    };
-    ImgIOSQRCode->hide();
-    lblIOSQRCode->hide();
-    if (mode == TkvApp::mUninstall) {
-        if (app.LoadImage(ImgStepFinshBackImg, QStringLiteral("app_res"), QStringLiteral("res_uninsted_back_img"), true, false)) {
-            band(218);
-            ImgStepFinshBackImg->show();
-            btnFinish->move(btnFinish->x(), 318);
-            lblFinishWord->hide();
-            if (tasks)
-                pnlExecs->setGeometry(0, 218, w, 100);
-        } else {
-            plainLayout();
-        }
-    } else {
-        btnFinish->move(btnFinish->x(), maintenance ? 275 : 318);
-        const bool back = app.LoadImage(ImgStepFinshBackImg, QStringLiteral("app_res"), QStringLiteral("res_insted_back_img"), true, false);
-        const bool code = app.LoadImage(ImgIOSQRCode, QStringLiteral("app_res"), QStringLiteral("res_down_qrcode_ios"), true, false);
-        if (code) {
-            band(218);
-            ImgStepFinshBackImg->setVisible(back);
-            pnlExecs->setGeometry(0, 218, w - 120, btnFinish->y() - 218);
-            ImgIOSQRCode->show();
-            lblIOSQRCode->show();
-            lblFinishWord->hide();
-        } else {
-            plainLayout();
-        }
-    }
-    ImgStepFinshBackImg->stackUnder(lblFinishTitle);
-    lblFinishBack->stackUnder(ImgStepFinshBackImg);
-    ShowPage(pnlStepFinsh, pgFinish);
-    if (!update && (mode == TkvApp::mInstall || mode == TkvApp::mUninstall))
-        ShowFinishTasks();
-}
-
-void TMain::ShowFinishTasks()
-{
-    const QStringList tasks = FEngine->LoadFinishTasks(App().Mode);
-    int items = 0, longest = 0;
-    for (int i = 0; i < 10; ++i) {
-        lblExec[i]->hide();
-        chkExec[i].SetVisible(false);
-    }
-    for (const QString &t : tasks) {
-        const QString value = detail::ValueOf(t);
-        if (detail::Tag(value, "is_can_select:") != QLatin1String("1") || items >= 10)
-            continue;
-        lblExec[items]->setText(detail::Tag(value, "exec_name:"));
-        lblExec[items]->setToolTip(detail::KeyOf(t));
-        chkExec[items].SetTicked(detail::Tag(value, "is_def_select:") == QLatin1String("1"));
-        longest = std::max(longest, TkvLib::GetCharCount(lblExec[items]->text()));
-        ++items;
-    }
-    const int rows = items;
-    const bool two = (longest > 8 && items > 4) || pnlExecs->height() < rows * 37;
-    const int columnRows = two ? (items + 1) / 2 : items;
-    const int top0 = std::max(4, (pnlExecs->height() - columnRows * 35) / 2);
-    const int oneLeft = (pnlExecs->width() - 12 * std::max(longest, 1) - 24) / 2 + 24;
-    for (int i = 0; i < items; ++i) {
-        const int left = two ? (i % 2 == 0 ? 102 : 310) : oneLeft;
-        const int top = top0 + (two ? i / 2 : i) * 35;
-        lblExec[i]->setGeometry(left, top, 200, 24);
-        chkExec[i].MoveTo(left - 24, top + 4);
-        lblExec[i]->show();
-        chkExec[i].SetVisible(true);
-    }
-}
-
-void TMain::lblExecClick(int aIndex)
-{
-    chkExec[aIndex].Toggle();
-}
-
-void TMain::ApplyFinishTaskSelection()
-{
-    for (int i = 0; i < 10; ++i)
-        if (lblExec[i]->isVisible())
-            FEngine->SelectFinishTask(lblExec[i]->toolTip(), chkExec[i].Ticked());
-}
-
-void TMain::RunFinishActions()
-{
-    if (FFinishing)
-        return;
-    FFinishing = true;
-    btnFinish->setEnabled(false);
-    const int mode = App().Mode;
-    FEngine->LoadFinishTasks(mode);
-    if (pnlExecs->isVisible())
-        ApplyFinishTaskSelection();
-    FEngine->RunFinishTasks(mode);
-    if (FEngine->IsUpdateMode() && (mode == TkvApp::mChange || mode == TkvApp::mRepair))
-        FEngine->RestartUpgradeService();
-    if (mode == TkvApp::mUninstall && FStartedAsUninstaller)
-        FEngine->SelfDelete(chkUninstDeepness.Ticked());
-    btnFinish->setEnabled(true);
-}
-
-void TMain::btnFinishClick()
-{
-    RunFinishActions();
-    close();
 }
 
 } // namespace mirnel

@@ -9,6 +9,8 @@
 
 namespace mirnel {
 
+using namespace mainunit;
+
 // --- unattended runs ---------------------------------------------------------------------------
 
 bool TUnattended::Parse(const QStringList &aArgs, TUnattended &aResult, QString &aErro)
@@ -119,7 +121,7 @@ void TMain::RunUnattended()
         EndUnattended(1, QString());
         return;
     }
-    btnFinishClick();
+    FinishPage->btnFinishClick();
     EndUnattended(0, QString());
 }
 

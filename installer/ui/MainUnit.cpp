@@ -17,7 +17,7 @@
 
 namespace mirnel {
 
-using mainunit::KMsgTitle;
+using namespace mainunit;
 
 namespace {
 
@@ -75,8 +75,8 @@ TMain::TMain(TEngineFactory aFactory, QWidget *aParent)
     BuildItemsPage();
     BuildConfigPage();
     BuildInstallPage();
-    BuildFinishPage();
-    for (QWidget *p : {pnlStepItems, pnlStepConfig, pnlStepInstall, pnlStepFinsh})
+    FinishPage = new TkvFinishPage(*this);
+    for (QWidget *p : {pnlStepItems, pnlStepConfig, pnlStepInstall, FinishPage->pnlStepFinsh})
         p->hide();
     FPageWidget = pnlStepStart;
 
@@ -95,16 +95,6 @@ TMain::~TMain()
     tmrStart.stop();
     tmrLoading.stop();
     tmrSlider.stop();
-}
-
-QString TMain::T(const QString &aKeys) const
-{
-    return KvLang ? KvLang->GetText(aKeys) : aKeys;
-}
-
-QString TMain::F(const QString &aKeys, const QStringList &aArgs) const
-{
-    return KvLang ? KvLang->GetFmtText(aKeys, aArgs) : aKeys;
 }
 
 // --- start -------------------------------------------------------------------------------------
@@ -393,7 +383,7 @@ void TMain::lblCloseClick()
     if (!lblClose->isEnabled() || FRunning)
         return;
     if (FPage == pgFinish)
-        RunFinishActions();
+        FinishPage->RunFinishActions();
     close();
 }
 

@@ -5,8 +5,8 @@
 // no second run starts while one is going. One class in four units: MainUnit (construction, start
 // page, options panel), MainPagesUnit (the pages as built, skin, captions), MainRunUnit (module page,
 // runs, configuration and finish pages) and MainUnattendedUnit (the unattended run).
-#include "installer/ui/kvFormUnit.h"
-#include "installer/ui/kvWizardEngine.h"
+#include "installer/ui/MainFinishPageUnit.h"
+#include "installer/ui/MainUnitParts.h"
 #include "updater/ui/kvProgressBarUtil.h"
 
 #include <QLineEdit>
@@ -16,28 +16,6 @@
 #include <optional>
 
 namespace mirnel {
-
-// A picture control: a label that scales its pixmap to its size.
-class TkvImageLabel : public QLabel, public TkvImage
-{
-public:
-    explicit TkvImageLabel(QWidget *aParent);
-    bool LoadFile(const QString &aFile, bool aTransparent) override;
-    bool LoadData(const QByteArray &aData, const char *aFormat) override;
-    bool Loaded() const { return !pixmap().isNull(); }
-};
-
-// A check item: the "√" box (tag 1 ticked) and the inner label that covers it while unticked.
-struct TkvCheck
-{
-    TkvLabel *Chk = nullptr;
-    TkvLabel *In = nullptr;
-    bool Ticked() const;
-    void SetTicked(bool aTicked);
-    void Toggle() { SetTicked(!Ticked()); }
-    void SetVisible(bool aVisible);
-    void MoveTo(int aLeft, int aTop);
-};
 
 // An unattended run: the wizard clicks its own buttons as a user would, answers every question
 // No, and ends with 0 on the finish page, else 1 with the reason on standard error.
@@ -66,6 +44,9 @@ public:
     TkvWizardEngine &Engine() { return *FEngine; }
     // Set before the window shows; the run starts once the start page is ready.
     void SetUnattended(const TUnattended &aRun);
+    // What the pages ask of the wizard.
+    void ShowPage(QWidget *aPage, TPage aKind);
+    bool StartedAsUninstaller() const { return FStartedAsUninstaller; }
     // The folder chooser of "...": a local folder, or empty when nothing was chosen. Tests put their
     // own in place of the dialog.
     std::function<QString(QWidget *aParent, const QString &aTitle, const QString &aStart)> FolderChooser;
@@ -108,13 +89,7 @@ public:
     TkvLabel *lblInstallBack = nullptr, *lblInstTitle = nullptr, *lblInstallState = nullptr;
     TkvLabel *PBarBack = nullptr, *PBar = nullptr, *PBarHint = nullptr;
     relupa::TkvProgressBar FProgress{relupa::TkvProgressBarKind::pkInstaller};
-    // Finish page.
-    QWidget *pnlStepFinsh = nullptr, *pnlExecs = nullptr;
-    TkvLabel *lblFinishBack = nullptr, *lblFinishTitle = nullptr, *lblFinishAppVersion = nullptr,
-             *lblFinishWord = nullptr, *lblIOSQRCode = nullptr, *btnFinish = nullptr;
-    TkvImageLabel *ImgStepFinshBackImg = nullptr, *ImgIOSQRCode = nullptr;
-    TkvLabel *lblExec[10] = {};
-    TkvCheck chkExec[10];
+    TkvFinishPage *FinishPage = nullptr;
 
     QTimer tmrStart, tmrLoading, tmrSlider;
 
@@ -129,7 +104,6 @@ public slots:
     void btnItemsNextClick();
     void btnItemsBackClick();
     void btnICFGNextClick();
-    void btnFinishClick();
     void lblCloseClick();
     void lblMinClick();
     void btnPathClick();
@@ -138,7 +112,6 @@ public slots:
     void lblReadAndOKClick();
     void lblAgreementClick();
     void lblItemClick(int aIndex);
-    void lblExecClick(int aIndex);
     void chkUninstDeepnessClick();
 
 protected:
@@ -151,21 +124,13 @@ protected:
     virtual void ApplyCaptions();
 
 private:
-    QString T(const QString &aKeys) const;
-    QString F(const QString &aKeys, const QStringList &aArgs) const;
     TkvApp &App() { return FEngine->App(); }
     void BuildStartPage();
     void BuildItemsPage();
     void BuildConfigPage();
     void BuildInstallPage();
-    void BuildFinishPage();
-    TkvLabel *Button(QWidget *aParent, const QString &aText, const QRect &aRect);
-    TkvCheck Check(QWidget *aParent, int aLeft, int aTop);
-    void WireButtonHover(TkvLabel *aButton);
-    void CheckItem(QWidget *aParent, TkvLabel *&aLabel, TkvCheck &aCheck, const std::function<void()> &aClick);
     void SetModuleSetup(int aLine, bool aSetup);
 
-    void ShowPage(QWidget *aPage, TPage aKind);
     void ShowStartPage();
     void SetOptionVisible(bool aVisible);
     void ShowDiskInfo();
@@ -186,13 +151,7 @@ private:
     void StartRun(int aMode);
     void ShowConfigOrFinish();
     bool ShowConfigPage();
-    void ShowFinishPage();
-    int CountFinishTasks();
-    void ShowFinishTasks();
-    void ApplyFinishTaskSelection();
-    void RunFinishActions();
     void ShowSlide();
-    QString ModeKey(int aMode) const;
     void RunUnattended();
     void EndUnattended(int aCode, const QString &aWhy);
 
@@ -208,7 +167,6 @@ private:
     bool FOptionOpen = false;
     bool FDiskInfoOnce = false;
     bool FRunning = false;
-    bool FFinishing = false;
     int FSlideIndex = 1, FSlideShown = 0, FSlideCount = 0;
     int FDots = 0;
     QString FConfigNames[6];

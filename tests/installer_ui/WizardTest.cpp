@@ -172,13 +172,13 @@ TEST_F(Wizard, InstallThroughModulesSettingsAndFinish)
     EXPECT_TRUE(E->Calls.contains(QStringLiteral("WriteHidden")));
 
     ASSERT_EQ(FMain->CurrentPage(), TMain::pgFinish);
-    EXPECT_EQ(FMain->lblFinishTitle->text(), QStringLiteral("安装成功"));
-    EXPECT_TRUE(FMain->pnlExecs->isVisible());
-    EXPECT_EQ(FMain->lblExec[0]->text(), QStringLiteral("运行Kavoro网店助手"));
-    EXPECT_TRUE(FMain->chkExec[0].Ticked());
-    EXPECT_FALSE(FMain->chkExec[1].Ticked());
-    EXPECT_FALSE(FMain->lblExec[2]->isVisible()); // not selectable: runs without being shown
-    Click(FMain->lblExec[1]);
+    EXPECT_EQ(FMain->FinishPage->lblFinishTitle->text(), QStringLiteral("安装成功"));
+    EXPECT_TRUE(FMain->FinishPage->pnlExecs->isVisible());
+    EXPECT_EQ(FMain->FinishPage->lblExec[0]->text(), QStringLiteral("运行Kavoro网店助手"));
+    EXPECT_TRUE(FMain->FinishPage->chkExec[0].Ticked());
+    EXPECT_FALSE(FMain->FinishPage->chkExec[1].Ticked());
+    EXPECT_FALSE(FMain->FinishPage->lblExec[2]->isVisible()); // not selectable: runs without being shown
+    Click(FMain->FinishPage->lblExec[1]);
     // Closing from the finish page runs the finish actions like the button.
     Click(FMain->lblClose);
     EXPECT_TRUE(E->Calls.contains(QStringLiteral("Select {T1} 1")));
@@ -251,8 +251,8 @@ TEST_F(Wizard, EachModeRunsOnceAndEndsWhereItShould)
             if (ok) {
                 EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join(QLatin1Char('\n')).toStdString();
                 ASSERT_EQ(FMain->CurrentPage(), TMain::pgFinish);
-                EXPECT_EQ(FMain->lblFinishTitle->text(), QString::fromUtf8(c.Title) + QStringLiteral("成功"));
-                Click(FMain->btnFinish);
+                EXPECT_EQ(FMain->FinishPage->lblFinishTitle->text(), QString::fromUtf8(c.Title) + QStringLiteral("成功"));
+                Click(FMain->FinishPage->btnFinish);
                 EXPECT_EQ(E->Calls.filter(QStringLiteral("RunFinishTasks")),
                           QStringList{QStringLiteral("RunFinishTasks %1").arg(c.Mode)});
                 // Only a program started as the uninstaller removes itself.
@@ -282,8 +282,8 @@ TEST_F(Wizard, TheUninstallerNeverShowsTheModulePageAndRemovesItself)
     Click(FMain->btnStart);
     EXPECT_EQ(E->Calls.filter(QStringLiteral("Run")), QStringList{QStringLiteral("Run 3")});
     ASSERT_EQ(FMain->CurrentPage(), TMain::pgFinish);
-    EXPECT_EQ(FMain->lblFinishWord->text(), E->App().AppUnInstWord);
-    Click(FMain->btnFinish);
+    EXPECT_EQ(FMain->FinishPage->lblFinishWord->text(), E->App().AppUnInstWord);
+    Click(FMain->FinishPage->btnFinish);
     EXPECT_TRUE(E->Calls.contains(QStringLiteral("SelfDelete 1")));
 }
 
@@ -416,9 +416,9 @@ TEST_F(Wizard, APackedInstallerInstallsChangesRepairsAndUninstalls)
     };
     const auto finish = [&](const QString &aTitle) {
         ASSERT_EQ(FMain->CurrentPage(), TMain::pgFinish) << Boxes.join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(FMain->lblFinishTitle->text(), aTitle);
+        EXPECT_EQ(FMain->FinishPage->lblFinishTitle->text(), aTitle);
         EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join(QLatin1Char('\n')).toStdString();
-        Click(FMain->btnFinish);
+        Click(FMain->FinishPage->btnFinish);
         EXPECT_FALSE(FMain->isVisible());
         FMain.reset();
     };
