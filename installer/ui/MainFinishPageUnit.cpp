@@ -68,7 +68,7 @@ void TkvFinishPage::Show()
     lblFinishTitle->setText(T(ModeKey(mode)) + T(QStringLiteral("IDS_SUCCESS")));
     lblFinishWord->setText(mode == TkvApp::mUninstall ? app.AppUnInstWord : app.AppInstWord);
     lblFinishAppVersion->setText(app.AppTitle + QLatin1Char(' ') + app.AppVersion);
-    Wizard().tmrSlider.stop();
+    Wizard().InstallPage->StopSlides();
     const bool maintenance = mode == TkvApp::mChange || mode == TkvApp::mRepair;
     const bool tasks = !maintenance && !update && CountFinishTasks() > 0;
     pnlExecs->setVisible(tasks);

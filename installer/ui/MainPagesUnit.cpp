@@ -133,42 +133,6 @@ void TMain::BuildItemsPage()
     connect(btnItemsNext, &TkvLabel::Clicked, this, &TMain::btnItemsNextClick);
 }
 
-void TMain::BuildConfigPage()
-{
-    pnlStepConfig = panel(this, QRect(1, 1, 518, 391));
-    lblICfgTitle = label(pnlStepConfig, QString(), QRect(0, 24, 518, 34), Qt::AlignCenter);
-    setFontSize(lblICfgTitle, 14);
-    pnlICfg = panel(pnlStepConfig, QRect(20, 64, 478, 262));
-    lblICfgLabel = label(pnlICfg, QString(), QRect(10, 4, 458, 24));
-    for (int i = 0; i < 6; ++i) {
-        lblICfgItem[i] = label(pnlICfg, QString(), QRect(10, 36 + i * 37, 150, 28), Qt::AlignRight | Qt::AlignVCenter);
-        edtICfgItem[i] = new QLineEdit(pnlICfg);
-        edtICfgItem[i]->setGeometry(166, 36 + i * 37, 290, 28);
-        if (i > 0)
-            edtICfgItem[i]->setMaxLength(8);
-    }
-    btnICFGNext = button(pnlStepConfig, QString(), QRect(194, 338, 130, 40));
-    btnICFGBack = button(pnlStepConfig, QString(), QRect(40, 338, 130, 40));
-    btnICFGBack->hide();
-    connect(btnICFGNext, &TkvLabel::Clicked, this, &TMain::btnICFGNextClick);
-}
-
-void TMain::BuildInstallPage()
-{
-    pnlStepInstall = panel(this, QRect(1, 1, 518, 391));
-    lblInstallBack = band(pnlStepInstall, 300, imgSlider);
-    lblInstTitle = label(pnlStepInstall, QString(), QRect(0, 128, 518, 44), Qt::AlignCenter);
-    setFontSize(lblInstTitle, 20, true);
-    PBarBack = label(pnlStepInstall, QString(), QRect(30, 330, 458, 8));
-    PBarBack->SetTransparent(false);
-    PBar = label(pnlStepInstall, QString(), QRect(30, 330, 0, 8));
-    PBar->SetTransparent(false);
-    PBarHint = label(pnlStepInstall, QStringLiteral("0 %"), QRect(440, 308, 48, 20), Qt::AlignRight | Qt::AlignVCenter);
-    lblInstallState = label(pnlStepInstall, QString(), QRect(30, 346, 458, 22));
-    FProgress.SetTextFormat(QStringLiteral("#0 %"));
-    FProgress.Init(PBar, PBarBack, PBarHint);
-}
-
 // --- skin and captions -------------------------------------------------------------------------
 
 void TMain::ApplySkinColors()
@@ -177,33 +141,26 @@ void TMain::ApplySkinColors()
         return;
     const TkvSkin &s = *KvSkin;
     setBackground(this, s.Form_back);
-    for (QWidget *p : {pnlStepStart, pnlStepItems, pnlStepConfig, pnlStepInstall, pnlStepOption, pnlItems,
-                       pnlICfg})
+    for (QWidget *p : {pnlStepStart, pnlStepItems, pnlStepOption, pnlItems})
         setBackground(p, s.Form_font);
     // Texts on the white pages take the scheme's form colour; the bands carry white text.
     const auto text = [&](TkvLabel *l, TColor c) { l->SetFontColor(c); };
-    for (TkvLabel *l : {lblSetp1Back, lblInstallBack})
+    for (TkvLabel *l : {lblSetp1Back})
         l->SetColor(s.Form_back);
-    for (TkvLabel *l : {lblTitle, lblAppTitle, lblAppVersion, lblMin, lblClose, lblInstTitle})
+    for (TkvLabel *l : {lblTitle, lblAppTitle, lblAppVersion, lblMin, lblClose})
         text(l, s.Form_font);
     for (TkvLabel *l : {lblSysRequire, lblOperDesc, lblInstedInfo, lblReadAndOK, lblUninstDeepness, lblSetupPathLabel,
                         lblPathInfo, lblDriveMap, lblCreateDeskIcon, lblCreateStartmenu, lblItemTitle, lblItemsFileInfo1,
-                        lblItemsFileSize, lblItemsFileInfo2, lblItemsSetupPath, lblICfgTitle, lblICfgLabel,
-                        lblInstallState, PBarHint})
+                        lblItemsFileSize, lblItemsFileInfo2, lblItemsSetupPath})
         text(l, s.Form_back);
     for (TkvLabel *l : lblGroup)
         text(l, s.Form_back);
     for (TkvLabel *l : lblItem)
         text(l, s.Form_back);
-    for (TkvLabel *l : lblICfgItem)
-        text(l, s.Form_back);
     for (TkvLabel *l : {lblAgreement, lblOption})
         text(l, s.Form_back);
-    for (TkvLabel *b : {btnStart, btnEdit, btnRepair, btnUnInstall, btnPath, btnItemsBack, btnItemsNext, btnICFGNext,
-                        btnICFGBack})
+    for (TkvLabel *b : {btnStart, btnEdit, btnRepair, btnUnInstall, btnPath, btnItemsBack, btnItemsNext})
         skinButton(b, s);
-    PBarBack->SetColor(TkvSkin::AdjustColor(s.Form_back, 150));
-    PBar->SetColor(s.Button_defBack);
     // The minimise back is a shade of the band; the close back turns red like a window's.
     lblMinBack->SetColor(TkvSkin::AdjustColor(s.Form_back, 20));
     lblCloseBack->SetColor(0x002311E8);
@@ -214,6 +171,8 @@ void TMain::ApplySkinColors()
         checks.push_back(&c);
     for (TkvCheck *c : checks)
         skinCheck(*c, s);
+    ConfigPage->ApplySkinColors(s);
+    InstallPage->ApplySkinColors(s);
     FinishPage->ApplySkinColors(s);
 }
 
@@ -232,10 +191,7 @@ void TMain::ApplyCaptions()
     lblItemsFileInfo2->setText(F(QStringLiteral("IDS_ITEMNEEDDISK"), {Drive()}));
     btnItemsBack->setText(T(QStringLiteral("IDS_BUTTON_BACKSTEP")));
     btnItemsNext->setText(T(QStringLiteral("IDS_BUTTON_NEXTSTEP")));
-    btnICFGNext->setText(T(QStringLiteral("IDS_BUTTON_NEXTSTEP")));
-    btnICFGBack->setText(T(QStringLiteral("IDS_BUTTON_BACKSTEP")));
-    lblICfgTitle->setText(T(QStringLiteral("IDS_CONFIGTITLE")));
-    lblICfgLabel->setText(T(QStringLiteral("IDS_PLEASECONFIG")));
+    ConfigPage->ApplyCaptions();
     FinishPage->ApplyCaptions();
 }
 

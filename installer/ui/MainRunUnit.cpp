@@ -35,12 +35,6 @@ int ansiLength(const QString &aText)
     return n;
 }
 
-QStringList sectionKeys(const TkvApp &aApp, const QString &aSection)
-{
-    QStringList keys;
-    aApp.Ini()->ReadSection(aSection, keys);
-    return keys;
-}
 } // namespace
 
 // --- module page -------------------------------------------------------------------------------
@@ -281,23 +275,9 @@ void TMain::StartRun(int aMode)
     SetOptionVisible(false);
 
     // Progress page.
-    lblInstTitle->setText(app.AppTitle);
-    lblInstTitle->setVisible(app.AppInstalSliderUnshowAppTitle != QLatin1String("1"));
-    ShowPage(pnlStepInstall, pgInstall);
+    InstallPage->Show();
     lblClose->setEnabled(false);
-    FSlideCount = sectionKeys(app, app.SlideSection()).size();
-    FSlideIndex = 1;
-    FSlideShown = 0;
-    ShowSlide();
-    tmrSlider.start();
-    lblInstallState->clear();
-    FProgress.SetMax(100);
-    FProgress.SetPosition(0);
-    app.OnStatus = [this](const QString &aText) { lblInstallState->setText(aText); };
-    FEngine->SetProgressSink([this](int aPosition, int aMax) {
-        FProgress.SetMax(std::max(1, aMax));
-        FProgress.SetPosition(aPosition);
-    });
+    InstallPage->Begin();
     FEngine->SetShortcutOptions(chkCreateDeskIcon.Ticked(), chkCreateStartmenu.Ticked());
 
     FRunning = true;
@@ -314,8 +294,7 @@ void TMain::StartRun(int aMode)
         erro = QStringLiteral("未知错误");
     }
     FRunning = false;
-    app.OnStatus = nullptr;
-    FEngine->SetProgressSink(nullptr);
+    InstallPage->End();
     lblClose->setEnabled(true);
 
     if (raised) {
@@ -345,94 +324,14 @@ void TMain::StartRun(int aMode)
         ShowStartPage();
 }
 
-void TMain::tmrSliderTimer()
-{
-    FSlideIndex = FSlideIndex >= FSlideCount ? 1 : FSlideIndex + 1;
-    ShowSlide();
-}
-
-void TMain::ShowSlide()
-{
-    if (FSlideIndex == FSlideShown)
-        return;
-    TkvApp &app = App();
-    if (app.LoadImage(imgSlider, app.SlideSection(), app.SlideKey(FSlideIndex), true, false) && imgSlider->Loaded()) {
-        lblInstallBack->SetTransparent(true);
-        imgSlider->show();
-        FSlideShown = FSlideIndex;
-    } else {
-        FSlideIndex = 1;
-    }
-    lblInstTitle->raise();
-}
-
 // --- configuration pages -----------------------------------------------------------------------
 
 void TMain::ShowConfigOrFinish()
 {
-    if (!ShowConfigPage()) {
+    if (!ConfigPage->Show()) {
         FEngine->WriteHiddenConfigItems();
         FinishPage->Show();
     }
-}
-
-bool TMain::ShowConfigPage()
-{
-    TkvApp &app = App();
-    for (int i = 0; i < 6; ++i) {
-        lblICfgItem[i]->hide();
-        edtICfgItem[i]->hide();
-        edtICfgItem[i]->clear();
-        FConfigNames[i].clear();
-        FConfigValues[i].clear();
-    }
-    QString name, value;
-    if (!FEngine->NextConfigPage(name, value))
-        return false;
-    const QString module = detail::Tag(name, "item:");
-    const QString title = detail::Tag(name, "itemtitle:");
-    lblICfgTitle->setText(T(QStringLiteral("IDS_CONFIGTITLE")) + title);
-    lblICfgLabel->setText(T(QStringLiteral("IDS_PLEASE,IDS_CONFIG")) + title + T(QStringLiteral("IDS_PARAMS")) +
-                          QStringLiteral(":"));
-    for (int i = 0; i < 6; ++i) {
-        if (i > 0 && !FEngine->NextConfigItemOf(module, name, value))
-            break;
-        lblICfgItem[i]->setText(app.ExpandAppMacros(detail::Tag(value, "cfg_title:")) + QStringLiteral("："));
-        QString def = detail::Tag(value, "cfg_value:");
-        if (def.contains(QLatin1String("_path>")))
-            def = app.ExpandPathMacros(def);
-        QString shown;
-        FEngine->ReadConfigItem(value, def, shown);
-        edtICfgItem[i]->setText(shown);
-        edtICfgItem[i]->setProperty("tag", detail::Tag(value, "value_type:").toInt());
-        edtICfgItem[i]->setValidator(detail::Tag(value, "value_type:") == QLatin1String("1")
-                                         ? new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")),
-                                                                           edtICfgItem[i])
-                                         : nullptr);
-        lblICfgItem[i]->show();
-        edtICfgItem[i]->show();
-        FConfigNames[i] = name;
-        FConfigValues[i] = value;
-    }
-    ShowPage(pnlStepConfig, pgConfig);
-    return true;
-}
-
-void TMain::btnICFGNextClick()
-{
-    for (int i = 0; i < 6; ++i) {
-        if (edtICfgItem[i]->isHidden())
-            continue;
-        if (edtICfgItem[i]->text().isEmpty()) {
-            TkvLib::MsgBox(T(QStringLiteral("IDS_PLEASE,IDS_INPUT")) + lblICfgItem[i]->text().section(QStringLiteral("："), 0, 0) +
-                               T(QStringLiteral("IDS_PARAMS")) + QStringLiteral("！"),
-                           T(QStringLiteral("IDS_DAILOG_MESSAGE")));
-            edtICfgItem[i]->setFocus();
-            return;
-        }
-        FEngine->WriteConfigItem(FConfigValues[i], edtICfgItem[i]->text());
-    }
-    ShowConfigOrFinish();
 }
 
 } // namespace mirnel

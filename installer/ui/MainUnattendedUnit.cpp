@@ -110,9 +110,9 @@ void TMain::RunUnattended()
     }
     // The configuration pages keep what they show.
     while (FPage == pgConfig) {
-        const QString before = lblICfgTitle->text() + lblICfgItem[0]->text();
-        btnICFGNextClick();
-        if (FPage == pgConfig && lblICfgTitle->text() + lblICfgItem[0]->text() == before) {
+        const QString before = ConfigPage->lblICfgTitle->text() + ConfigPage->lblICfgItem[0]->text();
+        ConfigPage->btnICFGNextClick();
+        if (FPage == pgConfig && ConfigPage->lblICfgTitle->text() + ConfigPage->lblICfgItem[0]->text() == before) {
             EndUnattended(1, QString());
             return;
         }

@@ -73,10 +73,10 @@ TMain::TMain(TEngineFactory aFactory, QWidget *aParent)
 
     BuildStartPage();
     BuildItemsPage();
-    BuildConfigPage();
-    BuildInstallPage();
+    ConfigPage = new TkvConfigPage(*this);
+    InstallPage = new TkvInstallPage(*this);
     FinishPage = new TkvFinishPage(*this);
-    for (QWidget *p : {pnlStepItems, pnlStepConfig, pnlStepInstall, FinishPage->pnlStepFinsh})
+    for (QWidget *p : {pnlStepItems, ConfigPage->pnlStepConfig, InstallPage->pnlStepInstall, FinishPage->pnlStepFinsh})
         p->hide();
     FPageWidget = pnlStepStart;
 
@@ -84,7 +84,6 @@ TMain::TMain(TEngineFactory aFactory, QWidget *aParent)
     tmrLoading.setInterval(500);
     connect(&tmrStart, &QTimer::timeout, this, &TMain::tmrStartTimer);
     connect(&tmrLoading, &QTimer::timeout, this, &TMain::tmrLoadingTimer);
-    connect(&tmrSlider, &QTimer::timeout, this, &TMain::tmrSliderTimer);
 }
 
 TMain::~TMain()
@@ -94,7 +93,6 @@ TMain::~TMain()
         TkvLib::SetMsgBoxHandler(nullptr);
     tmrStart.stop();
     tmrLoading.stop();
-    tmrSlider.stop();
 }
 
 // --- start -------------------------------------------------------------------------------------
@@ -104,7 +102,7 @@ void TMain::FormShow()
     TkvApp &app = App();
     ApplySkinColors();
     ApplyCaptions();
-    tmrSlider.setInterval(std::max(300, app.AppInstalSliderImgtime));
+    InstallPage->tmrSlider.setInterval(std::max(300, app.AppInstalSliderImgtime));
     FItemsNeeded = app.Mode != TkvApp::mUninstall &&
                    std::any_of(app.Modules.cbegin(), app.Modules.cend(),
                                [](const QString &l) { return l.contains(QLatin1String("can_select:1")); });
@@ -269,8 +267,7 @@ void TMain::ShowPage(QWidget *aPage, TPage aKind)
 
 void TMain::ShowStartPage()
 {
-    tmrSlider.stop();
-    FSlideIndex = 1;
+    InstallPage->StopSlides();
     ShowPage(pnlStepStart, pgStart);
     SetOptionVisible(FOptionAtStart);
 }
@@ -292,7 +289,7 @@ void TMain::SetOptionVisible(bool aVisible)
     }
     if (FPageWidget)
         FPageWidget->setGeometry(1, 1, width() - 2, height() - 2);
-    pnlStepInstall->resize(pnlStepInstall->width(), height() - 2);
+    InstallPage->pnlStepInstall->resize(InstallPage->pnlStepInstall->width(), height() - 2);
     pnlStepOption->setVisible(aVisible);
 }
 

@@ -5,9 +5,10 @@
 // no second run starts while one is going. One class in four units: MainUnit (construction, start
 // page, options panel), MainPagesUnit (the pages as built, skin, captions), MainRunUnit (module page,
 // runs, configuration and finish pages) and MainUnattendedUnit (the unattended run).
+#include "installer/ui/MainConfigPageUnit.h"
 #include "installer/ui/MainFinishPageUnit.h"
+#include "installer/ui/MainInstallPageUnit.h"
 #include "installer/ui/MainUnitParts.h"
-#include "updater/ui/kvProgressBarUtil.h"
 
 #include <QLineEdit>
 #include <QTimer>
@@ -47,6 +48,9 @@ public:
     // What the pages ask of the wizard.
     void ShowPage(QWidget *aPage, TPage aKind);
     bool StartedAsUninstaller() const { return FStartedAsUninstaller; }
+    // After an install's run and each configuration page: the next configuration page, else the
+    // finish page.
+    void ShowConfigOrFinish();
     // The folder chooser of "...": a local folder, or empty when nothing was chosen. Tests put their
     // own in place of the dialog.
     std::function<QString(QWidget *aParent, const QString &aTitle, const QString &aStart)> FolderChooser;
@@ -77,33 +81,21 @@ public:
     TkvLabel *lblItemsFileInfo1 = nullptr, *lblItemsFileSize = nullptr, *lblItemsFileInfo2 = nullptr,
              *lblItemsSetupPath = nullptr;
     TkvLabel *btnItemsBack = nullptr, *btnItemsNext = nullptr;
-    // Configuration page.
-    QWidget *pnlStepConfig = nullptr, *pnlICfg = nullptr;
-    TkvLabel *lblICfgTitle = nullptr, *lblICfgLabel = nullptr;
-    TkvLabel *lblICfgItem[6] = {};
-    QLineEdit *edtICfgItem[6] = {};
-    TkvLabel *btnICFGNext = nullptr, *btnICFGBack = nullptr;
-    // Progress page.
-    QWidget *pnlStepInstall = nullptr;
-    TkvImageLabel *imgSlider = nullptr;
-    TkvLabel *lblInstallBack = nullptr, *lblInstTitle = nullptr, *lblInstallState = nullptr;
-    TkvLabel *PBarBack = nullptr, *PBar = nullptr, *PBarHint = nullptr;
-    relupa::TkvProgressBar FProgress{relupa::TkvProgressBarKind::pkInstaller};
+    TkvConfigPage *ConfigPage = nullptr;
+    TkvInstallPage *InstallPage = nullptr;
     TkvFinishPage *FinishPage = nullptr;
 
-    QTimer tmrStart, tmrLoading, tmrSlider;
+    QTimer tmrStart, tmrLoading;
 
 public slots:
     void tmrStartTimer();
     void tmrLoadingTimer();
-    void tmrSliderTimer();
     void btnStartClick();
     void btnEditClick();
     void btnRepairClick();
     void btnUnInstallClick();
     void btnItemsNextClick();
     void btnItemsBackClick();
-    void btnICFGNextClick();
     void lblCloseClick();
     void lblMinClick();
     void btnPathClick();
@@ -127,8 +119,6 @@ private:
     TkvApp &App() { return FEngine->App(); }
     void BuildStartPage();
     void BuildItemsPage();
-    void BuildConfigPage();
-    void BuildInstallPage();
     void SetModuleSetup(int aLine, bool aSetup);
 
     void ShowStartPage();
@@ -149,9 +139,6 @@ private:
     void UpdateNeededSize();
     int ApplyModuleSelection();
     void StartRun(int aMode);
-    void ShowConfigOrFinish();
-    bool ShowConfigPage();
-    void ShowSlide();
     void RunUnattended();
     void EndUnattended(int aCode, const QString &aWhy);
 
@@ -167,10 +154,7 @@ private:
     bool FOptionOpen = false;
     bool FDiskInfoOnce = false;
     bool FRunning = false;
-    int FSlideIndex = 1, FSlideShown = 0, FSlideCount = 0;
     int FDots = 0;
-    QString FConfigNames[6];
-    QString FConfigValues[6];
     QPoint FDragStart;
     std::optional<TUnattended> FUnattended;
     QString FUnattendedBox; // the last box an unattended run answered

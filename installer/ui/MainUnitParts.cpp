@@ -99,6 +99,13 @@ QString ModeKey(int aMode)
     }
 }
 
+QStringList sectionKeys(const TkvApp &aApp, const QString &aSection)
+{
+    QStringList keys;
+    aApp.Ini()->ReadSection(aSection, keys);
+    return keys;
+}
+
 // --- builders ----------------------------------------------------------------------------------
 
 void setFontSize(QWidget *aWidget, int aPointSize, bool aBold)

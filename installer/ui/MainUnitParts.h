@@ -60,6 +60,7 @@ QString T(const QString &aKeys);
 QString F(const QString &aKeys, const QStringList &aArgs);
 // The caption key of a run's mode.
 QString ModeKey(int aMode);
+QStringList sectionKeys(const TkvApp &aApp, const QString &aSection);
 
 void setFontSize(QWidget *aWidget, int aPointSize, bool aBold = false);
 void setBackground(QWidget *aWidget, TColor aColor);

@@ -144,29 +144,29 @@ TEST_F(Wizard, InstallThroughModulesSettingsAndFinish)
     EXPECT_TRUE(Module(QStringLiteral("Pos")).contains(QLatin1String("setup:0;")));
     EXPECT_TRUE(Module(QStringLiteral("Docs")).contains(QLatin1String("setup:1;")));
     EXPECT_TRUE(Module(QStringLiteral("Core")).contains(QLatin1String("setup:1;")));
-    EXPECT_EQ(FMain->lblInstallState->text(), QStringLiteral("正在安装：网店助手,请稍候..."));
-    EXPECT_EQ(FMain->FProgress.Position(), 1);
+    EXPECT_EQ(FMain->InstallPage->lblInstallState->text(), QStringLiteral("正在安装：网店助手,请稍候..."));
+    EXPECT_EQ(FMain->InstallPage->FProgress.Position(), 1);
 
     // Eleven shown items: a page of six, then one of five.
     ASSERT_EQ(FMain->CurrentPage(), TMain::pgConfig);
-    EXPECT_EQ(FMain->lblICfgTitle->text(), Text("IDS_CONFIGTITLE") + QStringLiteral("网店助手"));
-    EXPECT_EQ(FMain->lblICfgItem[0]->text(), QStringLiteral("参数1："));
-    EXPECT_TRUE(FMain->edtICfgItem[5]->isVisible());
-    EXPECT_EQ(FMain->edtICfgItem[5]->text(), QStringLiteral("v6"));
+    EXPECT_EQ(FMain->ConfigPage->lblICfgTitle->text(), Text("IDS_CONFIGTITLE") + QStringLiteral("网店助手"));
+    EXPECT_EQ(FMain->ConfigPage->lblICfgItem[0]->text(), QStringLiteral("参数1："));
+    EXPECT_TRUE(FMain->ConfigPage->edtICfgItem[5]->isVisible());
+    EXPECT_EQ(FMain->ConfigPage->edtICfgItem[5]->text(), QStringLiteral("v6"));
     // An empty edit keeps the user on the page; the edits before it are already written.
-    FMain->edtICfgItem[2]->clear();
-    Click(FMain->btnICFGNext);
+    FMain->ConfigPage->edtICfgItem[2]->clear();
+    Click(FMain->ConfigPage->btnICFGNext);
     EXPECT_EQ(FMain->CurrentPage(), TMain::pgConfig);
     EXPECT_EQ(Boxes.value(0), Text("IDS_DAILOG_MESSAGE") + QStringLiteral("|请输入参数3参数！"));
     EXPECT_EQ(E->Calls.filter(QStringLiteral("Write N")), (QStringList{QStringLiteral("Write N1=v1"), QStringLiteral("Write N2=v2")}));
-    FMain->edtICfgItem[2]->setText(QStringLiteral("门店01"));
-    Click(FMain->btnICFGNext);
+    FMain->ConfigPage->edtICfgItem[2]->setText(QStringLiteral("门店01"));
+    Click(FMain->ConfigPage->btnICFGNext);
     ASSERT_EQ(FMain->CurrentPage(), TMain::pgConfig);
-    EXPECT_EQ(FMain->lblICfgItem[0]->text(), QStringLiteral("参数7："));
-    EXPECT_TRUE(FMain->edtICfgItem[4]->isVisible());
-    EXPECT_FALSE(FMain->edtICfgItem[5]->isVisible());
+    EXPECT_EQ(FMain->ConfigPage->lblICfgItem[0]->text(), QStringLiteral("参数7："));
+    EXPECT_TRUE(FMain->ConfigPage->edtICfgItem[4]->isVisible());
+    EXPECT_FALSE(FMain->ConfigPage->edtICfgItem[5]->isVisible());
     EXPECT_FALSE(E->Calls.contains(QStringLiteral("WriteHidden")));
-    Click(FMain->btnICFGNext);
+    Click(FMain->ConfigPage->btnICFGNext);
     EXPECT_TRUE(E->Calls.contains(QStringLiteral("Write N3=门店01")));
     EXPECT_TRUE(E->Calls.contains(QStringLiteral("Write N11=v11")));
     EXPECT_TRUE(E->Calls.contains(QStringLiteral("WriteHidden")));
@@ -428,7 +428,7 @@ TEST_F(Wizard, APackedInstallerInstallsChangesRepairsAndUninstalls)
     Click(FMain->btnStart);
     ASSERT_EQ(FMain->CurrentPage(), TMain::pgItems);
     Click(FMain->btnItemsNext);
-    EXPECT_EQ(FMain->FProgress.Position(), FMain->FProgress.Max());
+    EXPECT_EQ(FMain->InstallPage->FProgress.Position(), FMain->InstallPage->FProgress.Max());
     finish(QStringLiteral("安装成功"));
     EXPECT_TRUE(file("Vantora"));
     EXPECT_TRUE(file("libKvAlglibrary.so"));

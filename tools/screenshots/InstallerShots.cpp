@@ -90,13 +90,13 @@ int ShootInstallerWizard(const QString &aOutDir)
             shoot(main.get(), name + QStringLiteral("modules.png"));
             GEngine->DuringRun = [&] {
                 GEngine->App().ShowStatus(QStringLiteral("安装文件：C:\\Kavo软件\\Vantora\\pos\\PosBridge.dat..."));
-                main->FProgress.SetMax(100);
-                main->FProgress.SetPosition(64);
+                main->InstallPage->FProgress.SetMax(100);
+                main->InstallPage->FProgress.SetPosition(64);
                 shoot(main.get(), name + QStringLiteral("progress.png"));
             };
             main->btnItemsNextClick();
             shoot(main.get(), name + QStringLiteral("config.png"));
-            main->btnICFGNextClick();
+            main->ConfigPage->btnICFGNextClick();
             shoot(main.get(), name + QStringLiteral("finish_install.png"));
             main->hide();
         }
