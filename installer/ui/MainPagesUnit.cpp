@@ -110,29 +110,6 @@ void TMain::BuildStartPage()
     pnlStepOption->hide();
 }
 
-void TMain::BuildItemsPage()
-{
-    pnlStepItems = panel(this, QRect(1, 1, 518, 391));
-    lblItemTitle = label(pnlStepItems, QString(), QRect(0, 30, 518, 34), Qt::AlignCenter);
-    setFontSize(lblItemTitle, 14);
-    pnlItems = panel(pnlStepItems, QRect(20, 70, 478, 220));
-    for (int i = 0; i < 5; ++i) {
-        lblGroup[i] = label(pnlItems, QString(), QRect(26, 0, 200, 22));
-        setFontSize(lblGroup[i], 9, true);
-        lblGroup[i]->hide();
-    }
-    for (int i = 0; i < 10; ++i)
-        checkItem(pnlItems, lblItem[i], chkItem[i], this, [this, i] { lblItemClick(i); });
-    lblItemsFileInfo1 = label(pnlStepItems, QString(), QRect(30, 298, 70, 20));
-    lblItemsFileSize = label(pnlStepItems, QStringLiteral("0MB"), QRect(100, 298, 80, 20));
-    lblItemsFileInfo2 = label(pnlStepItems, QString(), QRect(188, 298, 300, 20));
-    lblItemsSetupPath = label(pnlStepItems, QString(), QRect(30, 318, 468, 20));
-    btnItemsBack = button(pnlStepItems, QString(), QRect(100, 342, 130, 40));
-    btnItemsNext = button(pnlStepItems, QString(), QRect(288, 342, 130, 40));
-    connect(btnItemsBack, &TkvLabel::Clicked, this, &TMain::btnItemsBackClick);
-    connect(btnItemsNext, &TkvLabel::Clicked, this, &TMain::btnItemsNextClick);
-}
-
 // --- skin and captions -------------------------------------------------------------------------
 
 void TMain::ApplySkinColors()
@@ -141,7 +118,7 @@ void TMain::ApplySkinColors()
         return;
     const TkvSkin &s = *KvSkin;
     setBackground(this, s.Form_back);
-    for (QWidget *p : {pnlStepStart, pnlStepItems, pnlStepOption, pnlItems})
+    for (QWidget *p : {pnlStepStart, pnlStepOption})
         setBackground(p, s.Form_font);
     // Texts on the white pages take the scheme's form colour; the bands carry white text.
     const auto text = [&](TkvLabel *l, TColor c) { l->SetFontColor(c); };
@@ -150,16 +127,11 @@ void TMain::ApplySkinColors()
     for (TkvLabel *l : {lblTitle, lblAppTitle, lblAppVersion, lblMin, lblClose})
         text(l, s.Form_font);
     for (TkvLabel *l : {lblSysRequire, lblOperDesc, lblInstedInfo, lblReadAndOK, lblUninstDeepness, lblSetupPathLabel,
-                        lblPathInfo, lblDriveMap, lblCreateDeskIcon, lblCreateStartmenu, lblItemTitle, lblItemsFileInfo1,
-                        lblItemsFileSize, lblItemsFileInfo2, lblItemsSetupPath})
-        text(l, s.Form_back);
-    for (TkvLabel *l : lblGroup)
-        text(l, s.Form_back);
-    for (TkvLabel *l : lblItem)
+                        lblPathInfo, lblDriveMap, lblCreateDeskIcon, lblCreateStartmenu})
         text(l, s.Form_back);
     for (TkvLabel *l : {lblAgreement, lblOption})
         text(l, s.Form_back);
-    for (TkvLabel *b : {btnStart, btnEdit, btnRepair, btnUnInstall, btnPath, btnItemsBack, btnItemsNext})
+    for (TkvLabel *b : {btnStart, btnEdit, btnRepair, btnUnInstall, btnPath})
         skinButton(b, s);
     // The minimise back is a shade of the band; the close back turns red like a window's.
     lblMinBack->SetColor(TkvSkin::AdjustColor(s.Form_back, 20));
@@ -167,10 +139,9 @@ void TMain::ApplySkinColors()
     lblMinBack->SetTransparent(true);
     lblCloseBack->SetTransparent(true);
     std::vector<TkvCheck *> checks{&chkAgreementOk, &chkUninstDeepness, &chkCreateDeskIcon, &chkCreateStartmenu};
-    for (auto &c : chkItem)
-        checks.push_back(&c);
     for (TkvCheck *c : checks)
         skinCheck(*c, s);
+    ItemsPage->ApplySkinColors(s);
     ConfigPage->ApplySkinColors(s);
     InstallPage->ApplySkinColors(s);
     FinishPage->ApplySkinColors(s);
@@ -186,11 +157,7 @@ void TMain::ApplyCaptions()
     lblSetupPathLabel->setText(T(QStringLiteral("IDS_SETUPPATH")));
     lblCreateDeskIcon->setText(T(QStringLiteral("IDS_CREATEDESKTOPICON")));
     lblCreateStartmenu->setText(T(QStringLiteral("IDS_CREATESTARTMENU")));
-    lblItemTitle->setText(F(QStringLiteral("IDS_PLEASESELECTITEM"), {T(QStringLiteral("IDS_INSTALL"))}));
-    lblItemsFileInfo1->setText(T(QStringLiteral("IDS_ITEMNEEDDISKLABEL")));
-    lblItemsFileInfo2->setText(F(QStringLiteral("IDS_ITEMNEEDDISK"), {Drive()}));
-    btnItemsBack->setText(T(QStringLiteral("IDS_BUTTON_BACKSTEP")));
-    btnItemsNext->setText(T(QStringLiteral("IDS_BUTTON_NEXTSTEP")));
+    ItemsPage->ApplyCaptions();
     ConfigPage->ApplyCaptions();
     FinishPage->ApplyCaptions();
 }

@@ -98,15 +98,15 @@ void TMain::RunUnattended()
     if (FPage == pgItems) {
         for (const auto &m : run.Modules) {
             int i = 0;
-            while (i < 10 && (lblItem[i]->isHidden() || lblItem[i]->toolTip().compare(m.first, Qt::CaseInsensitive) != 0))
+            while (i < 10 && (ItemsPage->lblItem[i]->isHidden() || ItemsPage->lblItem[i]->toolTip().compare(m.first, Qt::CaseInsensitive) != 0))
                 ++i;
             if (i == 10) {
                 EndUnattended(1, QStringLiteral("no such module on the module page: ") + m.first);
                 return;
             }
-            chkItem[i].SetTicked(m.second);
+            ItemsPage->chkItem[i].SetTicked(m.second);
         }
-        btnItemsNextClick();
+        ItemsPage->btnItemsNextClick();
     }
     // The configuration pages keep what they show.
     while (FPage == pgConfig) {

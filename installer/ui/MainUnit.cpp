@@ -72,11 +72,11 @@ TMain::TMain(TEngineFactory aFactory, QWidget *aParent)
     QApplication::setApplicationDisplayName(T(QStringLiteral("IDS_INSTALLTITLE")));
 
     BuildStartPage();
-    BuildItemsPage();
+    ItemsPage = new TkvItemsPage(*this);
     ConfigPage = new TkvConfigPage(*this);
     InstallPage = new TkvInstallPage(*this);
     FinishPage = new TkvFinishPage(*this);
-    for (QWidget *p : {pnlStepItems, ConfigPage->pnlStepConfig, InstallPage->pnlStepInstall, FinishPage->pnlStepFinsh})
+    for (QWidget *p : {ItemsPage->pnlStepItems, ConfigPage->pnlStepConfig, InstallPage->pnlStepInstall, FinishPage->pnlStepFinsh})
         p->hide();
     FPageWidget = pnlStepStart;
 
@@ -449,7 +449,7 @@ void TMain::ChooseRun(int aMode)
 {
     App().Mode = aMode;
     if (FItemsNeeded)
-        ShowItemsPage();
+        ItemsPage->Show();
     else
         StartRun(aMode);
 }
@@ -460,7 +460,7 @@ void TMain::btnStartClick()
         return;
     SetOptionVisible(false);
     if (FItemsNeeded)
-        ShowItemsPage();
+        ItemsPage->Show();
     else
         StartRun(App().Mode == TkvApp::mUninstall ? TkvApp::mUninstall : TkvApp::mInstall);
 }

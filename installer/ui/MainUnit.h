@@ -8,6 +8,7 @@
 #include "installer/ui/MainConfigPageUnit.h"
 #include "installer/ui/MainFinishPageUnit.h"
 #include "installer/ui/MainInstallPageUnit.h"
+#include "installer/ui/MainItemsPageUnit.h"
 #include "installer/ui/MainUnitParts.h"
 
 #include <QLineEdit>
@@ -51,6 +52,17 @@ public:
     // After an install's run and each configuration page: the next configuration page, else the
     // finish page.
     void ShowConfigOrFinish();
+    void StartRun(int aMode);
+    // The [module] line's setup field, in the engine's list and in its configuration.
+    void SetModuleSetup(int aLine, bool aSetup);
+    void ShowStartPage();
+    void SetOptionVisible(bool aVisible);
+    // The path field's folder becomes the install folder; false, with the options open and a box,
+    // when it cannot be prepared.
+    bool TakeInstallPath();
+    // The path field's drive, and its size and free space.
+    QString Drive() const;
+    QString DiskInfoText() const;
     // The folder chooser of "...": a local folder, or empty when nothing was chosen. Tests put their
     // own in place of the dialog.
     std::function<QString(QWidget *aParent, const QString &aTitle, const QString &aStart)> FolderChooser;
@@ -72,15 +84,7 @@ public:
     QLineEdit *edtPath = nullptr;
     TkvCheck chkCreateDeskIcon, chkCreateStartmenu;
     TkvLabel *lblCreateDeskIcon = nullptr, *lblCreateStartmenu = nullptr;
-    // Module page.
-    QWidget *pnlStepItems = nullptr, *pnlItems = nullptr;
-    TkvLabel *lblItemTitle = nullptr;
-    TkvLabel *lblGroup[5] = {};
-    TkvLabel *lblItem[10] = {};
-    TkvCheck chkItem[10];
-    TkvLabel *lblItemsFileInfo1 = nullptr, *lblItemsFileSize = nullptr, *lblItemsFileInfo2 = nullptr,
-             *lblItemsSetupPath = nullptr;
-    TkvLabel *btnItemsBack = nullptr, *btnItemsNext = nullptr;
+    TkvItemsPage *ItemsPage = nullptr;
     TkvConfigPage *ConfigPage = nullptr;
     TkvInstallPage *InstallPage = nullptr;
     TkvFinishPage *FinishPage = nullptr;
@@ -94,8 +98,6 @@ public slots:
     void btnEditClick();
     void btnRepairClick();
     void btnUnInstallClick();
-    void btnItemsNextClick();
-    void btnItemsBackClick();
     void lblCloseClick();
     void lblMinClick();
     void btnPathClick();
@@ -103,7 +105,6 @@ public slots:
     void lblOptionClick();
     void lblReadAndOKClick();
     void lblAgreementClick();
-    void lblItemClick(int aIndex);
     void chkUninstDeepnessClick();
 
 protected:
@@ -118,27 +119,13 @@ protected:
 private:
     TkvApp &App() { return FEngine->App(); }
     void BuildStartPage();
-    void BuildItemsPage();
-    void SetModuleSetup(int aLine, bool aSetup);
 
-    void ShowStartPage();
-    void SetOptionVisible(bool aVisible);
     void ShowDiskInfo();
-    QString DiskInfoText() const;
     // Where the drive C: of the paths lies on this machine.
     static QString DriveMapText();
-    QString Drive() const;
     bool CheckPath();
-    // The path field's folder becomes the install folder; false, with the options open and a box,
-    // when it cannot be prepared.
-    bool TakeInstallPath();
     // A run offered on the start page: the module page first where the modules are chosen.
     void ChooseRun(int aMode);
-    void ShowItemsPage();
-    void LayoutModules();
-    void UpdateNeededSize();
-    int ApplyModuleSelection();
-    void StartRun(int aMode);
     void RunUnattended();
     void EndUnattended(int aCode, const QString &aWhy);
 
@@ -148,7 +135,6 @@ private:
     QWidget *FPageWidget = nullptr;
     int FBaseHeight = 393;
     bool FItemsNeeded = false;
-    bool FItemsShown = false;
     bool FStartedAsUninstaller = false;
     bool FOptionAtStart = false;
     bool FOptionOpen = false;

@@ -99,6 +99,11 @@ QString ModeKey(int aMode)
     }
 }
 
+QString setTag(const QString &aValue, const char *aName, const QString &aNew)
+{
+    return TkvLib::SetTagStr(aValue, QString::fromLatin1(aName) + QLatin1Char(':'), aNew);
+}
+
 QStringList sectionKeys(const TkvApp &aApp, const QString &aSection)
 {
     QStringList keys;

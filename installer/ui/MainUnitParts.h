@@ -60,6 +60,7 @@ QString T(const QString &aKeys);
 QString F(const QString &aKeys, const QStringList &aArgs);
 // The caption key of a run's mode.
 QString ModeKey(int aMode);
+QString setTag(const QString &aValue, const char *aName, const QString &aNew);
 QStringList sectionKeys(const TkvApp &aApp, const QString &aSection);
 
 void setFontSize(QWidget *aWidget, int aPointSize, bool aBold = false);

@@ -83,7 +83,7 @@ protected:
     int Item(const QString &aCaption) const
     {
         for (int i = 0; i < 10; ++i)
-            if (FMain->lblItem[i]->isVisible() && FMain->lblItem[i]->text() == aCaption)
+            if (FMain->ItemsPage->lblItem[i]->isVisible() && FMain->ItemsPage->lblItem[i]->text() == aCaption)
                 return i;
         return -1;
     }
@@ -122,23 +122,23 @@ TEST_F(Wizard, InstallThroughModulesSettingsAndFinish)
 
     Click(FMain->btnStart);
     ASSERT_EQ(FMain->CurrentPage(), TMain::pgItems);
-    EXPECT_EQ(FMain->lblItemTitle->text(), QStringLiteral("请选择安装模块"));
+    EXPECT_EQ(FMain->ItemsPage->lblItemTitle->text(), QStringLiteral("请选择安装模块"));
     // Grouped modules first under their captions; the base library is not offered.
-    EXPECT_EQ(FMain->lblGroup[0]->text(), QStringLiteral("主程序"));
-    EXPECT_EQ(FMain->lblGroup[1]->text(), QStringLiteral("帮助"));
+    EXPECT_EQ(FMain->ItemsPage->lblGroup[0]->text(), QStringLiteral("主程序"));
+    EXPECT_EQ(FMain->ItemsPage->lblGroup[1]->text(), QStringLiteral("帮助"));
     EXPECT_EQ(Item(QStringLiteral("运行库")), -1);
     const int pos = Item(QStringLiteral("收银对接")), docs = Item(QStringLiteral("使用文档"));
     ASSERT_GE(pos, 0);
     ASSERT_GE(docs, 0);
-    EXPECT_TRUE(FMain->chkItem[pos].Ticked());
-    EXPECT_FALSE(FMain->chkItem[docs].Ticked());
+    EXPECT_TRUE(FMain->ItemsPage->chkItem[pos].Ticked());
+    EXPECT_FALSE(FMain->ItemsPage->chkItem[docs].Ticked());
     // 8 MB base + 50 MB + 10 MB, then the manual's 3 MB once it is ticked.
-    EXPECT_EQ(FMain->lblItemsFileSize->text(), QStringLiteral("68.00 MB"));
-    Click(FMain->lblItem[docs]);
-    EXPECT_EQ(FMain->lblItemsFileSize->text(), QStringLiteral("71.00 MB"));
-    Click(FMain->lblItem[pos]);
+    EXPECT_EQ(FMain->ItemsPage->lblItemsFileSize->text(), QStringLiteral("68.00 MB"));
+    Click(FMain->ItemsPage->lblItem[docs]);
+    EXPECT_EQ(FMain->ItemsPage->lblItemsFileSize->text(), QStringLiteral("71.00 MB"));
+    Click(FMain->ItemsPage->lblItem[pos]);
 
-    Click(FMain->btnItemsNext);
+    Click(FMain->ItemsPage->btnItemsNext);
     EXPECT_EQ(E->Calls.filter(QStringLiteral("Run")), QStringList{QStringLiteral("Run 0")});
     EXPECT_TRUE(E->Calls.contains(QStringLiteral("Shortcuts 1 1")));
     EXPECT_TRUE(Module(QStringLiteral("Pos")).contains(QLatin1String("setup:0;")));
@@ -194,14 +194,14 @@ TEST_F(Wizard, ARunCannotStartTwiceNorTheWindowCloseDuringIt)
         e.DuringRun = [this] {
             EXPECT_TRUE(FMain->Running());
             EXPECT_FALSE(FMain->lblClose->isEnabled());
-            FMain->btnItemsNextClick();
+            FMain->ItemsPage->btnItemsNextClick();
             FMain->btnStartClick();
             FMain->close();
             EXPECT_TRUE(FMain->isVisible());
         };
     });
     Click(FMain->btnStart);
-    Click(FMain->btnItemsNext);
+    Click(FMain->ItemsPage->btnItemsNext);
     EXPECT_EQ(E->Calls.filter(QStringLiteral("Run")).size(), 1);
     EXPECT_EQ(FMain->CurrentPage(), TMain::pgFinish);
     EXPECT_TRUE(FMain->lblClose->isEnabled());
@@ -243,8 +243,8 @@ TEST_F(Wizard, EachModeRunsOnceAndEndsWhereItShould)
             Click(buttons[c.Button]);
             EXPECT_EQ(FMain->CurrentPage() == TMain::pgItems, c.ModulePage);
             if (c.ModulePage) {
-                EXPECT_EQ(FMain->lblItemTitle->text(), QStringLiteral("请选择%1模块").arg(QString::fromUtf8(c.Title)));
-                Click(FMain->btnItemsNext);
+                EXPECT_EQ(FMain->ItemsPage->lblItemTitle->text(), QStringLiteral("请选择%1模块").arg(QString::fromUtf8(c.Title)));
+                Click(FMain->ItemsPage->btnItemsNext);
             }
             EXPECT_EQ(E->Calls.filter(QStringLiteral("Run")), QStringList{QStringLiteral("Run %1").arg(c.Mode)});
             EXPECT_EQ(E->Calls.contains(QStringLiteral("LoadConfigItems")), c.Mode != 3);
@@ -427,7 +427,7 @@ TEST_F(Wizard, APackedInstallerInstallsChangesRepairsAndUninstalls)
     EXPECT_EQ(FMain->lblTitle->text(), Text("IDS_WELCOME"));
     Click(FMain->btnStart);
     ASSERT_EQ(FMain->CurrentPage(), TMain::pgItems);
-    Click(FMain->btnItemsNext);
+    Click(FMain->ItemsPage->btnItemsNext);
     EXPECT_EQ(FMain->InstallPage->FProgress.Position(), FMain->InstallPage->FProgress.Max());
     finish(QStringLiteral("安装成功"));
     EXPECT_TRUE(file("Vantora"));
@@ -444,11 +444,11 @@ TEST_F(Wizard, APackedInstallerInstallsChangesRepairsAndUninstalls)
     const int pos = Item(QStringLiteral("收银对接")), docs = Item(QStringLiteral("使用文档"));
     ASSERT_GE(pos, 0);
     ASSERT_GE(docs, 0);
-    EXPECT_TRUE(FMain->chkItem[pos].Ticked());
-    EXPECT_FALSE(FMain->chkItem[docs].Ticked());
-    Click(FMain->lblItem[pos]);
-    Click(FMain->lblItem[docs]);
-    Click(FMain->btnItemsNext);
+    EXPECT_TRUE(FMain->ItemsPage->chkItem[pos].Ticked());
+    EXPECT_FALSE(FMain->ItemsPage->chkItem[docs].Ticked());
+    Click(FMain->ItemsPage->lblItem[pos]);
+    Click(FMain->ItemsPage->lblItem[docs]);
+    Click(FMain->ItemsPage->btnItemsNext);
     finish(QStringLiteral("修改成功"));
     EXPECT_FALSE(file("pos/PosBridge.dat"));
     EXPECT_TRUE(file("doc/使用说明.txt"));
@@ -465,7 +465,7 @@ TEST_F(Wizard, APackedInstallerInstallsChangesRepairsAndUninstalls)
     Open({});
     Click(FMain->btnUnInstall);
     ASSERT_EQ(FMain->CurrentPage(), TMain::pgItems);
-    Click(FMain->btnItemsNext);
+    Click(FMain->ItemsPage->btnItemsNext);
     finish(QStringLiteral("卸载成功"));
     EXPECT_FALSE(file("Vantora"));
     EXPECT_FALSE(file("doc/使用说明.txt"));

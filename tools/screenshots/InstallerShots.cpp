@@ -94,7 +94,7 @@ int ShootInstallerWizard(const QString &aOutDir)
                 main->InstallPage->FProgress.SetPosition(64);
                 shoot(main.get(), name + QStringLiteral("progress.png"));
             };
-            main->btnItemsNextClick();
+            main->ItemsPage->btnItemsNextClick();
             shoot(main.get(), name + QStringLiteral("config.png"));
             main->ConfigPage->btnICFGNextClick();
             shoot(main.get(), name + QStringLiteral("finish_install.png"));
