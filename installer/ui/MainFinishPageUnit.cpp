@@ -196,7 +196,7 @@ void TkvFinishPage::RunFinishActions()
     if (Engine().IsUpdateMode() && (mode == TkvApp::mChange || mode == TkvApp::mRepair))
         Engine().RestartUpgradeService();
     if (mode == TkvApp::mUninstall && Wizard().StartedAsUninstaller())
-        Engine().SelfDelete(Wizard().chkUninstDeepness.Ticked());
+        Engine().SelfDelete(Wizard().StartPage->chkUninstDeepness.Ticked());
     btnFinish->setEnabled(true);
 }
 

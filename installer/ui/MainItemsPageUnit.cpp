@@ -72,7 +72,7 @@ void TkvItemsPage::ApplyCaptions()
 {
     lblItemTitle->setText(F(QStringLiteral("IDS_PLEASESELECTITEM"), {T(QStringLiteral("IDS_INSTALL"))}));
     lblItemsFileInfo1->setText(T(QStringLiteral("IDS_ITEMNEEDDISKLABEL")));
-    lblItemsFileInfo2->setText(F(QStringLiteral("IDS_ITEMNEEDDISK"), {Wizard().Drive()}));
+    lblItemsFileInfo2->setText(F(QStringLiteral("IDS_ITEMNEEDDISK"), {Wizard().StartPage->Drive()}));
     btnItemsBack->setText(T(QStringLiteral("IDS_BUTTON_BACKSTEP")));
     btnItemsNext->setText(T(QStringLiteral("IDS_BUTTON_NEXTSTEP")));
 }
@@ -84,9 +84,9 @@ void TkvItemsPage::Show()
     for (TkvLabel *l : {lblItemsFileInfo1, lblItemsFileSize, lblItemsFileInfo2, lblItemsSetupPath})
         l->setVisible(!uninstall);
     lblItemTitle->setText(F(QStringLiteral("IDS_PLEASESELECTITEM"), {T(ModeKey(app.Mode))}));
-    if (!Wizard().TakeInstallPath())
+    if (!Wizard().StartPage->TakeInstallPath())
         return;
-    Wizard().SetOptionVisible(false);
+    Wizard().StartPage->SetOptionVisible(false);
     Wizard().ShowPage(pnlStepItems, TMain::pgItems);
     LayoutModules();
     Shown = true;
@@ -218,9 +218,9 @@ void TkvItemsPage::UpdateNeededSize()
         }
     lblItemsFileSize->setText(size > 0 ? TkvLib::ConvertBytes(QStringLiteral("#0.00"), size) : QStringLiteral("0MB"));
     lblItemsFileSize->adjustSize();
-    lblItemsFileInfo2->setText(F(QStringLiteral("IDS_ITEMNEEDDISK"), {Wizard().Drive()}));
+    lblItemsFileInfo2->setText(F(QStringLiteral("IDS_ITEMNEEDDISK"), {Wizard().StartPage->Drive()}));
     lblItemsFileInfo2->move(lblItemsFileSize->geometry().right() + 1 + 8, lblItemsFileInfo2->y());
-    lblItemsSetupPath->setText(Wizard().DiskInfoText() + QStringLiteral("(") + Wizard().edtPath->text() + QStringLiteral(")"));
+    lblItemsSetupPath->setText(Wizard().StartPage->DiskInfoText() + QStringLiteral("(") + Wizard().StartPage->edtPath->text() + QStringLiteral(")"));
 }
 
 int TkvItemsPage::ApplyModuleSelection()

@@ -1,4 +1,5 @@
-// The wizard window's module page, its runs, the configuration pages and the finish page.
+// The wizard window's runs: from the start or module page through the progress page to the
+// configuration pages or the finish page.
 #include "installer/ui/MainUnit.h"
 
 #include "installer/kvFieldHelpers.h"
@@ -6,7 +7,6 @@
 #include "installer/kvWinVersionUtils.h"
 #include "installer/ui/MainUnitParts.h"
 
-#include <QRegularExpressionValidator>
 #include <algorithm>
 #include <exception>
 
@@ -21,17 +21,6 @@ namespace {
 
 // --- module page -------------------------------------------------------------------------------
 
-bool TMain::TakeInstallPath()
-{
-    const QString folder = edtPath->text().trimmed();
-    if (!App().PreparePath(folder)) {
-        SetOptionVisible(true);
-        TkvLib::MsgBox(T(QStringLiteral("IDS_MSG_INSTALLPATHCANNOTACCESS")), T(QStringLiteral("IDS_DAILOG_MESSAGE")));
-        return false;
-    }
-    App().SetInstallPath(folder);
-    return true;
-}
 
 // The [module] line's setup field, in the engine's list and in its configuration.
 void TMain::SetModuleSetup(int aLine, bool aSetup)
@@ -65,7 +54,7 @@ void TMain::StartRun(int aMode)
                                           T(QStringLiteral("IDS_DAILOG_QUERY"))) != TkvLib::IDYES)
                 return;
         }
-        if (!TakeInstallPath())
+        if (!StartPage->TakeInstallPath())
             return;
     }
     if (ItemsPage->Shown) {
@@ -82,16 +71,16 @@ void TMain::StartRun(int aMode)
     }
     app.Mode = aMode;
     // The finish page's removal of the folder is also recorded by the run, for a killed one.
-    app.CompleteUninstall = aMode == TkvApp::mUninstall && FStartedAsUninstaller && chkUninstDeepness.Ticked();
+    app.CompleteUninstall = aMode == TkvApp::mUninstall && FStartedAsUninstaller && StartPage->chkUninstDeepness.Ticked();
     if (aMode != TkvApp::mUninstall)
         FEngine->LoadConfigItems();
-    SetOptionVisible(false);
+    StartPage->SetOptionVisible(false);
 
     // Progress page.
     InstallPage->Show();
     lblClose->setEnabled(false);
     InstallPage->Begin();
-    FEngine->SetShortcutOptions(chkCreateDeskIcon.Ticked(), chkCreateStartmenu.Ticked());
+    FEngine->SetShortcutOptions(StartPage->chkCreateDeskIcon.Ticked(), StartPage->chkCreateStartmenu.Ticked());
 
     FRunning = true;
     QString erro;

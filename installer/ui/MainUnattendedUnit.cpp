@@ -68,33 +68,33 @@ void TMain::RunUnattended()
     TkvLabel *button = nullptr;
     switch (run.Mode) {
     case TkvApp::mInstall:
-        button = FStartedAsUninstaller ? nullptr : btnStart;
+        button = FStartedAsUninstaller ? nullptr : StartPage->btnStart;
         break;
     case TkvApp::mChange:
-        button = btnEdit;
+        button = StartPage->btnEdit;
         break;
     case TkvApp::mRepair:
-        button = btnRepair;
+        button = StartPage->btnRepair;
         break;
     default:
-        button = FStartedAsUninstaller ? btnStart : btnUnInstall;
+        button = FStartedAsUninstaller ? StartPage->btnStart : StartPage->btnUnInstall;
         break;
     }
     if (!button || button->isHidden() || !button->isEnabled()) {
         EndUnattended(1, QStringLiteral("this run is not offered here: ") + QString::number(run.Mode));
         return;
     }
-    if (FStartedAsUninstaller && !chkUninstDeepness.Chk->isHidden())
-        chkUninstDeepness.SetTicked(run.Complete);
+    if (FStartedAsUninstaller && !StartPage->chkUninstDeepness.Chk->isHidden())
+        StartPage->chkUninstDeepness.SetTicked(run.Complete);
     FUnattendedBox.clear();
-    if (button == btnStart)
-        btnStartClick();
-    else if (button == btnEdit)
-        btnEditClick();
-    else if (button == btnRepair)
-        btnRepairClick();
+    if (button == StartPage->btnStart)
+        StartPage->btnStartClick();
+    else if (button == StartPage->btnEdit)
+        StartPage->btnEditClick();
+    else if (button == StartPage->btnRepair)
+        StartPage->btnRepairClick();
     else
-        btnUnInstallClick();
+        StartPage->btnUnInstallClick();
     if (FPage == pgItems) {
         for (const auto &m : run.Modules) {
             int i = 0;

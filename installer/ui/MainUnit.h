@@ -1,17 +1,20 @@
 #pragma once
-// The installer's wizard: start page (with the options panel), module page, progress page,
-// configuration pages and finish page on one borderless window. It shows what the engine
-// reports and starts its runs; a run pumps the window's events, so the slides keep moving, and
-// no second run starts while one is going. One class in four units: MainUnit (construction, start
-// page, options panel), MainPagesUnit (the pages as built, skin, captions), MainRunUnit (module page,
-// runs, configuration and finish pages) and MainUnattendedUnit (the unattended run).
+// The installer's wizard: the switch between its pages on one borderless window, and the owner of
+// the engine. Each page is a class of its own that builds, skins, captions, shows and acts on its
+// controls (MainStartPageUnit, MainItemsPageUnit, MainConfigPageUnit, MainInstallPageUnit,
+// MainFinishPageUnit; what they share in MainUnitParts). The wizard shows one page at a time, holds
+// the window's own buttons and starts the runs; a run pumps the window's events, so the slides keep
+// moving, and no second run starts while one is going. MainUnit (construction, start, the window's
+// buttons), MainPagesUnit (skin and captions handed to the pages), MainRunUnit (the runs) and
+// MainUnattendedUnit (the unattended run).
 #include "installer/ui/MainConfigPageUnit.h"
 #include "installer/ui/MainFinishPageUnit.h"
 #include "installer/ui/MainInstallPageUnit.h"
 #include "installer/ui/MainItemsPageUnit.h"
+#include "installer/ui/MainStartPageUnit.h"
 #include "installer/ui/MainUnitParts.h"
 
-#include <QLineEdit>
+#include <array>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -56,56 +59,29 @@ public:
     // The [module] line's setup field, in the engine's list and in its configuration.
     void SetModuleSetup(int aLine, bool aSetup);
     void ShowStartPage();
-    void SetOptionVisible(bool aVisible);
-    // The path field's folder becomes the install folder; false, with the options open and a box,
-    // when it cannot be prepared.
-    bool TakeInstallPath();
-    // The path field's drive, and its size and free space.
-    QString Drive() const;
-    QString DiskInfoText() const;
+    // The window's height: the start page's, and what the options panel adds.
+    void FitHeight(int aExtra);
+    bool ItemsNeeded() const { return FItemsNeeded; }
+    // A run offered on the start page: the module page first where the modules are chosen.
+    void ChooseRun(int aMode);
     // The folder chooser of "...": a local folder, or empty when nothing was chosen. Tests put their
     // own in place of the dialog.
     std::function<QString(QWidget *aParent, const QString &aTitle, const QString &aStart)> FolderChooser;
 
-    // Start page.
-    QWidget *pnlStepStart = nullptr;
-    TkvLabel *lblSetp1Back = nullptr;
-    TkvImageLabel *imgAppStepStartLogo = nullptr, *imgAppLogo = nullptr;
-    TkvLabel *lblTitle = nullptr, *lblAppTitle = nullptr, *lblAppVersion = nullptr;
+    // The window's own buttons, on whichever page shows.
     TkvLabel *lblMin = nullptr, *lblMinBack = nullptr, *lblClose = nullptr, *lblCloseBack = nullptr;
-    TkvLabel *btnStart = nullptr, *btnEdit = nullptr, *btnRepair = nullptr, *btnUnInstall = nullptr;
-    TkvCheck chkAgreementOk, chkUninstDeepness;
-    TkvLabel *lblReadAndOK = nullptr, *lblAgreement = nullptr, *lblUninstDeepness = nullptr;
-    TkvLabel *lblSysRequire = nullptr, *lblOperDesc = nullptr, *lblInstedInfo = nullptr, *lblOption = nullptr;
-    TkvLabel *Button1 = nullptr;
-    // Options panel.
-    QWidget *pnlStepOption = nullptr;
-    TkvLabel *lblSetupPathLabel = nullptr, *btnPath = nullptr, *lblPathInfo = nullptr, *lblDriveMap = nullptr;
-    QLineEdit *edtPath = nullptr;
-    TkvCheck chkCreateDeskIcon, chkCreateStartmenu;
-    TkvLabel *lblCreateDeskIcon = nullptr, *lblCreateStartmenu = nullptr;
+    TkvStartPage *StartPage = nullptr;
     TkvItemsPage *ItemsPage = nullptr;
     TkvConfigPage *ConfigPage = nullptr;
     TkvInstallPage *InstallPage = nullptr;
     TkvFinishPage *FinishPage = nullptr;
 
-    QTimer tmrStart, tmrLoading;
+    QTimer tmrStart;
 
 public slots:
     void tmrStartTimer();
-    void tmrLoadingTimer();
-    void btnStartClick();
-    void btnEditClick();
-    void btnRepairClick();
-    void btnUnInstallClick();
     void lblCloseClick();
     void lblMinClick();
-    void btnPathClick();
-    void edtPathChange();
-    void lblOptionClick();
-    void lblReadAndOKClick();
-    void lblAgreementClick();
-    void chkUninstDeepnessClick();
 
 protected:
     void FormShow() override;
@@ -118,14 +94,8 @@ protected:
 
 private:
     TkvApp &App() { return FEngine->App(); }
-    void BuildStartPage();
+    std::array<TkvWizardPage *, 5> Pages() const { return {StartPage, ItemsPage, ConfigPage, InstallPage, FinishPage}; }
 
-    void ShowDiskInfo();
-    // Where the drive C: of the paths lies on this machine.
-    static QString DriveMapText();
-    bool CheckPath();
-    // A run offered on the start page: the module page first where the modules are chosen.
-    void ChooseRun(int aMode);
     void RunUnattended();
     void EndUnattended(int aCode, const QString &aWhy);
 
@@ -136,11 +106,7 @@ private:
     int FBaseHeight = 393;
     bool FItemsNeeded = false;
     bool FStartedAsUninstaller = false;
-    bool FOptionAtStart = false;
-    bool FOptionOpen = false;
-    bool FDiskInfoOnce = false;
     bool FRunning = false;
-    int FDots = 0;
     QPoint FDragStart;
     std::optional<TUnattended> FUnattended;
     QString FUnattendedBox; // the last box an unattended run answered

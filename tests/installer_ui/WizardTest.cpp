@@ -115,12 +115,12 @@ TEST_F(Wizard, InstallThroughModulesSettingsAndFinish)
                          QStringLiteral("{T2}=exec_name:查看使用说明;is_can_select:1;is_def_select:0;"),
                          QStringLiteral("{T3}=exec_name:后台任务;is_can_select:0;is_def_select:1;")};
     });
-    EXPECT_EQ(FMain->lblTitle->text(), Text("IDS_WELCOME"));
-    EXPECT_EQ(FMain->btnStart->text(), Text("IDS_BUTTON_READY") + Text("IDS_BUTTON_INSTALL"));
-    EXPECT_TRUE(FMain->lblAgreement->isVisible()); // the sample carries an agreement
-    EXPECT_EQ(FMain->edtPath->text(), QStringLiteral("C:\\Kavo软件\\Vantora\\"));
+    EXPECT_EQ(FMain->StartPage->lblTitle->text(), Text("IDS_WELCOME"));
+    EXPECT_EQ(FMain->StartPage->btnStart->text(), Text("IDS_BUTTON_READY") + Text("IDS_BUTTON_INSTALL"));
+    EXPECT_TRUE(FMain->StartPage->lblAgreement->isVisible()); // the sample carries an agreement
+    EXPECT_EQ(FMain->StartPage->edtPath->text(), QStringLiteral("C:\\Kavo软件\\Vantora\\"));
 
-    Click(FMain->btnStart);
+    Click(FMain->StartPage->btnStart);
     ASSERT_EQ(FMain->CurrentPage(), TMain::pgItems);
     EXPECT_EQ(FMain->ItemsPage->lblItemTitle->text(), QStringLiteral("请选择安装模块"));
     // Grouped modules first under their captions; the base library is not offered.
@@ -195,12 +195,12 @@ TEST_F(Wizard, ARunCannotStartTwiceNorTheWindowCloseDuringIt)
             EXPECT_TRUE(FMain->Running());
             EXPECT_FALSE(FMain->lblClose->isEnabled());
             FMain->ItemsPage->btnItemsNextClick();
-            FMain->btnStartClick();
+            FMain->StartPage->btnStartClick();
             FMain->close();
             EXPECT_TRUE(FMain->isVisible());
         };
     });
-    Click(FMain->btnStart);
+    Click(FMain->StartPage->btnStart);
     Click(FMain->ItemsPage->btnItemsNext);
     EXPECT_EQ(E->Calls.filter(QStringLiteral("Run")).size(), 1);
     EXPECT_EQ(FMain->CurrentPage(), TMain::pgFinish);
@@ -235,11 +235,11 @@ TEST_F(Wizard, EachModeRunsOnceAndEndsWhereItShould)
                 e.RunErro = QStringLiteral("磁盘已满");
             });
             if (c.Installed) {
-                EXPECT_EQ(FMain->lblTitle->text(), Text("IDS_THANKTOUSE"));
-                EXPECT_FALSE(FMain->btnStart->isVisible());
-                EXPECT_FALSE(FMain->lblOption->isVisible());
+                EXPECT_EQ(FMain->StartPage->lblTitle->text(), Text("IDS_THANKTOUSE"));
+                EXPECT_FALSE(FMain->StartPage->btnStart->isVisible());
+                EXPECT_FALSE(FMain->StartPage->lblOption->isVisible());
             }
-            TkvLabel *buttons[] = {FMain->btnStart, FMain->btnEdit, FMain->btnRepair, FMain->btnUnInstall};
+            TkvLabel *buttons[] = {FMain->StartPage->btnStart, FMain->StartPage->btnEdit, FMain->StartPage->btnRepair, FMain->StartPage->btnUnInstall};
             Click(buttons[c.Button]);
             EXPECT_EQ(FMain->CurrentPage() == TMain::pgItems, c.ModulePage);
             if (c.ModulePage) {
@@ -273,13 +273,13 @@ TEST_F(Wizard, EachModeRunsOnceAndEndsWhereItShould)
 TEST_F(Wizard, TheUninstallerNeverShowsTheModulePageAndRemovesItself)
 {
     Start({}, true);
-    EXPECT_EQ(FMain->lblTitle->text(), Text("IDS_SORRYTOUNINSTALL"));
-    EXPECT_EQ(FMain->btnStart->text(), Text("IDS_BUTTON_UNINSTALL"));
-    EXPECT_TRUE(FMain->lblUninstDeepness->isVisible());
-    EXPECT_FALSE(FMain->chkUninstDeepness.Ticked());
-    EXPECT_FALSE(FMain->lblAgreement->isVisible());
-    Click(FMain->lblUninstDeepness);
-    Click(FMain->btnStart);
+    EXPECT_EQ(FMain->StartPage->lblTitle->text(), Text("IDS_SORRYTOUNINSTALL"));
+    EXPECT_EQ(FMain->StartPage->btnStart->text(), Text("IDS_BUTTON_UNINSTALL"));
+    EXPECT_TRUE(FMain->StartPage->lblUninstDeepness->isVisible());
+    EXPECT_FALSE(FMain->StartPage->chkUninstDeepness.Ticked());
+    EXPECT_FALSE(FMain->StartPage->lblAgreement->isVisible());
+    Click(FMain->StartPage->lblUninstDeepness);
+    Click(FMain->StartPage->btnStart);
     EXPECT_EQ(E->Calls.filter(QStringLiteral("Run")), QStringList{QStringLiteral("Run 3")});
     ASSERT_EQ(FMain->CurrentPage(), TMain::pgFinish);
     EXPECT_EQ(FMain->FinishPage->lblFinishWord->text(), E->App().AppUnInstWord);
@@ -293,8 +293,8 @@ TEST_F(Wizard, WithoutSelectableModulesTheInstallStartsAtOnce)
         for (QString &l : e.App().Modules)
             l.replace(QStringLiteral("can_select:1"), QStringLiteral("can_select:0"));
     });
-    EXPECT_EQ(FMain->btnStart->text(), Text("IDS_IMMEDIATEINSTALL"));
-    Click(FMain->btnStart);
+    EXPECT_EQ(FMain->StartPage->btnStart->text(), Text("IDS_IMMEDIATEINSTALL"));
+    Click(FMain->StartPage->btnStart);
     EXPECT_EQ(E->Calls.filter(QStringLiteral("Run")), QStringList{QStringLiteral("Run 0")});
     EXPECT_EQ(FMain->CurrentPage(), TMain::pgFinish);
 }
@@ -309,8 +309,8 @@ TEST_F(Wizard, AnUnlistedSystemAsksOnceAndNoStops)
             for (QString &l : e.App().Modules)
                 l.replace(QStringLiteral("can_select:1"), QStringLiteral("can_select:0"));
         });
-        EXPECT_TRUE(FMain->lblSysRequire->isVisible());
-        Click(FMain->btnStart);
+        EXPECT_TRUE(FMain->StartPage->lblSysRequire->isVisible());
+        Click(FMain->StartPage->btnStart);
         ASSERT_EQ(Boxes.size(), 1);
         EXPECT_TRUE(Boxes[0].startsWith(Text("IDS_DAILOG_QUERY") + QLatin1Char('|') + Text("IDS_MSG_INSTALLSYSREQUIRE")));
         EXPECT_TRUE(Boxes[0].endsWith(QStringLiteral("系统要求：Windows 95,Windows 98")));
@@ -326,8 +326,8 @@ TEST_F(Wizard, AnEmptyOrInaccessibleFolderStopsBeforeAnyRun)
         SCOPED_TRACE(folder);
         Boxes.clear();
         Start();
-        FMain->edtPath->setText(QString::fromUtf8(folder));
-        Click(FMain->btnStart);
+        FMain->StartPage->edtPath->setText(QString::fromUtf8(folder));
+        Click(FMain->StartPage->btnStart);
         EXPECT_EQ(FMain->CurrentPage(), TMain::pgStart);
         ASSERT_EQ(Boxes.size(), 1);
         EXPECT_TRUE(Boxes[0].contains(QStringLiteral("抱歉")));
@@ -343,11 +343,11 @@ TEST_F(Wizard, AnEmptyOrInaccessibleFolderStopsBeforeAnyRun)
 TEST_F(Wizard, TheFolderButtonStaysInTheDriveMap)
 {
     Start();
-    Click(FMain->lblOption);
+    Click(FMain->StartPage->lblOption);
     const QString c = os::DriveRoot(QLatin1Char('C'));
     ASSERT_FALSE(c.isEmpty());
-    EXPECT_TRUE(FMain->lblDriveMap->isVisible());
-    EXPECT_TRUE(FMain->lblDriveMap->text().contains(c)) << FMain->lblDriveMap->text().toStdString();
+    EXPECT_TRUE(FMain->StartPage->lblDriveMap->isVisible());
+    EXPECT_TRUE(FMain->StartPage->lblDriveMap->text().contains(c)) << FMain->StartPage->lblDriveMap->text().toStdString();
     QStringList starts;
     QString answer;
     FMain->FolderChooser = [&](QWidget *, const QString &, const QString &aStart) {
@@ -372,12 +372,12 @@ TEST_F(Wizard, TheFolderButtonStaysInTheDriveMap)
     for (const Case &k : cases) {
         SCOPED_TRACE(k.Name);
         Boxes.clear();
-        FMain->edtPath->setText(k.Box);
+        FMain->StartPage->edtPath->setText(k.Box);
         answer = k.Answer;
-        Click(FMain->btnPath);
+        Click(FMain->StartPage->btnPath);
         ASSERT_FALSE(starts.isEmpty());
         EXPECT_EQ(starts.last(), k.Start);
-        EXPECT_EQ(FMain->edtPath->text(), k.Result);
+        EXPECT_EQ(FMain->StartPage->edtPath->text(), k.Result);
         ASSERT_EQ(Boxes.size(), k.Refused ? 1 : 0) << Boxes.join(QLatin1Char('\n')).toStdString();
         if (k.Refused) {
             EXPECT_TRUE(Boxes[0].contains(outside)) << Boxes[0].toStdString();
@@ -385,11 +385,11 @@ TEST_F(Wizard, TheFolderButtonStaysInTheDriveMap)
         }
     }
     // A chosen folder is one the install takes.
-    FMain->edtPath->setText(QStringLiteral("C:\\"));
+    FMain->StartPage->edtPath->setText(QStringLiteral("C:\\"));
     answer = c + QStringLiteral("Apps/网店助手");
-    Click(FMain->btnPath);
+    Click(FMain->StartPage->btnPath);
     Boxes.clear();
-    Click(FMain->btnStart);
+    Click(FMain->StartPage->btnStart);
     EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join(QLatin1Char('\n')).toStdString();
     EXPECT_NE(FMain->CurrentPage(), TMain::pgStart);
 }
@@ -397,12 +397,12 @@ TEST_F(Wizard, TheFolderButtonStaysInTheDriveMap)
 TEST_F(Wizard, UnselectedAgreementDisablesTheStart)
 {
     Start();
-    Click(FMain->lblReadAndOK);
-    EXPECT_FALSE(FMain->btnStart->isEnabled());
-    Click(FMain->btnStart);
+    Click(FMain->StartPage->lblReadAndOK);
+    EXPECT_FALSE(FMain->StartPage->btnStart->isEnabled());
+    Click(FMain->StartPage->btnStart);
     EXPECT_EQ(FMain->CurrentPage(), TMain::pgStart);
-    Click(FMain->lblReadAndOK);
-    EXPECT_TRUE(FMain->btnStart->isEnabled());
+    Click(FMain->StartPage->lblReadAndOK);
+    EXPECT_TRUE(FMain->StartPage->btnStart->isEnabled());
 }
 
 // The packed sample through the real engine: install, change, repair and uninstall, each from a
@@ -424,8 +424,8 @@ TEST_F(Wizard, APackedInstallerInstallsChangesRepairsAndUninstalls)
     };
 
     Open({});
-    EXPECT_EQ(FMain->lblTitle->text(), Text("IDS_WELCOME"));
-    Click(FMain->btnStart);
+    EXPECT_EQ(FMain->StartPage->lblTitle->text(), Text("IDS_WELCOME"));
+    Click(FMain->StartPage->btnStart);
     ASSERT_EQ(FMain->CurrentPage(), TMain::pgItems);
     Click(FMain->ItemsPage->btnItemsNext);
     EXPECT_EQ(FMain->InstallPage->FProgress.Position(), FMain->InstallPage->FProgress.Max());
@@ -438,8 +438,8 @@ TEST_F(Wizard, APackedInstallerInstallsChangesRepairsAndUninstalls)
 
     // Change: the till link goes, the manual comes.
     Open({});
-    EXPECT_EQ(FMain->lblTitle->text(), Text("IDS_THANKTOUSE"));
-    Click(FMain->btnEdit);
+    EXPECT_EQ(FMain->StartPage->lblTitle->text(), Text("IDS_THANKTOUSE"));
+    Click(FMain->StartPage->btnEdit);
     ASSERT_EQ(FMain->CurrentPage(), TMain::pgItems);
     const int pos = Item(QStringLiteral("收银对接")), docs = Item(QStringLiteral("使用文档"));
     ASSERT_GE(pos, 0);
@@ -456,21 +456,21 @@ TEST_F(Wizard, APackedInstallerInstallsChangesRepairsAndUninstalls)
     // Repair puts back a lost program file.
     ASSERT_TRUE(QFile::remove(FPack->Local(QStringLiteral("C:\\Kavo软件\\Vantora\\Vantora"))));
     Open({});
-    Click(FMain->btnRepair);
+    Click(FMain->StartPage->btnRepair);
     finish(QStringLiteral("修复成功"));
     EXPECT_TRUE(file("Vantora"));
     EXPECT_FALSE(file("pos/PosBridge.dat"));
 
     // Uninstall: every installed module is ticked for removal.
     Open({});
-    Click(FMain->btnUnInstall);
+    Click(FMain->StartPage->btnUnInstall);
     ASSERT_EQ(FMain->CurrentPage(), TMain::pgItems);
     Click(FMain->ItemsPage->btnItemsNext);
     finish(QStringLiteral("卸载成功"));
     EXPECT_FALSE(file("Vantora"));
     EXPECT_FALSE(file("doc/使用说明.txt"));
     Open({});
-    EXPECT_EQ(FMain->lblTitle->text(), Text("IDS_WELCOME"));
+    EXPECT_EQ(FMain->StartPage->lblTitle->text(), Text("IDS_WELCOME"));
 }
 
 TEST(Unattended, ArgumentsOfTheSwitch)
