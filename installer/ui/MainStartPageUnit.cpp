@@ -170,6 +170,112 @@ void TkvStartPage::ApplyCaptions()
     lblCreateStartmenu->setText(T(QStringLiteral("IDS_CREATESTARTMENU")));
 }
 
+void TkvStartPage::Prepare(bool aInstalled)
+{
+    TkvApp &app = App();
+    btnStart->show();
+    for (QWidget *w : {static_cast<QWidget *>(btnEdit), static_cast<QWidget *>(btnRepair),
+                       static_cast<QWidget *>(btnUnInstall), static_cast<QWidget *>(lblReadAndOK),
+                       static_cast<QWidget *>(lblAgreement), static_cast<QWidget *>(lblOption),
+                       static_cast<QWidget *>(lblUninstDeepness), static_cast<QWidget *>(lblOperDesc),
+                       static_cast<QWidget *>(lblInstedInfo), static_cast<QWidget *>(lblSysRequire)})
+        w->hide();
+    chkAgreementOk.SetVisible(false);
+    chkUninstDeepness.SetVisible(false);
+
+    if (app.Mode == TkvApp::mUninstall) {
+        lblTitle->setText(T(QStringLiteral("IDS_SORRYTOUNINSTALL")));
+        btnStart->setText(T(QStringLiteral("IDS_BUTTON_UNINSTALL")));
+        const bool module = app.AppSoftType == QLatin1String("1");
+        lblUninstDeepness->setVisible(!module);
+        chkUninstDeepness.SetVisible(!module);
+        chkUninstDeepness.SetTicked(false);
+        lblInstedInfo->setText(app.InstallPath);
+        lblInstedInfo->show();
+    } else if (aInstalled) {
+        lblTitle->setText(T(QStringLiteral("IDS_THANKTOUSE")));
+        btnEdit->setText(T(QStringLiteral("IDS_BUTTON_CHANGE")));
+        btnRepair->setText(T(QStringLiteral("IDS_BUTTON_REPAIR")));
+        btnUnInstall->setText(T(QStringLiteral("IDS_BUTTON_UNINSTALL")));
+        for (TkvLabel *b : {btnEdit, btnRepair, btnUnInstall})
+            b->show();
+        btnStart->hide();
+        lblInstedInfo->setText(app.InstallPath);
+        lblInstedInfo->show();
+    } else {
+        lblTitle->setText(T(QStringLiteral("IDS_WELCOME")));
+        if (!app.AppSysRequire.isEmpty()) {
+            lblSysRequire->setText(T(QStringLiteral("IDS_SYSREQUIRE")) + QStringLiteral("：") + app.AppSysRequire);
+            lblSysRequire->setToolTip(lblSysRequire->text());
+            lblSysRequire->show();
+        }
+        btnStart->setText(T(app.CountSelectableModules() > 0 ? QStringLiteral("IDS_BUTTON_INSTALL")
+                                                             : QStringLiteral("IDS_IMMEDIATEINSTALL")));
+        lblReadAndOK->show();
+        lblAgreement->show();
+        chkAgreementOk.SetVisible(true);
+        chkAgreementOk.SetTicked(true);
+        lblOption->show();
+    }
+    if (Wizard().ItemsNeeded())
+        btnStart->setText(T(QStringLiteral("IDS_BUTTON_READY")) + btnStart->text());
+
+    lblAppTitle->setText(app.AppTitle);
+    lblAppVersion->setText(app.AppVersion);
+    edtPath->setText(app.InstallPath);
+    if (app.AppSoftType == QLatin1String("1") &&
+        (app.InstallPath.contains(app.AppTitle) || app.InstallPath.contains(QStringLiteral("选择"))))
+        edtPath->setText(app.AppDefPath.contains(QStringLiteral("选择"))
+                             ? app.AppDefPath
+                             : QStringLiteral("请选择需要安装“本模块”的软件目录..."));
+
+    app.LoadAppLogo(*imgAppLogo);
+    const int logoTop = (lblTitle->geometry().bottom() + lblAppTitle->y()) / 2 - imgAppLogo->height() / 2;
+    imgAppLogo->move((lblSetp1Back->width() - imgAppLogo->width()) / 2, logoTop);
+    imgAppStepStartLogo->setGeometry(0, 0, lblSetp1Back->width(), lblSetp1Back->height());
+    const bool back = app.LoadImage(imgAppStepStartLogo, QStringLiteral("app_res"),
+                                    app.Mode == TkvApp::mUninstall ? QStringLiteral("res_uninst_back_img")
+                                                                   : QStringLiteral("res_inst_back_img"),
+                                    false, false);
+    imgAppStepStartLogo->setVisible(back && imgAppStepStartLogo->Loaded());
+    imgAppStepStartLogo->lower();
+    lblSetp1Back->lower();
+    if (app.AppInstalUnshowAppTitle == QLatin1String("1")) {
+        imgAppLogo->hide();
+        lblAppTitle->hide();
+        lblAppVersion->hide();
+    }
+
+    SetRunsEnabled(false);
+    StartLoading();
+
+    OptionAtStart = app.AppOptionExpanded == QLatin1String("1") && app.Mode != TkvApp::mUninstall && !aInstalled;
+}
+
+void TkvStartPage::SetRunsEnabled(bool aEnabled)
+{
+    for (TkvLabel *b : {btnStart, btnEdit, btnRepair, btnUnInstall})
+        b->setEnabled(aEnabled);
+}
+
+void TkvStartPage::LoadAgreement()
+{
+    if (lblAgreement->isVisible()) {
+        App().LoadAgreement();
+        const bool has = !App().Agreement.isEmpty();
+        lblAgreement->setVisible(has);
+        lblReadAndOK->setVisible(has);
+        chkAgreementOk.SetVisible(has);
+    }
+}
+
+void TkvStartPage::EndLoading()
+{
+    lblOperDesc->hide();
+    tmrLoading.stop();
+    SetOptionVisible(OptionAtStart);
+}
+
 void TkvStartPage::SetOptionVisible(bool aVisible)
 {
     FOptionOpen = aVisible;

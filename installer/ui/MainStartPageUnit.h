@@ -14,6 +14,13 @@ public:
     explicit TkvStartPage(TMain &aWizard);
     void ApplySkinColors(const TkvSkin &aSkin) override;
     void ApplyCaptions() override;
+    // What the page offers: a new install, the maintenance runs of an installed one, or the
+    // uninstaller's run; the runs wait for the package.
+    void Prepare(bool aInstalled);
+    void SetRunsEnabled(bool aEnabled);
+    // Once the package is out: the agreement, where there is one, and the options as configured.
+    void LoadAgreement();
+    void EndLoading();
     void SetOptionVisible(bool aVisible);
     // The dots after "please wait" until the package is out.
     void StartLoading();

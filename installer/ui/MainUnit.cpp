@@ -78,89 +78,12 @@ void TMain::FormShow()
     FItemsNeeded = app.Mode != TkvApp::mUninstall &&
                    std::any_of(app.Modules.cbegin(), app.Modules.cend(),
                                [](const QString &l) { return l.contains(QLatin1String("can_select:1")); });
-
-    StartPage->btnStart->show();
-    for (QWidget *w : {static_cast<QWidget *>(StartPage->btnEdit), static_cast<QWidget *>(StartPage->btnRepair),
-                       static_cast<QWidget *>(StartPage->btnUnInstall), static_cast<QWidget *>(StartPage->lblReadAndOK),
-                       static_cast<QWidget *>(StartPage->lblAgreement), static_cast<QWidget *>(StartPage->lblOption),
-                       static_cast<QWidget *>(StartPage->lblUninstDeepness), static_cast<QWidget *>(StartPage->lblOperDesc),
-                       static_cast<QWidget *>(StartPage->lblInstedInfo), static_cast<QWidget *>(StartPage->lblSysRequire)})
-        w->hide();
-    StartPage->chkAgreementOk.SetVisible(false);
-    StartPage->chkUninstDeepness.SetVisible(false);
-
-    bool installed = false;
-    if (app.Mode == TkvApp::mUninstall) {
+    if (app.Mode == TkvApp::mUninstall)
         FStartedAsUninstaller = true;
-        StartPage->lblTitle->setText(T(QStringLiteral("IDS_SORRYTOUNINSTALL")));
-        StartPage->btnStart->setText(T(QStringLiteral("IDS_BUTTON_UNINSTALL")));
-        const bool module = app.AppSoftType == QLatin1String("1");
-        StartPage->lblUninstDeepness->setVisible(!module);
-        StartPage->chkUninstDeepness.SetVisible(!module);
-        StartPage->chkUninstDeepness.SetTicked(false);
-        StartPage->lblInstedInfo->setText(app.InstallPath);
-        StartPage->lblInstedInfo->show();
-    } else if ((installed = FEngine->ReadInstallLocation())) {
-        StartPage->lblTitle->setText(T(QStringLiteral("IDS_THANKTOUSE")));
-        StartPage->btnEdit->setText(T(QStringLiteral("IDS_BUTTON_CHANGE")));
-        StartPage->btnRepair->setText(T(QStringLiteral("IDS_BUTTON_REPAIR")));
-        StartPage->btnUnInstall->setText(T(QStringLiteral("IDS_BUTTON_UNINSTALL")));
-        for (TkvLabel *b : {StartPage->btnEdit, StartPage->btnRepair, StartPage->btnUnInstall})
-            b->show();
-        StartPage->btnStart->hide();
-        StartPage->lblInstedInfo->setText(app.InstallPath);
-        StartPage->lblInstedInfo->show();
-    } else {
-        StartPage->lblTitle->setText(T(QStringLiteral("IDS_WELCOME")));
-        if (!app.AppSysRequire.isEmpty()) {
-            StartPage->lblSysRequire->setText(T(QStringLiteral("IDS_SYSREQUIRE")) + QStringLiteral("：") + app.AppSysRequire);
-            StartPage->lblSysRequire->setToolTip(StartPage->lblSysRequire->text());
-            StartPage->lblSysRequire->show();
-        }
-        StartPage->btnStart->setText(T(app.CountSelectableModules() > 0 ? QStringLiteral("IDS_BUTTON_INSTALL")
-                                                             : QStringLiteral("IDS_IMMEDIATEINSTALL")));
-        StartPage->lblReadAndOK->show();
-        StartPage->lblAgreement->show();
-        StartPage->chkAgreementOk.SetVisible(true);
-        StartPage->chkAgreementOk.SetTicked(true);
-        StartPage->lblOption->show();
-    }
-    if (FItemsNeeded)
-        StartPage->btnStart->setText(T(QStringLiteral("IDS_BUTTON_READY")) + StartPage->btnStart->text());
-
-    StartPage->lblAppTitle->setText(app.AppTitle);
-    StartPage->lblAppVersion->setText(app.AppVersion);
+    const bool installed = app.Mode != TkvApp::mUninstall && FEngine->ReadInstallLocation();
+    StartPage->Prepare(installed);
     QApplication::setApplicationDisplayName(T(QStringLiteral("IDS_INSTALLTITLE")) + QStringLiteral(" - ") + app.AppTitle);
     setWindowTitle(QApplication::applicationDisplayName());
-    StartPage->edtPath->setText(app.InstallPath);
-    if (app.AppSoftType == QLatin1String("1") &&
-        (app.InstallPath.contains(app.AppTitle) || app.InstallPath.contains(QStringLiteral("选择"))))
-        StartPage->edtPath->setText(app.AppDefPath.contains(QStringLiteral("选择"))
-                             ? app.AppDefPath
-                             : QStringLiteral("请选择需要安装“本模块”的软件目录..."));
-
-    app.LoadAppLogo(*StartPage->imgAppLogo);
-    const int logoTop = (StartPage->lblTitle->geometry().bottom() + StartPage->lblAppTitle->y()) / 2 - StartPage->imgAppLogo->height() / 2;
-    StartPage->imgAppLogo->move((StartPage->lblSetp1Back->width() - StartPage->imgAppLogo->width()) / 2, logoTop);
-    StartPage->imgAppStepStartLogo->setGeometry(0, 0, StartPage->lblSetp1Back->width(), StartPage->lblSetp1Back->height());
-    const bool back = app.LoadImage(StartPage->imgAppStepStartLogo, QStringLiteral("app_res"),
-                                    app.Mode == TkvApp::mUninstall ? QStringLiteral("res_uninst_back_img")
-                                                                   : QStringLiteral("res_inst_back_img"),
-                                    false, false);
-    StartPage->imgAppStepStartLogo->setVisible(back && StartPage->imgAppStepStartLogo->Loaded());
-    StartPage->imgAppStepStartLogo->lower();
-    StartPage->lblSetp1Back->lower();
-    if (app.AppInstalUnshowAppTitle == QLatin1String("1")) {
-        StartPage->imgAppLogo->hide();
-        StartPage->lblAppTitle->hide();
-        StartPage->lblAppVersion->hide();
-    }
-
-    for (TkvLabel *b : {StartPage->btnStart, StartPage->btnEdit, StartPage->btnRepair, StartPage->btnUnInstall})
-        b->setEnabled(false);
-    StartPage->StartLoading();
-
-    StartPage->OptionAtStart = app.AppOptionExpanded == QLatin1String("1") && app.Mode != TkvApp::mUninstall && !installed;
     ShowPage(StartPage->pnlStepStart, pgStart);
     tmrStart.start();
     CenterOnScreen();
@@ -171,8 +94,7 @@ void TMain::tmrStartTimer()
     if (App().Sign().GetValue() < 2)
         return;
     tmrStart.stop();
-    for (TkvLabel *b : {StartPage->btnStart, StartPage->btnEdit, StartPage->btnRepair, StartPage->btnUnInstall})
-        b->setEnabled(true);
+    StartPage->SetRunsEnabled(true);
     QString erro;
     if (!App().OpenAppZip(erro)) {
         StartPage->tmrLoading.stop();
@@ -182,17 +104,9 @@ void TMain::tmrStartTimer()
         QCoreApplication::exit(1);
         return;
     }
-    if (StartPage->lblAgreement->isVisible()) {
-        App().LoadAgreement();
-        const bool has = !App().Agreement.isEmpty();
-        StartPage->lblAgreement->setVisible(has);
-        StartPage->lblReadAndOK->setVisible(has);
-        StartPage->chkAgreementOk.SetVisible(has);
-    }
+    StartPage->LoadAgreement();
     App().PreloadSlideImages();
-    StartPage->lblOperDesc->hide();
-    StartPage->tmrLoading.stop();
-    StartPage->SetOptionVisible(StartPage->OptionAtStart);
+    StartPage->EndLoading();
     if (FUnattended)
         QTimer::singleShot(0, this, &TMain::RunUnattended);
 }
