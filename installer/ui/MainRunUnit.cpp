@@ -1,4 +1,5 @@
-// The wizard window's module page, its runs, the configuration pages and the finish page.
+// The wizard window's runs: from the start or module page through the progress page to the
+// configuration pages or the finish page.
 #include "installer/ui/MainUnit.h"
 
 #include "installer/kvFieldHelpers.h"
@@ -6,216 +7,20 @@
 #include "installer/kvWinVersionUtils.h"
 #include "installer/ui/MainUnitParts.h"
 
-#include <QRegularExpressionValidator>
 #include <algorithm>
 #include <exception>
 
 namespace mirnel {
 
-using mainunit::KMsgTitle;
+using namespace mainunit;
 
 namespace {
 
-QString setTag(const QString &aValue, const char *aName, const QString &aNew)
-{
-    return TkvLib::SetTagStr(aValue, QString::fromLatin1(aName) + QLatin1Char(':'), aNew);
-}
 
-QString head(const QString &aValue)
-{
-    return TkvLib::GetTagStr(aValue, QString());
-}
-
-// The byte length of a text in the ANSI code page (a Chinese character counts twice).
-int ansiLength(const QString &aText)
-{
-    int n = 0;
-    for (const QChar c : aText)
-        n += c.unicode() < 0x80 ? 1 : 2;
-    return n;
-}
-
-QStringList sectionKeys(const TkvApp &aApp, const QString &aSection)
-{
-    QStringList keys;
-    aApp.Ini()->ReadSection(aSection, keys);
-    return keys;
-}
 } // namespace
 
 // --- module page -------------------------------------------------------------------------------
 
-QString TMain::ModeKey(int aMode) const
-{
-    switch (aMode) {
-    case TkvApp::mChange:
-        return QStringLiteral("IDS_CHANGE");
-    case TkvApp::mRepair:
-        return QStringLiteral("IDS_REPAIR");
-    case TkvApp::mUninstall:
-        return QStringLiteral("IDS_UNINSTALL");
-    default:
-        return QStringLiteral("IDS_INSTALL");
-    }
-}
-
-bool TMain::TakeInstallPath()
-{
-    const QString folder = edtPath->text().trimmed();
-    if (!App().PreparePath(folder)) {
-        SetOptionVisible(true);
-        TkvLib::MsgBox(T(QStringLiteral("IDS_MSG_INSTALLPATHCANNOTACCESS")), T(QStringLiteral("IDS_DAILOG_MESSAGE")));
-        return false;
-    }
-    App().SetInstallPath(folder);
-    return true;
-}
-
-void TMain::ShowItemsPage()
-{
-    TkvApp &app = App();
-    const bool uninstall = app.Mode == TkvApp::mUninstall;
-    for (TkvLabel *l : {lblItemsFileInfo1, lblItemsFileSize, lblItemsFileInfo2, lblItemsSetupPath})
-        l->setVisible(!uninstall);
-    lblItemTitle->setText(F(QStringLiteral("IDS_PLEASESELECTITEM"), {T(ModeKey(app.Mode))}));
-    if (!TakeInstallPath())
-        return;
-    SetOptionVisible(false);
-    ShowPage(pnlStepItems, pgItems);
-    LayoutModules();
-    FItemsShown = true;
-}
-
-void TMain::LayoutModules()
-{
-    TkvApp &app = App();
-    for (TkvLabel *g : lblGroup)
-        g->hide();
-    for (int i = 0; i < 10; ++i) {
-        lblItem[i]->hide();
-        lblItem[i]->setProperty("group", false);
-        chkItem[i].SetVisible(false);
-    }
-    int items = 0, groups = 0, longest = 0;
-    int rowOfCaption[5] = {};
-    int rowOfItem[10] = {};
-    int rows = 0;
-    const auto place = [&](int aLine, bool aGrouped) {
-        if (items >= 10)
-            return;
-        const QString value = detail::ValueOf(app.Modules[aLine]);
-        lblItem[items]->setText(head(value));
-        lblItem[items]->setToolTip(detail::KeyOf(app.Modules[aLine]));
-        lblItem[items]->setProperty("line", aLine);
-        lblItem[items]->setProperty("group", aGrouped);
-        chkItem[items].SetTicked(FEngine->IsModuleInstalled(detail::KeyOf(app.Modules[aLine])));
-        longest = std::max(longest, ansiLength(head(value)));
-        rowOfItem[items] = rows++;
-        ++items;
-    };
-    QString previous;
-    for (int i = 0; i < app.Modules.size(); ++i) {
-        const QString value = detail::ValueOf(app.Modules[i]);
-        const QString group = detail::Tag(value, "item_group:");
-        if (detail::Tag(value, "can_select:") != QLatin1String("1") || group.isEmpty())
-            continue;
-        if (group != previous && groups < 5) {
-            lblGroup[groups]->setText(group);
-            rowOfCaption[groups] = rows++;
-            ++groups;
-        }
-        previous = group;
-        place(i, true);
-    }
-    for (int i = 0; i < app.Modules.size(); ++i) {
-        const QString value = detail::ValueOf(app.Modules[i]);
-        if (detail::Tag(value, "can_select:") != QLatin1String("1")) {
-            app.Modules[i] = detail::KeyOf(app.Modules[i]) + QLatin1Char('=') + setTag(value, "setup", QStringLiteral("1"));
-            continue;
-        }
-        if (detail::Tag(value, "item_group:").isEmpty())
-            place(i, false);
-    }
-
-    const bool oneColumn = items < 6 && (longest < 19 || items <= 4);
-    const int itemRows = oneColumn ? items : (items >= 6 ? items / 2 + 1 : items);
-    const int rowHeight = std::min(56, pnlItems->height() / std::max(1, itemRows + groups + 1));
-    const int top0 = rowHeight / 2;
-    const int oneLeft = (pnlItems->width() - 12 * longest) / 2;
-    if (oneColumn) {
-        for (int g = 0; g < groups; ++g) {
-            lblGroup[g]->move(std::max(0, oneLeft + 10 - 36), top0 + rowOfCaption[g] * rowHeight);
-            lblGroup[g]->show();
-        }
-        for (int i = 0; i < items; ++i) {
-            const int left = std::max(24, oneLeft + (lblItem[i]->property("group").toBool() ? 10 : 0));
-            const int top = top0 + rowOfItem[i] * rowHeight;
-            lblItem[i]->setGeometry(left, top, pnlItems->width() - left, 22);
-            chkItem[i].MoveTo(left - 24, top + 3);
-        }
-    } else {
-        // Two columns: captions on rows of their own, items left and right in turn.
-        int row = 0, column = 0, g = 0;
-        for (int i = 0; i < items; ++i) {
-            while (g < groups && rowOfCaption[g] < rowOfItem[i]) {
-                if (column == 1) {
-                    column = 0;
-                    ++row;
-                }
-                lblGroup[g]->move(26, top0 + row * rowHeight);
-                lblGroup[g]->show();
-                ++row;
-                ++g;
-            }
-            const int left = column == 0 ? (lblItem[i]->property("group").toBool() ? 70 : 60) : 280;
-            const int top = top0 + row * rowHeight;
-            lblItem[i]->setGeometry(left, top, 190, 22);
-            chkItem[i].MoveTo(left - 24, top + 3);
-            if (++column == 2) {
-                column = 0;
-                ++row;
-            }
-        }
-    }
-    for (int i = 0; i < items; ++i) {
-        lblItem[i]->show();
-        chkItem[i].SetVisible(true);
-    }
-    UpdateNeededSize();
-}
-
-void TMain::lblItemClick(int aIndex)
-{
-    chkItem[aIndex].Toggle();
-    UpdateNeededSize();
-}
-
-void TMain::UpdateNeededSize()
-{
-    TkvApp &app = App();
-    QStringList modules;
-    for (const QString &line : app.Modules)
-        if (detail::Tag(detail::ValueOf(line), "can_select:") != QLatin1String("1"))
-            modules << detail::KeyOf(line);
-    for (int i = 0; i < 10; ++i)
-        if (lblItem[i]->isVisible() && chkItem[i].Ticked())
-            modules << detail::KeyOf(app.Modules.value(lblItem[i]->property("line").toInt()));
-    QStringList groups;
-    qint64 size = 0;
-    for (const QString &module : modules)
-        for (const QString &key : sectionKeys(app, module + QStringLiteral("_filegroup"))) {
-            const QString id = detail::Tag(app.Ini()->ReadString(module + QStringLiteral("_filegroup"), key, QString()), "group_id:");
-            if (id.isEmpty() || groups.contains(id))
-                continue;
-            groups << id;
-            size += detail::Tag(app.Ini()->ReadString(QStringLiteral("file_group"), id, QString()), "filesize:").toLongLong();
-        }
-    lblItemsFileSize->setText(size > 0 ? TkvLib::ConvertBytes(QStringLiteral("#0.00"), size) : QStringLiteral("0MB"));
-    lblItemsFileSize->adjustSize();
-    lblItemsFileInfo2->setText(F(QStringLiteral("IDS_ITEMNEEDDISK"), {Drive()}));
-    lblItemsFileInfo2->move(lblItemsFileSize->geometry().right() + 1 + 8, lblItemsFileInfo2->y());
-    lblItemsSetupPath->setText(DiskInfoText() + QStringLiteral("(") + edtPath->text() + QStringLiteral(")"));
-}
 
 // The [module] line's setup field, in the engine's list and in its configuration.
 void TMain::SetModuleSetup(int aLine, bool aSetup)
@@ -225,29 +30,6 @@ void TMain::SetModuleSetup(int aLine, bool aSetup)
     const QString value = setTag(detail::ValueOf(app.Modules[aLine]), "setup", aSetup ? QStringLiteral("1") : QStringLiteral("0"));
     app.Modules[aLine] = name + QLatin1Char('=') + value;
     app.Ini()->WriteString(QStringLiteral("module"), name, value);
-}
-
-int TMain::ApplyModuleSelection()
-{
-    int shown = 0;
-    for (int i = 0; i < 10; ++i) {
-        if (lblItem[i]->isHidden())
-            continue;
-        SetModuleSetup(lblItem[i]->property("line").toInt(), chkItem[i].Ticked());
-        ++shown;
-    }
-    return shown;
-}
-
-void TMain::btnItemsBackClick()
-{
-    FItemsShown = false;
-    ShowStartPage();
-}
-
-void TMain::btnItemsNextClick()
-{
-    StartRun(App().Mode);
 }
 
 // --- runs --------------------------------------------------------------------------------------
@@ -272,11 +54,11 @@ void TMain::StartRun(int aMode)
                                           T(QStringLiteral("IDS_DAILOG_QUERY"))) != TkvLib::IDYES)
                 return;
         }
-        if (!TakeInstallPath())
+        if (!StartPage->TakeInstallPath())
             return;
     }
-    if (FItemsShown) {
-        if (ApplyModuleSelection() == 0) {
+    if (ItemsPage->Shown) {
+        if (ItemsPage->ApplyModuleSelection() == 0) {
             TkvLib::MsgBox(F(QStringLiteral("IDS_PLEASESELECTITEM"), {T(ModeKey(aMode))}),
                            T(QStringLiteral("IDS_DAILOG_MESSAGE")));
             return;
@@ -289,30 +71,16 @@ void TMain::StartRun(int aMode)
     }
     app.Mode = aMode;
     // The finish page's removal of the folder is also recorded by the run, for a killed one.
-    app.CompleteUninstall = aMode == TkvApp::mUninstall && FStartedAsUninstaller && chkUninstDeepness.Ticked();
+    app.CompleteUninstall = aMode == TkvApp::mUninstall && FStartedAsUninstaller && StartPage->chkUninstDeepness.Ticked();
     if (aMode != TkvApp::mUninstall)
         FEngine->LoadConfigItems();
-    SetOptionVisible(false);
+    StartPage->SetOptionVisible(false);
 
     // Progress page.
-    lblInstTitle->setText(app.AppTitle);
-    lblInstTitle->setVisible(app.AppInstalSliderUnshowAppTitle != QLatin1String("1"));
-    ShowPage(pnlStepInstall, pgInstall);
+    InstallPage->Show();
     lblClose->setEnabled(false);
-    FSlideCount = sectionKeys(app, app.SlideSection()).size();
-    FSlideIndex = 1;
-    FSlideShown = 0;
-    ShowSlide();
-    tmrSlider.start();
-    lblInstallState->clear();
-    FProgress.SetMax(100);
-    FProgress.SetPosition(0);
-    app.OnStatus = [this](const QString &aText) { lblInstallState->setText(aText); };
-    FEngine->SetProgressSink([this](int aPosition, int aMax) {
-        FProgress.SetMax(std::max(1, aMax));
-        FProgress.SetPosition(aPosition);
-    });
-    FEngine->SetShortcutOptions(chkCreateDeskIcon.Ticked(), chkCreateStartmenu.Ticked());
+    InstallPage->Begin();
+    FEngine->SetShortcutOptions(StartPage->chkCreateDeskIcon.Ticked(), StartPage->chkCreateStartmenu.Ticked());
 
     FRunning = true;
     QString erro;
@@ -328,8 +96,7 @@ void TMain::StartRun(int aMode)
         erro = QStringLiteral("未知错误");
     }
     FRunning = false;
-    app.OnStatus = nullptr;
-    FEngine->SetProgressSink(nullptr);
+    InstallPage->End();
     lblClose->setEnabled(true);
 
     if (raised) {
@@ -342,14 +109,14 @@ void TMain::StartRun(int aMode)
             TkvLib::MsgBox(failText + QStringLiteral(":") + erro, T(QStringLiteral("IDS_DAILOG_MESSAGE")));
             ShowStartPage();
         } else if (FEngine->IsUpdateMode()) {
-            ShowFinishPage();
+            FinishPage->Show();
         } else {
             ShowConfigOrFinish();
         }
         return;
     }
     if (ok) {
-        ShowFinishPage();
+        FinishPage->Show();
         return;
     }
     TkvLib::MsgBox(failText + QStringLiteral(":") + erro, KMsgTitle);
@@ -359,249 +126,14 @@ void TMain::StartRun(int aMode)
         ShowStartPage();
 }
 
-void TMain::tmrSliderTimer()
-{
-    FSlideIndex = FSlideIndex >= FSlideCount ? 1 : FSlideIndex + 1;
-    ShowSlide();
-}
-
-void TMain::ShowSlide()
-{
-    if (FSlideIndex == FSlideShown)
-        return;
-    TkvApp &app = App();
-    if (app.LoadImage(imgSlider, app.SlideSection(), app.SlideKey(FSlideIndex), true, false) && imgSlider->Loaded()) {
-        lblInstallBack->SetTransparent(true);
-        imgSlider->show();
-        FSlideShown = FSlideIndex;
-    } else {
-        FSlideIndex = 1;
-    }
-    lblInstTitle->raise();
-}
-
 // --- configuration pages -----------------------------------------------------------------------
 
 void TMain::ShowConfigOrFinish()
 {
-    if (!ShowConfigPage()) {
+    if (!ConfigPage->Show()) {
         FEngine->WriteHiddenConfigItems();
-        ShowFinishPage();
+        FinishPage->Show();
     }
-}
-
-bool TMain::ShowConfigPage()
-{
-    TkvApp &app = App();
-    for (int i = 0; i < 6; ++i) {
-        lblICfgItem[i]->hide();
-        edtICfgItem[i]->hide();
-        edtICfgItem[i]->clear();
-        FConfigNames[i].clear();
-        FConfigValues[i].clear();
-    }
-    QString name, value;
-    if (!FEngine->NextConfigPage(name, value))
-        return false;
-    const QString module = detail::Tag(name, "item:");
-    const QString title = detail::Tag(name, "itemtitle:");
-    lblICfgTitle->setText(T(QStringLiteral("IDS_CONFIGTITLE")) + title);
-    lblICfgLabel->setText(T(QStringLiteral("IDS_PLEASE,IDS_CONFIG")) + title + T(QStringLiteral("IDS_PARAMS")) +
-                          QStringLiteral(":"));
-    for (int i = 0; i < 6; ++i) {
-        if (i > 0 && !FEngine->NextConfigItemOf(module, name, value))
-            break;
-        lblICfgItem[i]->setText(app.ExpandAppMacros(detail::Tag(value, "cfg_title:")) + QStringLiteral("："));
-        QString def = detail::Tag(value, "cfg_value:");
-        if (def.contains(QLatin1String("_path>")))
-            def = app.ExpandPathMacros(def);
-        QString shown;
-        FEngine->ReadConfigItem(value, def, shown);
-        edtICfgItem[i]->setText(shown);
-        edtICfgItem[i]->setProperty("tag", detail::Tag(value, "value_type:").toInt());
-        edtICfgItem[i]->setValidator(detail::Tag(value, "value_type:") == QLatin1String("1")
-                                         ? new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")),
-                                                                           edtICfgItem[i])
-                                         : nullptr);
-        lblICfgItem[i]->show();
-        edtICfgItem[i]->show();
-        FConfigNames[i] = name;
-        FConfigValues[i] = value;
-    }
-    ShowPage(pnlStepConfig, pgConfig);
-    return true;
-}
-
-void TMain::btnICFGNextClick()
-{
-    for (int i = 0; i < 6; ++i) {
-        if (edtICfgItem[i]->isHidden())
-            continue;
-        if (edtICfgItem[i]->text().isEmpty()) {
-            TkvLib::MsgBox(T(QStringLiteral("IDS_PLEASE,IDS_INPUT")) + lblICfgItem[i]->text().section(QStringLiteral("："), 0, 0) +
-                               T(QStringLiteral("IDS_PARAMS")) + QStringLiteral("！"),
-                           T(QStringLiteral("IDS_DAILOG_MESSAGE")));
-            edtICfgItem[i]->setFocus();
-            return;
-        }
-        FEngine->WriteConfigItem(FConfigValues[i], edtICfgItem[i]->text());
-    }
-    ShowConfigOrFinish();
-}
-
-// --- finish page -------------------------------------------------------------------------------
-
-int TMain::CountFinishTasks()
-{
-    const QStringList tasks = FEngine->LoadFinishTasks(App().Mode);
-    return int(std::count_if(tasks.cbegin(), tasks.cend(),
-                             [](const QString &t) { return detail::Tag(detail::ValueOf(t), "is_can_select:") == QLatin1String("1"); }));
-}
-
-void TMain::ShowFinishPage()
-{
-    TkvApp &app = App();
-    const int mode = app.Mode;
-    const bool update = FEngine->IsUpdateMode();
-    lblFinishTitle->setText(T(ModeKey(mode)) + T(QStringLiteral("IDS_SUCCESS")));
-    lblFinishWord->setText(mode == TkvApp::mUninstall ? app.AppUnInstWord : app.AppInstWord);
-    lblFinishAppVersion->setText(app.AppTitle + QLatin1Char(' ') + app.AppVersion);
-    tmrSlider.stop();
-    const bool maintenance = mode == TkvApp::mChange || mode == TkvApp::mRepair;
-    const bool tasks = !maintenance && !update && CountFinishTasks() > 0;
-    pnlExecs->setVisible(tasks);
-
-    const int w = 518;
-    const auto band = [&](int aHeight) {
-        lblFinishBack->setGeometry(0, 0, w, aHeight);
-        ImgStepFinshBackImg->setGeometry(0, 0, w, aHeight);
-    };
-    const auto wordAt = [&](int aCentre) {
-        lblFinishWord->move(lblFinishWord->x(), aCentre - lblFinishWord->height() / 2);
-        lblFinishWord->show();
-    };
-    // Title and version sit on the band above the word; a low band leaves room for the word only.
-    const auto compact = [&](bool aCompact) {
-        lblFinishTitle->move(0, aCompact ? 2 : 36);
-        lblFinishAppVersion->setVisible(!aCompact);
-    };
-    const auto plainLayout = [&] {
-        ImgStepFinshBackImg->hide();
-        if (tasks) {
-            band(80);
-            compact(true);
-            wordAt(38 + 14);
-            btnFinish->move(btnFinish->x(), maintenance ? 275 : 318);
-            pnlExecs->setGeometry(0, 100, w, btnFinish->y() - 100);
-        } else {
-            band(218);
-            compact(false);
-            wordAt(95 + 60);
-            btnFinish->move(btnFinish->x(), 300);
-        }
-    };
-    ImgIOSQRCode->hide();
-    lblIOSQRCode->hide();
-    if (mode == TkvApp::mUninstall) {
-        if (app.LoadImage(ImgStepFinshBackImg, QStringLiteral("app_res"), QStringLiteral("res_uninsted_back_img"), true, false)) {
-            band(218);
-            ImgStepFinshBackImg->show();
-            btnFinish->move(btnFinish->x(), 318);
-            lblFinishWord->hide();
-            if (tasks)
-                pnlExecs->setGeometry(0, 218, w, 100);
-        } else {
-            plainLayout();
-        }
-    } else {
-        btnFinish->move(btnFinish->x(), maintenance ? 275 : 318);
-        const bool back = app.LoadImage(ImgStepFinshBackImg, QStringLiteral("app_res"), QStringLiteral("res_insted_back_img"), true, false);
-        const bool code = app.LoadImage(ImgIOSQRCode, QStringLiteral("app_res"), QStringLiteral("res_down_qrcode_ios"), true, false);
-        if (code) {
-            band(218);
-            ImgStepFinshBackImg->setVisible(back);
-            pnlExecs->setGeometry(0, 218, w - 120, btnFinish->y() - 218);
-            ImgIOSQRCode->show();
-            lblIOSQRCode->show();
-            lblFinishWord->hide();
-        } else {
-            plainLayout();
-        }
-    }
-    ImgStepFinshBackImg->stackUnder(lblFinishTitle);
-    lblFinishBack->stackUnder(ImgStepFinshBackImg);
-    ShowPage(pnlStepFinsh, pgFinish);
-    if (!update && (mode == TkvApp::mInstall || mode == TkvApp::mUninstall))
-        ShowFinishTasks();
-}
-
-void TMain::ShowFinishTasks()
-{
-    const QStringList tasks = FEngine->LoadFinishTasks(App().Mode);
-    int items = 0, longest = 0;
-    for (int i = 0; i < 10; ++i) {
-        lblExec[i]->hide();
-        chkExec[i].SetVisible(false);
-    }
-    for (const QString &t : tasks) {
-        const QString value = detail::ValueOf(t);
-        if (detail::Tag(value, "is_can_select:") != QLatin1String("1") || items >= 10)
-            continue;
-        lblExec[items]->setText(detail::Tag(value, "exec_name:"));
-        lblExec[items]->setToolTip(detail::KeyOf(t));
-        chkExec[items].SetTicked(detail::Tag(value, "is_def_select:") == QLatin1String("1"));
-        longest = std::max(longest, TkvLib::GetCharCount(lblExec[items]->text()));
-        ++items;
-    }
-    const int rows = items;
-    const bool two = (longest > 8 && items > 4) || pnlExecs->height() < rows * 37;
-    const int columnRows = two ? (items + 1) / 2 : items;
-    const int top0 = std::max(4, (pnlExecs->height() - columnRows * 35) / 2);
-    const int oneLeft = (pnlExecs->width() - 12 * std::max(longest, 1) - 24) / 2 + 24;
-    for (int i = 0; i < items; ++i) {
-        const int left = two ? (i % 2 == 0 ? 102 : 310) : oneLeft;
-        const int top = top0 + (two ? i / 2 : i) * 35;
-        lblExec[i]->setGeometry(left, top, 200, 24);
-        chkExec[i].MoveTo(left - 24, top + 4);
-        lblExec[i]->show();
-        chkExec[i].SetVisible(true);
-    }
-}
-
-void TMain::lblExecClick(int aIndex)
-{
-    chkExec[aIndex].Toggle();
-}
-
-void TMain::ApplyFinishTaskSelection()
-{
-    for (int i = 0; i < 10; ++i)
-        if (lblExec[i]->isVisible())
-            FEngine->SelectFinishTask(lblExec[i]->toolTip(), chkExec[i].Ticked());
-}
-
-void TMain::RunFinishActions()
-{
-    if (FFinishing)
-        return;
-    FFinishing = true;
-    btnFinish->setEnabled(false);
-    const int mode = App().Mode;
-    FEngine->LoadFinishTasks(mode);
-    if (pnlExecs->isVisible())
-        ApplyFinishTaskSelection();
-    FEngine->RunFinishTasks(mode);
-    if (FEngine->IsUpdateMode() && (mode == TkvApp::mChange || mode == TkvApp::mRepair))
-        FEngine->RestartUpgradeService();
-    if (mode == TkvApp::mUninstall && FStartedAsUninstaller)
-        FEngine->SelfDelete(chkUninstDeepness.Ticked());
-    btnFinish->setEnabled(true);
-}
-
-void TMain::btnFinishClick()
-{
-    RunFinishActions();
-    close();
 }
 
 } // namespace mirnel

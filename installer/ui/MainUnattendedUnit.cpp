@@ -9,6 +9,8 @@
 
 namespace mirnel {
 
+using namespace mainunit;
+
 // --- unattended runs ---------------------------------------------------------------------------
 
 bool TUnattended::Parse(const QStringList &aArgs, TUnattended &aResult, QString &aErro)
@@ -66,51 +68,51 @@ void TMain::RunUnattended()
     TkvLabel *button = nullptr;
     switch (run.Mode) {
     case TkvApp::mInstall:
-        button = FStartedAsUninstaller ? nullptr : btnStart;
+        button = FStartedAsUninstaller ? nullptr : StartPage->btnStart;
         break;
     case TkvApp::mChange:
-        button = btnEdit;
+        button = StartPage->btnEdit;
         break;
     case TkvApp::mRepair:
-        button = btnRepair;
+        button = StartPage->btnRepair;
         break;
     default:
-        button = FStartedAsUninstaller ? btnStart : btnUnInstall;
+        button = FStartedAsUninstaller ? StartPage->btnStart : StartPage->btnUnInstall;
         break;
     }
     if (!button || button->isHidden() || !button->isEnabled()) {
         EndUnattended(1, QStringLiteral("this run is not offered here: ") + QString::number(run.Mode));
         return;
     }
-    if (FStartedAsUninstaller && !chkUninstDeepness.Chk->isHidden())
-        chkUninstDeepness.SetTicked(run.Complete);
+    if (FStartedAsUninstaller && !StartPage->chkUninstDeepness.Chk->isHidden())
+        StartPage->chkUninstDeepness.SetTicked(run.Complete);
     FUnattendedBox.clear();
-    if (button == btnStart)
-        btnStartClick();
-    else if (button == btnEdit)
-        btnEditClick();
-    else if (button == btnRepair)
-        btnRepairClick();
+    if (button == StartPage->btnStart)
+        StartPage->btnStartClick();
+    else if (button == StartPage->btnEdit)
+        StartPage->btnEditClick();
+    else if (button == StartPage->btnRepair)
+        StartPage->btnRepairClick();
     else
-        btnUnInstallClick();
+        StartPage->btnUnInstallClick();
     if (FPage == pgItems) {
         for (const auto &m : run.Modules) {
             int i = 0;
-            while (i < 10 && (lblItem[i]->isHidden() || lblItem[i]->toolTip().compare(m.first, Qt::CaseInsensitive) != 0))
+            while (i < 10 && (ItemsPage->lblItem[i]->isHidden() || ItemsPage->lblItem[i]->toolTip().compare(m.first, Qt::CaseInsensitive) != 0))
                 ++i;
             if (i == 10) {
                 EndUnattended(1, QStringLiteral("no such module on the module page: ") + m.first);
                 return;
             }
-            chkItem[i].SetTicked(m.second);
+            ItemsPage->chkItem[i].SetTicked(m.second);
         }
-        btnItemsNextClick();
+        ItemsPage->btnItemsNextClick();
     }
     // The configuration pages keep what they show.
     while (FPage == pgConfig) {
-        const QString before = lblICfgTitle->text() + lblICfgItem[0]->text();
-        btnICFGNextClick();
-        if (FPage == pgConfig && lblICfgTitle->text() + lblICfgItem[0]->text() == before) {
+        const QString before = ConfigPage->lblICfgTitle->text() + ConfigPage->lblICfgItem[0]->text();
+        ConfigPage->btnICFGNextClick();
+        if (FPage == pgConfig && ConfigPage->lblICfgTitle->text() + ConfigPage->lblICfgItem[0]->text() == before) {
             EndUnattended(1, QString());
             return;
         }
@@ -119,7 +121,7 @@ void TMain::RunUnattended()
         EndUnattended(1, QString());
         return;
     }
-    btnFinishClick();
+    FinishPage->btnFinishClick();
     EndUnattended(0, QString());
 }
 

@@ -1,44 +1,27 @@
 #pragma once
-// The installer's wizard: start page (with the options panel), module page, progress page,
-// configuration pages and finish page on one borderless window. It shows what the engine
-// reports and starts its runs; a run pumps the window's events, so the slides keep moving, and
-// no second run starts while one is going. One class in four units: MainUnit (construction, start
-// page, options panel), MainPagesUnit (the pages as built, skin, captions), MainRunUnit (module page,
-// runs, configuration and finish pages) and MainUnattendedUnit (the unattended run).
-#include "installer/ui/kvFormUnit.h"
-#include "installer/ui/kvWizardEngine.h"
-#include "updater/ui/kvProgressBarUtil.h"
+// The installer's wizard: the switch between its pages on one borderless window, and the owner of
+// the engine. Each page is a class of its own that builds, skins, captions, shows and acts on its
+// controls (MainStartPageUnit, MainItemsPageUnit, MainConfigPageUnit, MainInstallPageUnit,
+// MainFinishPageUnit; what they share in MainUnitParts). The wizard shows one page at a time, holds
+// the window's own buttons and starts the runs; a run pumps the window's events, so the slides keep
+// moving, and no second run starts while one is going. MainUnit (construction, start, the window's
+// buttons), MainPagesUnit (skin and captions handed to the pages), MainRunUnit (the runs) and
+// MainUnattendedUnit (the unattended run).
+#include "installer/ui/MainConfigPageUnit.h"
+#include "installer/ui/MainFinishPageUnit.h"
+#include "installer/ui/MainInstallPageUnit.h"
+#include "installer/ui/MainItemsPageUnit.h"
+#include "installer/ui/MainStartPageUnit.h"
+#include "installer/ui/MainUnitParts.h"
 #include "widgets/WindowDrag.h"
 
-#include <QLineEdit>
+#include <array>
 #include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace mirnel {
-
-// A picture control: a label that scales its pixmap to its size.
-class TkvImageLabel : public QLabel, public TkvImage
-{
-public:
-    explicit TkvImageLabel(QWidget *aParent);
-    bool LoadFile(const QString &aFile, bool aTransparent) override;
-    bool LoadData(const QByteArray &aData, const char *aFormat) override;
-    bool Loaded() const { return !pixmap().isNull(); }
-};
-
-// A check item: the "√" box (tag 1 ticked) and the inner label that covers it while unticked.
-struct TkvCheck
-{
-    TkvLabel *Chk = nullptr;
-    TkvLabel *In = nullptr;
-    bool Ticked() const;
-    void SetTicked(bool aTicked);
-    void Toggle() { SetTicked(!Ticked()); }
-    void SetVisible(bool aVisible);
-    void MoveTo(int aLeft, int aTop);
-};
 
 // An unattended run: the wizard clicks its own buttons as a user would, answers every question
 // No, and ends with 0 on the finish page, else 1 with the reason on standard error.
@@ -67,80 +50,39 @@ public:
     TkvWizardEngine &Engine() { return *FEngine; }
     // Set before the window shows; the run starts once the start page is ready.
     void SetUnattended(const TUnattended &aRun);
+    // What the pages ask of the wizard.
+    void ShowPage(QWidget *aPage, TPage aKind);
+    bool StartedAsUninstaller() const { return FStartedAsUninstaller; }
+    // After an install's run and each configuration page: the next configuration page, else the
+    // finish page.
+    void ShowConfigOrFinish();
+    void StartRun(int aMode);
+    // The [module] line's setup field, in the engine's list and in its configuration.
+    void SetModuleSetup(int aLine, bool aSetup);
+    void ShowStartPage();
+    // The window's height: the start page's, and what the options panel adds.
+    void FitHeight(int aExtra);
+    bool ItemsNeeded() const { return FItemsNeeded; }
+    // A run offered on the start page: the module page first where the modules are chosen.
+    void ChooseRun(int aMode);
     // The folder chooser of "...": a local folder, or empty when nothing was chosen. Tests put their
     // own in place of the dialog.
     std::function<QString(QWidget *aParent, const QString &aTitle, const QString &aStart)> FolderChooser;
 
-    // Start page.
-    QWidget *pnlStepStart = nullptr;
-    TkvLabel *lblSetp1Back = nullptr;
-    TkvImageLabel *imgAppStepStartLogo = nullptr, *imgAppLogo = nullptr;
-    TkvLabel *lblTitle = nullptr, *lblAppTitle = nullptr, *lblAppVersion = nullptr;
+    // The window's own buttons, on whichever page shows.
     TkvLabel *lblMin = nullptr, *lblMinBack = nullptr, *lblClose = nullptr, *lblCloseBack = nullptr;
-    TkvLabel *btnStart = nullptr, *btnEdit = nullptr, *btnRepair = nullptr, *btnUnInstall = nullptr;
-    TkvCheck chkAgreementOk, chkUninstDeepness;
-    TkvLabel *lblReadAndOK = nullptr, *lblAgreement = nullptr, *lblUninstDeepness = nullptr;
-    TkvLabel *lblSysRequire = nullptr, *lblOperDesc = nullptr, *lblInstedInfo = nullptr, *lblOption = nullptr;
-    TkvLabel *Button1 = nullptr;
-    // Options panel.
-    QWidget *pnlStepOption = nullptr;
-    TkvLabel *lblSetupPathLabel = nullptr, *btnPath = nullptr, *lblPathInfo = nullptr, *lblDriveMap = nullptr;
-    QLineEdit *edtPath = nullptr;
-    TkvCheck chkCreateDeskIcon, chkCreateStartmenu;
-    TkvLabel *lblCreateDeskIcon = nullptr, *lblCreateStartmenu = nullptr;
-    // Module page.
-    QWidget *pnlStepItems = nullptr, *pnlItems = nullptr;
-    TkvLabel *lblItemTitle = nullptr;
-    TkvLabel *lblGroup[5] = {};
-    TkvLabel *lblItem[10] = {};
-    TkvCheck chkItem[10];
-    TkvLabel *lblItemsFileInfo1 = nullptr, *lblItemsFileSize = nullptr, *lblItemsFileInfo2 = nullptr,
-             *lblItemsSetupPath = nullptr;
-    TkvLabel *btnItemsBack = nullptr, *btnItemsNext = nullptr;
-    // Configuration page.
-    QWidget *pnlStepConfig = nullptr, *pnlICfg = nullptr;
-    TkvLabel *lblICfgTitle = nullptr, *lblICfgLabel = nullptr;
-    TkvLabel *lblICfgItem[6] = {};
-    QLineEdit *edtICfgItem[6] = {};
-    TkvLabel *btnICFGNext = nullptr, *btnICFGBack = nullptr;
-    // Progress page.
-    QWidget *pnlStepInstall = nullptr;
-    TkvImageLabel *imgSlider = nullptr;
-    TkvLabel *lblInstallBack = nullptr, *lblInstTitle = nullptr, *lblInstallState = nullptr;
-    TkvLabel *PBarBack = nullptr, *PBar = nullptr, *PBarHint = nullptr;
-    relupa::TkvProgressBar FProgress{relupa::TkvProgressBarKind::pkInstaller};
-    // Finish page.
-    QWidget *pnlStepFinsh = nullptr, *pnlExecs = nullptr;
-    TkvLabel *lblFinishBack = nullptr, *lblFinishTitle = nullptr, *lblFinishAppVersion = nullptr,
-             *lblFinishWord = nullptr, *lblIOSQRCode = nullptr, *btnFinish = nullptr;
-    TkvImageLabel *ImgStepFinshBackImg = nullptr, *ImgIOSQRCode = nullptr;
-    TkvLabel *lblExec[10] = {};
-    TkvCheck chkExec[10];
+    TkvStartPage *StartPage = nullptr;
+    TkvItemsPage *ItemsPage = nullptr;
+    TkvConfigPage *ConfigPage = nullptr;
+    TkvInstallPage *InstallPage = nullptr;
+    TkvFinishPage *FinishPage = nullptr;
 
-    QTimer tmrStart, tmrLoading, tmrSlider;
+    QTimer tmrStart;
 
 public slots:
     void tmrStartTimer();
-    void tmrLoadingTimer();
-    void tmrSliderTimer();
-    void btnStartClick();
-    void btnEditClick();
-    void btnRepairClick();
-    void btnUnInstallClick();
-    void btnItemsNextClick();
-    void btnItemsBackClick();
-    void btnICFGNextClick();
-    void btnFinishClick();
     void lblCloseClick();
     void lblMinClick();
-    void btnPathClick();
-    void edtPathChange();
-    void lblOptionClick();
-    void lblReadAndOKClick();
-    void lblAgreementClick();
-    void lblItemClick(int aIndex);
-    void lblExecClick(int aIndex);
-    void chkUninstDeepnessClick();
 
 protected:
     void FormShow() override;
@@ -152,48 +94,9 @@ protected:
     virtual void ApplyCaptions();
 
 private:
-    QString T(const QString &aKeys) const;
-    QString F(const QString &aKeys, const QStringList &aArgs) const;
     TkvApp &App() { return FEngine->App(); }
-    void BuildStartPage();
-    void BuildItemsPage();
-    void BuildConfigPage();
-    void BuildInstallPage();
-    void BuildFinishPage();
-    TkvLabel *Button(QWidget *aParent, const QString &aText, const QRect &aRect);
-    TkvCheck Check(QWidget *aParent, int aLeft, int aTop);
-    void WireButtonHover(TkvLabel *aButton);
-    void CheckItem(QWidget *aParent, TkvLabel *&aLabel, TkvCheck &aCheck, const std::function<void()> &aClick);
-    void SetModuleSetup(int aLine, bool aSetup);
+    std::array<TkvWizardPage *, 5> Pages() const { return {StartPage, ItemsPage, ConfigPage, InstallPage, FinishPage}; }
 
-    void ShowPage(QWidget *aPage, TPage aKind);
-    void ShowStartPage();
-    void SetOptionVisible(bool aVisible);
-    void ShowDiskInfo();
-    QString DiskInfoText() const;
-    // Where the drive C: of the paths lies on this machine.
-    static QString DriveMapText();
-    QString Drive() const;
-    bool CheckPath();
-    // The path field's folder becomes the install folder; false, with the options open and a box,
-    // when it cannot be prepared.
-    bool TakeInstallPath();
-    // A run offered on the start page: the module page first where the modules are chosen.
-    void ChooseRun(int aMode);
-    void ShowItemsPage();
-    void LayoutModules();
-    void UpdateNeededSize();
-    int ApplyModuleSelection();
-    void StartRun(int aMode);
-    void ShowConfigOrFinish();
-    bool ShowConfigPage();
-    void ShowFinishPage();
-    int CountFinishTasks();
-    void ShowFinishTasks();
-    void ApplyFinishTaskSelection();
-    void RunFinishActions();
-    void ShowSlide();
-    QString ModeKey(int aMode) const;
     void RunUnattended();
     void EndUnattended(int aCode, const QString &aWhy);
 
@@ -203,17 +106,8 @@ private:
     QWidget *FPageWidget = nullptr;
     int FBaseHeight = 393;
     bool FItemsNeeded = false;
-    bool FItemsShown = false;
     bool FStartedAsUninstaller = false;
-    bool FOptionAtStart = false;
-    bool FOptionOpen = false;
-    bool FDiskInfoOnce = false;
     bool FRunning = false;
-    bool FFinishing = false;
-    int FSlideIndex = 1, FSlideShown = 0, FSlideCount = 0;
-    int FDots = 0;
-    QString FConfigNames[6];
-    QString FConfigValues[6];
     widgets::TWindowDrag FDrag;
     std::optional<TUnattended> FUnattended;
     QString FUnattendedBox; // the last box an unattended run answered

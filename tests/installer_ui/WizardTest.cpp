@@ -83,7 +83,7 @@ protected:
     int Item(const QString &aCaption) const
     {
         for (int i = 0; i < 10; ++i)
-            if (FMain->lblItem[i]->isVisible() && FMain->lblItem[i]->text() == aCaption)
+            if (FMain->ItemsPage->lblItem[i]->isVisible() && FMain->ItemsPage->lblItem[i]->text() == aCaption)
                 return i;
         return -1;
     }
@@ -115,70 +115,70 @@ TEST_F(Wizard, InstallThroughModulesSettingsAndFinish)
                          QStringLiteral("{T2}=exec_name:查看使用说明;is_can_select:1;is_def_select:0;"),
                          QStringLiteral("{T3}=exec_name:后台任务;is_can_select:0;is_def_select:1;")};
     });
-    EXPECT_EQ(FMain->lblTitle->text(), Text("IDS_WELCOME"));
-    EXPECT_EQ(FMain->btnStart->text(), Text("IDS_BUTTON_READY") + Text("IDS_BUTTON_INSTALL"));
-    EXPECT_TRUE(FMain->lblAgreement->isVisible()); // the sample carries an agreement
-    EXPECT_EQ(FMain->edtPath->text(), QStringLiteral("C:\\Kavo软件\\Vantora\\"));
+    EXPECT_EQ(FMain->StartPage->lblTitle->text(), Text("IDS_WELCOME"));
+    EXPECT_EQ(FMain->StartPage->btnStart->text(), Text("IDS_BUTTON_READY") + Text("IDS_BUTTON_INSTALL"));
+    EXPECT_TRUE(FMain->StartPage->lblAgreement->isVisible()); // the sample carries an agreement
+    EXPECT_EQ(FMain->StartPage->edtPath->text(), QStringLiteral("C:\\Kavo软件\\Vantora\\"));
 
-    Click(FMain->btnStart);
+    Click(FMain->StartPage->btnStart);
     ASSERT_EQ(FMain->CurrentPage(), TMain::pgItems);
-    EXPECT_EQ(FMain->lblItemTitle->text(), QStringLiteral("请选择安装模块"));
+    EXPECT_EQ(FMain->ItemsPage->lblItemTitle->text(), QStringLiteral("请选择安装模块"));
     // Grouped modules first under their captions; the base library is not offered.
-    EXPECT_EQ(FMain->lblGroup[0]->text(), QStringLiteral("主程序"));
-    EXPECT_EQ(FMain->lblGroup[1]->text(), QStringLiteral("帮助"));
+    EXPECT_EQ(FMain->ItemsPage->lblGroup[0]->text(), QStringLiteral("主程序"));
+    EXPECT_EQ(FMain->ItemsPage->lblGroup[1]->text(), QStringLiteral("帮助"));
     EXPECT_EQ(Item(QStringLiteral("运行库")), -1);
     const int pos = Item(QStringLiteral("收银对接")), docs = Item(QStringLiteral("使用文档"));
     ASSERT_GE(pos, 0);
     ASSERT_GE(docs, 0);
-    EXPECT_TRUE(FMain->chkItem[pos].Ticked());
-    EXPECT_FALSE(FMain->chkItem[docs].Ticked());
+    EXPECT_TRUE(FMain->ItemsPage->chkItem[pos].Ticked());
+    EXPECT_FALSE(FMain->ItemsPage->chkItem[docs].Ticked());
     // 8 MB base + 50 MB + 10 MB, then the manual's 3 MB once it is ticked.
-    EXPECT_EQ(FMain->lblItemsFileSize->text(), QStringLiteral("68.00 MB"));
-    Click(FMain->lblItem[docs]);
-    EXPECT_EQ(FMain->lblItemsFileSize->text(), QStringLiteral("71.00 MB"));
-    Click(FMain->lblItem[pos]);
+    EXPECT_EQ(FMain->ItemsPage->lblItemsFileSize->text(), QStringLiteral("68.00 MB"));
+    Click(FMain->ItemsPage->lblItem[docs]);
+    EXPECT_EQ(FMain->ItemsPage->lblItemsFileSize->text(), QStringLiteral("71.00 MB"));
+    Click(FMain->ItemsPage->lblItem[pos]);
 
-    Click(FMain->btnItemsNext);
+    Click(FMain->ItemsPage->btnItemsNext);
     EXPECT_EQ(E->Calls.filter(QStringLiteral("Run")), QStringList{QStringLiteral("Run 0")});
     EXPECT_TRUE(E->Calls.contains(QStringLiteral("Shortcuts 1 1")));
     EXPECT_TRUE(Module(QStringLiteral("Pos")).contains(QLatin1String("setup:0;")));
     EXPECT_TRUE(Module(QStringLiteral("Docs")).contains(QLatin1String("setup:1;")));
     EXPECT_TRUE(Module(QStringLiteral("Core")).contains(QLatin1String("setup:1;")));
-    EXPECT_EQ(FMain->lblInstallState->text(), QStringLiteral("正在安装：网店助手,请稍候..."));
-    EXPECT_EQ(FMain->FProgress.Position(), 1);
+    EXPECT_EQ(FMain->InstallPage->lblInstallState->text(), QStringLiteral("正在安装：网店助手,请稍候..."));
+    EXPECT_EQ(FMain->InstallPage->FProgress.Position(), 1);
 
     // Eleven shown items: a page of six, then one of five.
     ASSERT_EQ(FMain->CurrentPage(), TMain::pgConfig);
-    EXPECT_EQ(FMain->lblICfgTitle->text(), Text("IDS_CONFIGTITLE") + QStringLiteral("网店助手"));
-    EXPECT_EQ(FMain->lblICfgItem[0]->text(), QStringLiteral("参数1："));
-    EXPECT_TRUE(FMain->edtICfgItem[5]->isVisible());
-    EXPECT_EQ(FMain->edtICfgItem[5]->text(), QStringLiteral("v6"));
+    EXPECT_EQ(FMain->ConfigPage->lblICfgTitle->text(), Text("IDS_CONFIGTITLE") + QStringLiteral("网店助手"));
+    EXPECT_EQ(FMain->ConfigPage->lblICfgItem[0]->text(), QStringLiteral("参数1："));
+    EXPECT_TRUE(FMain->ConfigPage->edtICfgItem[5]->isVisible());
+    EXPECT_EQ(FMain->ConfigPage->edtICfgItem[5]->text(), QStringLiteral("v6"));
     // An empty edit keeps the user on the page; the edits before it are already written.
-    FMain->edtICfgItem[2]->clear();
-    Click(FMain->btnICFGNext);
+    FMain->ConfigPage->edtICfgItem[2]->clear();
+    Click(FMain->ConfigPage->btnICFGNext);
     EXPECT_EQ(FMain->CurrentPage(), TMain::pgConfig);
     EXPECT_EQ(Boxes.value(0), Text("IDS_DAILOG_MESSAGE") + QStringLiteral("|请输入参数3参数！"));
     EXPECT_EQ(E->Calls.filter(QStringLiteral("Write N")), (QStringList{QStringLiteral("Write N1=v1"), QStringLiteral("Write N2=v2")}));
-    FMain->edtICfgItem[2]->setText(QStringLiteral("门店01"));
-    Click(FMain->btnICFGNext);
+    FMain->ConfigPage->edtICfgItem[2]->setText(QStringLiteral("门店01"));
+    Click(FMain->ConfigPage->btnICFGNext);
     ASSERT_EQ(FMain->CurrentPage(), TMain::pgConfig);
-    EXPECT_EQ(FMain->lblICfgItem[0]->text(), QStringLiteral("参数7："));
-    EXPECT_TRUE(FMain->edtICfgItem[4]->isVisible());
-    EXPECT_FALSE(FMain->edtICfgItem[5]->isVisible());
+    EXPECT_EQ(FMain->ConfigPage->lblICfgItem[0]->text(), QStringLiteral("参数7："));
+    EXPECT_TRUE(FMain->ConfigPage->edtICfgItem[4]->isVisible());
+    EXPECT_FALSE(FMain->ConfigPage->edtICfgItem[5]->isVisible());
     EXPECT_FALSE(E->Calls.contains(QStringLiteral("WriteHidden")));
-    Click(FMain->btnICFGNext);
+    Click(FMain->ConfigPage->btnICFGNext);
     EXPECT_TRUE(E->Calls.contains(QStringLiteral("Write N3=门店01")));
     EXPECT_TRUE(E->Calls.contains(QStringLiteral("Write N11=v11")));
     EXPECT_TRUE(E->Calls.contains(QStringLiteral("WriteHidden")));
 
     ASSERT_EQ(FMain->CurrentPage(), TMain::pgFinish);
-    EXPECT_EQ(FMain->lblFinishTitle->text(), QStringLiteral("安装成功"));
-    EXPECT_TRUE(FMain->pnlExecs->isVisible());
-    EXPECT_EQ(FMain->lblExec[0]->text(), QStringLiteral("运行Kavoro网店助手"));
-    EXPECT_TRUE(FMain->chkExec[0].Ticked());
-    EXPECT_FALSE(FMain->chkExec[1].Ticked());
-    EXPECT_FALSE(FMain->lblExec[2]->isVisible()); // not selectable: runs without being shown
-    Click(FMain->lblExec[1]);
+    EXPECT_EQ(FMain->FinishPage->lblFinishTitle->text(), QStringLiteral("安装成功"));
+    EXPECT_TRUE(FMain->FinishPage->pnlExecs->isVisible());
+    EXPECT_EQ(FMain->FinishPage->lblExec[0]->text(), QStringLiteral("运行Kavoro网店助手"));
+    EXPECT_TRUE(FMain->FinishPage->chkExec[0].Ticked());
+    EXPECT_FALSE(FMain->FinishPage->chkExec[1].Ticked());
+    EXPECT_FALSE(FMain->FinishPage->lblExec[2]->isVisible()); // not selectable: runs without being shown
+    Click(FMain->FinishPage->lblExec[1]);
     // Closing from the finish page runs the finish actions like the button.
     Click(FMain->lblClose);
     EXPECT_TRUE(E->Calls.contains(QStringLiteral("Select {T1} 1")));
@@ -194,14 +194,14 @@ TEST_F(Wizard, ARunCannotStartTwiceNorTheWindowCloseDuringIt)
         e.DuringRun = [this] {
             EXPECT_TRUE(FMain->Running());
             EXPECT_FALSE(FMain->lblClose->isEnabled());
-            FMain->btnItemsNextClick();
-            FMain->btnStartClick();
+            FMain->ItemsPage->btnItemsNextClick();
+            FMain->StartPage->btnStartClick();
             FMain->close();
             EXPECT_TRUE(FMain->isVisible());
         };
     });
-    Click(FMain->btnStart);
-    Click(FMain->btnItemsNext);
+    Click(FMain->StartPage->btnStart);
+    Click(FMain->ItemsPage->btnItemsNext);
     EXPECT_EQ(E->Calls.filter(QStringLiteral("Run")).size(), 1);
     EXPECT_EQ(FMain->CurrentPage(), TMain::pgFinish);
     EXPECT_TRUE(FMain->lblClose->isEnabled());
@@ -235,24 +235,24 @@ TEST_F(Wizard, EachModeRunsOnceAndEndsWhereItShould)
                 e.RunErro = QStringLiteral("磁盘已满");
             });
             if (c.Installed) {
-                EXPECT_EQ(FMain->lblTitle->text(), Text("IDS_THANKTOUSE"));
-                EXPECT_FALSE(FMain->btnStart->isVisible());
-                EXPECT_FALSE(FMain->lblOption->isVisible());
+                EXPECT_EQ(FMain->StartPage->lblTitle->text(), Text("IDS_THANKTOUSE"));
+                EXPECT_FALSE(FMain->StartPage->btnStart->isVisible());
+                EXPECT_FALSE(FMain->StartPage->lblOption->isVisible());
             }
-            TkvLabel *buttons[] = {FMain->btnStart, FMain->btnEdit, FMain->btnRepair, FMain->btnUnInstall};
+            TkvLabel *buttons[] = {FMain->StartPage->btnStart, FMain->StartPage->btnEdit, FMain->StartPage->btnRepair, FMain->StartPage->btnUnInstall};
             Click(buttons[c.Button]);
             EXPECT_EQ(FMain->CurrentPage() == TMain::pgItems, c.ModulePage);
             if (c.ModulePage) {
-                EXPECT_EQ(FMain->lblItemTitle->text(), QStringLiteral("请选择%1模块").arg(QString::fromUtf8(c.Title)));
-                Click(FMain->btnItemsNext);
+                EXPECT_EQ(FMain->ItemsPage->lblItemTitle->text(), QStringLiteral("请选择%1模块").arg(QString::fromUtf8(c.Title)));
+                Click(FMain->ItemsPage->btnItemsNext);
             }
             EXPECT_EQ(E->Calls.filter(QStringLiteral("Run")), QStringList{QStringLiteral("Run %1").arg(c.Mode)});
             EXPECT_EQ(E->Calls.contains(QStringLiteral("LoadConfigItems")), c.Mode != 3);
             if (ok) {
                 EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join(QLatin1Char('\n')).toStdString();
                 ASSERT_EQ(FMain->CurrentPage(), TMain::pgFinish);
-                EXPECT_EQ(FMain->lblFinishTitle->text(), QString::fromUtf8(c.Title) + QStringLiteral("成功"));
-                Click(FMain->btnFinish);
+                EXPECT_EQ(FMain->FinishPage->lblFinishTitle->text(), QString::fromUtf8(c.Title) + QStringLiteral("成功"));
+                Click(FMain->FinishPage->btnFinish);
                 EXPECT_EQ(E->Calls.filter(QStringLiteral("RunFinishTasks")),
                           QStringList{QStringLiteral("RunFinishTasks %1").arg(c.Mode)});
                 // Only a program started as the uninstaller removes itself.
@@ -273,17 +273,17 @@ TEST_F(Wizard, EachModeRunsOnceAndEndsWhereItShould)
 TEST_F(Wizard, TheUninstallerNeverShowsTheModulePageAndRemovesItself)
 {
     Start({}, true);
-    EXPECT_EQ(FMain->lblTitle->text(), Text("IDS_SORRYTOUNINSTALL"));
-    EXPECT_EQ(FMain->btnStart->text(), Text("IDS_BUTTON_UNINSTALL"));
-    EXPECT_TRUE(FMain->lblUninstDeepness->isVisible());
-    EXPECT_FALSE(FMain->chkUninstDeepness.Ticked());
-    EXPECT_FALSE(FMain->lblAgreement->isVisible());
-    Click(FMain->lblUninstDeepness);
-    Click(FMain->btnStart);
+    EXPECT_EQ(FMain->StartPage->lblTitle->text(), Text("IDS_SORRYTOUNINSTALL"));
+    EXPECT_EQ(FMain->StartPage->btnStart->text(), Text("IDS_BUTTON_UNINSTALL"));
+    EXPECT_TRUE(FMain->StartPage->lblUninstDeepness->isVisible());
+    EXPECT_FALSE(FMain->StartPage->chkUninstDeepness.Ticked());
+    EXPECT_FALSE(FMain->StartPage->lblAgreement->isVisible());
+    Click(FMain->StartPage->lblUninstDeepness);
+    Click(FMain->StartPage->btnStart);
     EXPECT_EQ(E->Calls.filter(QStringLiteral("Run")), QStringList{QStringLiteral("Run 3")});
     ASSERT_EQ(FMain->CurrentPage(), TMain::pgFinish);
-    EXPECT_EQ(FMain->lblFinishWord->text(), E->App().AppUnInstWord);
-    Click(FMain->btnFinish);
+    EXPECT_EQ(FMain->FinishPage->lblFinishWord->text(), E->App().AppUnInstWord);
+    Click(FMain->FinishPage->btnFinish);
     EXPECT_TRUE(E->Calls.contains(QStringLiteral("SelfDelete 1")));
 }
 
@@ -293,8 +293,8 @@ TEST_F(Wizard, WithoutSelectableModulesTheInstallStartsAtOnce)
         for (QString &l : e.App().Modules)
             l.replace(QStringLiteral("can_select:1"), QStringLiteral("can_select:0"));
     });
-    EXPECT_EQ(FMain->btnStart->text(), Text("IDS_IMMEDIATEINSTALL"));
-    Click(FMain->btnStart);
+    EXPECT_EQ(FMain->StartPage->btnStart->text(), Text("IDS_IMMEDIATEINSTALL"));
+    Click(FMain->StartPage->btnStart);
     EXPECT_EQ(E->Calls.filter(QStringLiteral("Run")), QStringList{QStringLiteral("Run 0")});
     EXPECT_EQ(FMain->CurrentPage(), TMain::pgFinish);
 }
@@ -309,8 +309,8 @@ TEST_F(Wizard, AnUnlistedSystemAsksOnceAndNoStops)
             for (QString &l : e.App().Modules)
                 l.replace(QStringLiteral("can_select:1"), QStringLiteral("can_select:0"));
         });
-        EXPECT_TRUE(FMain->lblSysRequire->isVisible());
-        Click(FMain->btnStart);
+        EXPECT_TRUE(FMain->StartPage->lblSysRequire->isVisible());
+        Click(FMain->StartPage->btnStart);
         ASSERT_EQ(Boxes.size(), 1);
         EXPECT_TRUE(Boxes[0].startsWith(Text("IDS_DAILOG_QUERY") + QLatin1Char('|') + Text("IDS_MSG_INSTALLSYSREQUIRE")));
         EXPECT_TRUE(Boxes[0].endsWith(QStringLiteral("系统要求：Windows 95,Windows 98")));
@@ -326,8 +326,8 @@ TEST_F(Wizard, AnEmptyOrInaccessibleFolderStopsBeforeAnyRun)
         SCOPED_TRACE(folder);
         Boxes.clear();
         Start();
-        FMain->edtPath->setText(QString::fromUtf8(folder));
-        Click(FMain->btnStart);
+        FMain->StartPage->edtPath->setText(QString::fromUtf8(folder));
+        Click(FMain->StartPage->btnStart);
         EXPECT_EQ(FMain->CurrentPage(), TMain::pgStart);
         ASSERT_EQ(Boxes.size(), 1);
         EXPECT_TRUE(Boxes[0].contains(QStringLiteral("抱歉")));
@@ -343,11 +343,11 @@ TEST_F(Wizard, AnEmptyOrInaccessibleFolderStopsBeforeAnyRun)
 TEST_F(Wizard, TheFolderButtonStaysInTheDriveMap)
 {
     Start();
-    Click(FMain->lblOption);
+    Click(FMain->StartPage->lblOption);
     const QString c = os::DriveRoot(QLatin1Char('C'));
     ASSERT_FALSE(c.isEmpty());
-    EXPECT_TRUE(FMain->lblDriveMap->isVisible());
-    EXPECT_TRUE(FMain->lblDriveMap->text().contains(c)) << FMain->lblDriveMap->text().toStdString();
+    EXPECT_TRUE(FMain->StartPage->lblDriveMap->isVisible());
+    EXPECT_TRUE(FMain->StartPage->lblDriveMap->text().contains(c)) << FMain->StartPage->lblDriveMap->text().toStdString();
     QStringList starts;
     QString answer;
     FMain->FolderChooser = [&](QWidget *, const QString &, const QString &aStart) {
@@ -372,12 +372,12 @@ TEST_F(Wizard, TheFolderButtonStaysInTheDriveMap)
     for (const Case &k : cases) {
         SCOPED_TRACE(k.Name);
         Boxes.clear();
-        FMain->edtPath->setText(k.Box);
+        FMain->StartPage->edtPath->setText(k.Box);
         answer = k.Answer;
-        Click(FMain->btnPath);
+        Click(FMain->StartPage->btnPath);
         ASSERT_FALSE(starts.isEmpty());
         EXPECT_EQ(starts.last(), k.Start);
-        EXPECT_EQ(FMain->edtPath->text(), k.Result);
+        EXPECT_EQ(FMain->StartPage->edtPath->text(), k.Result);
         ASSERT_EQ(Boxes.size(), k.Refused ? 1 : 0) << Boxes.join(QLatin1Char('\n')).toStdString();
         if (k.Refused) {
             EXPECT_TRUE(Boxes[0].contains(outside)) << Boxes[0].toStdString();
@@ -385,11 +385,11 @@ TEST_F(Wizard, TheFolderButtonStaysInTheDriveMap)
         }
     }
     // A chosen folder is one the install takes.
-    FMain->edtPath->setText(QStringLiteral("C:\\"));
+    FMain->StartPage->edtPath->setText(QStringLiteral("C:\\"));
     answer = c + QStringLiteral("Apps/网店助手");
-    Click(FMain->btnPath);
+    Click(FMain->StartPage->btnPath);
     Boxes.clear();
-    Click(FMain->btnStart);
+    Click(FMain->StartPage->btnStart);
     EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join(QLatin1Char('\n')).toStdString();
     EXPECT_NE(FMain->CurrentPage(), TMain::pgStart);
 }
@@ -397,12 +397,12 @@ TEST_F(Wizard, TheFolderButtonStaysInTheDriveMap)
 TEST_F(Wizard, UnselectedAgreementDisablesTheStart)
 {
     Start();
-    Click(FMain->lblReadAndOK);
-    EXPECT_FALSE(FMain->btnStart->isEnabled());
-    Click(FMain->btnStart);
+    Click(FMain->StartPage->lblReadAndOK);
+    EXPECT_FALSE(FMain->StartPage->btnStart->isEnabled());
+    Click(FMain->StartPage->btnStart);
     EXPECT_EQ(FMain->CurrentPage(), TMain::pgStart);
-    Click(FMain->lblReadAndOK);
-    EXPECT_TRUE(FMain->btnStart->isEnabled());
+    Click(FMain->StartPage->lblReadAndOK);
+    EXPECT_TRUE(FMain->StartPage->btnStart->isEnabled());
 }
 
 // The packed sample through the real engine: install, change, repair and uninstall, each from a
@@ -416,19 +416,19 @@ TEST_F(Wizard, APackedInstallerInstallsChangesRepairsAndUninstalls)
     };
     const auto finish = [&](const QString &aTitle) {
         ASSERT_EQ(FMain->CurrentPage(), TMain::pgFinish) << Boxes.join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(FMain->lblFinishTitle->text(), aTitle);
+        EXPECT_EQ(FMain->FinishPage->lblFinishTitle->text(), aTitle);
         EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join(QLatin1Char('\n')).toStdString();
-        Click(FMain->btnFinish);
+        Click(FMain->FinishPage->btnFinish);
         EXPECT_FALSE(FMain->isVisible());
         FMain.reset();
     };
 
     Open({});
-    EXPECT_EQ(FMain->lblTitle->text(), Text("IDS_WELCOME"));
-    Click(FMain->btnStart);
+    EXPECT_EQ(FMain->StartPage->lblTitle->text(), Text("IDS_WELCOME"));
+    Click(FMain->StartPage->btnStart);
     ASSERT_EQ(FMain->CurrentPage(), TMain::pgItems);
-    Click(FMain->btnItemsNext);
-    EXPECT_EQ(FMain->FProgress.Position(), FMain->FProgress.Max());
+    Click(FMain->ItemsPage->btnItemsNext);
+    EXPECT_EQ(FMain->InstallPage->FProgress.Position(), FMain->InstallPage->FProgress.Max());
     finish(QStringLiteral("安装成功"));
     EXPECT_TRUE(file("Vantora"));
     EXPECT_TRUE(file("libKvAlglibrary.so"));
@@ -438,17 +438,17 @@ TEST_F(Wizard, APackedInstallerInstallsChangesRepairsAndUninstalls)
 
     // Change: the till link goes, the manual comes.
     Open({});
-    EXPECT_EQ(FMain->lblTitle->text(), Text("IDS_THANKTOUSE"));
-    Click(FMain->btnEdit);
+    EXPECT_EQ(FMain->StartPage->lblTitle->text(), Text("IDS_THANKTOUSE"));
+    Click(FMain->StartPage->btnEdit);
     ASSERT_EQ(FMain->CurrentPage(), TMain::pgItems);
     const int pos = Item(QStringLiteral("收银对接")), docs = Item(QStringLiteral("使用文档"));
     ASSERT_GE(pos, 0);
     ASSERT_GE(docs, 0);
-    EXPECT_TRUE(FMain->chkItem[pos].Ticked());
-    EXPECT_FALSE(FMain->chkItem[docs].Ticked());
-    Click(FMain->lblItem[pos]);
-    Click(FMain->lblItem[docs]);
-    Click(FMain->btnItemsNext);
+    EXPECT_TRUE(FMain->ItemsPage->chkItem[pos].Ticked());
+    EXPECT_FALSE(FMain->ItemsPage->chkItem[docs].Ticked());
+    Click(FMain->ItemsPage->lblItem[pos]);
+    Click(FMain->ItemsPage->lblItem[docs]);
+    Click(FMain->ItemsPage->btnItemsNext);
     finish(QStringLiteral("修改成功"));
     EXPECT_FALSE(file("pos/PosBridge.dat"));
     EXPECT_TRUE(file("doc/使用说明.txt"));
@@ -456,21 +456,21 @@ TEST_F(Wizard, APackedInstallerInstallsChangesRepairsAndUninstalls)
     // Repair puts back a lost program file.
     ASSERT_TRUE(QFile::remove(FPack->Local(QStringLiteral("C:\\Kavo软件\\Vantora\\Vantora"))));
     Open({});
-    Click(FMain->btnRepair);
+    Click(FMain->StartPage->btnRepair);
     finish(QStringLiteral("修复成功"));
     EXPECT_TRUE(file("Vantora"));
     EXPECT_FALSE(file("pos/PosBridge.dat"));
 
     // Uninstall: every installed module is ticked for removal.
     Open({});
-    Click(FMain->btnUnInstall);
+    Click(FMain->StartPage->btnUnInstall);
     ASSERT_EQ(FMain->CurrentPage(), TMain::pgItems);
-    Click(FMain->btnItemsNext);
+    Click(FMain->ItemsPage->btnItemsNext);
     finish(QStringLiteral("卸载成功"));
     EXPECT_FALSE(file("Vantora"));
     EXPECT_FALSE(file("doc/使用说明.txt"));
     Open({});
-    EXPECT_EQ(FMain->lblTitle->text(), Text("IDS_WELCOME"));
+    EXPECT_EQ(FMain->StartPage->lblTitle->text(), Text("IDS_WELCOME"));
 }
 
 TEST(Unattended, ArgumentsOfTheSwitch)

@@ -82,21 +82,21 @@ int ShootInstallerWizard(const QString &aOutDir)
             }
             auto main = wizard(scriptRun);
             shoot(main.get(), name + QStringLiteral("start.png"));
-            main->lblOptionClick();
+            main->StartPage->lblOptionClick();
             shoot(main.get(), name + QStringLiteral("start_options.png"));
-            main->lblOptionClick();
+            main->StartPage->lblOptionClick();
 
-            main->btnStartClick();
+            main->StartPage->btnStartClick();
             shoot(main.get(), name + QStringLiteral("modules.png"));
             GEngine->DuringRun = [&] {
                 GEngine->App().ShowStatus(QStringLiteral("安装文件：C:\\Kavo软件\\Vantora\\pos\\PosBridge.dat..."));
-                main->FProgress.SetMax(100);
-                main->FProgress.SetPosition(64);
+                main->InstallPage->FProgress.SetMax(100);
+                main->InstallPage->FProgress.SetPosition(64);
                 shoot(main.get(), name + QStringLiteral("progress.png"));
             };
-            main->btnItemsNextClick();
+            main->ItemsPage->btnItemsNextClick();
             shoot(main.get(), name + QStringLiteral("config.png"));
-            main->btnICFGNextClick();
+            main->ConfigPage->btnICFGNextClick();
             shoot(main.get(), name + QStringLiteral("finish_install.png"));
             main->hide();
         }
@@ -107,7 +107,7 @@ int ShootInstallerWizard(const QString &aOutDir)
                 e.App().SetInstallPath(QStringLiteral("C:\\Kavo软件\\Vantora\\"));
             });
             shoot(main.get(), name + QStringLiteral("start_maintenance.png"));
-            main->btnRepairClick();
+            main->StartPage->btnRepairClick();
             shoot(main.get(), name + QStringLiteral("finish_repair.png"));
             main->hide();
         }
@@ -118,7 +118,7 @@ int ShootInstallerWizard(const QString &aOutDir)
                                                 "src_file:https://www.example.com/feedback;is_can_select:1;is_def_select:1;")};
             });
             shoot(main.get(), name + QStringLiteral("start_uninstall.png"));
-            main->btnStartClick();
+            main->StartPage->btnStartClick();
             shoot(main.get(), name + QStringLiteral("finish_uninstall.png"));
             main->hide();
         }
