@@ -408,6 +408,8 @@ bool TkvApp::InstallFileGroup(QString &aErro, int aMode, const QString &aGroupId
     QStringList lines;
     FIni->ReadSectionValues(aGroupId + QStringLiteral("_files"), lines);
     const QString fileText = Text(QStringLiteral("IDS_FILE"));
+    // Read once: the configuration stays as it is while the group's files go.
+    const QList<TFileTask> before = FileTasks(aGroupName, 2), after = FileTasks(aGroupName, 3);
     for (const QString &line : lines) {
         const QString source = TkvLib::GetTagStr(detail::KeyOf(line), QString());
         const QString value = detail::ValueOf(line);
@@ -421,7 +423,7 @@ bool TkvApp::InstallFileGroup(QString &aErro, int aMode, const QString &aGroupId
             const QString folder = ExpandPathMacros(detail::Tag(value, "dst_path:"));
             target = collapse(folder + name);
             QString erro;
-            RunFileTasks(aMode, aGroupName, erro, target, 2);
+            RunFileTasks(aMode, before, erro, target);
             ShowStatus(aModeText + aGroupTitle + fileText + QStringLiteral("：") + ShortPath(target) + QStringLiteral("..."));
             QString extracted;
             aErro.clear();
@@ -443,7 +445,7 @@ bool TkvApp::InstallFileGroup(QString &aErro, int aMode, const QString &aGroupId
                                        extracted, aGroupTitle, folder, name);
                 TkvLib::DeleteFileRetry(extracted, 3, 30);
             }
-            RunFileTasks(aMode, aGroupName, erro, target, 3);
+            RunFileTasks(aMode, after, erro, target);
             SetProgress(ProgressPos + 1);
             if (OnFileDone)
                 OnFileDone(target);
