@@ -470,8 +470,13 @@ bool TkvApp::PlaceFile(QString &aErro, const QString &aPrefix, const QString &aL
         if (local.isEmpty())
             throw std::runtime_error("invalid target path");
         // 1. The replacement rule. In a folder this run has made only the run can have put the
-        // file, so one look tells; elsewhere another program may still be bringing it.
-        const bool madeByRun = FJournal && FJournal->Active() && FJournal->Made(QFileInfo(local).absolutePath());
+        // file, so one look tells; elsewhere another program may still be bringing it. A missing
+        // folder is made first, as the placement would make it anyway.
+        const QString folder = QFileInfo(local).absolutePath();
+        const bool running = FJournal && FJournal->Active();
+        if (running && !QFileInfo::exists(folder))
+            FJournal->MakeFolder(folder);
+        const bool madeByRun = running && FJournal->Made(folder);
         if (TkvLib::WaitFileExists(aTarget, madeByRun ? 1 : 3, 30)) {
             bool replace = aTagReplace == QLatin1String("1");
             if (aTagReplace == QLatin1String("2"))

@@ -908,11 +908,10 @@ TEST_F(Runs, AMissingTargetIsLookedForOnceInAFolderTheRunMade)
         QStringList Before; // folders below the install folder that are there before the run
         int Pauses;
     } cases[] = {
-        // Only the first file of each folder the placements make (data, doc, skin, manual,
-        // manual\faq) is looked for before its folder is there.
-        {"a first install", {}, 2 * 5},
-        // Then also the eight files of the install folder itself and the manual's guide.
-        {"the install folder and manual\\ were there", {QString(), QStringLiteral("manual")}, 2 * (5 - 1 + 9)},
+        // Every folder is the run's: a missing one is made before its first file is looked for.
+        {"a first install", {}, 0},
+        // The eight files of the install folder itself and the manual's guide.
+        {"the install folder and manual\\ were there", {QString(), QStringLiteral("manual")}, 2 * 9},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
