@@ -408,6 +408,8 @@ bool TkvApp::InstallFileGroup(QString &aErro, int aMode, const QString &aGroupId
     QStringList lines;
     FIni->ReadSectionValues(aGroupId + QStringLiteral("_files"), lines);
     const QString fileText = Text(QStringLiteral("IDS_FILE"));
+    // Read once: the configuration stays as it is while the group's files go.
+    const QList<TFileTask> before = FileTasks(aGroupName, 2), after = FileTasks(aGroupName, 3);
     for (const QString &line : lines) {
         const QString source = TkvLib::GetTagStr(detail::KeyOf(line), QString());
         const QString value = detail::ValueOf(line);
@@ -421,7 +423,7 @@ bool TkvApp::InstallFileGroup(QString &aErro, int aMode, const QString &aGroupId
             const QString folder = ExpandPathMacros(detail::Tag(value, "dst_path:"));
             target = collapse(folder + name);
             QString erro;
-            RunFileTasks(aMode, aGroupName, erro, target, 2);
+            RunFileTasks(aMode, before, erro, target);
             ShowStatus(aModeText + aGroupTitle + fileText + QStringLiteral("：") + ShortPath(target) + QStringLiteral("..."));
             QString extracted;
             aErro.clear();
@@ -443,7 +445,7 @@ bool TkvApp::InstallFileGroup(QString &aErro, int aMode, const QString &aGroupId
                                        extracted, aGroupTitle, folder, name);
                 TkvLib::DeleteFileRetry(extracted, 3, 30);
             }
-            RunFileTasks(aMode, aGroupName, erro, target, 3);
+            RunFileTasks(aMode, after, erro, target);
             SetProgress(ProgressPos + 1);
             if (OnFileDone)
                 OnFileDone(target);
@@ -468,8 +470,13 @@ bool TkvApp::PlaceFile(QString &aErro, const QString &aPrefix, const QString &aL
         if (local.isEmpty())
             throw std::runtime_error("invalid target path");
         // 1. The replacement rule. In a folder this run has made only the run can have put the
-        // file, so one look tells; elsewhere another program may still be bringing it.
-        const bool madeByRun = FJournal && FJournal->Active() && FJournal->Made(QFileInfo(local).absolutePath());
+        // file, so one look tells; elsewhere another program may still be bringing it. A missing
+        // folder is made first, as the placement would make it anyway.
+        const QString folder = QFileInfo(local).absolutePath();
+        const bool running = FJournal && FJournal->Active();
+        if (running && !QFileInfo::exists(folder))
+            FJournal->MakeFolder(folder);
+        const bool madeByRun = running && FJournal->Made(folder);
         if (TkvLib::WaitFileExists(aTarget, madeByRun ? 1 : 3, 30)) {
             bool replace = aTagReplace == QLatin1String("1");
             if (aTagReplace == QLatin1String("2"))

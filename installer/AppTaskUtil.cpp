@@ -91,21 +91,27 @@ void TkvApp::RunUninstallTasks()
     }
 }
 
-bool TkvApp::RunFileTasks(int aMode, const QString &aGroupName, QString &aErro, const QString &aTarget, int aStep)
+QList<TkvApp::TFileTask> TkvApp::FileTasks(const QString &aGroupName, int aStep)
 {
     QStringList lines;
     FIni->ReadSectionValues(aGroupName + QStringLiteral("_exec_") + QString::number(aStep), lines);
     if (lines.isEmpty())
         FIni->ReadSectionValues(QStringLiteral("_exec_") + QString::number(aStep), lines);
-    bool ok = true;
+    QList<TFileTask> tasks;
     for (const QString &line : lines) {
         const QString value = detail::ValueOf(line);
-        if (!fitsBitness(value))
-            continue;
-        const QString src = ExpandFilePath(detail::Tag(value, "src_file:"));
-        if (!src.isEmpty() && src.compare(aTarget, Qt::CaseInsensitive) == 0)
-            ok = RunExecTask(aErro, detail::KeyOf(line), aMode, value);
+        if (fitsBitness(value))
+            tasks.append({detail::KeyOf(line), value, ExpandFilePath(detail::Tag(value, "src_file:"))});
     }
+    return tasks;
+}
+
+bool TkvApp::RunFileTasks(int aMode, const QList<TFileTask> &aTasks, QString &aErro, const QString &aTarget)
+{
+    bool ok = true;
+    for (const TFileTask &task : aTasks)
+        if (!task.Source.isEmpty() && task.Source.compare(aTarget, Qt::CaseInsensitive) == 0)
+            ok = RunExecTask(aErro, task.Id, aMode, task.Value);
     return ok;
 }
 

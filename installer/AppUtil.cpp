@@ -639,7 +639,8 @@ void TkvApp::ShowStatus(const QString &aText, int aPause)
     if (!OnStatus)
         return;
     OnStatus(aText);
-    TkvLib::Delay(1);
+    // The line shows at once; only a pause asked for waits.
+    TkvLib::ProcessMessages();
     if (aPause > 0)
         TkvLib::Delay(aPause);
 }

@@ -188,7 +188,14 @@ public:
     bool RunPreTasks(QString &aErro, int aMode);
     void LoadUninstallTasks();
     void RunUninstallTasks();
-    bool RunFileTasks(int aMode, const QString &aGroupName, QString &aErro, const QString &aTarget, int aStep);
+    // The tasks of [<group name>_exec_<step>] (else [_exec_<step>]) that fit the bitness, each with
+    // its expanded src_file: a group reads them once for all its files.
+    struct TFileTask
+    {
+        QString Id, Value, Source;
+    };
+    QList<TFileTask> FileTasks(const QString &aGroupName, int aStep);
+    bool RunFileTasks(int aMode, const QList<TFileTask> &aTasks, QString &aErro, const QString &aTarget);
     void LoadFinishTasks(const QString &aModule);
     bool RunFinishTasks(int aMode);
     bool RestartUpgradeService();

@@ -45,9 +45,7 @@ const QString KExplorer = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentV
 void defaultSleep(int aMs)
 {
     QThread::msleep(static_cast<unsigned long>(aMs));
-    QCoreApplication *app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread())
-        QCoreApplication::processEvents();
+    TkvLib::ProcessMessages();
 }
 
 QString withSlash(const QString &aDir)
@@ -250,6 +248,13 @@ void TkvLib::Log(const QString &aText, const QString &aName, const QString &aFol
         f.flush();
     } catch (...) {
     }
+}
+
+void TkvLib::ProcessMessages()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        QCoreApplication::processEvents();
 }
 
 void TkvLib::Delay(int aMilliseconds)

@@ -40,6 +40,8 @@ public:
     // swallowed.
     static void Log(const QString &aText, const QString &aName = QString(), const QString &aFolder = QString());
     static void Delay(int aMilliseconds);
+    // Handles the pending window events when called on the program's main thread.
+    static void ProcessMessages();
     static void MsgBox(const QString &aText, const QString &aCaption = QString());
     static int MsgQuery(const QString &aText, const QString &aCaption = QString());
     static QVariant Iif(bool b, const QVariant &vTrue, const QVariant &vFalse) { return b ? vTrue : vFalse; }

@@ -56,8 +56,8 @@ bool exists(const QString &aPath)
     return QFileInfo(aPath).exists() || QFileInfo(aPath).isSymLink();
 }
 
-// A file copied whole and on disk before it is used.
-bool copyDurably(const QString &aSource, const QString &aTarget)
+// A file copied whole; on disk before it is used when aSync.
+bool copyFile(const QString &aSource, const QString &aTarget, bool aSync)
 {
     QFile in(aSource), out(aTarget);
     if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -77,7 +77,7 @@ bool copyDurably(const QString &aSource, const QString &aTarget)
             TkvJournal::Hooks().OnCopied(written);
     }
     out.setPermissions(in.permissions());
-    const bool ok = syncFile(out);
+    const bool ok = aSync ? syncFile(out) : out.flush();
     out.close();
     // Placed files carry the package's time, which the replacement rule compares.
     QFile t(aTarget);
@@ -222,16 +222,52 @@ bool TkvJournal::Allowed(const QString &aGuard, const QString &aPath)
 
 bool TkvJournal::Record(const QStringList &aFields)
 {
+    return Record(QList<QStringList>{aFields});
+}
+
+// Records of one step go to disk together, before the step changes anything.
+bool TkvJournal::Record(const QList<QStringList> &aRecords)
+{
     if (!FOut.isOpen())
         return false;
-    for (const QString &f : aFields)
-        if (f.contains(QLatin1Char('\n')))
-            return false;
-    const QByteArray line = encode(aFields);
-    if (FOut.write(line) <= 0 || !syncFile(FOut))
+    QByteArray text;
+    for (const QStringList &fields : aRecords) {
+        for (const QString &f : fields)
+            if (f.contains(QLatin1Char('\n')))
+                return false;
+        text += encode(fields);
+    }
+    if (FOut.write(text) != text.size() || !syncFile(FOut))
         return false;
-    FLines << QString::fromLatin1(line.chopped(1));
+    for (const QByteArray &line : text.split('\n'))
+        if (!line.isEmpty())
+            FLines << QString::fromLatin1(line);
     return true;
+}
+
+// The placed files and their names reach the disk before the commit mark does: one sync of each
+// file system they are on instead of one per file and folder. A power cut before the mark undoes
+// the run whichever of them got there.
+void TkvJournal::SyncPlaced()
+{
+    QSet<dev_t> synced;
+    for (const QString &folder : std::as_const(FUnsynced)) {
+        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+        struct stat st;
+        if (fd < 0 || ::fstat(fd, &st) != 0) {
+            if (fd >= 0)
+                ::close(fd);
+            ::sync();
+            break;
+        }
+        if (!synced.contains(st.st_dev)) {
+            if (::syncfs(fd) != 0)
+                ::sync();
+            synced.insert(st.st_dev);
+        }
+        ::close(fd);
+    }
+    FUnsynced.clear();
 }
 
 QString TkvJournal::BackupName(const QString &aTarget, const char *aKind)
@@ -272,7 +308,7 @@ bool TkvJournal::WholeCopy(const QString &aTarget, QString &aBackup)
     aBackup = BackupName(aTarget);
     if (!Record({QStringLiteral("T"), part, aBackup}))
         return false;
-    if (!copyDurably(aTarget, part) ||
+    if (!copyFile(aTarget, part, true) ||
         ::rename(QFile::encodeName(part).constData(), QFile::encodeName(aBackup).constData()) != 0) {
         QFile::remove(part);
         return false;
@@ -286,8 +322,6 @@ bool TkvJournal::PlaceFile(const QString &aSource, const QString &aTarget, bool 
     if (!Allowed(aTarget) || !MakeFolder(QFileInfo(aTarget).absolutePath()))
         return false;
     const QString tmp = BackupName(aTarget, ".kvnew-");
-    if (!Record({QStringLiteral("T"), tmp}))
-        return false;
     const bool replacing = exists(aTarget);
     if (replacing) {
         if (QFileInfo(aTarget).isDir() || QFileInfo(aTarget).isSymLink())
@@ -295,14 +329,15 @@ bool TkvJournal::PlaceFile(const QString &aSource, const QString &aTarget, bool 
         // The old file stays where it is until the new one is renamed over it: a second link to
         // it is whole at once; a copy only once written, synced and renamed.
         QString bak = BackupName(aTarget);
-        if (!Record({QStringLiteral("B"), aTarget, bak}))
+        if (!Record({{QStringLiteral("T"), tmp}, {QStringLiteral("B"), aTarget, bak}}))
             return false;
         if (!hardLink(aTarget, bak) && !WholeCopy(aTarget, bak))
             return false;
-    } else if (!Record({QStringLiteral("N"), aTarget})) {
+    } else if (!Record({{QStringLiteral("T"), tmp}, {QStringLiteral("N"), aTarget}})) {
         return false;
     }
-    bool written = copyDurably(aSource, tmp);
+    FUnsynced.insert(QFileInfo(aTarget).absolutePath());
+    bool written = copyFile(aSource, tmp, false);
     if (!written && aMove) {
         QFile::remove(tmp);
         written = ::rename(QFile::encodeName(aSource).constData(), QFile::encodeName(tmp).constData()) == 0;
@@ -315,7 +350,6 @@ bool TkvJournal::PlaceFile(const QString &aSource, const QString &aTarget, bool 
         QFile::remove(tmp);
         return false;
     }
-    syncFolderOf(aTarget);
     return true;
 }
 
@@ -404,6 +438,7 @@ bool TkvJournal::Commit()
     if (!FOut.isOpen())
         return false;
     // The mark is the point of no return: from here on a killed run is finished, not undone.
+    SyncPlaced();
     if (!Record({QStringLiteral("C")}))
         return false;
     // Finished while still locked; the lock goes with the journal.

@@ -88,6 +88,8 @@ public:
 
 private:
     bool Record(const QStringList &aFields);
+    bool Record(const QList<QStringList> &aRecords);
+    void SyncPlaced();
     QString BackupName(const QString &aTarget, const char *aKind = ".kvbak-");
     bool WholeCopy(const QString &aTarget, QString &aBackup);
     static bool Settle(const QString &aFile, const QByteArray &aText);
@@ -102,6 +104,7 @@ private:
     bool FLater = false;
     int FCounter = 0;
     QSet<QString> FMade; // the folders MakeFolder made
+    QSet<QString> FUnsynced; // folders of placed files not yet synced
 };
 
 } // namespace mirnel

@@ -908,11 +908,10 @@ TEST_F(Runs, AMissingTargetIsLookedForOnceInAFolderTheRunMade)
         QStringList Before; // folders below the install folder that are there before the run
         int Pauses;
     } cases[] = {
-        // Only the first file of each folder the placements make (data, doc, skin, manual,
-        // manual\faq) is looked for before its folder is there.
-        {"a first install", {}, 2 * 5},
-        // Then also the eight files of the install folder itself and the manual's guide.
-        {"the install folder and manual\\ were there", {QString(), QStringLiteral("manual")}, 2 * (5 - 1 + 9)},
+        // Every folder is the run's: a missing one is made before its first file is looked for.
+        {"a first install", {}, 0},
+        // The eight files of the install folder itself and the manual's guide.
+        {"the install folder and manual\\ were there", {QString(), QStringLiteral("manual")}, 2 * 9},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -934,6 +933,32 @@ TEST_F(Runs, AMissingTargetIsLookedForOnceInAFolderTheRunMade)
         EXPECT_EQ(pauses, c.Pauses);
         EXPECT_EQ(readText(Root() + QStringLiteral("manual/faq/faq.txt")), QStringLiteral("faq"));
     }
+}
+
+// Each group reads its own before-file section, or the common one when it has none; the second
+// group still gets its own values after the first one's.
+TEST_F(Runs, BeforeFileTasksComeFromTheGroupsOwnSectionOrTheCommonOne)
+{
+    Engine e(TkvApp::mInstall);
+    const struct
+    {
+        const char *Section, *Id, *Target, *Marker;
+        bool Runs;
+    } cases[] = {
+        {"_exec_2", "{A}", "readme.txt", "common_readme", true},     // the first group has no section
+        {"_exec_2", "{B}", "manual\\guide.txt", "common_guide", false}, // the second has its own
+        {"Manual_exec_2", "{C}", "manual\\guide.txt", "manual_guide", true},
+        {"Manual_exec_2", "{D}", "readme.txt", "manual_readme", false},
+    };
+    for (const auto &c : cases)
+        e->Ini()->WriteString(QLatin1String(c.Section), QLatin1String(c.Id),
+                              QStringLiteral("exec_type:6;is_wait_finshed:1;exec_params:touch ") + Marker(c.Marker) +
+                                  QStringLiteral(";src_file:<app_path>") + QLatin1String(c.Target) +
+                                  QStringLiteral(";setup_style:111000;"));
+    QString erro;
+    ASSERT_TRUE(e->DoInstall(erro, TkvApp::mInstall)) << erro.toStdString();
+    for (const auto &c : cases)
+        EXPECT_EQ(QFileInfo::exists(Marker(c.Marker)), c.Runs) << c.Section << " " << c.Id;
 }
 
 // --- the uninstall as the installed uninstaller runs it -----------------------------------------
