@@ -385,21 +385,30 @@ int TPageGuard::Check(int aPage, int aPageNum, int aTotal, int aPageSize, qsizet
     return PageCount(FTotal, size);
 }
 
+bool TPageGuard::First(const QString &aPrefix, qint64 aNumber)
+{
+    QSet<qint64> &seen = FSeenIds[aPrefix];
+    return !seen.contains(aNumber) && (seen.insert(aNumber), true);
+}
+
 bool TPageGuard::First(const QString &aKey)
 {
-    // Only a text that is exactly a number's own spelling is kept as the number, so "007" and "7"
-    // stay two keys.
-    bool isId = !aKey.isEmpty() && aKey.size() <= 18 && (aKey.size() == 1 || aKey.front() != QLatin1Char('0'));
-    for (const QChar c : aKey)
-        isId = isId && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    if (isId)
-        return First(aKey.toLongLong());
+    // The number is the key's last run of digits, taken only when spelt as the number itself
+    // ("007" stays a text): text and number then give back the key, so no two keys meet.
+    qsizetype digits = aKey.size();
+    while (digits > 0 && aKey.at(digits - 1).isDigit() && aKey.at(digits - 1).unicode() < 128)
+        --digits;
+    const qsizetype len = aKey.size() - digits;
+    if (len > 0 && len <= 18 && (len == 1 || aKey.at(digits) != QLatin1Char('0')))
+        return First(aKey.left(digits), QStringView(aKey).mid(digits).toLongLong());
     return !FSeen.contains(aKey) && (FSeen.insert(aKey), true);
 }
 
 void TPageGuard::CheckComplete() const
 {
-    const qsizetype seen = FSeenIds.size() + FSeen.size();
+    qsizetype seen = FSeen.size();
+    for (const QSet<qint64> &ids : FSeenIds)
+        seen += ids.size();
     if (seen < FTotal)
         throw TFail(S("共") + QString::number(FTotal) + S("条，只收到") + QString::number(seen) +
                     S("条不同记录，请重新拉取"));

@@ -13,6 +13,7 @@
 #include "platform/OxaClassesUtil.h"
 #include "platform/WMHelperUtil.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -250,7 +251,7 @@ public:
     int Check(int aPage, int aPageNum, int aTotal, int aPageSize, qsizetype aRows);
 
     // False when aKey was met before in this pull.
-    bool First(qint64 aKey) { return !FSeenIds.contains(aKey) && (FSeenIds.insert(aKey), true); }
+    bool First(qint64 aKey) { return First(QString(), aKey); }
     bool First(const QString &aKey);
 
     // After the last page: a row repeated in place of another means that one was skipped.
@@ -259,9 +260,12 @@ public:
 private:
     int FAskedSize;
     int FTotal = 0;
-    // A pull's every key is kept: numbers (the platforms' ids nearly always) as numbers, a tenth
-    // of the memory of their texts in a long window.
-    QSet<qint64> FSeenIds;
+    bool First(const QString &aPrefix, qint64 aNumber);
+
+    // A pull's every key is kept: one ending in a number (the platforms' ids and order numbers
+    // nearly always) as its text before the number and the number, a tenth of the memory of the
+    // whole texts in a long window.
+    QHash<QString, QSet<qint64>> FSeenIds;
     QSet<QString> FSeen;
 };
 

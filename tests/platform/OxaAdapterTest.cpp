@@ -226,13 +226,15 @@ TEST_F(AdapterTest, PlatSaveReportsAFileThatCouldNotBeWritten)
 TEST(PageGuard, AKeyIsMetOnceWhetherGivenAsNumberOrText)
 {
     oxa::TPageGuard guard(20);
-    guard.Check(1, 1, 6, 20, 6);
+    guard.Check(1, 1, 7, 20, 7);
     EXPECT_TRUE(guard.First(qint64(123)));
     EXPECT_FALSE(guard.First(QStringLiteral("123")));
     EXPECT_TRUE(guard.First(QStringLiteral("0123")));
     EXPECT_TRUE(guard.First(QStringLiteral("12345678901234567890123")));
     EXPECT_FALSE(guard.First(QStringLiteral("12345678901234567890123")));
-    EXPECT_TRUE(guard.First(QStringLiteral("E20261217")));
+    EXPECT_TRUE(guard.First(QStringLiteral("WP123")));
+    EXPECT_FALSE(guard.First(QStringLiteral("WP123")));
+    EXPECT_TRUE(guard.First(QStringLiteral("WP0123")));
     EXPECT_TRUE(guard.First(QStringLiteral("0")));
     EXPECT_THROW(guard.CheckComplete(), oxa::TFail);
     EXPECT_FALSE(guard.First(qint64(0)));
