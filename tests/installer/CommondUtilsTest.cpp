@@ -9,6 +9,7 @@
 #include "os/TopWindows.h"
 #include "tests/support/TestSupport.h"
 
+#include <vector>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -568,16 +569,17 @@ TEST_F(InstLib, AWaitPausesOnlyBetweenItsChecks)
     const struct
     {
         int Tries, Ms;
-        QList<int> Pauses;
+        std::vector<int> Pauses; // not QList: its == hands memcmp a null pointer for two empty lists
     } cases[] = {{3, 30, {30, 30}}, {1, 30, {}}, {0, 30, {}}, {4, 1, {1, 1, 1}}};
+    const auto slept = [this] { return std::vector<int>(FSlept.cbegin(), FSlept.cend()); };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Tries);
         FSlept.clear();
         EXPECT_FALSE(TkvLib::WaitFileExists(FDir.File(QStringLiteral("missing")), c.Tries, c.Ms));
-        EXPECT_EQ(FSlept, c.Pauses);
+        EXPECT_EQ(slept(), c.Pauses);
         FSlept.clear();
         EXPECT_FALSE(TkvLib::WaitDirExists(FDir.File(QStringLiteral("missing")), c.Tries, c.Ms));
-        EXPECT_EQ(FSlept, c.Pauses);
+        EXPECT_EQ(slept(), c.Pauses);
     }
 }
 
