@@ -45,9 +45,8 @@ public:
     // aGoodsKey: the SPU code.
     int UpdateSkuStock(const QString &aGoodsKey, const QStringList &aSkuStockList, qint64 aStoreId,
                        QString &aErro) override;
-    // Orders in aList.FSkip are left out.
-    int OrderPull(const QString &aMrchId, const QString &aShopId, TDateTime aUpStart, TDateTime aUpEnd,
-                  TOXAOrderList &aList, QString &aErro) override;
+    // Orders in aPull.FSkip are left out.
+    int OrderPull(TOxaOrderPull &aPull, TOXAOrderList &aPage, QString &aErro) override;
     int OrderGet(const QString &aMrchId, const QString &aShopId, const QString &aOrderNo, TOXAOrderList &aList,
                  QString &aErro) override;
     int OrderDelivery(const QString &aOrderNo, bool aNeedDelivery, bool aNeedCustomDelivery,
@@ -56,8 +55,7 @@ public:
                       const QString &aSenderAddress, QString &aErro) override;
     int OrderSelffetch(const QString &aOrderNo, const QString &aFetchNo, const QString &aShopId, const QString &aSiteId,
                        const QString &aSiteName, QString &aErro) override;
-    int RefundOrderPull(const QString &aMrchId, const QString &aShopId, TDateTime aUpStart, TDateTime aUpEnd,
-                        TOXARefundOrderList &aList, QString &aErro) override;
+    int RefundOrderPull(TOxaPull &aPull, TOXARefundOrderList &aPage, QString &aErro) override;
 
     int GetVipList(const QString &aCardNo, const QString &aMobileNo, const QString &aName, int aPageIndex,
                    int aPageSize, TOXAVipList &aList, QString &aErro) override;
