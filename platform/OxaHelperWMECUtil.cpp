@@ -513,8 +513,8 @@ int TOxaWMECHelper::OrderPull(TOxaOrderPull &aPull, TOXAOrderList &aPage, QStrin
         [&](int aPageNo, const TJSONValue &data, int &pages) -> std::optional<int> {
             TWMRespondECOrderList reply;
             Read(data, reply);
-            pages = guard.Check(aPageNo, reply.pageNum, reply.totalCount, reply.pageSize,
-                                qsizetype(reply.pageList.size()));
+            pages =
+                guard.Check(aPageNo, reply.pageNum, reply.totalCount, reply.pageSize, qsizetype(reply.pageList.size()));
             for (const auto &listed : reply.pageList) {
                 if (!guard.First(qint64(listed->orderNo))) {
                     TBaseHelper::Log(S(" 重复订单：") + QString::number(listed->orderNo));
@@ -594,8 +594,8 @@ int TOxaWMECHelper::RefundOrderPull(TOxaPull &aPull, TOXARefundOrderList &aPage,
         [&](int aPageNo, const QString &res, int &pages) -> std::optional<int> {
             TWMRespondECRefundOrderList reply;
             Read(res, reply);
-            pages = guard.Check(aPageNo, reply.pageNum, reply.totalCount, reply.pageSize,
-                                qsizetype(reply.pageList.size()));
+            pages =
+                guard.Check(aPageNo, reply.pageNum, reply.totalCount, reply.pageSize, qsizetype(reply.pageList.size()));
             for (const auto &e : reply.pageList) {
                 if (!guard.First(qint64(e->id)))
                     continue;
