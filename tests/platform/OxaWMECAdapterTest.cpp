@@ -107,12 +107,14 @@ struct ECAdapterTest : PlatformFixture
     }
     int Pull(TOXAOrderList &aList, QString &aErro)
     {
-        return testsupport::AllOrders(ec, S("4002"), S("S1"), TDateTime::FromDate(QDate(2024, 2, 29)),
-                                      TDateTime::FromDate(QDate(2024, 3, 1)), aList, aErro);
+        return testsupport::AllOfWindow(ec, &IOxaAdapter::OrderPull, S("4002"), S("S1"),
+                                        TDateTime::FromDate(QDate(2024, 2, 29)), TDateTime::FromDate(QDate(2024, 3, 1)),
+                                        aList, aErro);
     }
     int PullRefunds(TOXARefundOrderList &aList, QString &aErro)
     {
-        return testsupport::AllRefunds(ec, S("4002"), S("S1"), TDateTime(), TDateTime(), aList, aErro);
+        return testsupport::AllOfWindow(ec, &IOxaAdapter::RefundOrderPull, S("4002"), S("S1"), TDateTime(), TDateTime(),
+                                        aList, aErro);
     }
     static QString Stamp(TDateTime aValue) { return TkvLib::GetFormat(aValue, S("yyyy-MM-dd HH:mm:ss")); }
 };

@@ -25,24 +25,15 @@ int AllPages(TPull &aPull, TList &aList, QString &aErro, FNext &&aNext)
     return 1;
 }
 
-// An adapter's whole window of orders, or of refunds.
-inline int AllOrders(vantora::IOxaAdapter &aAdapter, const QString &aMrchId, const QString &aShopId,
-                     vantora::TDateTime aUpStart, vantora::TDateTime aUpEnd, vantora::TOXAOrderList &aList,
-                     QString &aErro)
+// An adapter's whole window through aNext, its order or its refund pull.
+template<class TPull, class TList>
+int AllOfWindow(vantora::IOxaAdapter &aAdapter, int (vantora::IOxaAdapter::*aNext)(TPull &, TList &, QString &),
+                const QString &aMrchId, const QString &aShopId, vantora::TDateTime aUpStart, vantora::TDateTime aUpEnd,
+                TList &aList, QString &aErro)
 {
-    vantora::TOxaOrderPull pull(aMrchId, aShopId, aUpStart, aUpEnd);
-    return AllPages(pull, aList, aErro, [&](auto &aPull, auto &aPage, QString &aPageErro) {
-        return aAdapter.OrderPull(aPull, aPage, aPageErro);
-    });
-}
-
-inline int AllRefunds(vantora::IOxaAdapter &aAdapter, const QString &aMrchId, const QString &aShopId,
-                      vantora::TDateTime aUpStart, vantora::TDateTime aUpEnd, vantora::TOXARefundOrderList &aList,
-                      QString &aErro)
-{
-    vantora::TOxaPull pull(aMrchId, aShopId, aUpStart, aUpEnd);
-    return AllPages(pull, aList, aErro, [&](auto &aPull, auto &aPage, QString &aPageErro) {
-        return aAdapter.RefundOrderPull(aPull, aPage, aPageErro);
+    TPull pull(aMrchId, aShopId, aUpStart, aUpEnd);
+    return AllPages(pull, aList, aErro, [&](TPull &aPull, TList &aPage, QString &aPageErro) {
+        return (aAdapter.*aNext)(aPull, aPage, aPageErro);
     });
 }
 

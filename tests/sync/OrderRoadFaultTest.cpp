@@ -320,7 +320,8 @@ TEST(OrderGeneratorTest, BothAdaptersReadItsOrdersWholeByWindow)
         clock.Set(t0.addSecs(60));
         const TDateTime first = TDateTime::FromQDateTime(clock.Now());
         TOXAOrderList list;
-        ASSERT_EQ(testsupport::AllOrders(adapter, KMrch, KShop, TDateTime(), first, list, erro), 1)
+        ASSERT_EQ(
+            testsupport::AllOfWindow(adapter, &IOxaAdapter::OrderPull, KMrch, KShop, TDateTime(), first, list, erro), 1)
             << erro.toStdString();
         ASSERT_EQ(list.Flist.size(), 25u);
         for (const auto &o : list.Flist) {
@@ -358,14 +359,15 @@ TEST(OrderGeneratorTest, BothAdaptersReadItsOrdersWholeByWindow)
 
         clock.Set(t0.addSecs(200));
         const int changed = int(shop.Listed(TkvLib::GetMillTimeStamp(first).toLongLong(), now(), now()).size());
-        ASSERT_EQ(
-            testsupport::AllOrders(adapter, KMrch, KShop, first, TDateTime::FromQDateTime(clock.Now()), list, erro), 1)
+        ASSERT_EQ(testsupport::AllOfWindow(adapter, &IOxaAdapter::OrderPull, KMrch, KShop, first,
+                                           TDateTime::FromQDateTime(clock.Now()), list, erro),
+                  1)
             << erro.toStdString();
         EXPECT_EQ(int(list.Flist.size()), changed);
         EXPECT_LT(changed, 25);
         TOXARefundOrderList refunds;
-        EXPECT_EQ(testsupport::AllRefunds(adapter, KMrch, KShop, TDateTime(), TDateTime::FromQDateTime(clock.Now()),
-                                          refunds, erro),
+        EXPECT_EQ(testsupport::AllOfWindow(adapter, &IOxaAdapter::RefundOrderPull, KMrch, KShop, TDateTime(),
+                                           TDateTime::FromQDateTime(clock.Now()), refunds, erro),
                   1)
             << erro.toStdString();
         TOxaHelper::SetAdapter(kind, nullptr);
