@@ -3,7 +3,7 @@
 // TWMECHelper, and the platform's replies turned into the neutral objects.
 //
 // Paged pulls ask 20 rows a page and pause 30 ms before each further page. The order and refund
-// pulls never report success with part of their window: a failed page, an order whose detail
+// pulls, given page by page, never end as done with part of their window: a failed page, an order whose detail
 // cannot be fetched or read, and a page that does not fit the paging of the first one (another
 // total, another page number, fewer rows than the page must hold) fail the pull, so the caller
 // pulls the same window again. A row met twice in one pull is kept once.
