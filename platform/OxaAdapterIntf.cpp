@@ -13,6 +13,14 @@
 
 namespace vantora {
 
+TOxaPull::TOxaPull(const QString &aMrchId, const QString &aShopId, TDateTime aUpStart, TDateTime aUpEnd)
+    : FMrchId(aMrchId)
+    , FShopId(aShopId)
+    , FUpStart(aUpStart)
+    , FUpEnd(aUpEnd)
+    , FGuard(TOxaAdapterBase::PageSize)
+{}
+
 TOxaAdapterBase::TOxaAdapterBase() = default;
 TOxaAdapterBase::~TOxaAdapterBase() = default;
 

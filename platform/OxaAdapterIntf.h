@@ -23,6 +23,82 @@
 
 namespace vantora {
 
+namespace oxa {
+
+// The consistency of the pages of one order or refund pull: every page must continue the paging of
+// the first one, or rows of the window would be skipped.
+class TPageGuard
+{
+public:
+    explicit TPageGuard(int aAskedSize)
+        : FAskedSize(aAskedSize)
+    {}
+
+    // The page count after page aPage of aRows rows, the reply saying page aPageNum (0: not said)
+    // of aTotal rows in pages of aPageSize (0: not said); throws when the page does not fit.
+    int Check(int aPage, int aPageNum, int aTotal, int aPageSize, qsizetype aRows);
+
+    // False when aKey was met before in this pull.
+    bool First(qint64 aKey) { return First(QString(), aKey); }
+    bool First(const QString &aKey);
+
+    // After the last page: a row repeated in place of another means that one was skipped.
+    void CheckComplete() const;
+
+private:
+    int FAskedSize;
+    int FTotal = 0;
+    bool First(const QString &aPrefix, qint64 aNumber);
+
+    // A pull's every key is kept: one ending in a number (the platforms' ids and order numbers
+    // nearly always) as its text before the number and the number, a tenth of the memory of the
+    // whole texts in a long window.
+    QHash<QString, QSet<qint64>> FSeenIds;
+    QSet<QString> FSeen;
+};
+
+// Where a paged pull stands between its pages, moved on only by the adapters' call flow: the
+// page last given, the page count the platform reported, and whether the caller asks again.
+struct TPageCursor
+{
+    int FPage = 0;
+    int FPages = 1;
+    bool FMore = true;
+};
+
+} // namespace oxa
+
+// One window's pull of a paged list. The caller makes it and asks the facade for its next page
+// while More(), storing each page before it asks again, and decides what the result means; the
+// adapter keeps the paging rules and the page guard in it. A window of any size is so held one
+// page at a time.
+class TOxaPull
+{
+public:
+    TOxaPull(const QString &aMrchId, const QString &aShopId, TDateTime aUpStart, TDateTime aUpEnd);
+
+    // False once the adapter gave the window's last page and found the window whole, or the
+    // pull failed.
+    bool More() const { return FCursor.FMore; }
+
+    const QString FMrchId;
+    const QString FShopId;
+    const TDateTime FUpStart;
+    const TDateTime FUpEnd;
+    oxa::TPageCursor FCursor;
+    oxa::TPageGuard FGuard;
+};
+
+// The order pull: FSkip holds order numbers the caller fetches by themselves, which the pull leaves
+// out; after a failed page, FFailedOrderNo names the order whose own details could not be had.
+class TOxaOrderPull : public TOxaPull
+{
+public:
+    using TOxaPull::TOxaPull;
+    QSet<QString> FSkip;
+    QString FFailedOrderNo;
+};
+
 class IOxaAdapter
 {
 public:
@@ -67,16 +143,16 @@ public:
     // aSkuStockList: name=value lines.
     virtual int UpdateSkuStock(const QString &aGoodsKey, const QStringList &aSkuStockList, qint64 aStoreId,
                                QString &aErro) = 0;
-    virtual int OrderPull(const QString &aMrchId, const QString &aShopId, TDateTime aUpStart, TDateTime aUpEnd,
-                          TOXAOrderList &aList, QString &aErro) = 0;
+    // The pulls give the next page of aPull into aPage (emptied first): 1, and aPull.More() says
+    // whether another call follows; or the failed pull's result and its text.
+    virtual int OrderPull(TOxaOrderPull &aPull, TOXAOrderList &aPage, QString &aErro) = 0;
     virtual int OrderDelivery(const QString &aOrderNo, bool aNeedDelivery, bool aNeedCustomDelivery,
                               const QString &aCarrierCode, const QString &aCarrierName, const QString &aExpressNo,
                               const QString &aRemark, const QString &aSender, const QString &aSenderTel,
                               const QString &aSenderAddress, QString &aErro) = 0;
     virtual int OrderSelffetch(const QString &aOrderNo, const QString &aFetchNo, const QString &aShopId,
                                const QString &aSiteId, const QString &aSiteName, QString &aErro) = 0;
-    virtual int RefundOrderPull(const QString &aMrchId, const QString &aShopId, TDateTime aUpStart, TDateTime aUpEnd,
-                                TOXARefundOrderList &aList, QString &aErro) = 0;
+    virtual int RefundOrderPull(TOxaPull &aPull, TOXARefundOrderList &aPage, QString &aErro) = 0;
     // One order by its number, as the order pull makes it, appended to aList: 1, or 0 with the
     // reason. A kind without a call for one order refuses.
     virtual int OrderGet(const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
@@ -236,38 +312,6 @@ void AddClassify(TOXAItemClassifyList &aList, int aPlatId, const QString &aMrchI
                  const QString &aId, const QString &aPid, const QString &aName, int aSort, TDateTime aNow);
 // The SPU's own row of an item list (sku_flag 0): its SKU id, code and name are the SPU's.
 void AsSpuRow(TOXAItem &aRow, double aStock, double aPrice);
-
-// The consistency of the pages of one order or refund pull: every page must continue the paging of
-// the first one, or rows of the window would be skipped.
-class TPageGuard
-{
-public:
-    explicit TPageGuard(int aAskedSize)
-        : FAskedSize(aAskedSize)
-    {}
-
-    // The page count after page aPage of aRows rows, the reply saying page aPageNum (0: not said)
-    // of aTotal rows in pages of aPageSize (0: not said); throws when the page does not fit.
-    int Check(int aPage, int aPageNum, int aTotal, int aPageSize, qsizetype aRows);
-
-    // False when aKey was met before in this pull.
-    bool First(qint64 aKey) { return First(QString(), aKey); }
-    bool First(const QString &aKey);
-
-    // After the last page: a row repeated in place of another means that one was skipped.
-    void CheckComplete() const;
-
-private:
-    int FAskedSize;
-    int FTotal = 0;
-    bool First(const QString &aPrefix, qint64 aNumber);
-
-    // A pull's every key is kept: one ending in a number (the platforms' ids and order numbers
-    // nearly always) as its text before the number and the number, a tenth of the memory of the
-    // whole texts in a long window.
-    QHash<QString, QSet<qint64>> FSeenIds;
-    QSet<QString> FSeen;
-};
 
 } // namespace oxa
 

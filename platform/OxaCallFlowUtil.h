@@ -123,39 +123,57 @@ protected:
         }
     }
 
-    // A paged pull: page after page, with the pause before each further one, aRequest(page, reply)
-    // (or aRequest(page, payload, reply) for a parsed payload TData) gives 1, 0 or -1 and the reply
-    // or its failure text; a page with a payload goes to aPage(page, payload, pages), which sets the
-    // page count and may end the pull with a result. 1 when all pages are done.
+    // The next page of a paged pull at aCursor, with the pause before every page after the first:
+    // aRequest(page, reply) (or aRequest(page, payload, reply) for a parsed payload TData) gives 1,
+    // 0 or -1 and the reply or its failure text; a page with a payload goes to aPage(page, payload,
+    // pages), which sets the page count and may end the pull with a result. The call after the last
+    // page asks nothing and checks the pull whole (aPull.FGuard). 1 with aCursor.FMore while the
+    // pull goes on.
     template<class TData = QString, class FRequest, class FPage>
-    int Pages(QString &aErro, const TPull &aPull, FRequest &&aRequest, FPage &&aPage)
+    int NextPage(oxa::TPageCursor &aCursor, QString &aErro, const TPull &aPull, FRequest &&aRequest, FPage &&aPage)
     {
+        aCursor.FMore = false;
         try {
-            for (int page = 1, pages = 1; page <= pages; ++page) {
-                if (page > 1)
-                    PagePause();
-                QString res;
-                std::optional<int> end;
-                if constexpr (std::is_same_v<TData, QString>) {
-                    end = Judge(aRequest(page, res), page, res, aPull, aErro);
-                    if (!end)
-                        end = aPage(page, res, pages);
-                } else {
-                    TData data;
-                    end = Judge(aRequest(page, data, res), page, res, aPull, aErro);
-                    if (!end)
-                        end = aPage(page, data, pages);
-                }
-                if (end)
-                    return *end;
+            if (aCursor.FPage >= aCursor.FPages) {
+                if (aPull.FGuard)
+                    aPull.FGuard->CheckComplete();
+                return 1;
             }
-            if (aPull.FGuard)
-                aPull.FGuard->CheckComplete();
+            const int page = ++aCursor.FPage;
+            if (page > 1)
+                PagePause();
+            QString res;
+            std::optional<int> end;
+            if constexpr (std::is_same_v<TData, QString>) {
+                end = Judge(aRequest(page, res), page, res, aPull, aErro);
+                if (!end)
+                    end = aPage(page, res, aCursor.FPages);
+            } else {
+                TData data;
+                end = Judge(aRequest(page, data, res), page, res, aPull, aErro);
+                if (!end)
+                    end = aPage(page, data, aCursor.FPages);
+            }
+            if (end)
+                return *end;
+            aCursor.FMore = true;
             return 1;
         } catch (const std::exception &e) {
             aErro = aPull.FFailText + oxa::TextOf(e);
             return aPull.FFailResult;
         }
+    }
+
+    // A paged pull walked whole by NextPage: 1 when all pages are done.
+    template<class TData = QString, class FRequest, class FPage>
+    int Pages(QString &aErro, const TPull &aPull, FRequest &&aRequest, FPage &&aPage)
+    {
+        oxa::TPageCursor cursor;
+        int result = 1;
+        do
+            result = NextPage<TData>(cursor, aErro, aPull, aRequest, aPage);
+        while (result == 1 && cursor.FMore);
+        return result;
     }
 
     // aMap for each row of a page; a row that cannot be mapped ends the pull with 0 and a text that

@@ -5,10 +5,6 @@
 // its elements, and an order its head, lines and payments.
 #include "foundation/KvObjectUtil.h"
 
-#include <QSet>
-
-#include <functional>
-
 namespace vantora {
 
 class TOXAObject : public TKvObject
@@ -523,32 +519,11 @@ public:
              KV_FIELD_AS(FOrderPay, "pay_list"))
 };
 
-// For the pulls: passes the entries read since the last call to aList.FOnPage, when it is set,
-// and empties the list; false (the caller's refusal) ends the pull.
-template<class TList>
-bool OxaHandPage(TList &aList, QString &aErro)
-{
-    if (!aList.FOnPage || aList.Flist.empty())
-        return true;
-    const bool ok = aList.FOnPage(aList, aErro);
-    aList.Flist.clear();
-    return ok;
-}
-
 class TOXAOrderList : public TOXAPage
 {
     KV_OBJECT(TOXAOrderList, TOXAPage)
 public:
     TKvObjectList<TOXAOrder> Flist;
-    // Not published. FSkip: order numbers the caller fetches by themselves, which a pull leaves
-    // out; FFailedOrderNo: after a failed pull, the order whose own details could not be had.
-    QSet<QString> FSkip;
-    QString FFailedOrderNo;
-    // Not published. When set, a pull hands each page's orders to it as soon as they are read
-    // (in Flist, emptied afterwards), so a window of any size is held one page at a time; false
-    // ends the pull with -1 and its text.
-    std::function<bool(TOXAOrderList &aPage, QString &aErro)> FOnPage;
-    bool HandPage(QString &aErro) { return OxaHandPage(*this, aErro); }
     KV_PROPS(KV_PROP(list))
 };
 
@@ -584,10 +559,6 @@ class TOXARefundOrderList : public TOXAPage
     KV_OBJECT(TOXARefundOrderList, TOXAPage)
 public:
     TKvObjectList<TOXARefundOrderDetail> Flist;
-    // Not published. When set, a pull hands each page's refunds to it as they are read, as for
-    // the orders (TOXAOrderList::FOnPage).
-    std::function<bool(TOXARefundOrderList &aPage, QString &aErro)> FOnPage;
-    bool HandPage(QString &aErro) { return OxaHandPage(*this, aErro); }
     KV_PROPS(KV_PROP(list))
 };
 

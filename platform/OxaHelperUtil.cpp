@@ -352,14 +352,16 @@ int TOxaHelper::UpdateSkuStock(int aPlatId, const QString &aSpuId, const QString
                     [&](IOxaAdapter &a) { return a.UpdateSkuStock(key, aSkuStockList, aStoreId, aErro); });
 }
 
-int TOxaHelper::OrderPull(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
-                          TDateTime aUpEnd, TOXAOrderList &aList, QString &aErro)
+int TOxaHelper::OrderPull(int aPlatId, TOxaOrderPull &aPull, TOXAOrderList &aPage, QString &aErro)
 {
     return Business(aPlatId, aErro, [&](IOxaAdapter &a) {
-        const QString fmt = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-        Log(QStringLiteral("正在拉取订单[门店：") + aShopId + QStringLiteral(",从") + TkvLib::GetFormat(aUpStart, fmt) +
-            QStringLiteral("到") + TkvLib::GetFormat(aUpEnd, fmt) + QStringLiteral("]..."));
-        return a.OrderPull(aMrchId, aShopId, aUpStart, aUpEnd, aList, aErro);
+        if (aPull.FCursor.FPage == 0) {
+            const QString fmt = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+            Log(QStringLiteral("正在拉取订单[门店：") + aPull.FShopId + QStringLiteral(",从") +
+                TkvLib::GetFormat(aPull.FUpStart, fmt) + QStringLiteral("到") + TkvLib::GetFormat(aPull.FUpEnd, fmt) +
+                QStringLiteral("]..."));
+        }
+        return a.OrderPull(aPull, aPage, aErro);
     });
 }
 
@@ -382,12 +384,9 @@ int TOxaHelper::OrderSelffetch(int aPlatId, const QString &aOrderNo, const QStri
     });
 }
 
-int TOxaHelper::RefundOrderPull(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
-                                TDateTime aUpEnd, TOXARefundOrderList &aList, QString &aErro)
+int TOxaHelper::RefundOrderPull(int aPlatId, TOxaPull &aPull, TOXARefundOrderList &aPage, QString &aErro)
 {
-    return Business(aPlatId, aErro, [&](IOxaAdapter &a) {
-        return a.RefundOrderPull(aMrchId, aShopId, aUpStart, aUpEnd, aList, aErro);
-    });
+    return Business(aPlatId, aErro, [&](IOxaAdapter &a) { return a.RefundOrderPull(aPull, aPage, aErro); });
 }
 
 int TOxaHelper::OrderGet(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,

@@ -78,16 +78,15 @@ public:
                        const QString &aRemark, QString &aSpuId, QString &aSkuId, QString &aErro);
     static int UpdateSkuStock(int aPlatId, const QString &aSpuId, const QString &aSpuCode,
                               const QStringList &aSkuStockList, qint64 aStoreId, QString &aErro);
-    static int OrderPull(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
-                         TDateTime aUpEnd, TOXAOrderList &aList, QString &aErro);
+    // The next page of aPull, as IOxaAdapter's pulls give it; the first logs the window.
+    static int OrderPull(int aPlatId, TOxaOrderPull &aPull, TOXAOrderList &aPage, QString &aErro);
     static int OrderDelivery(int aPlatId, const QString &aOrderNo, bool aNeedDelivery, bool aNeedCustomDelivery,
                              const QString &aCarrierCode, const QString &aCarrierName, const QString &aExpressNo,
                              const QString &aRemark, const QString &aSender, const QString &aSenderTel,
                              const QString &aSenderAddress, QString &aErro);
     static int OrderSelffetch(int aPlatId, const QString &aOrderNo, const QString &aFetchNo, const QString &aShopId,
                               const QString &aSiteId, const QString &aSiteName, QString &aErro);
-    static int RefundOrderPull(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
-                               TDateTime aUpEnd, TOXARefundOrderList &aList, QString &aErro);
+    static int RefundOrderPull(int aPlatId, TOxaPull &aPull, TOXARefundOrderList &aPage, QString &aErro);
     // One order by its number, appended to aList.
     static int OrderGet(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
                         TOXAOrderList &aList, QString &aErro);

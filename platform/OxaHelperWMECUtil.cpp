@@ -496,41 +496,39 @@ int TOxaWMECHelper::UpdateSkuStock(const QString &aGoodsKey, const QStringList &
 
 // ---- orders ----------------------------------------------------------------------------------------------
 
-int TOxaWMECHelper::OrderPull(const QString &aMrchId, const QString &aShopId, TDateTime aUpStart, TDateTime aUpEnd,
-                              TOXAOrderList &aList, QString &aErro)
+int TOxaWMECHelper::OrderPull(TOxaOrderPull &aPull, TOXAOrderList &aPage, QString &aErro)
 {
     TWMECHelper *c = Need(aErro);
     if (!c)
         return 0;
-    aList.Flist.clear();
-    TPageGuard guard(PageSize);
+    aPage.Flist.clear();
+    TPageGuard &guard = aPull.FGuard;
     // A failure inside gives 0 here, -1 in the shop kind: callers test only for 1, so both stay as they were.
-    return Pages<TJSONValue>(
-        aErro, {.FNoRows = TNoRows::Refused, .FFailText = S("下载微盟智慧零售订单出错："), .FGuard = &guard},
-        [&](int aPage, TJSONValue &data, QString &res) {
-            return c->ECOrdGetUpdateList(aUpStart, aUpEnd, aPage, PageSize, data, res);
+    return NextPage<TJSONValue>(
+        aPull.FCursor, aErro,
+        {.FNoRows = TNoRows::Refused, .FFailText = S("下载微盟智慧零售订单出错："), .FGuard = &guard},
+        [&](int aPageNo, TJSONValue &data, QString &res) {
+            return c->ECOrdGetUpdateList(aPull.FUpStart, aPull.FUpEnd, aPageNo, PageSize, data, res);
         },
-        [&](int aPage, const TJSONValue &data, int &pages) -> std::optional<int> {
+        [&](int aPageNo, const TJSONValue &data, int &pages) -> std::optional<int> {
             TWMRespondECOrderList reply;
             Read(data, reply);
             pages =
-                guard.Check(aPage, reply.pageNum, reply.totalCount, reply.pageSize, qsizetype(reply.pageList.size()));
+                guard.Check(aPageNo, reply.pageNum, reply.totalCount, reply.pageSize, qsizetype(reply.pageList.size()));
             for (const auto &listed : reply.pageList) {
                 if (!guard.First(qint64(listed->orderNo))) {
                     TBaseHelper::Log(S(" 重复订单：") + QString::number(listed->orderNo));
                     continue;
                 }
-                if (aList.FSkip.contains(QString::number(listed->orderNo)))
+                if (aPull.FSkip.contains(QString::number(listed->orderNo)))
                     continue;
                 // An order left out here would be lost: the next pull starts after this window.
-                const int dr = DetailOrder(*c, listed->orderNo, aMrchId, aShopId, aList, aErro);
+                const int dr = DetailOrder(*c, listed->orderNo, aPull.FMrchId, aPull.FShopId, aPage, aErro);
                 if (dr != 1) {
-                    aList.FFailedOrderNo = QString::number(listed->orderNo);
+                    aPull.FFailedOrderNo = QString::number(listed->orderNo);
                     return dr;
                 }
             }
-            if (!aList.HandPage(aErro))
-                return -1;
             return std::nullopt;
         });
 }
@@ -580,30 +578,32 @@ int TOxaWMECHelper::OrderGet(const QString &aMrchId, const QString &aShopId, con
                 [&](TWMECHelper &cl) { return DetailOrder(cl, no, aMrchId, aShopId, aList, aErro) == 1; });
 }
 
-int TOxaWMECHelper::RefundOrderPull(const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
-                                    TDateTime aUpEnd, TOXARefundOrderList &aList, QString &aErro)
+int TOxaWMECHelper::RefundOrderPull(TOxaPull &aPull, TOXARefundOrderList &aPage, QString &aErro)
 {
     TWMECHelper *c = Need(aErro);
     if (!c)
         return 0;
-    aList.Flist.clear();
-    TPageGuard guard(PageSize);
-    return Pages(
-        aErro, {.FNoRows = TNoRows::Refused, .FFailText = S("下载微盟智慧零售维权单出错："), .FGuard = &guard},
-        [&](int aPage, QString &res) { return c->ECRightsOrderList(aUpStart, aUpEnd, aPage, PageSize, res); },
-        [&](int aPage, const QString &res, int &pages) -> std::optional<int> {
+    aPage.Flist.clear();
+    TPageGuard &guard = aPull.FGuard;
+    return NextPage(
+        aPull.FCursor, aErro,
+        {.FNoRows = TNoRows::Refused, .FFailText = S("下载微盟智慧零售维权单出错："), .FGuard = &guard},
+        [&](int aPageNo, QString &res) {
+            return c->ECRightsOrderList(aPull.FUpStart, aPull.FUpEnd, aPageNo, PageSize, res);
+        },
+        [&](int aPageNo, const QString &res, int &pages) -> std::optional<int> {
             TWMRespondECRefundOrderList reply;
             Read(res, reply);
             pages =
-                guard.Check(aPage, reply.pageNum, reply.totalCount, reply.pageSize, qsizetype(reply.pageList.size()));
+                guard.Check(aPageNo, reply.pageNum, reply.totalCount, reply.pageSize, qsizetype(reply.pageList.size()));
             for (const auto &e : reply.pageList) {
                 if (!guard.First(qint64(e->id)))
                     continue;
                 auto d = std::make_unique<TOXARefundOrderDetail>();
                 d->Fsoft_id = 0;
                 d->Fplat_id = PlatId;
-                d->Fmrch_id = aMrchId;
-                d->Fshop_id = aShopId;
+                d->Fmrch_id = aPull.FMrchId;
+                d->Fshop_id = aPull.FShopId;
                 d->Fstore_id = e->processStoreId;
                 d->Forder_no = QString::number(e->orderNo);
                 d->Frefund_no = QString::number(e->id);
@@ -615,10 +615,8 @@ int TOxaWMECHelper::RefundOrderPull(const QString &aMrchId, const QString &aShop
                 d->Frefund_amt = e->refundAmount;
                 d->Frefund_reason = e->flagContent;
                 TBaseHelper::Log(S("维权订单：") + d->Forder_no);
-                aList.Flist.push_back(std::move(d));
+                aPage.Flist.push_back(std::move(d));
             }
-            if (!aList.HandPage(aErro))
-                return -1;
             return std::nullopt;
         });
 }

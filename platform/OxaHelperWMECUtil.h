@@ -3,7 +3,7 @@
 // TWMECHelper, and the platform's replies turned into the neutral objects.
 //
 // Paged pulls ask 20 rows a page and pause 30 ms before each further page. The order and refund
-// pulls never report success with part of their window: a failed page, an order whose detail
+// pulls, given page by page, never end as done with part of their window: a failed page, an order whose detail
 // cannot be fetched or read, and a page that does not fit the paging of the first one (another
 // total, another page number, fewer rows than the page must hold) fail the pull, so the caller
 // pulls the same window again. A row met twice in one pull is kept once.
@@ -41,9 +41,8 @@ public:
     // aGoodsKey: the goods id.
     int UpdateSkuStock(const QString &aGoodsKey, const QStringList &aSkuStockList, qint64 aStoreId,
                        QString &aErro) override;
-    // Orders in aList.FSkip are left out; a failed detail names its order in aList.FFailedOrderNo.
-    int OrderPull(const QString &aMrchId, const QString &aShopId, TDateTime aUpStart, TDateTime aUpEnd,
-                  TOXAOrderList &aList, QString &aErro) override;
+    // Orders in aPull.FSkip are left out; a failed detail names its order in aPull.FFailedOrderNo.
+    int OrderPull(TOxaOrderPull &aPull, TOXAOrderList &aPage, QString &aErro) override;
     int OrderGet(const QString &aMrchId, const QString &aShopId, const QString &aOrderNo, TOXAOrderList &aList,
                  QString &aErro) override;
     // The custom-delivery flag and the sender values are not used by this kind.
@@ -54,8 +53,7 @@ public:
     int OrderSelffetch(const QString &aOrderNo, const QString &aFetchNo, const QString &aShopId, const QString &aSiteId,
                        const QString &aSiteName, QString &aErro) override;
     // The platform pages through all rights orders; the window is not sent.
-    int RefundOrderPull(const QString &aMrchId, const QString &aShopId, TDateTime aUpStart, TDateTime aUpEnd,
-                        TOXARefundOrderList &aList, QString &aErro) override;
+    int RefundOrderPull(TOxaPull &aPull, TOXARefundOrderList &aPage, QString &aErro) override;
 
     int GetVipList(const QString &aCardNo, const QString &aMobileNo, const QString &aName, int aPageIndex,
                    int aPageSize, TOXAVipList &aList, QString &aErro) override;

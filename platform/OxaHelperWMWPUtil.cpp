@@ -624,50 +624,46 @@ int TOxaWMWPHelper::UpdateSkuStock(const QString &aGoodsKey, const QStringList &
 
 // ---- orders ----------------------------------------------------------------------------------------------
 
-int TOxaWMWPHelper::OrderPull(const QString &aMrchId, const QString &aShopId, TDateTime aUpStart, TDateTime aUpEnd,
-                              TOXAOrderList &aList, QString &aErro)
+int TOxaWMWPHelper::OrderPull(TOxaOrderPull &aPull, TOXAOrderList &aPage, QString &aErro)
 {
     TWMWPHelper *c = Need(aErro);
     if (!c)
         return 0;
-    aList.Flist.clear();
-    const QString start = TkvLib::GetFormat(aUpStart, KStamp);
-    const QString end = TkvLib::GetFormat(aUpEnd, KStamp);
-    TPageGuard guard(PageSize);
+    aPage.Flist.clear();
+    TPageGuard &guard = aPull.FGuard;
     // No data on the first page is an empty window, on a later one a page lost; only the first
     // page's failure is judged by the rejected-token rule.
-    return Pages<TJSONValue>(
-        aErro,
+    return NextPage<TJSONValue>(
+        aPull.FCursor, aErro,
         {.FNoRows = TNoRows::WholeOnFirst,
          .FFailText = S("下载微盟旺铺订单出错："),
          .FFailResult = -1,
          .FAuthorEveryPage = false,
          .FGuard = &guard},
-        [&](int aPage, TJSONValue &data, QString &res) {
-            return c->OrdGetUpdateList(aShopId, start, end, aPage, PageSize, data, res);
+        [&](int aPageNo, TJSONValue &data, QString &res) {
+            return c->OrdGetUpdateList(aPull.FShopId, TkvLib::GetFormat(aPull.FUpStart, KStamp),
+                                       TkvLib::GetFormat(aPull.FUpEnd, KStamp), aPageNo, PageSize, data, res);
         },
-        [&](int aPage, const TJSONValue &data, int &pages) -> std::optional<int> {
+        [&](int aPageNo, const TJSONValue &data, int &pages) -> std::optional<int> {
             TWMRespondPageOrderInfo reply;
             Read(data, reply);
-            guard.Check(aPage, reply.page_no, reply.row_count, reply.page_size, qsizetype(reply.page_data.size()));
+            guard.Check(aPageNo, reply.page_no, reply.row_count, reply.page_size, qsizetype(reply.page_data.size()));
             pages = reply.page_count;
-            if (aPage == 1)
+            if (aPageNo == 1)
                 TBaseHelper::Log(S("[1]获取到订单，共[") + QString::number(reply.row_count) + S("条]"));
             const TDateTime now = Now();
             for (const auto &order : reply.page_data) {
                 if (!order)
-                    throw TFail(S("第") + QString::number(aPage) + S("页有空订单"));
+                    throw TFail(S("第") + QString::number(aPageNo) + S("页有空订单"));
                 const TOrder &o = *order;
                 if (!guard.First(o.order_no)) {
                     TBaseHelper::Log(S(" 重复的订单：") + o.order_no);
                     continue;
                 }
-                if (aList.FSkip.contains(o.order_no))
+                if (aPull.FSkip.contains(o.order_no))
                     continue;
-                aList.Flist.push_back(OrderOf(o, aMrchId, aShopId, now));
+                aPage.Flist.push_back(OrderOf(o, aPull.FMrchId, aPull.FShopId, now));
             }
-            if (!aList.HandPage(aErro))
-                return -1;
             return std::nullopt;
         });
 }
@@ -687,22 +683,24 @@ int TOxaWMWPHelper::OrderGet(const QString &aMrchId, const QString &aShopId, con
         });
 }
 
-int TOxaWMWPHelper::RefundOrderPull(const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
-                                    TDateTime aUpEnd, TOXARefundOrderList &aList, QString &aErro)
+int TOxaWMWPHelper::RefundOrderPull(TOxaPull &aPull, TOXARefundOrderList &aPage, QString &aErro)
 {
     TWMWPHelper *c = Need(aErro);
     if (!c)
         return 0;
-    aList.Flist.clear();
-    TPageGuard guard(PageSize);
+    aPage.Flist.clear();
+    TPageGuard &guard = aPull.FGuard;
     // A failure inside this pull names only its cause.
-    return Pages(
-        aErro, {.FNoRows = TNoRows::Refused, .FFailText = QString(), .FFailResult = -1, .FGuard = &guard},
-        [&](int aPage, QString &res) { return c->ReturnOrderList(aUpStart, aUpEnd, aPage, PageSize, res); },
-        [&](int aPage, const QString &res, int &pages) -> std::optional<int> {
+    return NextPage(
+        aPull.FCursor, aErro,
+        {.FNoRows = TNoRows::Refused, .FFailText = QString(), .FFailResult = -1, .FGuard = &guard},
+        [&](int aPageNo, QString &res) {
+            return c->ReturnOrderList(aPull.FUpStart, aPull.FUpEnd, aPageNo, PageSize, res);
+        },
+        [&](int aPageNo, const QString &res, int &pages) -> std::optional<int> {
             TWMRespondPageOrderReturn reply;
             Read(res, reply);
-            guard.Check(aPage, reply.page_no, reply.row_count, reply.page_size, qsizetype(reply.page_data.size()));
+            guard.Check(aPageNo, reply.page_no, reply.row_count, reply.page_size, qsizetype(reply.page_data.size()));
             if (reply.row_count <= 0)
                 return std::nullopt;
             pages = reply.page_count;
@@ -712,10 +710,8 @@ int TOxaWMWPHelper::RefundOrderPull(const QString &aMrchId, const QString &aShop
                 if (!guard.First(qint64(e.order_detail_id)))
                     continue;
                 TBaseHelper::Log(S("订单号：") + e.order_no + S("，维权单号：") + QString::number(e.order_detail_id));
-                aList.Flist.push_back(RefundOf(e, aMrchId, aShopId, now));
+                aPage.Flist.push_back(RefundOf(e, aPull.FMrchId, aPull.FShopId, now));
             }
-            if (!aList.HandPage(aErro))
-                return -1;
             return std::nullopt;
         });
 }

@@ -3,7 +3,7 @@
 // the platform's replies turned into the neutral objects.
 //
 // Paged pulls ask 20 rows a page and pause 30 ms before each further page. The order and refund
-// pulls never report success with part of their window: a failed or unreadable page, and a page
+// pulls, given page by page, never end as done with part of their window: a failed or unreadable page, and a page
 // that does not fit the paging of the first one (another total, another page number, fewer rows
 // than the page must hold), fail the pull with -1, so the caller pulls the same window again. A row
 // met twice in one pull is kept once. Store ids stay 64-bit: a store without a usable id is refused,
@@ -45,9 +45,8 @@ public:
     // aGoodsKey: the SPU code.
     int UpdateSkuStock(const QString &aGoodsKey, const QStringList &aSkuStockList, qint64 aStoreId,
                        QString &aErro) override;
-    // Orders in aList.FSkip are left out.
-    int OrderPull(const QString &aMrchId, const QString &aShopId, TDateTime aUpStart, TDateTime aUpEnd,
-                  TOXAOrderList &aList, QString &aErro) override;
+    // Orders in aPull.FSkip are left out.
+    int OrderPull(TOxaOrderPull &aPull, TOXAOrderList &aPage, QString &aErro) override;
     int OrderGet(const QString &aMrchId, const QString &aShopId, const QString &aOrderNo, TOXAOrderList &aList,
                  QString &aErro) override;
     int OrderDelivery(const QString &aOrderNo, bool aNeedDelivery, bool aNeedCustomDelivery,
@@ -56,8 +55,7 @@ public:
                       const QString &aSenderAddress, QString &aErro) override;
     int OrderSelffetch(const QString &aOrderNo, const QString &aFetchNo, const QString &aShopId, const QString &aSiteId,
                        const QString &aSiteName, QString &aErro) override;
-    int RefundOrderPull(const QString &aMrchId, const QString &aShopId, TDateTime aUpStart, TDateTime aUpEnd,
-                        TOXARefundOrderList &aList, QString &aErro) override;
+    int RefundOrderPull(TOxaPull &aPull, TOXARefundOrderList &aPage, QString &aErro) override;
 
     int GetVipList(const QString &aCardNo, const QString &aMobileNo, const QString &aName, int aPageIndex,
                    int aPageSize, TOXAVipList &aList, QString &aErro) override;

@@ -25,6 +25,24 @@ QString FailedKey(int aPlatId, const QString &aMrchId, const QString &aShopId)
     return QString::number(aPlatId) + QLatin1Char('|') + aMrchId + QLatin1Char('|') + aShopId + QLatin1Char('|');
 }
 
+// Drives one window's pull: asks the facade's aNext for page after page while the pull goes on and
+// hands each page with rows to aStore(page, erro), whose false ends the pull with -1 and its text.
+// Only a page the adapter gave with 1 is stored: an order of a failed page may lack its parts.
+template<class TPull, class TPage, class FStore>
+int DrivePull(int aPlatId, int (*aNext)(int, TPull &, TPage &, QString &), TPull &aPull, QString &aErro,
+              FStore &&aStore)
+{
+    while (aPull.More()) {
+        TPage page;
+        const int result = aNext(aPlatId, aPull, page, aErro);
+        if (result != 1)
+            return result;
+        if (!page.Flist.empty() && !aStore(page, aErro))
+            return -1;
+    }
+    return 1;
+}
+
 } // namespace
 
 void TAppHelper::Sleep(int aMs) const
@@ -270,9 +288,9 @@ int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString 
     const QString title = PlatTitle(aPlatId);
     bool ok = false;
     try {
-        TOXAOrderList list;
+        TOxaOrderPull pull(aMrchId, aShopId, aUpStart, aUpEnd);
         ShowAppHint(S("正在请求") + title + S("订单..."));
-        RefetchKeptOrders(aPlatId, aMrchId, aShopId, list.FSkip);
+        RefetchKeptOrders(aPlatId, aMrchId, aShopId, pull.FSkip);
         const QString done = S("请求") + title + S("订单成功，[");
         int read = 0;
         // Orders of this pull the back office refused and that are not kept apart yet: the window
@@ -280,7 +298,7 @@ int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString 
         QSet<QString> refused;
         QString refusal;
         // Each page is stored as it comes; the window counts as pulled only once every page is in.
-        list.FOnPage = [&](TOXAOrderList &aPage, QString &aPageErro) {
+        const auto store = [&](TOXAOrderList &aPage, QString &aPageErro) {
             const int first = read;
             read += int(aPage.Flist.size());
             const QString n = QString::number(read);
@@ -311,7 +329,7 @@ int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString 
             }
             return true;
         };
-        if (TOxaHelper::OrderPull(aPlatId, aMrchId, aShopId, aUpStart, aUpEnd, list, aErro) == 1) {
+        if (DrivePull(aPlatId, &TOxaHelper::OrderPull, pull, aErro, store) == 1) {
             const QString shop = FailedKey(aPlatId, aMrchId, aShopId);
             {
                 std::lock_guard<std::mutex> g(FFailedLock);
@@ -322,8 +340,8 @@ int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString 
             ok = refused.isEmpty();
             if (!ok)
                 aErro = refusal;
-        } else if (!list.FFailedOrderNo.isEmpty()) {
-            NoteFailedOrder(aPlatId, aMrchId, aShopId, list.FFailedOrderNo, aErro, false);
+        } else if (!pull.FFailedOrderNo.isEmpty()) {
+            NoteFailedOrder(aPlatId, aMrchId, aShopId, pull.FFailedOrderNo, aErro, false);
         }
     } catch (const std::exception &e) {
         ok = false;
@@ -345,14 +363,14 @@ int TAppHelper::ECPRefundOrderPull(int aPlatId, const QString &aMrchId, const QS
     const QString title = PlatTitle(aPlatId);
     bool ok = false;
     try {
-        TOXARefundOrderList list;
+        TOxaPull pull(aMrchId, aShopId, aUpStart, aUpEnd);
         ShowAppHint(S("正在请求") + title + word + S("..."));
         // The fetched list's hint says "维权" where the others repeat their word.
         const QString done = S("请求") + title + S("维权成功，");
         const qint64 softId = AppVar->SoftId.v();
         int read = 0;
         // Each page is written as it comes, so a window of any size is held one page at a time.
-        list.FOnPage = [&](TOXARefundOrderList &aPage, QString &aPageErro) {
+        const auto store = [&](TOXARefundOrderList &aPage, QString &aPageErro) {
             const int first = read;
             read += int(aPage.Flist.size());
             const QString n = QString::number(read);
@@ -370,7 +388,7 @@ int TAppHelper::ECPRefundOrderPull(int aPlatId, const QString &aMrchId, const QS
             return true;
         };
         // Only 1 is a pull: the facade and the adapters also answer 0 for a failure.
-        ok = TOxaHelper::RefundOrderPull(aPlatId, aMrchId, aShopId, aUpStart, aUpEnd, list, aErro) == 1;
+        ok = DrivePull(aPlatId, &TOxaHelper::RefundOrderPull, pull, aErro, store) == 1;
     } catch (const std::exception &e) {
         ok = false;
         aErro = S("拉取维权单出错：") + QString::fromUtf8(e.what());

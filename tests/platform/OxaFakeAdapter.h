@@ -42,10 +42,15 @@ public:
     MOCK_METHOD(int, UpdateSkuStock,
                 (const QString &aGoodsKey, const QStringList &aSkuStockList, qint64 aStoreId, QString &aErro),
                 (override));
+    // A scripted pull gives its whole window as one page, scripted by the window.
+    int OrderPull(TOxaOrderPull &aPull, TOXAOrderList &aPage, QString &aErro) override
+    {
+        aPull.FCursor.FMore = false;
+        return OrderPull(aPull.FMrchId, aPull.FShopId, aPull.FUpStart, aPull.FUpEnd, aPage, aErro);
+    }
     MOCK_METHOD(int, OrderPull,
                 (const QString &aMrchId, const QString &aShopId, TDateTime aUpStart, TDateTime aUpEnd,
-                 TOXAOrderList &aList, QString &aErro),
-                (override));
+                 TOXAOrderList &aList, QString &aErro));
     MOCK_METHOD(int, OrderDelivery,
                 (const QString &aOrderNo, bool aNeedDelivery, bool aNeedCustomDelivery, const QString &aCarrierCode,
                  const QString &aCarrierName, const QString &aExpressNo, const QString &aRemark, const QString &aSender,
@@ -55,10 +60,14 @@ public:
                 (const QString &aOrderNo, const QString &aFetchNo, const QString &aShopId, const QString &aSiteId,
                  const QString &aSiteName, QString &aErro),
                 (override));
+    int RefundOrderPull(TOxaPull &aPull, TOXARefundOrderList &aPage, QString &aErro) override
+    {
+        aPull.FCursor.FMore = false;
+        return RefundOrderPull(aPull.FMrchId, aPull.FShopId, aPull.FUpStart, aPull.FUpEnd, aPage, aErro);
+    }
     MOCK_METHOD(int, RefundOrderPull,
                 (const QString &aMrchId, const QString &aShopId, TDateTime aUpStart, TDateTime aUpEnd,
-                 TOXARefundOrderList &aList, QString &aErro),
-                (override));
+                 TOXARefundOrderList &aList, QString &aErro));
     MOCK_METHOD(int, GetVipList,
                 (const QString &aCardNo, const QString &aMobileNo, const QString &aName, int aPageIndex, int aPageSize,
                  TOXAVipList &aList, QString &aErro),

@@ -68,8 +68,9 @@ TEST(OxaFacade, OtherPlatformIdsGiveTheirTextsAndNeverReachAnAdapter)
          0, kind},
         {"OrderPull 0",
          [](QString &e) {
+             TOxaOrderPull pull{QString(), QString(), TDateTime(), TDateTime()};
              TOXAOrderList l;
-             return TOxaHelper::OrderPull(0, QString(), QString(), TDateTime(), TDateTime(), l, e);
+             return TOxaHelper::OrderPull(0, pull, l, e);
          },
          0, kind},
         {"GetAuthor 0", [](QString &e) { return TOxaHelper::GetAuthor(0, QStringLiteral("c"), e); }, -1, plat},
@@ -144,15 +145,16 @@ TEST_F(FacadeTest, OrderPullLogsItsWindowOnlyAfterTheTokenCheck)
     const TDateTime from = TDateTime::FromDate(QDate(2024, 1, 2), QTime(3, 4, 5));
     const TDateTime to = TDateTime::FromDate(QDate(2024, 1, 3));
     const QString line = QStringLiteral("正在拉取订单[门店：s1,从2024-01-02 03:04:05到2024-01-03 00:00:00]...");
+    TOxaOrderPull pull(QStringLiteral("m"), QStringLiteral("s1"), from, to);
     TOXAOrderList list;
     QString erro;
 
     EXPECT_CALL(*wp, CheckRefresh(_)).WillOnce(Return(-1)).WillOnce(Return(1));
-    EXPECT_EQ(TOxaHelper::OrderPull(16, QStringLiteral("m"), QStringLiteral("s1"), from, to, list, erro), 0);
+    EXPECT_EQ(TOxaHelper::OrderPull(16, pull, list, erro), 0);
     EXPECT_FALSE(log.Text().contains(line));
 
     EXPECT_CALL(*wp, OrderPull(QStringLiteral("m"), QStringLiteral("s1"), from, to, _, _)).WillOnce(Return(-3));
-    EXPECT_EQ(TOxaHelper::OrderPull(16, QStringLiteral("m"), QStringLiteral("s1"), from, to, list, erro), -3);
+    EXPECT_EQ(TOxaHelper::OrderPull(16, pull, list, erro), -3);
     EXPECT_TRUE(log.Text().contains(line)) << log.Text().toStdString();
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/KvLibUtil.h"
 #include "platform/OxaHelperWMECUtil.h"
 #include "tests/platform/PlatformFixture.h"
+#include "tests/support/AllPages.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -106,12 +107,14 @@ struct ECAdapterTest : PlatformFixture
     }
     int Pull(TOXAOrderList &aList, QString &aErro)
     {
-        return ec.OrderPull(S("4002"), S("S1"), TDateTime::FromDate(QDate(2024, 2, 29)),
-                            TDateTime::FromDate(QDate(2024, 3, 1)), aList, aErro);
+        return testsupport::AllOfWindow(ec, &IOxaAdapter::OrderPull, S("4002"), S("S1"),
+                                        TDateTime::FromDate(QDate(2024, 2, 29)), TDateTime::FromDate(QDate(2024, 3, 1)),
+                                        aList, aErro);
     }
     int PullRefunds(TOXARefundOrderList &aList, QString &aErro)
     {
-        return ec.RefundOrderPull(S("4002"), S("S1"), TDateTime(), TDateTime(), aList, aErro);
+        return testsupport::AllOfWindow(ec, &IOxaAdapter::RefundOrderPull, S("4002"), S("S1"), TDateTime(), TDateTime(),
+                                        aList, aErro);
     }
     static QString Stamp(TDateTime aValue) { return TkvLib::GetFormat(aValue, S("yyyy-MM-dd HH:mm:ss")); }
 };

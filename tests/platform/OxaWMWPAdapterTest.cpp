@@ -5,6 +5,7 @@
 #include "platform/OxaHelperUtil.h"
 #include "platform/OxaHelperWMWPUtil.h"
 #include "tests/platform/PlatformFixture.h"
+#include "tests/support/AllPages.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -71,12 +72,17 @@ struct WPAdapterTest : PlatformFixture
     }
     int Pull(TOXAOrderList &aList, QString &aErro)
     {
-        return TOxaHelper::OrderPull(WP, S("4002"), S("S1"), At(2024, 1, 31, 8), At(2024, 1, 31, 18, 5, 9), aList,
-                                     aErro);
+        TOxaOrderPull pull(S("4002"), S("S1"), At(2024, 1, 31, 8), At(2024, 1, 31, 18, 5, 9));
+        return testsupport::AllPages(pull, aList, aErro, [](auto &aPull, auto &aPage, QString &aPageErro) {
+            return TOxaHelper::OrderPull(WP, aPull, aPage, aPageErro);
+        });
     }
     int PullRefunds(TOXARefundOrderList &aList, QString &aErro)
     {
-        return TOxaHelper::RefundOrderPull(WP, S("4002"), S("S1"), At(2024, 1, 31), At(2024, 2, 1), aList, aErro);
+        TOxaPull pull(S("4002"), S("S1"), At(2024, 1, 31), At(2024, 2, 1));
+        return testsupport::AllPages(pull, aList, aErro, [](auto &aPull, auto &aPage, QString &aPageErro) {
+            return TOxaHelper::RefundOrderPull(WP, aPull, aPage, aPageErro);
+        });
     }
 };
 

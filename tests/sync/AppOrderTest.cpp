@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <thread>
@@ -281,6 +282,48 @@ TEST_F(OrderTest, ASessionLostInsideAnOrderEndsTheOrderAndTheNextPullStoresItWho
     ASSERT_EQ(Pull(erro), 1) << erro.toStdString();
     EXPECT_EQ(Count("select count(*) from ecp_t_order_detail"), 2);
     EXPECT_EQ(Count("select count(*) from ecp_t_order_pay"), 1);
+}
+
+// The pull stores each page before it asks for the next; a back office that cannot be reached
+// while a page is stored ends the pull there, and no later page is asked.
+TEST_F(OrderTest, EachPageIsStoredBeforeTheNextIsAskedAndALostBackOfficeEndsThePullThere)
+{
+    AppVar->IsAutoSendOrderToSoft.SetValue(false);
+    for (qint64 no = 201; no <= 225; ++no)
+        AddOrder(no, 1);
+    QList<int> storedWhenAsked; // orders in the back office as each page is asked
+    fake.Server().On(FakePlatform::ApiPath(QString::fromLatin1(KOrderList)), [&](const TRecordedRequest &r) {
+        const qint64 page = BodyNumber(r, "pageNum");
+        storedWhenAsked.append(Count("select count(*) from ecp_t_order"));
+        QList<QByteArray> rows;
+        for (qsizetype i = (page - 1) * 20; i < std::min<qsizetype>(listed.size(), page * 20); ++i)
+            rows.append("{\"orderNo\":" + QByteArray::number(listed[i]) + "}");
+        return FakePlatform::Envelope("{\"totalCount\":25,\"pageSize\":20,\"pageNum\":" + QByteArray::number(page) +
+                                      ",\"pageList\":[" + rows.join(',') + "]}");
+    });
+    QString erro;
+    ASSERT_EQ(Pull(erro), 1) << erro.toStdString();
+    EXPECT_EQ(storedWhenAsked, (QList<int>{0, 20}));
+    EXPECT_EQ(Count("select count(*) from ecp_t_order"), 25);
+
+    // Again, the server gone after the first order of the first page.
+    storedWhenAsked.clear();
+    bool down = false;
+    bo.SetStatementHook([&](const QString &aSql) {
+        if (!down && aSql.contains(S("ecp_t_order_pay"))) {
+            down = true;
+            std::thread([this] {
+                bo.SetDown(true);
+                bo.DropConnections();
+            }).join();
+        }
+        return testsupport::TFault::None;
+    });
+    EXPECT_EQ(Pull(erro), -1);
+    ASSERT_TRUE(down);
+    EXPECT_EQ(storedWhenAsked.size(), 1) << "no page asked after the one that could not be stored";
+    bo.SetStatementHook(nullptr);
+    bo.SetDown(false);
 }
 
 // The road's look-ups seek through the shipped indexes, whatever the shop holds: the refund's

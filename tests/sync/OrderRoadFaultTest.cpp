@@ -9,6 +9,7 @@
 // runs it alone. VANTORA_ROAD_SEEDS sets the seeds per kind (at build time: the tests are listed then).
 #include "platform/OxaHelperWMECUtil.h"
 #include "platform/OxaHelperWMWPUtil.h"
+#include "tests/support/AllPages.h"
 #include "tests/support/FaultPlan.h"
 #include "tests/support/OrderGenerator.h"
 #include "tests/sync/AppHelperFixture.h"
@@ -319,7 +320,9 @@ TEST(OrderGeneratorTest, BothAdaptersReadItsOrdersWholeByWindow)
         clock.Set(t0.addSecs(60));
         const TDateTime first = TDateTime::FromQDateTime(clock.Now());
         TOXAOrderList list;
-        ASSERT_EQ(adapter.OrderPull(KMrch, KShop, TDateTime(), first, list, erro), 1) << erro.toStdString();
+        ASSERT_EQ(
+            testsupport::AllOfWindow(adapter, &IOxaAdapter::OrderPull, KMrch, KShop, TDateTime(), first, list, erro), 1)
+            << erro.toStdString();
         ASSERT_EQ(list.Flist.size(), 25u);
         for (const auto &o : list.Flist) {
             EXPECT_EQ(o->FOrderDetail.size(), 3u);
@@ -331,39 +334,40 @@ TEST(OrderGeneratorTest, BothAdaptersReadItsOrdersWholeByWindow)
             EXPECT_EQ(o->FOrder.Forder_status, int(g->At(now())->Status));
         }
 
-        // Handed over page by page as read, none kept: a refusal ends the pull before the next page.
+        // Given page by page as read, each page emptied first and none kept: a caller that stops
+        // after a page is asked nothing more.
         QList<int> pages;
         QSet<QString> seen;
-        list.FOnPage = [&](TOXAOrderList &aPage, QString &) {
-            pages.append(int(aPage.Flist.size()));
-            for (const auto &o : aPage.Flist)
+        TOxaOrderPull pull(KMrch, KShop, TDateTime(), first);
+        TOXAOrderList page;
+        while (pull.More()) {
+            ASSERT_EQ(adapter.OrderPull(pull, page, erro), 1) << erro.toStdString();
+            if (!page.Flist.empty())
+                pages.append(int(page.Flist.size()));
+            for (const auto &o : page.Flist)
                 seen.insert(o->FOrder.Forder_no);
-            return true;
-        };
-        ASSERT_EQ(adapter.OrderPull(KMrch, KShop, TDateTime(), first, list, erro), 1) << erro.toStdString();
+        }
         EXPECT_EQ(pages, (QList<int>{20, 5}));
         EXPECT_EQ(seen.size(), 25);
-        EXPECT_TRUE(list.Flist.empty());
+        EXPECT_TRUE(page.Flist.empty());
         const qsizetype asked = fake.Server().Requests().size();
-        list.FOnPage = [](TOXAOrderList &, QString &aErro) {
-            aErro = QStringLiteral("stored nothing");
-            return false;
-        };
-        EXPECT_EQ(adapter.OrderPull(KMrch, KShop, TDateTime(), first, list, erro), -1);
-        EXPECT_EQ(erro, QStringLiteral("stored nothing"));
+        TOxaOrderPull stopped(KMrch, KShop, TDateTime(), first);
+        ASSERT_EQ(adapter.OrderPull(stopped, page, erro), 1) << erro.toStdString();
+        EXPECT_TRUE(stopped.More());
         EXPECT_EQ(fake.Server().Requests().size() - asked, kind == TOxaHelper::PlatWP ? 1 : 21)
-            << "no request after the refused page";
-        list.FOnPage = nullptr;
+            << "no request after the page the caller stopped at";
 
         clock.Set(t0.addSecs(200));
         const int changed = int(shop.Listed(TkvLib::GetMillTimeStamp(first).toLongLong(), now(), now()).size());
-        ASSERT_EQ(adapter.OrderPull(KMrch, KShop, first, TDateTime::FromQDateTime(clock.Now()), list, erro), 1)
+        ASSERT_EQ(testsupport::AllOfWindow(adapter, &IOxaAdapter::OrderPull, KMrch, KShop, first,
+                                           TDateTime::FromQDateTime(clock.Now()), list, erro),
+                  1)
             << erro.toStdString();
         EXPECT_EQ(int(list.Flist.size()), changed);
         EXPECT_LT(changed, 25);
         TOXARefundOrderList refunds;
-        EXPECT_EQ(adapter.RefundOrderPull(KMrch, KShop, TDateTime(), TDateTime::FromQDateTime(clock.Now()), refunds,
-                                          erro),
+        EXPECT_EQ(testsupport::AllOfWindow(adapter, &IOxaAdapter::RefundOrderPull, KMrch, KShop, TDateTime(),
+                                           TDateTime::FromQDateTime(clock.Now()), refunds, erro),
                   1)
             << erro.toStdString();
         TOxaHelper::SetAdapter(kind, nullptr);

@@ -387,8 +387,8 @@ TEST_F(OrderPageTest, TheDownloadRunsOnceAtATimeAndItsButtonsComeBackOnTheUiThre
     EXPECT_FALSE(page.lblRefresh->isEnabled());
     EXPECT_EQ(page.lblDownload->text(), S("同步中..."));
     page.lblDownloadClick();
-    // (A list load cannot be shown meanwhile here: the facade holds the shop kind for the whole
-    // pull, and the page asks it for the current shop.)
+    // (A list load cannot be shown meanwhile here: the facade holds the shop kind while it gives a
+    // page, the scripted pull gives its window as one, and the page asks the kind for the current shop.)
     release.set_value();
     ASSERT_TRUE(finished.wait(10000));
     EXPECT_EQ(running, 1);
