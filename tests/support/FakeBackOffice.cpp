@@ -1148,7 +1148,8 @@ private:
     // The name of the unique index of aTable over aColumns, as created.
     static QString UniqueIndexOf(sqlite3 *aDb, const QString &aTable, const QStringList &aColumns)
     {
-        const auto rows = [aDb](const QString &aSql, int aColumn, int aFilterColumn = -1, const char *aFilter = nullptr) {
+        const auto rows = [aDb](const QString &aSql, int aColumn, int aFilterColumn = -1,
+                                const char *aFilter = nullptr) {
             QStringList out;
             sqlite3_stmt *st = nullptr;
             const QByteArray q = aSql.toUtf8();
