@@ -208,15 +208,17 @@ private:
     bool Write(const TKvObject &aObj, const QString &aTable, const QString &aKeys, const QString &aFields, int aFlag,
                bool aPooled, const TWriterTexts &aTexts, QString &aErro);
     // The shared steps of the list downloads: fetch, hints, soft_id, one write per row. The hints
-    // name aWord, the one of a fetched list aFetchedWord.
-    template<class TList, class TFetch, class TWriteRow>
+    // name aWord, the one of a fetched list aFetchedWord. A row the back office refuses is logged
+    // under aKeyOf(row) and the others are written; false then, aErro giving how many failed. A
+    // write that finds no session ends the download.
+    template<class TList, class TFetch, class TWriteRow, class TKeyOf>
     bool Download(int aPlatId, const QString &aWord, const QString &aFetchedWord, bool aCounted, TList &aList,
-                  QString &aErro, TFetch &&aFetch, TWriteRow &&aWriteRow);
+                  QString &aErro, TFetch &&aFetch, TWriteRow &&aWriteRow, TKeyOf &&aKeyOf);
     void DownloadDone(int aPlatId, const QString &aWord, bool aResult, const QString &aErro);
     // Download into a list of its own, then its closing hint.
-    template<class TList, class TFetch, class TWriteRow>
+    template<class TList, class TFetch, class TWriteRow, class TKeyOf>
     bool DownloadList(int aPlatId, const QString &aWord, bool aCounted, QString &aErro, TFetch &&aFetch,
-                      TWriteRow &&aWriteRow);
+                      TWriteRow &&aWriteRow, TKeyOf &&aKeyOf);
 
     bool SaveOrder(const TOXAOrderInfo &aObj, QString &aErro);
     bool SaveOrderDetail(const TOXAOrderDetail &aObj, QString &aErro);
