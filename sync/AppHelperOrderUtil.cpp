@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <thread>
 
 namespace vantora {
@@ -23,6 +24,13 @@ QString S(const char *aText)
 QString FailedKey(int aPlatId, const QString &aMrchId, const QString &aShopId)
 {
     return QString::number(aPlatId) + QLatin1Char('|') + aMrchId + QLatin1Char('|') + aShopId + QLatin1Char('|');
+}
+
+// Refused refunds are counted apart from the orders: an order pull that stores the order does
+// not clear its refund's count.
+QString RefundKey(int aPlatId, const QString &aMrchId, const QString &aShopId)
+{
+    return QLatin1Char('#') + FailedKey(aPlatId, aMrchId, aShopId);
 }
 
 // Drives one window's pull: asks the facade's aNext for page after page while the pull goes on and
@@ -251,8 +259,10 @@ void TAppHelper::RefetchKeptOrders(int aPlatId, const QString &aMrchId, const QS
                          order.FOrder.Forder_no, e);
         // Its refunds came while it was not stored and found no row: they are pulled again from
         // the order's creation on. Until they are in, the order stays kept (stored again, harmless).
-        if (ECPRefundOrderPull(aPlatId, aMrchId, aShopId, order.FOrder.Forder_date, Now(), e) != 1) {
-            Log(S("待重取订单[") + no + S("]的维权单未能拉取，下次重取：") + e, true);
+        QSet<QString> refusedRefunds;
+        if (ECPRefundOrderPull(aPlatId, aMrchId, aShopId, order.FOrder.Forder_date, Now(), e, &refusedRefunds) != 1 ||
+            refusedRefunds.contains(no)) {
+            Log(S("待重取订单[") + no + S("]的维权单未能拉取或存储，下次重取：") + e, true);
             continue;
         }
         AppDM->DeleteRefetchOrder(e, aPlatId, aMrchId, aShopId, no); // kept: stored again next time, no harm
@@ -262,10 +272,34 @@ void TAppHelper::RefetchKeptOrders(int aPlatId, const QString &aMrchId, const QS
 bool TAppHelper::NoteFailedOrder(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
                                  const QString &aErro, bool aRefused)
 {
-    const QString key = FailedKey(aPlatId, aMrchId, aShopId) + aOrderNo;
+    return NoteFailure(FailedKey(aPlatId, aMrchId, aShopId) + aOrderNo, aPlatId, aMrchId, aShopId, aOrderNo, aErro,
+                       S("订单[") + aOrderNo + (aRefused ? S("]连续") : S("]详情连续")) +
+                           QString::number(OrderRefetchAfter) + (aRefused ? S("次存储被拒绝") : S("次获取失败")));
+}
+
+bool TAppHelper::NoteRefusedRefund(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                                   const TOXARefundOrderDetail &aRefund, const QString &aErro)
+{
+    return NoteFailure(RefundKey(aPlatId, aMrchId, aShopId) + aRefund.Frefund_no, aPlatId, aMrchId, aShopId,
+                       aRefund.Forder_no, aErro,
+                       S("订单[") + aRefund.Forder_no + S("]的维权单[") + aRefund.Frefund_no + S("]连续") +
+                           QString::number(OrderRefetchAfter) + S("次存储被拒绝"));
+}
+
+void TAppHelper::ForgetFailures(const QString &aPrefix, const QSet<QString> &aKeep)
+{
+    std::lock_guard<std::mutex> g(FFailedLock);
+    FFailedOrders.removeIf([&](const auto &aIt) {
+        return aIt.key().startsWith(aPrefix) && !aKeep.contains(aIt.key().mid(aPrefix.size()));
+    });
+}
+
+bool TAppHelper::NoteFailure(const QString &aKey, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                             const QString &aOrderNo, const QString &aErro, const QString &aWhat)
+{
     {
         std::lock_guard<std::mutex> g(FFailedLock);
-        if (++FFailedOrders[key] < OrderRefetchAfter)
+        if (++FFailedOrders[aKey] < OrderRefetchAfter)
             return false;
     }
     QString erro;
@@ -273,12 +307,9 @@ bool TAppHelper::NoteFailedOrder(int aPlatId, const QString &aMrchId, const QStr
         return false; // counted again at the next failed pull
     {
         std::lock_guard<std::mutex> g(FFailedLock);
-        FFailedOrders.remove(key);
+        FFailedOrders.remove(aKey);
     }
-    Log(S("订单[") + aOrderNo + (aRefused ? S("]连续") : S("]详情连续")) + QString::number(OrderRefetchAfter) +
-            (aRefused ? S("次存储被拒绝") : S("次获取失败")) +
-            S("，已记入待重取订单表ecp_t_order_refetch，此后按单号重取：") + MaskSecrets(aErro),
-        true);
+    Log(aWhat + S("，已记入待重取订单表ecp_t_order_refetch，此后按单号重取：") + MaskSecrets(aErro), true);
     return true;
 }
 
@@ -330,13 +361,7 @@ int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString 
             return true;
         };
         if (DrivePull(aPlatId, &TOxaHelper::OrderPull, pull, aErro, store) == 1) {
-            const QString shop = FailedKey(aPlatId, aMrchId, aShopId);
-            {
-                std::lock_guard<std::mutex> g(FFailedLock);
-                FFailedOrders.removeIf([&](const auto &aIt) {
-                    return aIt.key().startsWith(shop) && !refused.contains(aIt.key().mid(shop.size()));
-                });
-            }
+            ForgetFailures(FailedKey(aPlatId, aMrchId, aShopId), refused);
             ok = refused.isEmpty();
             if (!ok)
                 aErro = refusal;
@@ -357,7 +382,7 @@ int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString 
 }
 
 int TAppHelper::ECPRefundOrderPull(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
-                                   TDateTime aUpEnd, QString &aErro)
+                                   TDateTime aUpEnd, QString &aErro, QSet<QString> *aRefused)
 {
     const QString word = S("维权单");
     const QString title = PlatTitle(aPlatId);
@@ -369,6 +394,11 @@ int TAppHelper::ECPRefundOrderPull(int aPlatId, const QString &aMrchId, const QS
         const QString done = S("请求") + title + S("维权成功，");
         const qint64 softId = AppVar->SoftId.v();
         int read = 0;
+        // Refunds of this pull the back office refused whose orders are not kept apart yet: the
+        // window is pulled again for them, the other refunds are stored meanwhile.
+        QSet<QString> refused;
+        QString refusal;
+        std::optional<QStringList> kept; // the orders kept apart, read at the first refusal
         // Each page is written as it comes, so a window of any size is held one page at a time.
         const auto store = [&](TOXARefundOrderList &aPage, QString &aPageErro) {
             const int first = read;
@@ -382,13 +412,42 @@ int TAppHelper::ECPRefundOrderPull(int aPlatId, const QString &aMrchId, const QS
                     continue;
                 ShowAppHint(done + S("正在存储[") + n + S("/") + QString::number(i) + S("]..."));
                 row->Fsoft_id = double(softId);
-                if (!SaveRefundOrder(*row, aPageErro))
-                    return false;
+                if (SaveRefundOrder(*row, aPageErro))
+                    continue;
+                QString link;
+                if (!AppDM->CheckAndConn(link))
+                    return false; // no session: no refund of the window can go in now
+                const QString &no = row->Forder_no;
+                const QString why =
+                    done + S("维权单：") + row->Frefund_no + S("（订单") + no + S("）存储失败：") + aPageErro;
+                Log(why, true);
+                ShowAppHint(why);
+                if (aRefused)
+                    aRefused->insert(no);
+                if (!kept) {
+                    kept.emplace();
+                    AppDM->GetRefetchOrders(link, aPlatId, aMrchId, aShopId, *kept);
+                }
+                // Kept apart with its order, it is fetched again with it.
+                if (kept->contains(no))
+                    continue;
+                if (NoteRefusedRefund(aPlatId, aMrchId, aShopId, *row, aPageErro)) {
+                    kept->append(no);
+                } else {
+                    refused.insert(row->Frefund_no);
+                    refusal = aPageErro;
+                }
             }
             return true;
         };
         // Only 1 is a pull: the facade and the adapters also answer 0 for a failure.
         ok = DrivePull(aPlatId, &TOxaHelper::RefundOrderPull, pull, aErro, store) == 1;
+        if (ok) {
+            ForgetFailures(RefundKey(aPlatId, aMrchId, aShopId), refused);
+            ok = refused.isEmpty();
+            if (!ok)
+                aErro = refusal;
+        }
     } catch (const std::exception &e) {
         ok = false;
         aErro = S("拉取维权单出错：") + QString::fromUtf8(e.what());

@@ -16,6 +16,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -530,9 +531,9 @@ bool TAppHelper::DeleteStaleSkus(int aPlatId, const QString &aMrchId, const QStr
 
 // ---- downloads ----------------------------------------------------------------------------------------------
 
-template<class TList, class TFetch, class TWriteRow>
+template<class TList, class TFetch, class TWriteRow, class TKeyOf>
 bool TAppHelper::Download(int aPlatId, const QString &aWord, const QString &aFetchedWord, bool aCounted, TList &aList,
-                          QString &aErro, TFetch &&aFetch, TWriteRow &&aWriteRow)
+                          QString &aErro, TFetch &&aFetch, TWriteRow &&aWriteRow, TKeyOf &&aKeyOf)
 {
     const QString title = PlatTitle(aPlatId);
     bool result = false;
@@ -543,6 +544,9 @@ bool TAppHelper::Download(int aPlatId, const QString &aWord, const QString &aFet
         const QString done = S("请求") + title + aFetchedWord + S("成功，");
         ShowAppHint(aCounted ? done + S("准备存储[") + n + S("]...") : done + S("准备存储..."));
         const qint64 softId = AppVar->SoftId.v();
+        // A refused row keeps no other row out: it is logged with its key and the rest are written.
+        int failed = 0;
+        QString firstFailure;
         int i = 0;
         for (const auto &row : aList.Flist) {
             ++i;
@@ -551,10 +555,22 @@ bool TAppHelper::Download(int aPlatId, const QString &aWord, const QString &aFet
             if (aCounted)
                 ShowAppHint(done + S("正在存储[") + n + S("/") + QString::number(i) + S("]..."));
             row->Fsoft_id = softId;
-            if (!aWriteRow(*row, aErro)) {
-                result = false;
-                break;
+            QString erro;
+            if (aWriteRow(*row, erro))
+                continue;
+            QString link;
+            if (!AppDM->CheckAndConn(link)) {
+                aErro = erro; // no session: no row can go in now
+                return false;
             }
+            const QString failure = aWord + S("[") + aKeyOf(*row) + S("]存储失败：") + erro;
+            Log(failure, true);
+            if (++failed == 1)
+                firstFailure = failure;
+        }
+        if (failed > 0) {
+            result = false;
+            aErro = QString::number(failed) + S("个") + aWord + S("存储失败，其余已存储；") + firstFailure;
         }
     }
     return result;
@@ -565,13 +581,13 @@ void TAppHelper::DownloadDone(int aPlatId, const QString &aWord, bool aResult, c
     ShowAppHint(S("拉取") + PlatTitle(aPlatId) + aWord + (aResult ? S("成功") : aErro) + S("."));
 }
 
-template<class TList, class TFetch, class TWriteRow>
+template<class TList, class TFetch, class TWriteRow, class TKeyOf>
 bool TAppHelper::DownloadList(int aPlatId, const QString &aWord, bool aCounted, QString &aErro, TFetch &&aFetch,
-                              TWriteRow &&aWriteRow)
+                              TWriteRow &&aWriteRow, TKeyOf &&aKeyOf)
 {
     TList list;
     const bool r = Download(aPlatId, aWord, aWord, aCounted, list, aErro, std::forward<TFetch>(aFetch),
-                            std::forward<TWriteRow>(aWriteRow));
+                            std::forward<TWriteRow>(aWriteRow), std::forward<TKeyOf>(aKeyOf));
     DownloadDone(aPlatId, aWord, r, aErro);
     return r;
 }
@@ -647,8 +663,11 @@ bool TAppHelper::ECPShopStore(int aPlatId, const QString &aMrchId, const QString
 {
     return DownloadList<TOXAStoreList>(
         aPlatId, S("店铺门店"), false, aErro,
-        [&](TOXAStoreList &aList, QString &aE) { return TOxaHelper::GetShopStore(aPlatId, aMrchId, aShopId, aList, aE); },
-        [this](const TOXAStore &aRow, QString &aE) { return SaveShopStore(aRow, aE); });
+        [&](TOXAStoreList &aList, QString &aE) {
+            return TOxaHelper::GetShopStore(aPlatId, aMrchId, aShopId, aList, aE);
+        },
+        [this](const TOXAStore &aRow, QString &aE) { return SaveShopStore(aRow, aE); },
+        [](const TOXAStore &aRow) { return QString::number(aRow.Fstore_id); });
 }
 
 bool TAppHelper::ECPPickupSiteDownload(int aPlatId, const QString &aMrchId, const QString &aShopId, QString &aErro)
@@ -658,7 +677,8 @@ bool TAppHelper::ECPPickupSiteDownload(int aPlatId, const QString &aMrchId, cons
         [&](TOXAPickupSiteList &aList, QString &aE) {
             return TOxaHelper::GetPickupSiteList(aPlatId, aMrchId, aShopId, aList, aE);
         },
-        [this](const TOXAPickupSite &aRow, QString &aE) { return SavePickupSite(aRow, aE); });
+        [this](const TOXAPickupSite &aRow, QString &aE) { return SavePickupSite(aRow, aE); },
+        [](const TOXAPickupSite &aRow) { return QString::number(aRow.Fsite_id); });
 }
 
 bool TAppHelper::ECPItemCategoryDownload(int aPlatId, const QString &aMrchId, QString &aErro)
@@ -668,7 +688,8 @@ bool TAppHelper::ECPItemCategoryDownload(int aPlatId, const QString &aMrchId, QS
         [&](TOXAItemCategoryList &aList, QString &aE) {
             return TOxaHelper::GetItemCategoryList(aPlatId, aMrchId, aList, aE);
         },
-        [this](const TOXAItemCategory &aRow, QString &aE) { return SaveItemCategory(aRow, aE); });
+        [this](const TOXAItemCategory &aRow, QString &aE) { return SaveItemCategory(aRow, aE); },
+        [](const TOXAItemCategory &aRow) { return aRow.Fcategory_id; });
 }
 
 bool TAppHelper::ECPItemClassifyDownload(int aPlatId, const QString &aMrchId, const QString &aShopId, QString &aErro)
@@ -678,7 +699,8 @@ bool TAppHelper::ECPItemClassifyDownload(int aPlatId, const QString &aMrchId, co
         [&](TOXAItemClassifyList &aList, QString &aE) {
             return TOxaHelper::GetItemClassifyList(aPlatId, aMrchId, aShopId, aList, aE);
         },
-        [this](const TOXAItemClassify &aRow, QString &aE) { return SaveItemClassify(aRow, aE); });
+        [this](const TOXAItemClassify &aRow, QString &aE) { return SaveItemClassify(aRow, aE); },
+        [](const TOXAItemClassify &aRow) { return aRow.Fclassify_id; });
 }
 
 bool TAppHelper::ECPItemDownload(int aPlatId, const QString &aMrchId, const QString &aShopId, QString &aErro)
@@ -696,32 +718,24 @@ bool TAppHelper::ECPItemDownload(int aPlatId, const QString &aMrchId, const QStr
             DeleteStaleSkus(aPlatId, aMrchId, aShopId, spuId, skuIds, erro);
         skuIds.clear();
     };
-    // A refused row keeps no other row out: it is logged with its key and the rest are written.
-    int failed = 0;
-    QString firstFailure;
+    qsizetype reached = 0;
     bool r = Download(
         aPlatId, word, word, true, list, aErro,
         [&](TOXAItemList &aList, QString &aE) { return TOxaHelper::GetItemList(aPlatId, aMrchId, aShopId, aList, aE); },
-        [&](const TOXAItem &aRow, QString &) {
-            QString erro;
-            if (!SaveItemInfo(aRow, erro)) {
-                const QString failure = S("商品[") + aRow.Fspu_id + S("/") + aRow.Fsku_id + S("]存储失败：") + erro;
-                Log(failure, true);
-                if (++failed == 1)
-                    firstFailure = failure;
-            }
+        [&](const TOXAItem &aRow, QString &aE) {
+            ++reached;
+            const bool written = SaveItemInfo(aRow, aE);
             if (aRow.Fspu_id != spuId)
                 dropStale();
             spuId = aRow.Fspu_id;
             skuIds.append(aRow.Fsku_id);
-            return true;
-        });
-    if (r)
+            return written;
+        },
+        [](const TOXAItem &aRow) { return aRow.Fspu_id + S("/") + aRow.Fsku_id; });
+    // The last SPU's stale rows once every row was reached, refused ones too (they are listed
+    // still); a download that ended early knows only part of the SPU's SKUs.
+    if (reached == std::count_if(list.Flist.begin(), list.Flist.end(), [](const auto &aRow) { return bool(aRow); }))
         dropStale();
-    if (r && failed > 0) {
-        r = false;
-        aErro = QString::number(failed) + S("个商品存储失败，其余已存储；") + firstFailure;
-    }
     DownloadDone(aPlatId, word, r, aErro);
     return r;
 }

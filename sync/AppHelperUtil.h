@@ -138,9 +138,13 @@ public:
     // number are fetched first.
     int ECPOrderPull(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
                      TDateTime aUpEnd, QString &aErro);
-    // The refund columns of stored orders; a refund of an order not stored changes nothing.
+    // The refund columns of stored orders; a refund of an order not stored changes nothing. A
+    // refund the back office refuses holds back no other: it is logged, and its order is kept apart
+    // for fetching again once the refund was refused in OrderRefetchAfter pulls in a row (at once
+    // when the order is kept apart already); till then the pull gives -1 with the refusal.
+    // aRefused gets the orders whose refunds were refused.
     int ECPRefundOrderPull(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
-                           TDateTime aUpEnd, QString &aErro);
+                           TDateTime aUpEnd, QString &aErro, QSet<QString> *aRefused = nullptr);
     // 1 handed over ("订单同步到收银系统成功！"), 0 not a finished order or handed over before
     // (never twice), -1 any other failure; aErro says why.
     int ECPOrdToPosData(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
@@ -204,15 +208,17 @@ private:
     bool Write(const TKvObject &aObj, const QString &aTable, const QString &aKeys, const QString &aFields, int aFlag,
                bool aPooled, const TWriterTexts &aTexts, QString &aErro);
     // The shared steps of the list downloads: fetch, hints, soft_id, one write per row. The hints
-    // name aWord, the one of a fetched list aFetchedWord.
-    template<class TList, class TFetch, class TWriteRow>
+    // name aWord, the one of a fetched list aFetchedWord. A row the back office refuses is logged
+    // under aKeyOf(row) and the others are written; false then, aErro giving how many failed. A
+    // write that finds no session ends the download.
+    template<class TList, class TFetch, class TWriteRow, class TKeyOf>
     bool Download(int aPlatId, const QString &aWord, const QString &aFetchedWord, bool aCounted, TList &aList,
-                  QString &aErro, TFetch &&aFetch, TWriteRow &&aWriteRow);
+                  QString &aErro, TFetch &&aFetch, TWriteRow &&aWriteRow, TKeyOf &&aKeyOf);
     void DownloadDone(int aPlatId, const QString &aWord, bool aResult, const QString &aErro);
     // Download into a list of its own, then its closing hint.
-    template<class TList, class TFetch, class TWriteRow>
+    template<class TList, class TFetch, class TWriteRow, class TKeyOf>
     bool DownloadList(int aPlatId, const QString &aWord, bool aCounted, QString &aErro, TFetch &&aFetch,
-                      TWriteRow &&aWriteRow);
+                      TWriteRow &&aWriteRow, TKeyOf &&aKeyOf);
 
     bool SaveOrder(const TOXAOrderInfo &aObj, QString &aErro);
     bool SaveOrderDetail(const TOXAOrderDetail &aObj, QString &aErro);
@@ -230,6 +236,14 @@ private:
     // rows; at the bound the order is kept apart and logged once, and true is returned.
     bool NoteFailedOrder(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
                          const QString &aErro, bool aRefused);
+    // The same for a refund the back office refused: counted by the refund, its order kept apart.
+    bool NoteRefusedRefund(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                           const TOXARefundOrderDetail &aRefund, const QString &aErro);
+    // After a pull that went through: the counts under aPrefix forgotten, but those of aKeep.
+    void ForgetFailures(const QString &aPrefix, const QSet<QString> &aKeep);
+    // Counts a failure under aKey; at the bound keeps aOrderNo apart, logs aWhat once, and gives true.
+    bool NoteFailure(const QString &aKey, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                     const QString &aOrderNo, const QString &aErro, const QString &aWhat);
     // Counts an owed hand-over that failed (next try later, support told once) or forgets it.
     void NoteHandOver(const QString &aKey, const QString &aOrderNo, int aResult, const QString &aErro);
     int OrdToPosData(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
@@ -246,7 +260,8 @@ private:
     // One hand-over at a time: the check that an order was not handed over and the hand-over
     // itself must not interleave between the worker and a page.
     std::mutex FHandOverLock;
-    // Failed pulls in a row per order ("plat|mrch|shop|order"), since the last successful pull.
+    // Failed pulls in a row per order ("plat|mrch|shop|order"), since the last successful pull, and
+    // per refused refund ("#plat|mrch|shop|refund"), since the last refund pull that stored it.
     std::mutex FFailedLock;
     QHash<QString, int> FFailedOrders;
     // Owed hand-overs that failed, per order (same key), under FFailedLock; a restart starts afresh.

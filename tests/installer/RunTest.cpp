@@ -1055,7 +1055,8 @@ TEST_F(Runs, AnUninstallThatKeepsTheFolderSaysWhy)
 TEST_F(Runs, AKilledUninstallIsUndoneOrFinished)
 {
     const int seeds = qEnvironmentVariableIsSet("KV_KILL_SEEDS") ? qEnvironmentVariableIntValue("KV_KILL_SEEDS") : 40;
-    const quint32 seed = qEnvironmentVariableIsSet("KV_KILL_SEED") ? quint32(qEnvironmentVariableIntValue("KV_KILL_SEED"))
+    // The seed is printed unsigned, and so read back: half of them are past an int.
+    const quint32 seed = qEnvironmentVariableIsSet("KV_KILL_SEED") ? qEnvironmentVariable("KV_KILL_SEED").toUInt()
                                                                    : QRandomGenerator::global()->generate();
     SCOPED_TRACE("KV_KILL_SEED=" + std::to_string(seed));
     QRandomGenerator random(seed);

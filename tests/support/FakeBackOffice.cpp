@@ -1088,9 +1088,9 @@ private:
                     Bind(st, int(p + 1), *FShape, it->Slots[p]);
                 TranslationNs() += t.nsecsElapsed();
                 const bool ok = FInner.RunPrepared(st, aData, aErro);
-                sqlite3_clear_bindings(st);
                 if (!ok)
-                    aErro.replace(FInner.ErrorPrefix(), kPrefix);
+                    AsServerFailure(aErro);
+                sqlite3_clear_bindings(st);
                 return ok;
             }
             TranslationNs() += t.nsecsElapsed();
@@ -1115,8 +1115,56 @@ private:
         }
         const bool ok = aData ? FInner.Query(sql, *aData, aErro) : FInner.Exec(sql, aErro);
         if (!ok)
-            aErro.replace(FInner.ErrorPrefix(), kPrefix);
+            AsServerFailure(aErro);
         return ok;
+    }
+
+    // A failed statement's text in the server's words. A key met twice is reported as the server
+    // reports it (2627 for a primary key, 2601 for a unique index), so that the client's retry meets
+    // here what it meets there.
+    void AsServerFailure(QString &aErro)
+    {
+        aErro.replace(FInner.ErrorPrefix(), kPrefix);
+        sqlite3 *db = FInner.Handle();
+        const int code = sqlite3_extended_errcode(db);
+        if (code != SQLITE_CONSTRAINT_PRIMARYKEY && code != SQLITE_CONSTRAINT_UNIQUE)
+            return;
+        SetLastFailure(TFailure::DuplicateKey);
+        // SQLite says "UNIQUE constraint failed: t.a, t.b".
+        const QString said = QString::fromUtf8(sqlite3_errmsg(db));
+        QStringList columns = said.mid(said.indexOf(QLatin1String(": ")) + 2).split(QLatin1String(", "));
+        const QString table = columns.value(0).section(QLatin1Char('.'), 0, 0);
+        for (QString &c : columns)
+            c = c.section(QLatin1Char('.'), 1);
+        aErro = kPrefix + (code == SQLITE_CONSTRAINT_PRIMARYKEY
+                               ? QStringLiteral("Violation of PRIMARY KEY constraint 'PK_%1'. Cannot insert duplicate "
+                                                "key in object 'dbo.%1'.")
+                                     .arg(table)
+                               : QStringLiteral("Cannot insert duplicate key row in object 'dbo.%1' with unique "
+                                                "index '%2'.")
+                                     .arg(table, UniqueIndexOf(db, table, columns)));
+    }
+
+    // The name of the unique index of aTable over aColumns, as created.
+    static QString UniqueIndexOf(sqlite3 *aDb, const QString &aTable, const QStringList &aColumns)
+    {
+        const auto rows = [aDb](const QString &aSql, int aColumn, int aFilterColumn = -1,
+                                const char *aFilter = nullptr) {
+            QStringList out;
+            sqlite3_stmt *st = nullptr;
+            const QByteArray q = aSql.toUtf8();
+            if (sqlite3_prepare_v2(aDb, q.constData(), int(q.size()), &st, nullptr) == SQLITE_OK)
+                while (sqlite3_step(st) == SQLITE_ROW)
+                    if (aFilterColumn < 0 ||
+                        qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(st, aFilterColumn)), aFilter) == 0)
+                        out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, aColumn)));
+            sqlite3_finalize(st);
+            return out;
+        };
+        for (const QString &index : rows(QStringLiteral("pragma index_list(\"%1\")").arg(aTable), 1, 2, "1"))
+            if (rows(QStringLiteral("pragma index_info(\"%1\")").arg(index), 2) == aColumns)
+                return index;
+        return QString();
     }
 
     // A kept statement: its slots made parameters ?1 ... in their order (a text slot's quotes

@@ -240,6 +240,53 @@ TEST_F(DownloadTest, ARefusedItemRowIsLoggedAndTheRowsAfterItAreStored)
     EXPECT_EQ(hints.last(), S("拉取") + KEC + S("商品") + erro + S(". "));
 }
 
+// Every list download goes past a row the back office refuses: the row is logged with its key, the
+// others are stored, and the download reports how many failed.
+TEST_F(DownloadTest, ARefusedRowOfAnyListHoldsBackNoOther)
+{
+    On("ec/merchant/queryStoreList",
+       FakePlatform::Envelope(
+           Page(2, {"{\"id\":5001,\"storeName\":\"西湖店\",\"storeStatus\":1,\"onlineStatus\":1}",
+                    "{\"id\":5002,\"storeName\":\"滨江店\",\"storeStatus\":1,\"onlineStatus\":1}"})));
+    On("ec/category/queryCategoryTree",
+       FakePlatform::Envelope("{\"categoryList\":[{\"categoryId\":1,\"title\":\"食品\"},{\"categoryId\":2,"
+                              "\"title\":\"日用\"}]}"));
+    On("ec/category/queryChildrenCategory", FakePlatform::Envelope("{\"categoryList\":[]}"));
+    const struct
+    {
+        const char *Name, *Refused; // the refused row's batch holds this
+        std::function<bool(QString &)> Download;
+        const char *Failure, *Query;
+        QStringList Stored;
+    } cases[] = {
+        {"stores",
+         "store_id='5001'",
+         [&](QString &e) { return app->ECPShopStore(17, mrch, shop, e); },
+         "1个店铺门店存储失败，其余已存储；店铺门店[5001]存储失败：",
+         "select store_id from ecp_t_store order by 1",
+         {S("5002")}},
+        {"categories",
+         "category_id='1'",
+         [&](QString &e) { return app->ECPItemCategoryDownload(17, mrch, e); },
+         "1个商品类目存储失败，其余已存储；商品类目[1]存储失败：",
+         "select category_id from ecp_t_item_category",
+         {S("2")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        testsupport::LogCapture log;
+        bo.SetStatementHook([&](const QString &aSql) {
+            return aSql.contains(QLatin1String(c.Refused)) ? testsupport::TFault::Refused : testsupport::TFault::None;
+        });
+        QString erro;
+        EXPECT_FALSE(c.Download(erro));
+        bo.SetStatementHook(nullptr);
+        EXPECT_TRUE(erro.startsWith(QString::fromUtf8(c.Failure))) << erro.toStdString();
+        EXPECT_EQ(Rows(QString::fromLatin1(c.Query)), c.Stored);
+        EXPECT_EQ(log.Text().count(QString::fromUtf8(c.Failure).section(QString::fromUtf8("；"), 1)), 1);
+    }
+}
+
 // Two writers of one key: another session inserts the row between the statement's check and its
 // insert, so the insert fails with a duplicate key; done again, the statement takes its update.
 TEST_F(DownloadTest, AnInsertThatMeetsAKeyInsertedMeanwhileIsDoneAgainAsAnUpdate)

@@ -289,6 +289,44 @@ TEST_F(BackOfficeFixture, ValuesThatDoNotFitTheirColumnsAreRefusedAsTheServerRef
               QStringLiteral("?路"));
 }
 
+// A key met twice is refused in the server's words and read as a key another session took, so an
+// insert the data module retries is run once more there, and a statement refused for another
+// reason is not.
+TEST_F(BackOfficeFixture, AKeyMetTwiceIsRefusedAsTheServerRefusesIt)
+{
+    ASSERT_EQ(Exec(QStringLiteral("create table t_key(k int not null primary key, code varchar(8), memo varchar(2))")),
+              QStringLiteral("ok"));
+    ASSERT_EQ(Exec(QStringLiteral("create unique index ix_t_key_code on t_key(code)")), QStringLiteral("ok"));
+    ASSERT_EQ(Exec(QStringLiteral("insert into t_key(k,code) values(1,'a')")), QStringLiteral("ok"));
+    bo.SetRecordBatches(true);
+    const struct
+    {
+        const char *Name;
+        const char *Sql;
+        QString Result;
+        int Runs;
+    } cases[] = {
+        {"primary key", "insert into t_key(k,code) values(1,'b')",
+         QStringLiteral("[执行]Violation of PRIMARY KEY constraint 'PK_t_key'. Cannot insert duplicate key in object "
+                        "'dbo.t_key'."),
+         2},
+        {"unique index", "insert into t_key(k,code) values(2,'A')",
+         QStringLiteral("[执行]Cannot insert duplicate key row in object 'dbo.t_key' with unique index "
+                        "'ix_t_key_code'."),
+         2},
+        {"another refusal", "insert into t_key(k,code,memo) values(3,'c','xyz')",
+         QStringLiteral("[执行]String or binary data would be truncated."), 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const qsizetype before = bo.Batches().size();
+        QString res;
+        EXPECT_FALSE(dm.SqlExecUpsert(res, QString::fromLatin1(c.Sql)));
+        EXPECT_EQ(res, c.Result);
+        EXPECT_EQ(bo.Batches().size() - before, c.Runs);
+    }
+}
+
 TEST_F(ClientTablesFixture, TheCatalogShowsTheWidthsOfTheClientsTextColumns)
 {
     TKvMemTable t;

@@ -30,6 +30,14 @@ struct RefusedOrderTest : AppHelperFixture, ::testing::WithParamInterface<int>
     QString mrch, shop;
     QStringList listed; // the window's orders on the platform
     bool refuse302 = true;
+    // The window's refunds: refund id, order and amount.
+    struct TRefund
+    {
+        qint64 Id;
+        const char *Order;
+        double Amount;
+    };
+    QList<TRefund> refunds;
 
     RefusedOrderTest()
     {
@@ -108,8 +116,17 @@ struct RefusedOrderTest : AppHelperFixture, ::testing::WithParamInterface<int>
             server.On(FakePlatform::ApiPath(S("wangpu/Order/FullInfoGetHighly")), [](const TRecordedRequest &r) {
                 return FakePlatform::Envelope(Order(Body(r).value(QLatin1String("order_no")).toString(), true));
             });
-            server.On(FakePlatform::ApiPath(S("wangpu/returnorder/GetPaging")),
-                      [](const TRecordedRequest &) { return FakePlatform::WPPage(0, 1, {}, 20); });
+            server.On(FakePlatform::ApiPath(S("wangpu/returnorder/GetPaging")), [this](const TRecordedRequest &) {
+                QList<QByteArray> rows;
+                for (const TRefund &r : refunds)
+                    rows.append("{\"order_no\":\"" + QByteArray(r.Order) +
+                                "\",\"order_detail_id\":" + QByteArray::number(r.Id) +
+                                ",\"return_type\":1,\"return_status\":3,"
+                                "\"return_amount\":" +
+                                QByteArray::number(r.Amount, 'f', 2) +
+                                ",\"reason\":\"少发\",\"create_time\":\"2024-02-29 11:00:00\"}");
+                return FakePlatform::WPPage(int(rows.size()), 1, rows, 20);
+            });
             return;
         }
         const auto page = [](const QList<QByteArray> &aRows) {
@@ -126,8 +143,14 @@ struct RefusedOrderTest : AppHelperFixture, ::testing::WithParamInterface<int>
             return FakePlatform::Envelope(
                 Order(QString::number(Body(r).value(QLatin1String("orderNo")).toInteger()), false));
         });
-        server.On(FakePlatform::ApiPath(S("ec/rights/searchRightsOrderList")),
-                  [page](const TRecordedRequest &) { return page({}); });
+        server.On(FakePlatform::ApiPath(S("ec/rights/searchRightsOrderList")), [this, page](const TRecordedRequest &) {
+            QList<QByteArray> rows;
+            for (const TRefund &r : refunds)
+                rows.append("{\"id\":" + QByteArray::number(r.Id) + ",\"orderNo\":" + QByteArray(r.Order) +
+                            ",\"rightsStatus\":3,\"rightsType\":1,\"rightsStatusName\":\"已退款\",\"refundAmount\":" +
+                            QByteArray::number(r.Amount, 'f', 2) + ",\"flagContent\":\"少发\",\"processStoreId\":7}");
+            return page(rows);
+        });
     }
 
     int Pull(QString &aErro)
@@ -204,3 +227,38 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RefusedOrderTest,
                          [](const ::testing::TestParamInfo<int> &i) {
                              return std::string(i.param == TOxaHelper::PlatWP ? "ShopKind" : "SmartRetail");
                          });
+
+// A refund the back office refuses holds back no other: the others are stored at once, the window
+// waits for it until its order is kept apart, and the order stays kept apart, fetched again with its
+// refunds, until the back office takes the refund.
+TEST_P(RefusedOrderTest, ARefusedRefundHoldsBackNoOtherAndKeepsItsOrderApartUntilTheBackOfficeTakesIt)
+{
+    testsupport::LogCapture log;
+    refuse302 = false;
+    listed = {S("301"), S("303")};
+    // decimal(18,4) holds no refund of 2 * 10^14.
+    refunds = {{9001, "301", 5}, {9003, "303", 2e14}};
+    const auto refundNos = [this] {
+        return Rows(S("select order_no,refund_no from ecp_t_order order by 1"));
+    };
+    QString erro;
+    EXPECT_EQ(Pull(erro), -1) << "the window waits for the refund";
+    EXPECT_EQ(refundNos(), (QStringList{S("301|9001"), S("303|")})) << "the other refund is in";
+    EXPECT_TRUE(erro.contains(S("Arithmetic overflow"))) << erro.toStdString();
+    EXPECT_EQ(log.Text().count(S("维权单：9003（订单303）存储失败：")), 1);
+    for (int pass = 2; pass <= TAppHelper::OrderRefetchAfter; ++pass) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(Pull(erro), pass < TAppHelper::OrderRefetchAfter ? -1 : 1) << erro.toStdString();
+    }
+    EXPECT_EQ(Rows(S("select order_no from ecp_t_order_refetch")), QStringList{S("303")}) << "kept apart";
+    EXPECT_EQ(log.Text().count(S("订单[303]的维权单[9003]连续3次存储被拒绝，已记入待重取订单表ecp_t_order_refetch")),
+              1);
+    // Kept apart, the refund holds the window back no more, and its order stays kept.
+    EXPECT_EQ(Pull(erro), 1) << erro.toStdString();
+    EXPECT_EQ(Rows(S("select order_no from ecp_t_order_refetch")), QStringList{S("303")});
+
+    refunds[1].Amount = 20;
+    EXPECT_EQ(Pull(erro), 1) << erro.toStdString();
+    EXPECT_EQ(refundNos(), (QStringList{S("301|9001"), S("303|9003")}));
+    EXPECT_TRUE(Rows(S("select order_no from ecp_t_order_refetch")).isEmpty());
+}
