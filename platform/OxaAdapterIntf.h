@@ -77,8 +77,8 @@ class TOxaPull
 public:
     TOxaPull(const QString &aMrchId, const QString &aShopId, TDateTime aUpStart, TDateTime aUpEnd);
 
-    // False once the adapter gave the window's last page and found the window whole, or the
-    // pull failed.
+    // Whether to ask for another page after a call that gave 1: false once the adapter gave the
+    // window's last page and found the window whole. A call that gave anything else ended the pull.
     bool More() const { return FCursor.FMore; }
 
     const QString FMrchId;
@@ -87,6 +87,7 @@ public:
     const TDateTime FUpEnd;
     oxa::TPageCursor FCursor;
     oxa::TPageGuard FGuard;
+    quint64 FAuthor = 0; // the facade's count of the kind's authorisations at the first page
 };
 
 // The order pull: FSkip holds order numbers the caller fetches by themselves, which the pull leaves

@@ -19,6 +19,9 @@ struct TKind
     // What PlatToken and PlatShop lend while no adapter is set, so callers never get null for a known kind.
     TOXAToken Token;
     TOXAShop Shop;
+    // Counts the kind's set-ups and authorisations: a pull's later pages must come from the one
+    // its first page came from.
+    quint64 Author = 0;
 };
 
 TKind *KindOf(int aPlatId)
@@ -29,6 +32,28 @@ TKind *KindOf(int aPlatId)
     if (aPlatId == TOxaHelper::PlatEC)
         return &ec;
     return nullptr;
+}
+
+void Reauthorised(int aPlatId)
+{
+    if (TKind *k = KindOf(aPlatId)) {
+        std::lock_guard<std::recursive_mutex> g(k->Lock);
+        ++k->Author;
+    }
+}
+
+// False with the text when the kind was set up or authorised again since aPull's first page,
+// which its next pages could then come from another shop than.
+bool SameAuthor(int aPlatId, TOxaPull &aPull, QString &aErro)
+{
+    const quint64 now = KindOf(aPlatId)->Author;
+    if (aPull.FCursor.FPage == 0)
+        aPull.FAuthor = now;
+    if (aPull.FAuthor == now)
+        return true;
+    aPull.FCursor.FMore = false;
+    aErro = QStringLiteral("网店授权在拉取期间已变更，本次拉取作废，请重新拉取");
+    return false;
 }
 
 std::mutex &RunnerLock()
@@ -144,6 +169,7 @@ bool TOxaHelper::SetAdapter(int aPlatId, std::unique_ptr<IOxaAdapter> aAdapter)
     {
         std::lock_guard<std::recursive_mutex> g(k->Lock);
         old = std::exchange(k->Adapter, std::move(aAdapter));
+        ++k->Author;
     }
     return true;
 }
@@ -159,6 +185,7 @@ void TOxaHelper::SetAuthorRunner(TOxaAuthorRunner aRunner)
 int TOxaHelper::PlatInit(int aPlatId, qint64 aBusinessId, const QString &aAccessToken, const QString &aRefreshToken,
                          QString &aErro)
 {
+    Reauthorised(aPlatId);
     return Setup(aPlatId, aErro, 0, UnknownPlatText, 0,
                  [&](IOxaAdapter &a) { return a.PlatInit(aBusinessId, aAccessToken, aRefreshToken, aErro); });
 }
@@ -176,6 +203,7 @@ int TOxaHelper::PlatFree(int aPlatId, QString &aErro)
         return 0;
     }
     std::lock_guard<std::recursive_mutex> g(k->Lock);
+    ++k->Author;
     // Nothing to release without an adapter.
     if (!k->Adapter)
         return 1;
@@ -219,6 +247,7 @@ QString TOxaHelper::GetAuthorTag(int aPlatId)
 
 int TOxaHelper::GetAuthor(int aPlatId, const QString &aCode, QString &aErro)
 {
+    Reauthorised(aPlatId);
     return Setup(aPlatId, aErro, -1, UnknownPlatText, 0, [&](IOxaAdapter &a) { return a.GetAuthor(aCode, aErro); });
 }
 
@@ -260,6 +289,7 @@ int TOxaHelper::PlatAuthor(int &aPlatId, QString &aErro)
 int TOxaHelper::PlatAuthorRefresh(int aPlatId, const QString &aAccessToken, const QString &aRefreshToken,
                                   QString &aErro)
 {
+    Reauthorised(aPlatId);
     return Setup(aPlatId, aErro, 0, UnknownPlatText, 0,
                  [&](IOxaAdapter &a) { return a.PlatAuthorRefresh(aAccessToken, aRefreshToken, aErro); });
 }
@@ -355,6 +385,8 @@ int TOxaHelper::UpdateSkuStock(int aPlatId, const QString &aSpuId, const QString
 int TOxaHelper::OrderPull(int aPlatId, TOxaOrderPull &aPull, TOXAOrderList &aPage, QString &aErro)
 {
     return Business(aPlatId, aErro, [&](IOxaAdapter &a) {
+        if (!SameAuthor(aPlatId, aPull, aErro))
+            return -1;
         if (aPull.FCursor.FPage == 0) {
             const QString fmt = QStringLiteral("yyyy-MM-dd HH:mm:ss");
             Log(QStringLiteral("正在拉取订单[门店：") + aPull.FShopId + QStringLiteral(",从") +
@@ -386,7 +418,9 @@ int TOxaHelper::OrderSelffetch(int aPlatId, const QString &aOrderNo, const QStri
 
 int TOxaHelper::RefundOrderPull(int aPlatId, TOxaPull &aPull, TOXARefundOrderList &aPage, QString &aErro)
 {
-    return Business(aPlatId, aErro, [&](IOxaAdapter &a) { return a.RefundOrderPull(aPull, aPage, aErro); });
+    return Business(aPlatId, aErro, [&](IOxaAdapter &a) {
+        return SameAuthor(aPlatId, aPull, aErro) ? a.RefundOrderPull(aPull, aPage, aErro) : -1;
+    });
 }
 
 int TOxaHelper::OrderGet(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,

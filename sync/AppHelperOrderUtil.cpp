@@ -286,12 +286,11 @@ bool TAppHelper::NoteRefusedRefund(int aPlatId, const QString &aMrchId, const QS
                            QString::number(OrderRefetchAfter) + S("次存储被拒绝"));
 }
 
-void TAppHelper::ForgetFailures(const QString &aPrefix, const QSet<QString> &aKeep)
+void TAppHelper::ForgetFailures(const QString &aPrefix, const std::function<bool(const QString &aNo)> &aForget)
 {
     std::lock_guard<std::mutex> g(FFailedLock);
-    FFailedOrders.removeIf([&](const auto &aIt) {
-        return aIt.key().startsWith(aPrefix) && !aKeep.contains(aIt.key().mid(aPrefix.size()));
-    });
+    FFailedOrders.removeIf(
+        [&](const auto &aIt) { return aIt.key().startsWith(aPrefix) && aForget(aIt.key().mid(aPrefix.size())); });
 }
 
 bool TAppHelper::NoteFailure(const QString &aKey, int aPlatId, const QString &aMrchId, const QString &aShopId,
@@ -361,7 +360,8 @@ int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString 
             return true;
         };
         if (DrivePull(aPlatId, &TOxaHelper::OrderPull, pull, aErro, store) == 1) {
-            ForgetFailures(FailedKey(aPlatId, aMrchId, aShopId), refused);
+            ForgetFailures(FailedKey(aPlatId, aMrchId, aShopId),
+                           [&](const QString &aNo) { return !refused.contains(aNo); });
             ok = refused.isEmpty();
             if (!ok)
                 aErro = refusal;
@@ -382,7 +382,7 @@ int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString 
 }
 
 int TAppHelper::ECPRefundOrderPull(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
-                                   TDateTime aUpEnd, QString &aErro, QSet<QString> *aRefused)
+                                   TDateTime aUpEnd, QString &aErro, QSet<QString> *aKeptRefused)
 {
     const QString word = S("维权单");
     const QString title = PlatTitle(aPlatId);
@@ -398,6 +398,7 @@ int TAppHelper::ECPRefundOrderPull(int aPlatId, const QString &aMrchId, const QS
         // window is pulled again for them, the other refunds are stored meanwhile.
         QSet<QString> refused;
         QString refusal;
+        QSet<QString> stored;
         std::optional<QStringList> kept; // the orders kept apart, read at the first refusal
         // Each page is written as it comes, so a window of any size is held one page at a time.
         const auto store = [&](TOXARefundOrderList &aPage, QString &aPageErro) {
@@ -412,8 +413,10 @@ int TAppHelper::ECPRefundOrderPull(int aPlatId, const QString &aMrchId, const QS
                     continue;
                 ShowAppHint(done + S("正在存储[") + n + S("/") + QString::number(i) + S("]..."));
                 row->Fsoft_id = double(softId);
-                if (SaveRefundOrder(*row, aPageErro))
+                if (SaveRefundOrder(*row, aPageErro)) {
+                    stored.insert(row->Frefund_no);
                     continue;
+                }
                 QString link;
                 if (!AppDM->CheckAndConn(link))
                     return false; // no session: no refund of the window can go in now
@@ -422,11 +425,14 @@ int TAppHelper::ECPRefundOrderPull(int aPlatId, const QString &aMrchId, const QS
                     done + S("维权单：") + row->Frefund_no + S("（订单") + no + S("）存储失败：") + aPageErro;
                 Log(why, true);
                 ShowAppHint(why);
-                if (aRefused)
-                    aRefused->insert(no);
+                if (aKeptRefused) {
+                    aKeptRefused->insert(no); // its order stays kept
+                    continue;
+                }
                 if (!kept) {
                     kept.emplace();
-                    AppDM->GetRefetchOrders(link, aPlatId, aMrchId, aShopId, *kept);
+                    if (!AppDM->GetRefetchOrders(link, aPlatId, aMrchId, aShopId, *kept))
+                        Log(S("读取待重取订单失败，维权单按未重取的订单计数：") + link, true);
                 }
                 // Kept apart with its order, it is fetched again with it.
                 if (kept->contains(no))
@@ -442,8 +448,12 @@ int TAppHelper::ECPRefundOrderPull(int aPlatId, const QString &aMrchId, const QS
         };
         // Only 1 is a pull: the facade and the adapters also answer 0 for a failure.
         ok = DrivePull(aPlatId, &TOxaHelper::RefundOrderPull, pull, aErro, store) == 1;
+        // A stored refund's count is over, whichever pull stored it; a window pulled whole ends the
+        // counts of the refunds it no longer refused as well.
+        ForgetFailures(RefundKey(aPlatId, aMrchId, aShopId), [&](const QString &aNo) {
+            return stored.contains(aNo) || (ok && !aKeptRefused && !refused.contains(aNo));
+        });
         if (ok) {
-            ForgetFailures(RefundKey(aPlatId, aMrchId, aShopId), refused);
             ok = refused.isEmpty();
             if (!ok)
                 aErro = refusal;

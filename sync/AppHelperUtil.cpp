@@ -441,6 +441,12 @@ bool TAppHelper::PooledExec(const QString &aSql, QString &aErro, bool &aRan, boo
     return aUpsert ? AppDM->SqlExecUpsert(aErro, aSql, dm->conn()) : AppDM->SqlExec(aErro, aSql, dm->conn());
 }
 
+namespace {
+// Whether this thread's last Write reached the server: a download ends at a row that found no
+// pooled connection or session, where each further row would only wait for the same.
+thread_local bool tLastWriteRan = true;
+} // namespace
+
 bool TAppHelper::Write(const TKvObject &aObj, const QString &aTable, const QString &aKeys,
                        const QString &aFields, int aFlag, bool aPooled, const TWriterTexts &aTexts, QString &aErro)
 {
@@ -454,6 +460,7 @@ bool TAppHelper::Write(const TKvObject &aObj, const QString &aTable, const QStri
     }
     bool ran = true;
     const bool ok = aPooled ? PooledExec(sql, erro, ran, true) : AppDM->SqlExecUpsert(erro, sql);
+    tLastWriteRan = ran;
     if (ok)
         return true;
     if (!ran) {
@@ -556,10 +563,11 @@ bool TAppHelper::Download(int aPlatId, const QString &aWord, const QString &aFet
                 ShowAppHint(done + S("正在存储[") + n + S("/") + QString::number(i) + S("]..."));
             row->Fsoft_id = softId;
             QString erro;
+            tLastWriteRan = true;
             if (aWriteRow(*row, erro))
                 continue;
             QString link;
-            if (!AppDM->CheckAndConn(link)) {
+            if (!tLastWriteRan || !AppDM->CheckAndConn(link)) {
                 aErro = erro; // no session: no row can go in now
                 return false;
             }

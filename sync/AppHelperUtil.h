@@ -141,10 +141,11 @@ public:
     // The refund columns of stored orders; a refund of an order not stored changes nothing. A
     // refund the back office refuses holds back no other: it is logged, and its order is kept apart
     // for fetching again once the refund was refused in OrderRefetchAfter pulls in a row (at once
-    // when the order is kept apart already); till then the pull gives -1 with the refusal.
-    // aRefused gets the orders whose refunds were refused.
+    // when the order is kept apart already); till then the pull gives -1 with the refusal. With
+    // aKeptRefused, the pull of a kept order's refunds: a refused refund only names its order there
+    // (kept on), neither counted nor failing the pull.
     int ECPRefundOrderPull(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
-                           TDateTime aUpEnd, QString &aErro, QSet<QString> *aRefused = nullptr);
+                           TDateTime aUpEnd, QString &aErro, QSet<QString> *aKeptRefused = nullptr);
     // 1 handed over ("订单同步到收银系统成功！"), 0 not a finished order or handed over before
     // (never twice), -1 any other failure; aErro says why.
     int ECPOrdToPosData(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
@@ -239,8 +240,8 @@ private:
     // The same for a refund the back office refused: counted by the refund, its order kept apart.
     bool NoteRefusedRefund(int aPlatId, const QString &aMrchId, const QString &aShopId,
                            const TOXARefundOrderDetail &aRefund, const QString &aErro);
-    // After a pull that went through: the counts under aPrefix forgotten, but those of aKeep.
-    void ForgetFailures(const QString &aPrefix, const QSet<QString> &aKeep);
+    // The counts under aPrefix whose rest of the key aForget names, forgotten.
+    void ForgetFailures(const QString &aPrefix, const std::function<bool(const QString &aNo)> &aForget);
     // Counts a failure under aKey; at the bound keeps aOrderNo apart, logs aWhat once, and gives true.
     bool NoteFailure(const QString &aKey, int aPlatId, const QString &aMrchId, const QString &aShopId,
                      const QString &aOrderNo, const QString &aErro, const QString &aWhat);
@@ -261,7 +262,8 @@ private:
     // itself must not interleave between the worker and a page.
     std::mutex FHandOverLock;
     // Failed pulls in a row per order ("plat|mrch|shop|order"), since the last successful pull, and
-    // per refused refund ("#plat|mrch|shop|refund"), since the last refund pull that stored it.
+    // window pulls in a row that refused a refund ("#plat|mrch|shop|refund"), till it is stored or
+    // a window is pulled whole without refusing it.
     std::mutex FFailedLock;
     QHash<QString, int> FFailedOrders;
     // Owed hand-overs that failed, per order (same key), under FFailedLock; a restart starts afresh.

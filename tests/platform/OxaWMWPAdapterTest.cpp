@@ -525,6 +525,31 @@ TEST_F(WPAdapterTest, APullNeverEndsAsCompleteWithoutEveryPage)
     }
 }
 
+// The kind's lock is held for one page at a time: a shop authorised between two pages would give
+// the later pages, so the pull ends there and is pulled again.
+TEST_F(WPAdapterTest, AnAuthorisationBetweenTwoPagesEndsThePull)
+{
+    fake.ServeWPPages(KOrders, FakePlatform::WPOrders());
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again);
+        TOxaOrderPull pull(S("4002"), S("S1"), At(2024, 1, 31, 8), At(2024, 1, 31, 18, 5, 9));
+        TOXAOrderList page;
+        QString erro;
+        ASSERT_EQ(TOxaHelper::OrderPull(WP, pull, page, erro), 1) << erro.toStdString();
+        ASSERT_TRUE(pull.More());
+        if (again) {
+            ASSERT_EQ(TOxaHelper::GetAuthor(WP, fake.IssueCode(), erro), 1) << erro.toStdString();
+        }
+        const qsizetype asked = To(KOrders).size();
+        EXPECT_EQ(TOxaHelper::OrderPull(WP, pull, page, erro), again ? -1 : 1) << erro.toStdString();
+        EXPECT_EQ(To(KOrders).size() - asked, again ? 0 : 1);
+        if (again) {
+            EXPECT_EQ(erro, S("网店授权在拉取期间已变更，本次拉取作废，请重新拉取"));
+            EXPECT_FALSE(pull.More());
+        }
+    }
+}
+
 TEST_F(WPAdapterTest, ARowListedTwiceAcrossPagesIsKeptOnce)
 {
     QList<QByteArray> page2 = FakePlatform::WPOrders().mid(20);

@@ -287,6 +287,38 @@ TEST_F(DownloadTest, ARefusedRowOfAnyListHoldsBackNoOther)
     }
 }
 
+// A write that finds the server gone ends the item download there: no later row is tried, no row
+// is counted as refused, and the SPU it stopped in keeps the SKUs it did not reach.
+TEST_F(DownloadTest, AnItemDownloadEndsWhereTheServerIsGone)
+{
+    bo.Seed(S("insert into ecp_t_item_info(soft_id,plat_id,mrch_id,shop_id,spu_id,sku_id,sku_flag,spu_name,item_no) "
+              "values(%1,17,'%2','S1','201','T2',1,'旧','I2')")
+                .arg(KSoftId)
+                .arg(mrch));
+    ListGoods({{"101", {"S1"}}, {"201", {"T1", "T2"}}, {"301", {"U1"}}});
+    bool down = false;
+    bo.SetStatementHook([&](const QString &aSql) {
+        if (!down && aSql.contains(S("insert into ecp_t_item_info(")) && aSql.contains(S("sku_id='T1'"))) {
+            down = true;
+            bo.SetDown(true);
+            bo.DropConnections();
+        }
+        return testsupport::TFault::None;
+    });
+    testsupport::LogCapture log;
+    QString erro;
+    EXPECT_FALSE(ItemDownload(erro));
+    ASSERT_TRUE(down);
+    bo.SetStatementHook(nullptr);
+    bo.SetDown(false);
+    EXPECT_FALSE(erro.contains(S("个商品存储失败"))) << erro.toStdString();
+    EXPECT_EQ(log.Text().count(S("]存储失败：")), 0) << log.Text().toStdString();
+    // T1's batch ran, its answer was lost with the session.
+    EXPECT_EQ(
+        Rows(S("select spu_id,sku_id,spu_name from ecp_t_item_info order by spu_id,sku_id")),
+        (QStringList{S("101|101|新101"), S("101|S1|新101"), S("201|201|新201"), S("201|T1|新201"), S("201|T2|旧")}));
+}
+
 // Two writers of one key: another session inserts the row between the statement's check and its
 // insert, so the insert fails with a duplicate key; done again, the statement takes its update.
 TEST_F(DownloadTest, AnInsertThatMeetsAKeyInsertedMeanwhileIsDoneAgainAsAnUpdate)

@@ -262,3 +262,23 @@ TEST_P(RefusedOrderTest, ARefusedRefundHoldsBackNoOtherAndKeepsItsOrderApartUnti
     EXPECT_EQ(refundNos(), (QStringList{S("301|9001"), S("303|9003")}));
     EXPECT_TRUE(Rows(S("select order_no from ecp_t_order_refetch")).isEmpty());
 }
+
+// The refunds of a kept order are pulled again with it; a refusal met there is not counted, so a
+// refund refused while another order is kept is still kept apart after its third window, not sooner.
+TEST_P(RefusedOrderTest, ARefusedRefundIsCountedOncePerWindowAlsoWhileAnotherOrderIsKept)
+{
+    refuse302 = false;
+    listed = {S("301"), S("303")};
+    refunds = {{9003, "303", 2e14}};
+    QString erro;
+    for (int pass = 1; pass <= TAppHelper::OrderRefetchAfter; ++pass)
+        Pull(erro);
+    ASSERT_EQ(Rows(S("select order_no from ecp_t_order_refetch")), QStringList{S("303")});
+    refunds.append({9001, "301", 2e14});
+    for (int pass = 1; pass <= TAppHelper::OrderRefetchAfter; ++pass) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(Pull(erro), pass < TAppHelper::OrderRefetchAfter ? -1 : 1) << erro.toStdString();
+        EXPECT_EQ(Rows(S("select order_no from ecp_t_order_refetch order by 1")),
+                  pass < TAppHelper::OrderRefetchAfter ? QStringList{S("303")} : (QStringList{S("301"), S("303")}));
+    }
+}
