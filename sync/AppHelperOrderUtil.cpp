@@ -398,6 +398,15 @@ int TAppHelper::ECPRefundOrderPull(int aPlatId, const QString &aMrchId, const QS
         // window is pulled again for them, the other refunds are stored meanwhile.
         QSet<QString> refused;
         QString refusal;
+        // Only refunds counted before this pull can need their count forgotten when stored; the
+        // set is kept only then, not for every refund of a long window.
+        bool counted = false;
+        {
+            const QString prefix = RefundKey(aPlatId, aMrchId, aShopId);
+            std::lock_guard<std::mutex> g(FFailedLock);
+            for (auto it = FFailedOrders.cbegin(); it != FFailedOrders.cend() && !counted; ++it)
+                counted = it.key().startsWith(prefix);
+        }
         QSet<QString> stored;
         std::optional<QStringList> kept; // the orders kept apart, read at the first refusal
         // Each page is written as it comes, so a window of any size is held one page at a time.
@@ -414,7 +423,8 @@ int TAppHelper::ECPRefundOrderPull(int aPlatId, const QString &aMrchId, const QS
                 ShowAppHint(done + S("正在存储[") + n + S("/") + QString::number(i) + S("]..."));
                 row->Fsoft_id = double(softId);
                 if (SaveRefundOrder(*row, aPageErro)) {
-                    stored.insert(row->Frefund_no);
+                    if (counted)
+                        stored.insert(row->Frefund_no);
                     continue;
                 }
                 QString link;
