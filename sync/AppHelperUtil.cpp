@@ -538,50 +538,59 @@ bool TAppHelper::DeleteStaleSkus(int aPlatId, const QString &aMrchId, const QStr
 
 // ---- downloads ----------------------------------------------------------------------------------------------
 
+template<class TList, class TBefore, class TWriteRow, class TKeyOf>
+bool TAppHelper::WriteRows(const QString &aWord, TList &aList, QString &aErro, TBefore &&aBefore, TWriteRow &&aWriteRow,
+                           TKeyOf &&aKeyOf)
+{
+    // A refused row keeps no other row out: it is logged with its key and the rest are written.
+    int failed = 0;
+    QString firstFailure;
+    int i = 0;
+    for (const auto &row : aList.Flist) {
+        ++i;
+        if (!row)
+            continue;
+        aBefore(i, *row);
+        QString erro;
+        tLastWriteRan = true;
+        if (aWriteRow(*row, erro))
+            continue;
+        QString link;
+        if (!tLastWriteRan || !AppDM->CheckAndConn(link)) {
+            aErro = erro; // no session: no row can go in now
+            return false;
+        }
+        const QString failure = aWord + S("[") + aKeyOf(*row) + S("]存储失败：") + erro;
+        Log(failure, true);
+        if (++failed == 1)
+            firstFailure = failure;
+    }
+    if (failed == 0)
+        return true;
+    aErro = QString::number(failed) + S("个") + aWord + S("存储失败，其余已存储；") + firstFailure;
+    return false;
+}
+
 template<class TList, class TFetch, class TWriteRow, class TKeyOf>
 bool TAppHelper::Download(int aPlatId, const QString &aWord, const QString &aFetchedWord, bool aCounted, TList &aList,
                           QString &aErro, TFetch &&aFetch, TWriteRow &&aWriteRow, TKeyOf &&aKeyOf)
 {
     const QString title = PlatTitle(aPlatId);
-    bool result = false;
     ShowAppHint(S("正在请求") + title + aWord + S("..."));
-    if (aFetch(aList, aErro) == 1) {
-        result = true;
-        const QString n = QString::number(aList.Flist.size());
-        const QString done = S("请求") + title + aFetchedWord + S("成功，");
-        ShowAppHint(aCounted ? done + S("准备存储[") + n + S("]...") : done + S("准备存储..."));
-        const qint64 softId = AppVar->SoftId.v();
-        // A refused row keeps no other row out: it is logged with its key and the rest are written.
-        int failed = 0;
-        QString firstFailure;
-        int i = 0;
-        for (const auto &row : aList.Flist) {
-            ++i;
-            if (!row)
-                continue;
+    if (aFetch(aList, aErro) != 1)
+        return false;
+    const QString n = QString::number(aList.Flist.size());
+    const QString done = S("请求") + title + aFetchedWord + S("成功，");
+    ShowAppHint(aCounted ? done + S("准备存储[") + n + S("]...") : done + S("准备存储..."));
+    const qint64 softId = AppVar->SoftId.v();
+    return WriteRows(
+        aWord, aList, aErro,
+        [&](int aIndex, auto &aRow) {
             if (aCounted)
-                ShowAppHint(done + S("正在存储[") + n + S("/") + QString::number(i) + S("]..."));
-            row->Fsoft_id = softId;
-            QString erro;
-            tLastWriteRan = true;
-            if (aWriteRow(*row, erro))
-                continue;
-            QString link;
-            if (!tLastWriteRan || !AppDM->CheckAndConn(link)) {
-                aErro = erro; // no session: no row can go in now
-                return false;
-            }
-            const QString failure = aWord + S("[") + aKeyOf(*row) + S("]存储失败：") + erro;
-            Log(failure, true);
-            if (++failed == 1)
-                firstFailure = failure;
-        }
-        if (failed > 0) {
-            result = false;
-            aErro = QString::number(failed) + S("个") + aWord + S("存储失败，其余已存储；") + firstFailure;
-        }
-    }
-    return result;
+                ShowAppHint(done + S("正在存储[") + n + S("/") + QString::number(aIndex) + S("]..."));
+            aRow.Fsoft_id = softId;
+        },
+        std::forward<TWriteRow>(aWriteRow), std::forward<TKeyOf>(aKeyOf));
 }
 
 void TAppHelper::DownloadDone(int aPlatId, const QString &aWord, bool aResult, const QString &aErro)
@@ -606,10 +615,10 @@ bool TAppHelper::ECPExpressInfo(int aPlatId, const QString &aMrchId, QString &aE
     TOXAExpressList list;
     if (TOxaHelper::GetExpressList(aPlatId, list, aErro) != 1)
         return false;
-    for (const auto &e : list.Flist)
-        if (e && !SaveExpressInfo(*e, aErro))
-            return false;
-    return true;
+    return WriteRows(
+        S("快递公司"), list, aErro, [](int, const TOXAExpressInfo &) {},
+        [this](const TOXAExpressInfo &aRow, QString &aE) { return SaveExpressInfo(aRow, aE); },
+        [](const TOXAExpressInfo &aRow) { return aRow.Fexp_no; });
 }
 
 bool TAppHelper::ECPShopInfo(int aPlatId, const QString &aMrchId, QString &aErro)

@@ -117,7 +117,9 @@ public:
     // Adds one back-office member on the platform.
     bool ECPVipUpload(int aPlatId, const TOxaUnLineVIP *aVip, QString &aErro);
 
-    // ---- downloads into the ecp_t_* tables; the first failure ends one, except the item download ----
+    // ---- downloads into the ecp_t_* tables: a row the back office refuses is logged with its key and
+    // the others are stored (false then, aErro giving how many failed); a failed request, or a write
+    // that finds no session, ends one ----
     bool ECPExpressInfo(int aPlatId, const QString &aMrchId, QString &aErro);
     // Also fetches the shop logo into the program folder (ShopLogoFile); a failed fetch is only logged.
     bool ECPShopInfo(int aPlatId, const QString &aMrchId, QString &aErro);
@@ -208,10 +210,14 @@ private:
     };
     bool Write(const TKvObject &aObj, const QString &aTable, const QString &aKeys, const QString &aFields, int aFlag,
                bool aPooled, const TWriterTexts &aTexts, QString &aErro);
-    // The shared steps of the list downloads: fetch, hints, soft_id, one write per row. The hints
-    // name aWord, the one of a fetched list aFetchedWord. A row the back office refuses is logged
-    // under aKeyOf(row) and the others are written; false then, aErro giving how many failed. A
-    // write that finds no session ends the download.
+    // Each row of aList written by aWriteRow after aBefore(place, row). A row the back office
+    // refuses is logged as aWord[aKeyOf(row)] and the others are written; false then, aErro giving
+    // how many failed. A write that finds no session ends it.
+    template<class TList, class TBefore, class TWriteRow, class TKeyOf>
+    bool WriteRows(const QString &aWord, TList &aList, QString &aErro, TBefore &&aBefore, TWriteRow &&aWriteRow,
+                   TKeyOf &&aKeyOf);
+    // The shared steps of the list downloads: fetch, hints, soft_id, then WriteRows. The hints
+    // name aWord, the one of a fetched list aFetchedWord.
     template<class TList, class TFetch, class TWriteRow, class TKeyOf>
     bool Download(int aPlatId, const QString &aWord, const QString &aFetchedWord, bool aCounted, TList &aList,
                   QString &aErro, TFetch &&aFetch, TWriteRow &&aWriteRow, TKeyOf &&aKeyOf);

@@ -252,6 +252,9 @@ TEST_F(DownloadTest, ARefusedRowOfAnyListHoldsBackNoOther)
        FakePlatform::Envelope("{\"categoryList\":[{\"categoryId\":1,\"title\":\"食品\"},{\"categoryId\":2,"
                               "\"title\":\"日用\"}]}"));
     On("ec/category/queryChildrenCategory", FakePlatform::Envelope("{\"categoryList\":[]}"));
+    On("ec/logistics/queryLogisticsCompany",
+       FakePlatform::Envelope("[{\"companyName\":\"顺丰\",\"companyCode\":\"SF\"},{\"companyName\":\"中通\","
+                              "\"companyCode\":\"ZTO\"}]"));
     const struct
     {
         const char *Name, *Refused; // the refused row's batch holds this
@@ -271,6 +274,12 @@ TEST_F(DownloadTest, ARefusedRowOfAnyListHoldsBackNoOther)
          "1个商品类目存储失败，其余已存储；商品类目[1]存储失败：",
          "select category_id from ecp_t_item_category",
          {S("2")}},
+        {"carriers",
+         "exp_no='SF'",
+         [&](QString &e) { return app->ECPExpressInfo(17, mrch, e); },
+         "1个快递公司存储失败，其余已存储；快递公司[SF]存储失败：",
+         "select exp_no from ecp_t_express_info",
+         {S("ZTO")}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
