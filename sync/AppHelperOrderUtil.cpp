@@ -400,12 +400,12 @@ int TAppHelper::ECPRefundOrderPull(int aPlatId, const QString &aMrchId, const QS
         QString refusal;
         // Only refunds counted before this pull can need their count forgotten when stored; the
         // set is kept only then, not for every refund of a long window.
+        const QString counts = RefundKey(aPlatId, aMrchId, aShopId);
         bool counted = false;
         {
-            const QString prefix = RefundKey(aPlatId, aMrchId, aShopId);
             std::lock_guard<std::mutex> g(FFailedLock);
             for (auto it = FFailedOrders.cbegin(); it != FFailedOrders.cend() && !counted; ++it)
-                counted = it.key().startsWith(prefix);
+                counted = it.key().startsWith(counts);
         }
         QSet<QString> stored;
         std::optional<QStringList> kept; // the orders kept apart, read at the first refusal
@@ -460,7 +460,7 @@ int TAppHelper::ECPRefundOrderPull(int aPlatId, const QString &aMrchId, const QS
         ok = DrivePull(aPlatId, &TOxaHelper::RefundOrderPull, pull, aErro, store) == 1;
         // A stored refund's count is over, whichever pull stored it; a window pulled whole ends the
         // counts of the refunds it no longer refused as well.
-        ForgetFailures(RefundKey(aPlatId, aMrchId, aShopId), [&](const QString &aNo) {
+        ForgetFailures(counts, [&](const QString &aNo) {
             return stored.contains(aNo) || (ok && !aKeptRefused && !refused.contains(aNo));
         });
         if (ok) {
