@@ -37,6 +37,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <condition_variable>
 #include <cstdio>
@@ -44,14 +45,13 @@
 #include <ctime>
 #include <curl/curl.h>
 #include <fstream>
-#include <nlohmann/json.hpp>
-#include <algorithm>
-#include <string>
-#include <vector>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 using namespace vantora;
 using testsupport::OrderGenerator;
@@ -116,9 +116,13 @@ struct TShopWorld
     testsupport::FakeTicks Ticks;
     testsupport::FakePlatform Fake;
     // Every order made and finished before the clock's present time.
-    OrderGenerator Shop{1, {.Orders = GShopOrders, .Lines = KLines,
-                            .FromMs = PlatformMs(QDateTime(QDate(2024, 2, 29), QTime(8, 0))),
-                            .SpanMs = 3'600'000, .StoreIds = {5001, 5002}, .Skus = 30}};
+    OrderGenerator Shop{1,
+                        {.Orders = GShopOrders,
+                         .Lines = KLines,
+                         .FromMs = PlatformMs(QDateTime(QDate(2024, 2, 29), QTime(8, 0))),
+                         .SpanMs = 3'600'000,
+                         .StoreIds = {5001, 5002},
+                         .Skus = 30}};
 
     TShopWorld()
     {
@@ -131,7 +135,9 @@ struct TShopWorld
             TkvLib::IniWrite(s, QStringLiteral("ClientId") + QLatin1String(kind), KClientId);
             TkvLib::IniWrite(s, QStringLiteral("ClientSecret") + QLatin1String(kind), KClientSecret);
         }
-        const auto now = [this] { return Clock.Now().toMSecsSinceEpoch(); };
+        const auto now = [this] {
+            return Clock.Now().toMSecsSinceEpoch();
+        };
         Shop.ServeEC(Fake, now);
         Shop.ServeWP(Fake, now);
         Fake.Server().SetRecordRequests(false); // the stand-in's memory is not the client's
@@ -175,10 +181,13 @@ struct TOurs
         TAppHelperEnv env;
         env.DM = std::make_unique<TAppDM>(Bo.NewConnection(), nullptr);
         env.Pooler = &Pooler;
-        env.ModuleClass = [this] { return std::make_unique<TDMObj>(Bo.NewConnection()); };
+        env.ModuleClass = [this] {
+            return std::make_unique<TDMObj>(Bo.NewConnection());
+        };
         env.WorkerPause = &Pause;
         env.Clock = &w.Clock;
-        env.Sleep = [](int) {};
+        env.Sleep = [](int) {
+        };
         App = std::make_unique<TAppHelper>(std::move(env));
         AppHelper = App.get();
         App->Init();
@@ -194,8 +203,8 @@ struct TOurs
             TOxaHelper::GetAuthor(aKind, w.Fake.IssueCode(), erro) != 1)
             throw std::runtime_error("sign-in failed: " + erro.toStdString());
         QString connErro;
-        if (!AppDM->SQLServerConn(connErro, QStringLiteral("10.0.0.5,1433"), QStringLiteral("sa"),
-                                  QStringLiteral("pw"), QStringLiteral("kv_retail")))
+        if (!AppDM->SQLServerConn(connErro, QStringLiteral("10.0.0.5,1433"), QStringLiteral("sa"), QStringLiteral("pw"),
+                                  QStringLiteral("kv_retail")))
             throw std::runtime_error("back office: " + connErro.toStdString());
     }
     ~TOurs()
@@ -211,10 +220,7 @@ struct TOurs
         if (App->ECPOrderPull(Kind, KMrch, KShop, World().Start(), TDateTime::FromQDateTime(aEnd), erro) != 1)
             throw std::runtime_error("order pull failed: " + erro.toStdString());
     }
-    int Stored()
-    {
-        return Bo.Rows(QStringLiteral("select count(*) from ecp_t_order_detail")).Value(0, 0).toInt();
-    }
+    int Stored() { return Bo.Rows(QStringLiteral("select count(*) from ecp_t_order_detail")).Value(0, 0).toInt(); }
 };
 
 // ---- the fair limit ----------------------------------------------------------------------------
@@ -393,8 +399,10 @@ public:
                       {"ecp_t_order_detail", "plat_id,mrch_id,order_no,spu_id,sku_id"},
                       {"ecp_t_order_pay", "soft_id,plat_id,mrch_id,order_no,pay_id"}};
         for (const auto &t : tables) {
-            TTable table{QString::fromLatin1(t.Table), QString::fromLatin1(t.Keys).split(QLatin1Char(',')),
-                         aFrom.Rows(QStringLiteral("select * from ") + QString::fromLatin1(t.Table)), {}};
+            TTable table{QString::fromLatin1(t.Table),
+                         QString::fromLatin1(t.Keys).split(QLatin1Char(',')),
+                         aFrom.Rows(QStringLiteral("select * from ") + QString::fromLatin1(t.Table)),
+                         {}};
             const int no = table.Rows.FieldIndex(QStringLiteral("order_no"));
             for (int r = 0; r < table.Rows.RecordCount(); ++r)
                 table.ByOrder[table.Rows.Value(r, no).toString()].append(r);
@@ -440,7 +448,8 @@ public:
             const QByteArray form = "{\"shop_id\":\"S1\",\"update_begin_time\":\"" +
                                     TkvLib::GetFormat(w.Start(), QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1() +
                                     "\",\"update_end_time\":\"" +
-                                    aEnd.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1() + "\",\"page_size\":20";
+                                    aEnd.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1() +
+                                    "\",\"page_size\":20";
             const QByteArray orders = ApiUrl(OrderGenerator::WPOrdersPath);
             for (int p = 1, pages = 1; p <= pages; ++p) {
                 const nlohmann::json data = curl.Post(orders, form + ",\"page_no\":" + QByteArray::number(p) + "}");
@@ -448,13 +457,12 @@ public:
                 for (const auto &o : data.at("page_data"))
                     store(Text(o.at("order_no")));
             }
-            Refunds(curl, ApiUrl(OrderGenerator::WPReturnsPath), [&](int aPage) {
-                return form + ",\"page_no\":" + QByteArray::number(aPage) + "}";
-            });
+            Refunds(curl, ApiUrl(OrderGenerator::WPReturnsPath),
+                    [&](int aPage) { return form + ",\"page_no\":" + QByteArray::number(aPage) + "}"; });
         } else {
-            const QByteArray window = ",\"queryParameter\":{\"updateStartTime\":" +
-                                      TkvLib::GetMillTimeStamp(w.Start()).toLatin1() +
-                                      ",\"updateEndTime\":" + QByteArray::number(PlatformMs(aEnd)) + "}}";
+            const QByteArray window =
+                ",\"queryParameter\":{\"updateStartTime\":" + TkvLib::GetMillTimeStamp(w.Start()).toLatin1() +
+                ",\"updateEndTime\":" + QByteArray::number(PlatformMs(aEnd)) + "}}";
             const QByteArray list = ApiUrl(OrderGenerator::ECListPath);
             const QByteArray detail = ApiUrl(OrderGenerator::ECDetailPath);
             for (int p = 1, pages = 1; p <= pages; ++p) {
@@ -686,9 +694,8 @@ TPeak PullMemoryInChild(int aKind, int aOrders)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("MALLOC_ARENA_MAX"), QStringLiteral("1"));
     child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QString::fromLatin1(KPullMemoryArg) + QString::number(aKind) + QLatin1Char(',') +
-                 QString::number(aOrders)});
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(KPullMemoryArg) + QString::number(aKind) +
+                                                          QLatin1Char(',') + QString::number(aOrders)});
     if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         throw std::runtime_error("the memory child failed");
     const QByteArray out = child.readAllStandardOutput();
@@ -707,7 +714,9 @@ void Memory(benchmark::State &state, int aKind)
         a = PullMemoryInChild(aKind, KSmall);
         b = PullMemoryInChild(aKind, KMemoryOrders);
     }
-    const auto mb = [](qint64 aKb) { return double(aKb) / 1024; };
+    const auto mb = [](qint64 aKb) {
+        return double(aKb) / 1024;
+    };
     const qint64 oursA = a.RssKb - a.SqliteKb, oursB = b.RssKb - b.SqliteKb;
     const double perOrderKb = double(oursB - oursA) / (KMemoryOrders - KSmall);
     state.counters["peak_added_1000_mb"] = mb(oursA);
@@ -754,7 +763,8 @@ void HoldOrders(testsupport::FakeBackOffice &aBo, int aKind, int aCount)
         "with recursive n(i) as (select 1 union all select i+1 from n where i<" +
         std::to_string(3 * aCount) +
         ") insert into ecp_t_order_detail(soft_id,plat_id,mrch_id,order_no,spu_id,sku_id,sub_qty,sub_amt) select " +
-        std::to_string(KSoftId) + "," + std::to_string(aKind) + ",'4002','H'||((i+2)/3),'P'||(i%30),'K'||i,1,10 from n;";
+        std::to_string(KSoftId) + "," + std::to_string(aKind) +
+        ",'4002','H'||((i+2)/3),'P'||(i%30),'K'||i,1,10 from n;";
     char *msg = nullptr;
     if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
         const std::string m = msg ? msg : "?";

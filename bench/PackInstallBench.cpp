@@ -29,8 +29,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
-#include <string>
 #include <spawn.h>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
@@ -147,8 +147,8 @@ public:
     TChild Zip() const
     {
         QFile::remove(PeerZip());
-        return Spawn({QStringLiteral("zip"), QStringLiteral("-r"), QStringLiteral("-6"), QStringLiteral("-q"), PeerZip(),
-                      QStringLiteral("KvPack")},
+        return Spawn({QStringLiteral("zip"), QStringLiteral("-r"), QStringLiteral("-6"), QStringLiteral("-q"),
+                      PeerZip(), QStringLiteral("KvPack")},
                      FilesDir(), Env);
     }
     // A first install each time: the installer root and home start empty.
@@ -160,7 +160,8 @@ public:
     TChild UnzipAndSync() const
     {
         QDir(D + QStringLiteral("out")).removeRecursively();
-        return Spawn({QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("unzip -q -o \"$0\" -d out && sync"), PeerZip()},
+        return Spawn({QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("unzip -q -o \"$0\" -d out && sync"),
+                      PeerZip()},
                      D, Env);
     }
     // What the install left, byte for byte.
@@ -231,7 +232,8 @@ private:
             Bytes += aSize;
             const int slash = int(aRel.lastIndexOf(QLatin1Char('/')));
             const QString folder =
-                slash < 0 ? QString() : QString(aRel.left(slash)).replace(QLatin1Char('/'), QLatin1Char('\\')) + QLatin1Char('\\');
+                slash < 0 ? QString()
+                          : QString(aRel.left(slash)).replace(QLatin1Char('/'), QLatin1Char('\\')) + QLatin1Char('\\');
             lines << QStringLiteral("D:\\KvPack\\app\\") + QString(aRel).replace(QLatin1Char('/'), QLatin1Char('\\')) +
                          QStringLiteral(";subfolder_id:1;=dst_path:<app_path>") + folder +
                          QStringLiteral(";tag_replace:1;tag_uninstall:1;lastwritetime:2026-12-01 08:00:00;");
@@ -254,14 +256,15 @@ private:
         rusage self{};
         getrusage(RUSAGE_SELF, &self);
         FloorMb = double(self.ru_maxrss) / 1024.0;
-        const QString config = QStringLiteral("[Main]\nAppId=1001\nAppGuid=") +
-                               QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
-                               QStringLiteral("\nAppTitle=Bench\nAppName=Bench\nAppVersion=1.0\nAppDefPath=C:\\Bench\\App\n"
-                                              "AppUninstExeFile=D:\\KvPack\\uninst\\Uninstall\nAppInstalFileSleeptime=0\n"
-                                              "AppInstalSliderImgtime=300\n[module]\nMain=Bench;can_select:1;setup:1;\n"
-                                              "[Main_filegroup]\nfilegroup1=group_id:1001;\n[file_group]\n"
-                                              "1001=group_id:1001;group_name:Main;group_title:Bench;\n[1001_files]\n") +
-                               lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+        const QString config =
+            QStringLiteral("[Main]\nAppId=1001\nAppGuid=") +
+            QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
+            QStringLiteral("\nAppTitle=Bench\nAppName=Bench\nAppVersion=1.0\nAppDefPath=C:\\Bench\\App\n"
+                           "AppUninstExeFile=D:\\KvPack\\uninst\\Uninstall\nAppInstalFileSleeptime=0\n"
+                           "AppInstalSliderImgtime=300\n[module]\nMain=Bench;can_select:1;setup:1;\n"
+                           "[Main_filegroup]\nfilegroup1=group_id:1001;\n[file_group]\n"
+                           "1001=group_id:1001;group_name:Main;group_title:Bench;\n[1001_files]\n") +
+            lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
         if (!Write(D + QStringLiteral("install.ini"), config.toUtf8()))
             Error = QStringLiteral("cannot write the configuration");
     }

@@ -21,16 +21,20 @@ std::string OrderJson(int i)
 {
     const std::string n = std::to_string(i);
     const std::string no = std::to_string(9000000000000LL + i);
-    return R"({"orderNo":)" + no + R"(,"createTime":1706673600000,"updateTime":1706673900000,)"
-           R"("channelType":1,"channelTypeName":"小程序","goodsAmount":)" + n + R"(.5,"deliveryPaymentAmount":8,)"
+    return R"({"orderNo":)" + no +
+           R"(,"createTime":1706673600000,"updateTime":1706673900000,)"
+           R"("channelType":1,"channelTypeName":"小程序","goodsAmount":)" +
+           n +
+           R"(.5,"deliveryPaymentAmount":8,)"
            R"("processStoreId":4021,"paymentAmount":118.5,"invoiceTexPaymentAmount":0,"invoiceTexAmount":0,)"
            R"("invoiceTexDiscountAmount":0,"processStoreTitle":"西湖文三路店","totalAmount":128.5,)"
            R"("buyerRemark":"请尽快发货，谢谢","orderStatusName":"待发货","storeTitle":"西湖文三路店",)"
            R"("transferType":0,"deliveryAmount":8,"orderStatus":1,"goodsPromotionInfo":"满100减10",)"
            R"("enableDelivery":1,"transferStatus":0,"deliveryTime":0,"flagRank":0,"flagContent":"",)"
            R"("shouldPaymentAmount":118.5,"orderSource":2,"vid":6015400123,"vidType":2,"bosId":4020112,)"
-           R"("buyerInfo":{"wid":)" + std::to_string(5000000000000LL + i) +
-           R"(,"userNickname":"张三)" + n + R"(","buyerPhone":"13800138000","userAvatar":"https://img/a.png"},)"
+           R"("buyerInfo":{"wid":)" +
+           std::to_string(5000000000000LL + i) + R"(,"userNickname":"张三)" + n +
+           R"(","buyerPhone":"13800138000","userAvatar":"https://img/a.png"},)"
            R"("deliveryDetail":{"isSplitPackage":false,"deliveryTypeName":"快递","deliveryType":1,)"
            R"("receiverName":"李四","receiverMobile":"13900139000","receiverAddress":"浙江省杭州市西湖区文三路100号",)"
            R"("selfPickupDetail":null},)"
@@ -42,7 +46,8 @@ std::string OrderJson(int i)
            R"("merchantInfo":{"merchantTitle":"示例商户","processStoreId":4021,"storeTitle":"西湖文三路店",)"
            R"("processStoreTitle":"西湖文三路店","selfPickupSiteId":0,"pid":100000123,"storeId":4021},)"
            R"("paymentInfo":{"paymentType":1,"paymentStatus":2,"paymentTypeName":"微信支付",)"
-           R"("tradeId":"T20240131120000)" + n + R"(","channelTrxNo":"4200002024013112)" + n +
+           R"("tradeId":"T20240131120000)" +
+           n + R"(","channelTrxNo":"4200002024013112)" + n +
            R"(","paymentTime":1706673700},)"
            R"("itemList":[{"goodsId":11,"skuAmount":39.9,"skuNum":2,"primaryCategory":"饮品","imageUrl":"https://img/1.png",)"
            R"("hadDeliveryItemNum":0,"skuName":"500ml","secondaryCategory":"茶饮","id":1,"paymentAmount":79.8,)"

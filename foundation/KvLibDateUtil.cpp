@@ -311,7 +311,8 @@ QString TkvLibDate::AnsiLeft(const QString &aText, int aBytes, bool *aCut)
     }
     qsizetype units = 0;
     for (; chars > 0 && units < aText.size(); --chars)
-        units += aText[units].isHighSurrogate() && units + 1 < aText.size() && aText[units + 1].isLowSurrogate() ? 2 : 1;
+        units +=
+            aText[units].isHighSurrogate() && units + 1 < aText.size() && aText[units + 1].isLowSurrogate() ? 2 : 1;
     if (aCut)
         *aCut = true;
     return aText.left(units);

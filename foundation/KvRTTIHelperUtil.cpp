@@ -126,8 +126,8 @@ void appendDateTime(QString &aOut, TDateTime aValue)
 }
 
 // The SQL text of one property's value, appended; a text fitted to aWidth when there is one.
-void appendValue(QString &aOut, const TKvProp &aProp, const TKvObject &aObj,
-                 const TKvColumnWidths::TWidth *aWidth, TTextNote &aNote)
+void appendValue(QString &aOut, const TKvProp &aProp, const TKvObject &aObj, const TKvColumnWidths::TWidth *aWidth,
+                 TTextNote &aNote)
 {
     switch (aProp.Type) {
     case TKvPropType::Integer:
@@ -284,8 +284,8 @@ QString build(const TKvObject &aObj, const QString &aTableName, const QString &a
                     break;
                 }
             if (!found) {
-                aResult = QStringLiteral("生成表") + aTableName + QStringLiteral("的SQL语句失败：对象没有主键字段“") + k +
-                          QStringLiteral("”");
+                aResult = QStringLiteral("生成表") + aTableName + QStringLiteral("的SQL语句失败：对象没有主键字段“") +
+                          k + QStringLiteral("”");
                 return QString();
             }
         }
@@ -403,7 +403,8 @@ QString TKvRttiHelper::SqlValue(const TKvProp &aProp, const TKvObject &aObj)
     TTextNote note;
     appendValue(r, aProp, aObj, nullptr, note);
     if (note.Nuls > 0)
-        TkvLib::Log(QStringLiteral("[SQL]属性") + aProp.Name + QStringLiteral("的文本中%1个NUL字符已去掉").arg(note.Nuls),
+        TkvLib::Log(QStringLiteral("[SQL]属性") + aProp.Name +
+                        QStringLiteral("的文本中%1个NUL字符已去掉").arg(note.Nuls),
                     true);
     return r;
 }

@@ -9,9 +9,9 @@ namespace {
 
 // The client's names of the built-in schemes; "qrnblue" names the same scheme as "weimobblue".
 const os::SkinSchemeName KSchemeNames[] = {
-    {"meituan", os::SkinScheme::Meituan},       {"yellowgreen", os::SkinScheme::YellowGreen},
-    {"skyblue", os::SkinScheme::SkyBlue},       {"blackwhite", os::SkinScheme::BlackWhite},
-    {"zelpblue", os::SkinScheme::ZelpBlue},     {"weimobblue", os::SkinScheme::WeimobBlue},
+    {"meituan", os::SkinScheme::Meituan},    {"yellowgreen", os::SkinScheme::YellowGreen},
+    {"skyblue", os::SkinScheme::SkyBlue},    {"blackwhite", os::SkinScheme::BlackWhite},
+    {"zelpblue", os::SkinScheme::ZelpBlue},  {"weimobblue", os::SkinScheme::WeimobBlue},
     {"qrnblue", os::SkinScheme::WeimobBlue},
 };
 
@@ -34,7 +34,9 @@ TKvSkin::TKvSkin(const QString &aDefSkinName)
 
 void TKvSkin::LoadSkin(const QString &aSkinName)
 {
-    const auto log = [](const QString &aLine) { TkvLib::Log(aLine, true, 9); };
+    const auto log = [](const QString &aLine) {
+        TkvLib::Log(aLine, true, 9);
+    };
     if (LoadNamed(aSkinName, KSchemeNames, log) == os::SkinScheme::WeimobBlue) {
         for (size_t i = 0; i < std::size(KExtraFields); ++i)
             this->*KExtraFields[i] = KWeimobBlueExtra[i];

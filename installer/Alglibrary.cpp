@@ -23,9 +23,9 @@ QByteArray crypt(const QByteArray &aData, const QString &aKey, bool aEncrypt)
         return QByteArray();
     std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     const QByteArray key = keyBytes(aKey);
-    if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_128_ecb(), nullptr,
-                                  reinterpret_cast<const unsigned char *>(key.constData()), nullptr,
-                                  aEncrypt ? 1 : 0) != 1)
+    if (!ctx ||
+        EVP_CipherInit_ex(ctx.get(), EVP_aes_128_ecb(), nullptr,
+                          reinterpret_cast<const unsigned char *>(key.constData()), nullptr, aEncrypt ? 1 : 0) != 1)
         throw std::runtime_error("cipher unavailable");
     EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
     QByteArray out(aData.size() + 16, '\0');

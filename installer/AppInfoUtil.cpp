@@ -2,8 +2,8 @@
 // shortcuts, the configuration items.
 #include "installer/AppUtil.h"
 
-#include "installer/kvFieldHelpers.h"
 #include "installer/Alglibrary.h"
+#include "installer/kvFieldHelpers.h"
 #include "installer/kvLangUtil.h"
 #include "os/Drives.h"
 #include "os/Registry.h"
@@ -16,13 +16,9 @@
 
 namespace mirnel {
 
-
 namespace {
 
 const QString KMachine = QStringLiteral("HKEY_LOCAL_MACHINE");
-
-
-
 
 QString regString(const QString &aKey, const QString &aName, os::RegView aView)
 {
@@ -48,7 +44,8 @@ QString onDiskName(const QString &aPath)
         const QString local = os::LocalPath(path + QLatin1Char('\\') + part);
         if (!part.isEmpty() && !local.isEmpty() && !QFileInfo::exists(local)) {
             const QStringList matches =
-                QDir(os::LocalPath(path + QLatin1Char('\\'))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                QDir(os::LocalPath(path + QLatin1Char('\\')))
+                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
                     .filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(part) + QLatin1Char('$'),
                                                QRegularExpression::CaseInsensitiveOption));
             if (matches.size() != 1)
@@ -95,7 +92,9 @@ QStringList CommaTextToList(const QString &aText)
     QStringList items;
     int i = 0;
     const int n = int(aText.size());
-    const auto blank = [&](int k) { return k < n && aText.at(k).unicode() <= ' '; };
+    const auto blank = [&](int k) {
+        return k < n && aText.at(k).unicode() <= ' ';
+    };
     while (i < n && blank(i))
         ++i;
     while (i < n) {
@@ -221,7 +220,8 @@ bool TkvApp::ReadInstallLocation()
                (path.isEmpty() ? QStringLiteral("失败") : QStringLiteral("成功")) + QStringLiteral("：Path=") + path);
     }
     if (path.isEmpty())
-        path = TkvLib::IniRead(UninstallDatFile(), QStringLiteral("Uninstall"), QStringLiteral("InstallLocation"), QString());
+        path = TkvLib::IniRead(UninstallDatFile(), QStringLiteral("Uninstall"), QStringLiteral("InstallLocation"),
+                               QString());
     if (path.isEmpty())
         return false;
     const QString local = os::LocalPath(path);
@@ -238,7 +238,8 @@ bool TkvApp::ReadInstallLocation()
 void TkvApp::ReadInstallItems(QString &aText)
 {
     aText = CommaText(Modules);
-    const QString mirror = TkvLib::IniRead(UninstallDatFile(), QStringLiteral("Uninstall"), QStringLiteral("InstallItems"), QString());
+    const QString mirror =
+        TkvLib::IniRead(UninstallDatFile(), QStringLiteral("Uninstall"), QStringLiteral("InstallItems"), QString());
     if (!mirror.isEmpty()) {
         aText = mirror;
         return;
@@ -283,8 +284,9 @@ void TkvApp::RemoveUninstallInfo()
     if (ReadInstallLocation()) {
         QString guid = AppGuid;
         guid.remove(QLatin1Char('{')).remove(QLatin1Char('}'));
-        TkvLib::RegDeleteKey(KMachine, QStringLiteral("SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{") +
-                                           guid + QLatin1Char('}'));
+        TkvLib::RegDeleteKey(KMachine,
+                             QStringLiteral("SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{") +
+                                 guid + QLatin1Char('}'));
     }
     InstallPath = path;
     ExtractPath = InstallPath + QStringLiteral("temp\\");
@@ -319,10 +321,11 @@ void TkvApp::MakeShortcuts(const QString &aModule, bool aDesktop)
             icon = target;
         // Under a journal the shortcut is made with the commit: a run killed right after its mark
         // still gets it from the next engine.
-        const bool ok = FJournal && FJournal->Active()
-                            ? FJournal->MakeShortcutAtCommit(aDesktop, aDesktop ? QString() : AppTitle, name, target, icon, desc)
-                        : aDesktop ? TkvLib::CreateDesktopLink(target, name, icon, desc)
-                                   : TkvLib::CreateStartMenuLink(target, AppTitle, icon, desc, name);
+        const bool ok =
+            FJournal && FJournal->Active()
+                ? FJournal->MakeShortcutAtCommit(aDesktop, aDesktop ? QString() : AppTitle, name, target, icon, desc)
+            : aDesktop ? TkvLib::CreateDesktopLink(target, name, icon, desc)
+                       : TkvLib::CreateStartMenuLink(target, AppTitle, icon, desc, name);
         if (!ok)
             AppLog(QStringLiteral("创建快捷方式失败：") + name + QStringLiteral("->") + target);
     }
@@ -346,10 +349,22 @@ void TkvApp::RemoveShortcuts(const QString &aModule, bool aDesktop)
     }
 }
 
-void TkvApp::CreateDesktopShortcuts(const QString &aModule) { MakeShortcuts(aModule, true); }
-void TkvApp::CreateStartMenuShortcuts(const QString &aModule) { MakeShortcuts(aModule, false); }
-void TkvApp::DeleteDesktopShortcuts(const QString &aModule) { RemoveShortcuts(aModule, true); }
-void TkvApp::DeleteStartMenuShortcuts(const QString &aModule) { RemoveShortcuts(aModule, false); }
+void TkvApp::CreateDesktopShortcuts(const QString &aModule)
+{
+    MakeShortcuts(aModule, true);
+}
+void TkvApp::CreateStartMenuShortcuts(const QString &aModule)
+{
+    MakeShortcuts(aModule, false);
+}
+void TkvApp::DeleteDesktopShortcuts(const QString &aModule)
+{
+    RemoveShortcuts(aModule, true);
+}
+void TkvApp::DeleteStartMenuShortcuts(const QString &aModule)
+{
+    RemoveShortcuts(aModule, false);
+}
 
 // --- configuration items -------------------------------------------------------------------------
 
@@ -362,8 +377,11 @@ int TkvApp::LoadConfigItems()
         FIni->ReadSectionValues(aModule + QStringLiteral("_config"), lines);
         for (const QString &line : lines) {
             const QString entry = QStringLiteral("item:") + aModule + QStringLiteral(";itemtitle:") + aTitle +
-                                  QStringLiteral(";cfg:") + detail::KeyOf(line) + QLatin1Char('=') + detail::ValueOf(line);
-            (detail::Tag(detail::ValueOf(line), "cfg_show:") == QLatin1String("1") ? ShownConfigItems : HiddenConfigItems) << entry;
+                                  QStringLiteral(";cfg:") + detail::KeyOf(line) + QLatin1Char('=') +
+                                  detail::ValueOf(line);
+            (detail::Tag(detail::ValueOf(line), "cfg_show:") == QLatin1String("1") ? ShownConfigItems
+                                                                                   : HiddenConfigItems)
+                << entry;
         }
     };
     for (const QString &line : Modules)
@@ -380,7 +398,8 @@ bool TkvApp::NextConfigPage(QString &aEntry, QString &aValue)
             continue;
         aEntry = detail::KeyOf(item);
         aValue = detail::ValueOf(item);
-        item = aEntry + QLatin1Char('=') + TkvLib::SetTagStr(aValue, QStringLiteral("cfg_value_tag:"), QStringLiteral("1"));
+        item = aEntry + QLatin1Char('=') +
+               TkvLib::SetTagStr(aValue, QStringLiteral("cfg_value_tag:"), QStringLiteral("1"));
         return true;
     }
     return false;
@@ -396,7 +415,8 @@ void TkvApp::WriteConfigItem(const QString &aItem, const QString &aValue)
         value = TKvAlgLib::EncryptString(value, detail::Tag(aItem, "value_encrypt_key:"));
     const QString type = detail::Tag(aItem, "cfg_type:");
     if (type == QLatin1String("0")) {
-        const QString path = file.contains(QLatin1Char('\\')) || file.contains(QLatin1Char('/')) ? file : ProgramPath + file;
+        const QString path =
+            file.contains(QLatin1Char('\\')) || file.contains(QLatin1Char('/')) ? file : ProgramPath + file;
         TkvLib::IniWrite(path, section, name, value);
     } else if (type == QLatin1String("2")) {
         if (name.compare(QLatin1String("default"), Qt::CaseInsensitive) == 0)
@@ -413,7 +433,8 @@ void TkvApp::ReadConfigItem(const QString &aItem, const QString &aDefault, QStri
     const QString type = detail::Tag(aItem, "cfg_type:");
     aResult.clear();
     if (type == QLatin1String("0")) {
-        const QString path = file.contains(QLatin1Char('\\')) || file.contains(QLatin1Char('/')) ? file : ProgramPath + file;
+        const QString path =
+            file.contains(QLatin1Char('\\')) || file.contains(QLatin1Char('/')) ? file : ProgramPath + file;
         aResult = TkvLib::IniRead(path, section, name, QString());
     } else if (type == QLatin1String("2")) {
         if (name.compare(QLatin1String("default"), Qt::CaseInsensitive) == 0)

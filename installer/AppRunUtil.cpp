@@ -16,14 +16,10 @@
 
 namespace mirnel {
 
-
 using detail::ExtractFileName;
 using detail::ExtractFilePath;
 
 namespace {
-
-
-
 
 QString collapse(const QString &aPath)
 {
@@ -51,12 +47,12 @@ TDateTime packTime(const QString &aText)
 // The values of the uninstall entry a run may change: the journal keeps them as they were.
 QStringList EntryValueNames()
 {
-    return {QStringLiteral("ProductGuid"), QStringLiteral("DisplayIcon"), QStringLiteral("DisplayName"),
-            QStringLiteral("DisplayVersion"), QStringLiteral("Publisher"), QStringLiteral("RegCompany"),
-            QStringLiteral("RegOwner"), QStringLiteral("URLInfoAbout"), QStringLiteral("Version"),
-            QStringLiteral("MajorVersion"), QStringLiteral("MinorVersion"), QStringLiteral("NoRepair"),
-            QStringLiteral("Language"), QStringLiteral("InstallDate"), QStringLiteral("InstallLocation"),
-            QStringLiteral("InstallSource"), QStringLiteral("InstallItems"), QStringLiteral("UninstallString")};
+    return {QStringLiteral("ProductGuid"),    QStringLiteral("DisplayIcon"),  QStringLiteral("DisplayName"),
+            QStringLiteral("DisplayVersion"), QStringLiteral("Publisher"),    QStringLiteral("RegCompany"),
+            QStringLiteral("RegOwner"),       QStringLiteral("URLInfoAbout"), QStringLiteral("Version"),
+            QStringLiteral("MajorVersion"),   QStringLiteral("MinorVersion"), QStringLiteral("NoRepair"),
+            QStringLiteral("Language"),       QStringLiteral("InstallDate"),  QStringLiteral("InstallLocation"),
+            QStringLiteral("InstallSource"),  QStringLiteral("InstallItems"), QStringLiteral("UninstallString")};
 }
 
 } // namespace
@@ -74,8 +70,9 @@ void TkvApp::SetProgress(int aPosition, int aMaximum)
 
 QString TkvApp::ModeText(int aMode) const
 {
-    return Text(aMode == mChange ? QStringLiteral("IDS_CHANGE")
-                                 : aMode == mRepair ? QStringLiteral("IDS_REPAIR") : QStringLiteral("IDS_INSTALL"));
+    return Text(aMode == mChange   ? QStringLiteral("IDS_CHANGE")
+                : aMode == mRepair ? QStringLiteral("IDS_REPAIR")
+                                   : QStringLiteral("IDS_INSTALL"));
 }
 
 QString TkvApp::ModuleValue(const QString &aModule) const
@@ -185,12 +182,14 @@ bool TkvApp::DoChange(QString &aErro)
     InstalledGroups(keep, remove);
     for (const QString &k : keep)
         remove.erase(std::remove_if(remove.begin(), remove.end(),
-                                    [&](const QString &r) { return detail::KeyOf(r).compare(detail::KeyOf(k), Qt::CaseInsensitive) == 0; }),
+                                    [&](const QString &r) {
+                                        return detail::KeyOf(r).compare(detail::KeyOf(k), Qt::CaseInsensitive) == 0;
+                                    }),
                      remove.end());
     for (const QString &g : remove) {
         const QString group = FIni->ReadString(QStringLiteral("file_group"), detail::KeyOf(g), QString());
-        if (!UninstallFileGroup(aErro, Text(QStringLiteral("IDS_UNINSTALL")), detail::Tag(group, "group_title:"), detail::ValueOf(g),
-                                detail::KeyOf(g)))
+        if (!UninstallFileGroup(aErro, Text(QStringLiteral("IDS_UNINSTALL")), detail::Tag(group, "group_title:"),
+                                detail::ValueOf(g), detail::KeyOf(g)))
             break;
     }
     DeleteModuleShortcuts(QStringLiteral("0"));
@@ -244,7 +243,8 @@ void TkvApp::WriteEarlyEntry()
         const QString module = detail::KeyOf(line);
         const bool on = ModuleSelected(module) || (HasEntry() && IsModuleInstalled(module));
         items << module + QLatin1Char('=') +
-                     TkvLib::SetTagStr(detail::ValueOf(line), QStringLiteral("setup:"), on ? QStringLiteral("1") : QStringLiteral("0"));
+                     TkvLib::SetTagStr(detail::ValueOf(line), QStringLiteral("setup:"),
+                                       on ? QStringLiteral("1") : QStringLiteral("0"));
     }
     UpdateInstallItems(CommaText(items));
 }
@@ -309,7 +309,8 @@ bool TkvApp::DoInstall(QString &aErro, int aMode)
     if (AppUpdataModel == QLatin1String("1") && !AppMainSvrFileName.isEmpty()) {
         QString program = AppMainSvrFileName;
         if (program.contains(QLatin1String("<app_path>")))
-            program = collapse(QString(program).replace(QStringLiteral("<app_path>"), InstallPath, Qt::CaseInsensitive));
+            program =
+                collapse(QString(program).replace(QStringLiteral("<app_path>"), InstallPath, Qt::CaseInsensitive));
         if (TkvLib::ProcExists(program) &&
             TkvLib::MsgQuery(Text(QStringLiteral("IDS_ISUSEUPDATAMODEL")), Text(QStringLiteral("IDS_DAILOG_QUERY"))) ==
                 TkvLib::IDYES) {
@@ -327,8 +328,8 @@ bool TkvApp::DoInstall(QString &aErro, int aMode)
 
     // 7. The before-install tasks.
     if (!UpdateMode) {
-        ShowStatus(Text(QStringLiteral("IDS_RUNNING")) + modeText + Text(QStringLiteral("IDS_TASK")) + QLatin1Char(',') + wait +
-                       QStringLiteral("..."),
+        ShowStatus(Text(QStringLiteral("IDS_RUNNING")) + modeText + Text(QStringLiteral("IDS_TASK")) +
+                       QLatin1Char(',') + wait + QStringLiteral("..."),
                    300);
         LoadPreTasks();
         if (!RunPreTasks(aErro, aMode))
@@ -359,7 +360,8 @@ bool TkvApp::DoInstall(QString &aErro, int aMode)
         if (UpdateMode && detail::Tag(group, "group_updata:") != QLatin1String("1"))
             continue;
         FUnplaced.clear();
-        if (!InstallFileGroup(aErro, aMode, detail::KeyOf(g), detail::Tag(group, "group_name:"), detail::Tag(group, "group_title:"), modeText))
+        if (!InstallFileGroup(aErro, aMode, detail::KeyOf(g), detail::Tag(group, "group_name:"),
+                              detail::Tag(group, "group_title:"), modeText))
             return fail(QString());
         unplaced << FUnplaced;
     }
@@ -370,7 +372,8 @@ bool TkvApp::DoInstall(QString &aErro, int aMode)
 
     // 10. The fonts.
     if (!UpdateMode && AppMsyhfont == QLatin1String("1")) {
-        ShowStatus(Text(QStringLiteral("IDS_INSTALLING,IDS_FONT")) + QLatin1Char(',') + wait + QStringLiteral("..."), 300);
+        ShowStatus(Text(QStringLiteral("IDS_INSTALLING,IDS_FONT")) + QLatin1Char(',') + wait + QStringLiteral("..."),
+                   300);
         InstallFonts();
     }
 
@@ -424,25 +427,28 @@ bool TkvApp::InstallFileGroup(QString &aErro, int aMode, const QString &aGroupId
             target = collapse(folder + name);
             QString erro;
             RunFileTasks(aMode, before, erro, target);
-            ShowStatus(aModeText + aGroupTitle + fileText + QStringLiteral("：") + ShortPath(target) + QStringLiteral("..."));
+            ShowStatus(aModeText + aGroupTitle + fileText + QStringLiteral("：") + ShortPath(target) +
+                       QStringLiteral("..."));
             QString extracted;
             aErro.clear();
             if (!ExtractPackFile(aErro, source, false, aModeText, extracted)) {
                 ShowStatus(aErro);
-                AppLog(aModeText + aGroupTitle + QStringLiteral("提取文件：") + source + QStringLiteral("，失败：") + aErro);
+                AppLog(aModeText + aGroupTitle + QStringLiteral("提取文件：") + source + QStringLiteral("，失败：") +
+                       aErro);
                 return false;
             }
             if (!aErro.isEmpty()) {
                 // A repair passes the file over, and says so at its end.
                 FRepairMissed << ShortPath(target);
-                AppLog(aModeText + aGroupTitle + QStringLiteral("提取文件：") + source + QStringLiteral("，失败：") + aErro);
+                AppLog(aModeText + aGroupTitle + QStringLiteral("提取文件：") + source + QStringLiteral("，失败：") +
+                       aErro);
             } else {
-                if (!PlaceFile(erro, aModeText, detail::Tag(value, "lastwritetime:"), detail::Tag(value, "tag_replace:"), target,
-                               extracted, aGroupTitle))
+                if (!PlaceFile(erro, aModeText, detail::Tag(value, "lastwritetime:"),
+                               detail::Tag(value, "tag_replace:"), target, extracted, aGroupTitle))
                     FUnplaced << ShortPath(target);
                 if (AppSoftType == QLatin1String("1"))
-                    CopyToPatchFolders(erro, aModeText, detail::Tag(value, "lastwritetime:"), detail::Tag(value, "tag_replace:"),
-                                       extracted, aGroupTitle, folder, name);
+                    CopyToPatchFolders(erro, aModeText, detail::Tag(value, "lastwritetime:"),
+                                       detail::Tag(value, "tag_replace:"), extracted, aGroupTitle, folder, name);
                 TkvLib::DeleteFileRetry(extracted, 3, 30);
             }
             RunFileTasks(aMode, after, erro, target);
@@ -461,8 +467,9 @@ bool TkvApp::InstallFileGroup(QString &aErro, int aMode, const QString &aGroupId
     return true;
 }
 
-bool TkvApp::PlaceFile(QString &aErro, const QString &aPrefix, const QString &aLastWriteTime, const QString &aTagReplace,
-                       const QString &aTarget, const QString &aExtracted, const QString &aGroupTitle)
+bool TkvApp::PlaceFile(QString &aErro, const QString &aPrefix, const QString &aLastWriteTime,
+                       const QString &aTagReplace, const QString &aTarget, const QString &aExtracted,
+                       const QString &aGroupTitle)
 {
     const QString fileText = Text(QStringLiteral("IDS_FILE"));
     const QString local = os::LocalPath(aTarget), localExtracted = os::LocalPath(aExtracted);
@@ -510,21 +517,22 @@ bool TkvApp::PlaceFile(QString &aErro, const QString &aPrefix, const QString &aL
             placed ? own->Commit() : own->Rollback();
         if (placed) {
             ShowStatus(aPrefix + aGroupTitle + fileText + QStringLiteral("：") + ShortPath(aTarget));
-            WriteLog(aPrefix + aGroupTitle, aPrefix + Text(QStringLiteral("IDS_FILE,IDS_SUCCESS")) + QStringLiteral("：") +
-                                                ShortPath(aTarget));
+            WriteLog(aPrefix + aGroupTitle, aPrefix + Text(QStringLiteral("IDS_FILE,IDS_SUCCESS")) +
+                                                QStringLiteral("：") + ShortPath(aTarget));
             return true;
         }
         AppLog(aPrefix + aGroupTitle + QStringLiteral("拷贝失败：") + aExtracted + QStringLiteral("到") + aTarget);
         aErro = Text(QStringLiteral("IDS_COPY,IDS_FILE,IDS_FIALED"));
         ShowStatus(aPrefix + aGroupTitle + fileText + Text(QStringLiteral("IDS_FIALED")) + QStringLiteral("：") +
                    ShortPath(aTarget));
-        AppLog(aPrefix + aGroupTitle + QStringLiteral("失败！临时文件：") + aExtracted + QStringLiteral("，目标文件：") + aTarget);
+        AppLog(aPrefix + aGroupTitle + QStringLiteral("失败！临时文件：") + aExtracted +
+               QStringLiteral("，目标文件：") + aTarget);
         return false;
     } catch (const std::exception &e) {
         const QString message = QString::fromLocal8Bit(e.what());
         aErro = Text(QStringLiteral("IDS_COPY,IDS_FILE,IDS_ERRO")) + QStringLiteral("：") + message;
-        ShowStatus(aPrefix + aGroupTitle + fileText + Text(QStringLiteral("IDS_ERRO")) + QStringLiteral("：") + message +
-                   QStringLiteral("，") + ShortPath(aTarget));
+        ShowStatus(aPrefix + aGroupTitle + fileText + Text(QStringLiteral("IDS_ERRO")) + QStringLiteral("：") +
+                   message + QStringLiteral("，") + ShortPath(aTarget));
         AppLog(aPrefix + aGroupTitle + QStringLiteral("安装文件：") + aTarget + QStringLiteral("，出错：") + message);
         return false;
     }
@@ -537,7 +545,9 @@ bool TkvApp::CopyToPatchFolders(QString &aErro, const QString &aPrefix, const QS
     const auto place = [&](const QString &aSub) {
         return PlaceFile(aErro, aPrefix, aLastWriteTime, aTagReplace, aFolder + aSub + aName, aExtracted, aGroupTitle);
     };
-    const auto has = [&](const QString &aSub) { return TkvLib::WaitDirExists(aFolder + aSub, 3, 100); };
+    const auto has = [&](const QString &aSub) {
+        return TkvLib::WaitDirExists(aFolder + aSub, 3, 100);
+    };
     if (has(QStringLiteral("升级补丁\\公共\\")))
         return place(QStringLiteral("升级补丁\\公共\\"));
     bool result = false;
@@ -556,10 +566,11 @@ bool TkvApp::CopyToPatchFolders(QString &aErro, const QString &aPrefix, const QS
 
 bool TkvApp::CheckDotNet(QString &aErro)
 {
-    static const QList<QPair<QString, QString>> versions = {
-        {QStringLiteral("30"), QStringLiteral("v3.0")}, {QStringLiteral("35"), QStringLiteral("v3.5")},
-        {QStringLiteral("40"), QStringLiteral("v4.0")}, {QStringLiteral("45"), QStringLiteral("v4.5")},
-        {QStringLiteral("46"), QStringLiteral("v4.6")}};
+    static const QList<QPair<QString, QString>> versions = {{QStringLiteral("30"), QStringLiteral("v3.0")},
+                                                            {QStringLiteral("35"), QStringLiteral("v3.5")},
+                                                            {QStringLiteral("40"), QStringLiteral("v4.0")},
+                                                            {QStringLiteral("45"), QStringLiteral("v4.5")},
+                                                            {QStringLiteral("46"), QStringLiteral("v4.6")}};
     QString version;
     for (const auto &v : versions)
         if (v.first == AppDotNetVer)
@@ -571,15 +582,16 @@ bool TkvApp::CheckDotNet(QString &aErro)
         QString erro, setup;
         if (ExtractAppFile(erro, AppDotNetSetupFile, false, QString(), setup) && erro.isEmpty()) {
             ShowStatus(Text(QStringLiteral("IDS_WAIT,IDS_INSTALL")) + QStringLiteral(".NetFramework") +
-                           Text(QStringLiteral("IDS_FINISH")) + QLatin1Char(',') + Text(QStringLiteral("IDS_PLEASEWAITING")) +
-                           QStringLiteral("..."),
+                           Text(QStringLiteral("IDS_FINISH")) + QLatin1Char(',') +
+                           Text(QStringLiteral("IDS_PLEASEWAITING")) + QStringLiteral("..."),
                        300);
             TkvLib::ProcShellExWait(setup, QString(), true, TaskTimeout);
         }
         // The run goes on only with what it needs in place.
         if (TkvLib::IsDotNetInstalled(version, 0))
             return true;
-        aErro = Text(QStringLiteral("IDS_HAVENOT,IDS_INSTALL")) + net + Text(QStringLiteral("IDS_CANNOTCONTINUE,IDS_INSTALL"));
+        aErro = Text(QStringLiteral("IDS_HAVENOT,IDS_INSTALL")) + net +
+                Text(QStringLiteral("IDS_CANNOTCONTINUE,IDS_INSTALL"));
         AppLog(QStringLiteral("检查.NetFramework：") + version + QStringLiteral("未安装") +
                (erro.isEmpty() ? QString() : QStringLiteral("，") + erro));
         return false;
@@ -592,7 +604,8 @@ bool TkvApp::CheckDotNet(QString &aErro)
                 QLatin1Char(',') + Text(QStringLiteral("IDS_PLEASERETRY"));
         return false;
     }
-    aErro = Text(QStringLiteral("IDS_HAVENOT,IDS_INSTALL")) + net + Text(QStringLiteral("IDS_CANNOTCONTINUE,IDS_INSTALL"));
+    aErro =
+        Text(QStringLiteral("IDS_HAVENOT,IDS_INSTALL")) + net + Text(QStringLiteral("IDS_CANNOTCONTINUE,IDS_INSTALL"));
     return false;
 }
 
@@ -601,7 +614,8 @@ bool TkvApp::InstallUninstaller(QString &aErro)
     // Without its uninstaller an installation could never be removed again: no success then.
     if (AppUninstExeFile.trimmed().isEmpty()) {
         aErro = ModeText(Mode) + Text(QStringLiteral("IDS_FILE")) + ExtractFileName(UninstallerFile()) +
-                Text(QStringLiteral("IDS_OUTPUT,IDS_FIALED")) + QStringLiteral("：配置中没有卸载程序（[Main] AppUninstExeFile）");
+                Text(QStringLiteral("IDS_OUTPUT,IDS_FIALED")) +
+                QStringLiteral("：配置中没有卸载程序（[Main] AppUninstExeFile）");
         AppLog(aErro);
         return false;
     }
@@ -610,23 +624,24 @@ bool TkvApp::InstallUninstaller(QString &aErro)
     if (!ExtractPackFile(aErro, AppUninstExeFile, false, ModeText(Mode), extracted) || !aErro.isEmpty())
         return false;
     const QString target = UninstallerFile();
-    const bool placed = FJournal && FJournal->Active() &&
-                        FJournal->PlaceFile(os::LocalPath(extracted), os::LocalPath(target), true);
+    const bool placed =
+        FJournal && FJournal->Active() && FJournal->PlaceFile(os::LocalPath(extracted), os::LocalPath(target), true);
     TkvLib::DeleteFileRetry(extracted, 3, 30);
     if (!placed) {
         aErro = Text(QStringLiteral("IDS_COPY,IDS_FILE,IDS_FIALED")) + QStringLiteral("：") + target;
         return false;
     }
-    QFile(os::LocalPath(target)).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                                QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                                QFileDevice::ExeOther);
+    QFile(os::LocalPath(target))
+        .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                        QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                        QFileDevice::ExeOther);
     return true;
 }
 
 // --- uninstall -------------------------------------------------------------------------------------
 
-bool TkvApp::UninstallFileGroup(QString &aErro, const QString &aAction, const QString &aTitle, const QString & /*aName*/,
-                                const QString &aGroupId)
+bool TkvApp::UninstallFileGroup(QString &aErro, const QString &aAction, const QString &aTitle,
+                                const QString & /*aName*/, const QString &aGroupId)
 {
     const QString wait = Text(QStringLiteral("IDS_PLEASEWAITING"));
     ShowStatus(aAction + aTitle + QLatin1Char(',') + wait + QStringLiteral("..."), 300);
@@ -659,8 +674,8 @@ bool TkvApp::UninstallFileGroup(QString &aErro, const QString &aAction, const QS
                 if (file.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive) && InsideInstallFolder(file) &&
                     TkvLib::ProcExists(file)) {
                     ShowStatus(Text(QStringLiteral("IDS_CHECK,IDS_APP")) + ExtractFileName(file) +
-                               Text(QStringLiteral("IDS_RUNNING")) + QLatin1Char(',') + Text(QStringLiteral("IDS_CLOSING")) +
-                               QStringLiteral("..."));
+                               Text(QStringLiteral("IDS_RUNNING")) + QLatin1Char(',') +
+                               Text(QStringLiteral("IDS_CLOSING")) + QStringLiteral("..."));
                     TkvLib::ProcClose(file);
                     TkvLib::Delay(300);
                 }
@@ -747,9 +762,10 @@ bool TkvApp::UninstallUnderJournal(QString &aErro)
     // packing: it removes every module recorded as installed, also one a change run added.
     if (standAlone) {
         for (QString &line : Modules)
-            line = detail::KeyOf(line) + QLatin1Char('=') +
-                   TkvLib::SetTagStr(detail::ValueOf(line), QStringLiteral("setup:"),
-                                     IsModuleInstalled(detail::KeyOf(line)) ? QStringLiteral("1") : QStringLiteral("0"));
+            line =
+                detail::KeyOf(line) + QLatin1Char('=') +
+                TkvLib::SetTagStr(detail::ValueOf(line), QStringLiteral("setup:"),
+                                  IsModuleInstalled(detail::KeyOf(line)) ? QStringLiteral("1") : QStringLiteral("0"));
     }
     ShowStatus(Text(QStringLiteral("IDS_READY,IDS_UNINSTALL")) + QLatin1Char(',') + wait + QStringLiteral("..."), 300);
     SetProgress(0);
@@ -782,13 +798,15 @@ bool TkvApp::UninstallUnderJournal(QString &aErro)
     }
     LoadUninstallTasks();
     if (!UninstallTasks.isEmpty()) {
-        ShowStatus(Text(QStringLiteral("IDS_RUNNING,IDS_UNINSTALL,IDS_TASK")) + QLatin1Char(',') + wait + QStringLiteral("..."),
+        ShowStatus(Text(QStringLiteral("IDS_RUNNING,IDS_UNINSTALL,IDS_TASK")) + QLatin1Char(',') + wait +
+                       QStringLiteral("..."),
                    300);
         RunUninstallTasks();
     }
     for (const QString &g : groups) {
         const QString group = FIni->ReadString(QStringLiteral("file_group"), detail::KeyOf(g), QString());
-        UninstallFileGroup(aErro, Text(QStringLiteral("IDS_UNINSTALL")), detail::Tag(group, "group_title:"), detail::ValueOf(g), detail::KeyOf(g));
+        UninstallFileGroup(aErro, Text(QStringLiteral("IDS_UNINSTALL")), detail::Tag(group, "group_title:"),
+                           detail::ValueOf(g), detail::KeyOf(g));
     }
     QString itemsText;
     ReadInstallItems(itemsText);
@@ -797,7 +815,8 @@ bool TkvApp::UninstallUnderJournal(QString &aErro)
     if (FUninstallLeft.isEmpty()) {
         for (QString &item : items) {
             if (ModuleSelected(detail::KeyOf(item)))
-                item = detail::KeyOf(item) + QLatin1Char('=') + TkvLib::SetTagStr(detail::ValueOf(item), QStringLiteral("setup:"), QStringLiteral("0"));
+                item = detail::KeyOf(item) + QLatin1Char('=') +
+                       TkvLib::SetTagStr(detail::ValueOf(item), QStringLiteral("setup:"), QStringLiteral("0"));
         }
     }
     DeleteModuleShortcuts(QStringLiteral("1"));
@@ -814,7 +833,8 @@ bool TkvApp::UninstallUnderJournal(QString &aErro)
         // stand-alone run is removed by its helper after the program ends, or by the next engine.
         FJournal->RemoveFile(dat);
         if (standAlone) {
-            FJournal->RemoveFileLater(os::LocalPath(InstallPath + QStringLiteral("Uninstall") + AppId + QStringLiteral(".exe")));
+            FJournal->RemoveFileLater(
+                os::LocalPath(InstallPath + QStringLiteral("Uninstall") + AppId + QStringLiteral(".exe")));
             // A complete uninstall takes the folder too: its helper after the program has ended,
             // or the next engine when this one is killed after the commit.
             if (CompleteUninstall && KeptFolderReason(true).isEmpty())

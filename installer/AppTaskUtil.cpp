@@ -10,14 +10,10 @@
 
 namespace mirnel {
 
-
 using detail::ExtractFileName;
 using detail::ExtractFilePath;
 
 namespace {
-
-
-
 
 QString quoted(const QString &aName)
 {
@@ -39,7 +35,8 @@ bool fitsBitness(const QString &aValue)
 // The task's digit for the run kind; "1" runs it.
 bool runsInMode(const QString &aValue, int aMode)
 {
-    const QString style = aValue.contains(QLatin1String("setup_style")) ? detail::Tag(aValue, "setup_style:") : QString();
+    const QString style =
+        aValue.contains(QLatin1String("setup_style")) ? detail::Tag(aValue, "setup_style:") : QString();
     const QString digits = style + QStringLiteral("000000");
     return aMode >= 0 && aMode + 1 < digits.size() + 1 && digits.at(aMode) == QLatin1Char('1');
 }
@@ -122,8 +119,8 @@ void TkvApp::LoadFinishTasks(const QString &aModule)
     ReadExecSection(lines, aModule, number);
     const QString section = aModule + QStringLiteral("_exec_") + QString::number(number);
     for (const QString &line : lines) {
-        const QString value =
-            TkvLib::SetTagStr(detail::ValueOf(line), QStringLiteral("is_select:"), detail::Tag(detail::ValueOf(line), "is_def_select:"));
+        const QString value = TkvLib::SetTagStr(detail::ValueOf(line), QStringLiteral("is_select:"),
+                                                detail::Tag(detail::ValueOf(line), "is_def_select:"));
         FIni->WriteString(section, detail::KeyOf(line), value);
         FinishTasks << detail::KeyOf(line) + QLatin1Char('=') + value;
     }
@@ -192,7 +189,8 @@ bool TkvApp::IsReplaceNeeded(const QString &aSrcFile)
                 return true;
             if (replace != QLatin1String("2"))
                 return false;
-            const QString format = FormatSettings().ShortDateFormat + QLatin1Char(' ') + FormatSettings().LongTimeFormat;
+            const QString format =
+                FormatSettings().ShortDateFormat + QLatin1Char(' ') + FormatSettings().LongTimeFormat;
             const QDateTime t = QDateTime::fromString(detail::Tag(value, "lastwritetime:").trimmed(), format);
             if (!t.isValid())
                 return false;
@@ -211,18 +209,21 @@ bool TkvApp::RunExecTask(QString &aErro, const QString & /*aTaskId*/, int aMode,
     const QString wait = Text(QStringLiteral("IDS_PLEASEWAITING"));
     if (!runsInMode(aValue, aMode) || !fitsBitness(aValue))
         return true;
-    if (detail::Tag(aValue, "is_setup_can_todo:") == QLatin1String("1") && !IsReplaceNeeded(detail::Tag(aValue, "src_file:")))
+    if (detail::Tag(aValue, "is_setup_can_todo:") == QLatin1String("1") &&
+        !IsReplaceNeeded(detail::Tag(aValue, "src_file:")))
         return true;
     const QString type = detail::Tag(aValue, "exec_type:");
     const QString windowTitle = detail::Tag(aValue, "window_title:");
     const QString params = detail::Tag(aValue, "exec_params:");
     const bool service = detail::Tag(aValue, "is_service:") == QLatin1String("1");
     const bool waitEnd = detail::Tag(aValue, "is_wait_finshed:") == QLatin1String("1");
-    const auto quoted = [](const QString &t) { return QLatin1Char('"') + t + QLatin1Char('"'); };
+    const auto quoted = [](const QString &t) {
+        return QLatin1Char('"') + t + QLatin1Char('"');
+    };
 
     if (type == QLatin1String("1")) {
-        ShowStatus(Text(QStringLiteral("IDS_INSTALLING,IDS_COMPONENT")) + quoted(windowTitle + fileName) + QLatin1Char(',') +
-                       wait + QStringLiteral("..."),
+        ShowStatus(Text(QStringLiteral("IDS_INSTALLING,IDS_COMPONENT")) + quoted(windowTitle + fileName) +
+                       QLatin1Char(',') + wait + QStringLiteral("..."),
                    300);
         bool ok = false;
         if (TkvLib::WaitFileExists(s, 10, 100))
@@ -250,14 +251,16 @@ bool TkvApp::RunExecTask(QString &aErro, const QString & /*aTaskId*/, int aMode,
             return false;
     } else if (type == QLatin1String("8") && !service) {
         const QString name = windowTitle.isEmpty() ? QLatin1Char('[') + fileName + QLatin1Char(']') : windowTitle;
-        ShowStatus(Text(QStringLiteral("IDS_STARTING,IDS_APP")) + quoted(name) + QLatin1Char(',') + wait + QStringLiteral("..."),
+        ShowStatus(Text(QStringLiteral("IDS_STARTING,IDS_APP")) + quoted(name) + QLatin1Char(',') + wait +
+                       QStringLiteral("..."),
                    300);
         bool ok = false;
         if (TkvLib::WaitFileExists(s, 10, 100))
-            ok = waitEnd ? TkvLib::ProcShellExWait(s, params, true, TaskTimeout) : TkvLib::ProcShellEx(s, params, true) > 32;
+            ok = waitEnd ? TkvLib::ProcShellExWait(s, params, true, TaskTimeout)
+                         : TkvLib::ProcShellEx(s, params, true) > 32;
         AppLog(QStringLiteral("启动程序：") + name + QLatin1Char('-') + s +
-               (waitEnd ? QStringLiteral("等待完成ShellExecOK") : QStringLiteral("不等待ShellExec")) + QLatin1Char('-') +
-               result(ok));
+               (waitEnd ? QStringLiteral("等待完成ShellExecOK") : QStringLiteral("不等待ShellExec")) +
+               QLatin1Char('-') + result(ok));
     } else if (type == QLatin1String("8")) {
         const QString title = detail::Tag(aValue, "service_title:");
         const QString serviceName = detail::Tag(aValue, "service_name:");
@@ -271,7 +274,8 @@ bool TkvApp::RunExecTask(QString &aErro, const QString & /*aTaskId*/, int aMode,
             AppLog(QStringLiteral("启动服务：服务程序不在安装目录中，不创建服务-") + s);
         else if (TkvLib::WaitFileExists(s, 10, 100))
             ok = TkvLib::InstallService(serviceName, title, true, os::LocalPath(s));
-        AppLog(QStringLiteral("启动服务：TkvLib.InstallService-") + serviceName + QLatin1Char('-') + title + result(ok));
+        AppLog(QStringLiteral("启动服务：TkvLib.InstallService-") + serviceName + QLatin1Char('-') + title +
+               result(ok));
     } else if (type == QLatin1String("9")) {
         QString name = detail::Tag(aValue, "service_name:");
         if (name.isEmpty())
@@ -292,8 +296,8 @@ bool TkvApp::RunExecTask(QString &aErro, const QString & /*aTaskId*/, int aMode,
     return true;
 }
 
-bool TkvApp::AskToEnd(QString &aErro, const QString &aValue, const std::function<bool()> &aRuns, const QString &aProgram,
-                      const QString &aName, const TEndWords &aWords, QString &aLogText)
+bool TkvApp::AskToEnd(QString &aErro, const QString &aValue, const std::function<bool()> &aRuns,
+                      const QString &aProgram, const QString &aName, const TEndWords &aWords, QString &aLogText)
 {
     if (detail::Tag(aValue, "is_not_autorun:") != QLatin1String("1") || !aRuns())
         return true;
@@ -310,12 +314,14 @@ bool TkvApp::AskToEnd(QString &aErro, const QString &aValue, const std::function
         TkvLib::WaitProcExists(aProgram, 5, 1000);
     }
     if (aRuns()) {
-        AppLog(aWords.Log + QStringLiteral("提示需要手动停止，但检测到进程还未关闭-") + aName + QLatin1Char('-') + aProgram);
+        AppLog(aWords.Log + QStringLiteral("提示需要手动停止，但检测到进程还未关闭-") + aName + QLatin1Char('-') +
+               aProgram);
         aErro = Text(QStringLiteral("IDS_APP")) + quotedName + Text(QStringLiteral("IDS_HAVENOT,") + aWords.End) +
                 QLatin1Char(',') + Text(QStringLiteral("IDS_CANNOT,IDS_INSTALL")) + QLatin1Char('!');
         return false;
     }
-    aLogText = aWords.Log + QStringLiteral("提示需要手动停止，检测到进程已关闭OK-") + aName + QLatin1Char('-') + aProgram;
+    aLogText =
+        aWords.Log + QStringLiteral("提示需要手动停止，检测到进程已关闭OK-") + aName + QLatin1Char('-') + aProgram;
     return true;
 }
 
@@ -332,12 +338,14 @@ bool TkvApp::CloseProgramTask(QString &aErro, const QString &aValue, const QStri
     const QString name =
         windowTitle.isEmpty() ? QLatin1Char('[') + ExtractFileName(aProgram) + QLatin1Char(']') : windowTitle;
     QString logText = QStringLiteral("关闭程序：") + name + QLatin1Char('-') + aProgram;
-    ShowStatus(Text(QStringLiteral("IDS_CLOSING,IDS_APP")) + QLatin1Char('"') + name + QLatin1Char('"') + QLatin1Char(',') +
-                   Text(QStringLiteral("IDS_PLEASEWAITING")) + QStringLiteral("..."),
+    ShowStatus(Text(QStringLiteral("IDS_CLOSING,IDS_APP")) + QLatin1Char('"') + name + QLatin1Char('"') +
+                   QLatin1Char(',') + Text(QStringLiteral("IDS_PLEASEWAITING")) + QStringLiteral("..."),
                300);
     // Matched by its full path inside the install folder: a bare name could end another program.
     const bool ours = InsideInstallFolder(aProgram) && !ExtractFilePath(aProgram).isEmpty();
-    const auto runs = [&] { return ours && TkvLib::ProcExists(aProgram); };
+    const auto runs = [&] {
+        return ours && TkvLib::ProcExists(aProgram);
+    };
     const TEndWords words{QStringLiteral("IDS_APP"), QStringLiteral("IDS_CLOSE"), QStringLiteral("IDS_CLOSED"),
                           QStringLiteral("关闭程序：")};
     if (!AskToEnd(aErro, aValue, runs, aProgram, name, words, logText))
@@ -354,8 +362,8 @@ bool TkvApp::CloseProgramTask(QString &aErro, const QString &aValue, const QStri
     }
     if (runs()) {
         const bool closed = TkvLib::ProcClose(aProgram) == 1;
-        AppLog(QStringLiteral("关闭程序：发出退出消息到窗口-") + windowTitle + QStringLiteral("后，进程还存在，强制结束进程") +
-               result(closed));
+        AppLog(QStringLiteral("关闭程序：发出退出消息到窗口-") + windowTitle +
+               QStringLiteral("后，进程还存在，强制结束进程") + result(closed));
         for (int i = 0; i < 20 && runs(); ++i)
             TkvLib::Delay(100);
     }
@@ -378,7 +386,9 @@ bool TkvApp::StopServiceTask(QString &aErro, const QString &aValue, const QStrin
                    QLatin1Char(',') + Text(QStringLiteral("IDS_PLEASEWAITING")) + QStringLiteral("..."),
                300);
     QString logText = QStringLiteral("停止服务：") + name + QLatin1Char('-') + aProgram;
-    const auto runs = [&] { return !ExtractFilePath(aProgram).isEmpty() && TkvLib::ProcExists(aProgram); };
+    const auto runs = [&] {
+        return !ExtractFilePath(aProgram).isEmpty() && TkvLib::ProcExists(aProgram);
+    };
     const TEndWords words{QStringLiteral("IDS_SERVICE"), QStringLiteral("IDS_STOP"), QStringLiteral("IDS_STOPED"),
                           QStringLiteral("停止服务：")};
     if (!AskToEnd(aErro, aValue, runs, aProgram, name, words, logText))
@@ -387,7 +397,8 @@ bool TkvApp::StopServiceTask(QString &aErro, const QString &aValue, const QStrin
     const bool stopped = TkvLib::StopService(serviceName);
     AppLog(QStringLiteral("停止服务：TkvLib.StopService OK-") + name + QLatin1Char('-') + aProgram + result(stopped));
     if (detail::Tag(aValue, "is_must_close:") == QLatin1String("1") && runs()) {
-        AppLog(QStringLiteral("停止服务：设置必须停止服务才可继续安装，检测到服务进程还存在-") + name + QLatin1Char('-') + aProgram);
+        AppLog(QStringLiteral("停止服务：设置必须停止服务才可继续安装，检测到服务进程还存在-") + name +
+               QLatin1Char('-') + aProgram);
         aErro = StillRunsErro(name);
         return false;
     }

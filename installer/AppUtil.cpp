@@ -16,9 +16,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QUuid>
-#include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -94,8 +94,7 @@ public:
         , FDurable(aDurable)
         , FSave(aTarget)
         , FPart(aTarget + QStringLiteral(".kvpart"))
-    {
-    }
+    {}
     ~TBesideFile() { Cancel(); }
     bool Open()
     {
@@ -369,8 +368,8 @@ void AppLog(const QString &aText)
     }
     if (folder.isEmpty())
         return;
-    const QString line = QLatin1Char('[') + nowText(clock ? *clock : os::Clock::System()) +
-                         QStringLiteral("]  ") + aText;
+    const QString line =
+        QLatin1Char('[') + nowText(clock ? *clock : os::Clock::System()) + QStringLiteral("]  ") + aText;
     TkvLib::Log(line, detail::ProgramName(), folder);
 }
 
@@ -442,7 +441,8 @@ TkvApp::TkvApp(const os::Clock &aClock)
     // 7. Modules, mode and package files.
     FIni->ReadSectionValues(QStringLiteral("module"), Modules);
     Mode = AppInstallType.compare(QLatin1String("uninstall"), Qt::CaseInsensitive) == 0 ? mUninstall : mInstall;
-    PackZip.ZipFile = WorkPath + (Mode == mUninstall ? QStringLiteral("uninst_files.zip") : QStringLiteral("inst_files.zip"));
+    PackZip.ZipFile =
+        WorkPath + (Mode == mUninstall ? QStringLiteral("uninst_files.zip") : QStringLiteral("inst_files.zip"));
     AppZip.ZipFile = WorkPath + QStringLiteral("app_files.zip");
     PackZip.CfgFile = PackZip.ZipFile + QStringLiteral(".cfg");
     AppZip.CfgFile = AppZip.ZipFile + QStringLiteral(".cfg");
@@ -498,8 +498,8 @@ namespace {
 // taking a folder between its making and its lock.
 int lockFolder(const QString &aLocal, int aHow)
 {
-    const int fd = ::open(QFile::encodeName(QDir::cleanPath(aLocal)).constData(),
-                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(QDir::cleanPath(aLocal)).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0 && ::flock(fd, aHow) != 0) {
         ::close(fd);
         return -1;
@@ -511,7 +511,8 @@ void removeAbandonedWorkFolders(const QString &aLocalCache, const QString &aOwnI
 {
     static const QRegularExpression workName(QStringLiteral("^[0-9]+_[0-9a-f]{16}$"));
     const QString cache = QDir::cleanPath(aLocalCache) + QLatin1Char('/');
-    for (const QString &name : QDir(cache).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)) {
+    for (const QString &name :
+         QDir(cache).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)) {
         if (name == aOwnId || !workName.match(name).hasMatch())
             continue;
         const int held = lockFolder(cache + name, LOCK_EX | LOCK_NB);
@@ -714,7 +715,8 @@ QString TkvApp::ShortPath(const QString &aPath) const
 
 void TkvApp::WriteLog(const QString &aPrefix, const QString &aText) const
 {
-    const QString line = QLatin1Char('[') + nowText(FClock) + QStringLiteral("][") + aPrefix + QStringLiteral("]  ") + aText;
+    const QString line =
+        QLatin1Char('[') + nowText(FClock) + QStringLiteral("][") + aPrefix + QStringLiteral("]  ") + aText;
     TkvLib::Log(line, QStringLiteral("kvinstall"), InstallPath);
 }
 
@@ -933,7 +935,11 @@ bool TkvApp::ExtractFile(TkvPackage &aPack, bool aTimes, QString &aErro, const Q
     const QString local = os::LocalPath(aTarget);
     const QString localBase = os::LocalPath(ExtractPath);
     const bool inExtract = !localBase.isEmpty() && local.startsWith(QDir::cleanPath(localBase) + QLatin1Char('/'));
-    bool safe = !local.isEmpty() && !QString(aTarget).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/')).contains(QStringLiteral("..")) &&
+    bool safe = !local.isEmpty() &&
+                !QString(aTarget)
+                     .replace(QLatin1Char('\\'), QLatin1Char('/'))
+                     .split(QLatin1Char('/'))
+                     .contains(QStringLiteral("..")) &&
                 !QFileInfo(local).isSymLink();
     if (safe && inExtract)
         safe = os::PathStaysInside(localBase, local);
@@ -972,8 +978,8 @@ bool TkvApp::ExtractFile(TkvPackage &aPack, bool aTimes, QString &aErro, const Q
         const QString actual = QString::fromLatin1(hash.result().toHex());
         if (actual.compare(md5, Qt::CaseInsensitive) != 0) {
             f.Cancel();
-            why = QStringLiteral("文件MD5校验失败：") + entry + QStringLiteral("（") + actual + QStringLiteral("≠") + md5 +
-                  QStringLiteral("）");
+            why = QStringLiteral("文件MD5校验失败：") + entry + QStringLiteral("（") + actual + QStringLiteral("≠") +
+                  md5 + QStringLiteral("）");
             return unzipFailed();
         }
         if (!f.Commit())
@@ -1001,8 +1007,8 @@ bool TkvApp::ExtractFile(TkvPackage &aPack, bool aTimes, QString &aErro, const Q
     const QDateTime time = QDateTime::fromString(timeText.trimmed(), format);
     if (!time.isValid()) {
         AppLog(QStringLiteral("提取安装文件时，提取文件时间失败：") + timeText + QStringLiteral("，文件：") + aSource);
-        aErro = aPrefix + fileText + name + Text(QStringLiteral("IDS_OUTPUT,IDS_SAVE,IDS_FIALED")) + QStringLiteral("3,") +
-                retry + QStringLiteral("...");
+        aErro = aPrefix + fileText + name + Text(QStringLiteral("IDS_OUTPUT,IDS_SAVE,IDS_FIALED")) +
+                QStringLiteral("3,") + retry + QStringLiteral("...");
         return false;
     }
     // 9. Set it.
@@ -1015,16 +1021,15 @@ bool TkvApp::ExtractFile(TkvPackage &aPack, bool aTimes, QString &aErro, const Q
             AppLog(QStringLiteral("提取安装文件时，修改文件时间出错：") + QStringLiteral("SetFileDateTime") +
                    QStringLiteral("，文件：") + aTarget + QStringLiteral("，时间：") + timeText);
     } else {
-        AppLog(QStringLiteral("提取安装文件时，未能修改文件时间，时间数据有误，文件：") + aTarget + QStringLiteral("，时间：") +
-               timeText);
+        AppLog(QStringLiteral("提取安装文件时，未能修改文件时间，时间数据有误，文件：") + aTarget +
+               QStringLiteral("，时间：") + timeText);
     }
     return true;
 }
 
 // --- pictures and texts ------------------------------------------------------------------------
 
-bool TkvApp::LoadImage(TkvImage *aImage, const QString &aSection, const QString &aKey, bool aFromPackage,
-                       bool aReplace)
+bool TkvApp::LoadImage(TkvImage *aImage, const QString &aSection, const QString &aKey, bool aFromPackage, bool aReplace)
 {
     const QString path = FIni->ReadString(aSection, aKey, QString());
     const QString ext = fileExt(path).toLower();
@@ -1040,8 +1045,8 @@ bool TkvApp::LoadImage(TkvImage *aImage, const QString &aSection, const QString 
         TkvLib::DeleteFileRetry(copy, 10, 100);
     if (!QFileInfo::exists(local)) {
         QString erro;
-        const bool ok = aFromPackage ? ExtractAppFile(erro, path, true, QString(), copy)
-                                     : TkvRes::ResToFile(aKey, copy, erro);
+        const bool ok =
+            aFromPackage ? ExtractAppFile(erro, path, true, QString(), copy) : TkvRes::ResToFile(aKey, copy, erro);
         if (!ok)
             AppLog(QStringLiteral("加载图片出错：") + path + QStringLiteral("：") + erro);
     }

@@ -136,13 +136,10 @@ public:
     void StartPackExtraction();
     bool OpenPackZip(QString &aErro);
     bool OpenAppZip(QString &aErro);
-    bool ExtractPackFile(QString &aErro, const QString &aSource, bool aFast, const QString &aPrefix,
-                         QString &aTarget);
-    bool ExtractAppFile(QString &aErro, const QString &aSource, bool aFast, const QString &aPrefix,
-                        QString &aTarget);
+    bool ExtractPackFile(QString &aErro, const QString &aSource, bool aFast, const QString &aPrefix, QString &aTarget);
+    bool ExtractAppFile(QString &aErro, const QString &aSource, bool aFast, const QString &aPrefix, QString &aTarget);
     // The picture of [aSection] aKey into the work folder and the image (when given).
-    bool LoadImage(TkvImage *aImage, const QString &aSection, const QString &aKey, bool aFromPackage,
-                   bool aReplace);
+    bool LoadImage(TkvImage *aImage, const QString &aSection, const QString &aKey, bool aFromPackage, bool aReplace);
     void LoadAppLogo(TkvImage &aLogo);
     void LoadAgreement();
     void PreloadSlideImages();
@@ -231,11 +228,11 @@ public:
     int ProgressMax = 0, ProgressPos = 0;
     bool UpdateMode = false;
     bool DesktopOption = true, StartMenuOption = true;
-    QStringList FileGroups;                 // "group id=group_name"
+    QStringList FileGroups;                            // "group id=group_name"
     QStringList PreTasks, UninstallTasks, FinishTasks; // "task id=value"
     QStringList ShownConfigItems, HiddenConfigItems;   // "item:...;itemtitle:...;cfg:...=value"
-    QString UninstalledPath;                // the install folder an uninstall emptied of its entry
-    bool CompleteUninstall = false;         // the uninstall's "complete" choice, made before the run
+    QString UninstalledPath;                           // the install folder an uninstall emptied of its entry
+    bool CompleteUninstall = false;                    // the uninstall's "complete" choice, made before the run
     // Longest wait for a task's command or program (ms).
     int TaskTimeout = 10 * 60 * 1000;
 
@@ -245,21 +242,21 @@ public:
     // [Main], in the order of the configuration table.
     QString AppInstallType, AppId, AppGuid, AppTitle, AppName, AppVersion, AppCompany, AppHomepage, AppSkin,
         AppSoftType, AppSysRequire, AppDefPath, AppUpdataModel, AppUpdataPath, AppMainSvrFileName,
-        AppUpgradeServiceName, AppDotNetVer, AppDotNetSetupStyle, AppDotNetSetupFile, AppMsyhfont,
-        AppMsyhfontFile, AppMsyhfontBdFile, AppInstWord, AppUnInstWord;
+        AppUpgradeServiceName, AppDotNetVer, AppDotNetSetupStyle, AppDotNetSetupFile, AppMsyhfont, AppMsyhfontFile,
+        AppMsyhfontBdFile, AppInstWord, AppUnInstWord;
     int AppInstalSliderImgtime = 2000;
     int AppInstalFileSleeptime = 1;
     QString AppInstalUnshowAppTitle, AppInstalSliderUnshowAppTitle, AppOptionExpanded, AppUninstExeFile,
         AppAgreementFile;
 
     int Mode = mInstall;
-    QString ProgramPath;                    // the engine's folder (local)
-    QString SysPath, WinPath;               // "C:\Windows\system32\", "C:\Windows\"
+    QString ProgramPath;      // the engine's folder (local)
+    QString SysPath, WinPath; // "C:\Windows\system32\", "C:\Windows\"
     QString ProgramFilesPath, ProgramFiles64Path;
     QString DesktopPath, StartMenuPath;
-    QString WorkPath;  // "<base>KvInstCache\<work id>\" (Windows spelling)
-    QString WorkId;    // the run id and a random part
-    QString RunId;     // local time as Unix seconds minus 28800
+    QString WorkPath; // "<base>KvInstCache\<work id>\" (Windows spelling)
+    QString WorkId;   // the run id and a random part
+    QString RunId;    // local time as Unix seconds minus 28800
     QString IniFileName;
     QString InstallPath; // with a trailing "\"
     QString ExtractPath; // InstallPath + "temp\"
@@ -314,7 +311,7 @@ private:
     std::unique_ptr<TIniFile> FIni;
     std::unique_ptr<TZipThread> FAppThread, FPackThread;
     std::unique_ptr<TkvJournal> FJournal;
-    int FWorkLock = -1; // the work folder, held locked while this engine lives
+    int FWorkLock = -1;         // the work folder, held locked while this engine lives
     QStringList FRepairMissed;  // files a repair could not take from the package
     QStringList FUnplaced;      // files of the current group that could not be placed
     QStringList FUninstallLeft; // files an uninstall could not remove

@@ -10,8 +10,8 @@
 #include "os/Paths.h"
 #include "os/Process.h"
 #include "os/Services.h"
-#include "os/ShellOpen.h"
 #include "os/ShellLink.h"
+#include "os/ShellOpen.h"
 #include "os/TopWindows.h"
 
 #include <QCoreApplication>
@@ -25,9 +25,9 @@
 #include <QTemporaryFile>
 #include <QThread>
 #include <QTimeZone>
+#include <csignal>
 #include <functional>
 #include <mutex>
-#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1068,9 +1068,13 @@ bool TkvLib::SetAutoRun(const QString &aName, const QString &aCommandLine)
 QString TkvLib::SelfDeleteBatchText(const QString &aFile, bool aDeep, const QString &aFolder, const QString &aBatch)
 {
     const QString q = QStringLiteral("\"");
-    QStringList lines{QStringLiteral("@echo off"), QStringLiteral("choice /t 3 /d y /n"), QStringLiteral("set var=0"),
-                      QStringLiteral(":loop_file"), QStringLiteral("set /a var+=1"),
-                      QStringLiteral("del ") + q + aFile + q, QStringLiteral("if %var% lss 10 goto loop_file")};
+    QStringList lines{QStringLiteral("@echo off"),
+                      QStringLiteral("choice /t 3 /d y /n"),
+                      QStringLiteral("set var=0"),
+                      QStringLiteral(":loop_file"),
+                      QStringLiteral("set /a var+=1"),
+                      QStringLiteral("del ") + q + aFile + q,
+                      QStringLiteral("if %var% lss 10 goto loop_file")};
     if (aDeep)
         lines << QStringLiteral("set var=0") << QStringLiteral(":loop_dir") << QStringLiteral("set /a var+=1")
               << QStringLiteral("rd/s/q ") + q + aFolder + q << QStringLiteral("if %var% lss 10 goto loop_dir");
@@ -1088,8 +1092,8 @@ bool TkvLib::WriteSelfDeleteBatch(const QString &aFile, bool aDeep, const QStrin
 
 bool TkvLib::WriteSelfDeleteBatch(const QString &aFile, bool aDeep, const QString &aFolder, const QString &aJournal)
 {
-    const QString batch = GetWindowsPath().left(1) + QStringLiteral(":\\") + detail::ExtractFileName(aFile) +
-                          QStringLiteral(".bat");
+    const QString batch =
+        GetWindowsPath().left(1) + QStringLiteral(":\\") + detail::ExtractFileName(aFile) + QStringLiteral(".bat");
     const QString localBatch = local(batch);
     const QString localFile = local(aFile);
     const QString localFolder = aFolder.isEmpty() ? QString() : local(aFolder);
@@ -1106,8 +1110,11 @@ bool TkvLib::WriteSelfDeleteBatch(const QString &aFile, bool aDeep, const QStrin
     // The batch is the record of what goes; the engine itself does the work, without a shell.
     const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     QString erro;
-    QStringList args{QLatin1String(KSelfDeleteSwitch), QString::number(::getpid()), localFile,
-                     (aDeep && !localFolder.isEmpty()) ? QStringLiteral("1") : QStringLiteral("0"), localFolder,
+    QStringList args{QLatin1String(KSelfDeleteSwitch),
+                     QString::number(::getpid()),
+                     localFile,
+                     (aDeep && !localFolder.isEmpty()) ? QStringLiteral("1") : QStringLiteral("0"),
+                     localFolder,
                      localBatch};
     if (!aJournal.isEmpty())
         args << aJournal;

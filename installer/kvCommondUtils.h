@@ -65,7 +65,7 @@ public:
     static QString ConvertBytes(const QString &aFormat, qint64 aBytes);
 
     // Folders, system facts and shortcuts.
-    static QString GetCurrPath();   // with a final separator
+    static QString GetCurrPath(); // with a final separator
     // In Windows spelling, as data of the configuration ("C:\Windows\system32"); without a final
     // separator.
     static QString GetSystemPath();
@@ -168,8 +168,7 @@ public:
     static bool WriteSelfDeleteBatch(const QString &aFile, bool aDeep, const QString &aFolder);
     // The same; the helper also removes aJournal (local) once the program file is gone.
     static bool WriteSelfDeleteBatch(const QString &aFile, bool aDeep, const QString &aFolder, const QString &aJournal);
-    static QString SelfDeleteBatchText(const QString &aFile, bool aDeep, const QString &aFolder,
-                                       const QString &aBatch);
+    static QString SelfDeleteBatchText(const QString &aFile, bool aDeep, const QString &aFolder, const QString &aBatch);
     // The helper's arguments after its switch: pid, file, deep (0/1), folder, batch (local paths).
     static constexpr const char *KSelfDeleteSwitch = "--kv-self-delete";
     static int RunSelfDeleteHelper(const QStringList &aArgs, int aMaxWait = 60000);

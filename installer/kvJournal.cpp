@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <optional>
 #include <unistd.h>
 
 namespace mirnel {
@@ -113,7 +113,8 @@ void removeTreeNoFollow(const QString &aFolder)
     struct stat st;
     if (::lstat(QFile::encodeName(aFolder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return;
-    const QStringList names = QDir(aFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList names =
+        QDir(aFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &n : names) {
         const QString p = aFolder + QLatin1Char('/') + n;
         if (::lstat(QFile::encodeName(p).constData(), &st) != 0)
@@ -346,7 +347,8 @@ bool TkvJournal::PlaceFile(const QString &aSource, const QString &aTarget, bool 
         QFile::remove(tmp);
         return false;
     }
-    if (!Allowed(aTarget) || ::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(aTarget).constData()) != 0) {
+    if (!Allowed(aTarget) ||
+        ::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(aTarget).constData()) != 0) {
         QFile::remove(tmp);
         return false;
     }
@@ -399,8 +401,8 @@ bool TkvJournal::RemoveShortcutAtCommit(bool aDesktop, const QString &aFolder, c
 bool TkvJournal::MakeShortcutAtCommit(bool aDesktop, const QString &aFolder, const QString &aName,
                                       const QString &aTarget, const QString &aIcon, const QString &aDescription)
 {
-    return Record({QStringLiteral("L"), aDesktop ? QStringLiteral("1") : QStringLiteral("0"), aFolder, aName, aTarget, aIcon,
-                   aDescription});
+    return Record({QStringLiteral("L"), aDesktop ? QStringLiteral("1") : QStringLiteral("0"), aFolder, aName, aTarget,
+                   aIcon, aDescription});
 }
 
 bool TkvJournal::RemoveFolderLater(const QString &aFolder)
@@ -477,7 +479,8 @@ bool TkvJournal::Settle(const QString &aFile, const QByteArray &aText)
     for (const QByteArray &l : aText.split('\n'))
         if (!l.isEmpty())
             lines << QString::fromLatin1(l);
-    const bool committed = std::any_of(lines.cbegin(), lines.cend(), [](const QString &l) { return l == QLatin1String("C"); });
+    const bool committed =
+        std::any_of(lines.cbegin(), lines.cend(), [](const QString &l) { return l == QLatin1String("C"); });
     if (committed)
         Finish(lines, true);
     else
@@ -490,7 +493,9 @@ void TkvJournal::Finish(const QStringList &aLines, bool aLater)
 {
     // The rules of the run hold for its end too: nothing through a link below the guarded folder.
     const QString guard = guardOf(aLines);
-    const auto allowed = [&](const QString &aPath) { return Allowed(guard, aPath); };
+    const auto allowed = [&](const QString &aPath) {
+        return Allowed(guard, aPath);
+    };
     QList<QStringList> folders;
     QStringList wholeFolders;
     for (const QString &line : aLines) {
@@ -527,7 +532,8 @@ void TkvJournal::Finish(const QStringList &aLines, bool aLater)
         }
     }
     // Deepest first; a folder of a kept file only when the run emptied it.
-    std::sort(folders.begin(), folders.end(), [](const QStringList &a, const QStringList &b) { return a.at(0).size() > b.at(0).size(); });
+    std::sort(folders.begin(), folders.end(),
+              [](const QStringList &a, const QStringList &b) { return a.at(0).size() > b.at(0).size(); });
     for (const QStringList &f : folders) {
         if (f.size() >= 2)
             RemoveEmptyFolders(f.at(0), f.at(1));
@@ -543,7 +549,9 @@ void TkvJournal::Finish(const QStringList &aLines, bool aLater)
 void TkvJournal::Undo(const QStringList &aLines)
 {
     const QString guard = guardOf(aLines);
-    const auto allowed = [&](const QString &aPath) { return Allowed(guard, aPath); };
+    const auto allowed = [&](const QString &aPath) {
+        return Allowed(guard, aPath);
+    };
     for (auto it = aLines.crbegin(); it != aLines.crend(); ++it) {
         const QStringList f = decode(it->toLatin1());
         const QString &kind = f.at(0);

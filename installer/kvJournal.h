@@ -103,7 +103,7 @@ private:
     QString FGuard;
     bool FLater = false;
     int FCounter = 0;
-    QSet<QString> FMade; // the folders MakeFolder made
+    QSet<QString> FMade;     // the folders MakeFolder made
     QSet<QString> FUnsynced; // folders of placed files not yet synced
 };
 

@@ -146,8 +146,7 @@ int finish(bool aOk, std::string &aResult, char *aOutput)
 
 // The frame of both entry points: no exception crosses the C boundary, and a failure leaves an
 // empty text.
-int guarded(bool (*aOp)(const char *, const char *, std::string &), const char *aInput, const char *aKey,
-            char *aOutput)
+int guarded(bool (*aOp)(const char *, const char *, std::string &), const char *aInput, const char *aKey, char *aOutput)
 {
     if (!aOutput)
         return 0;

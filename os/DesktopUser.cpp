@@ -82,8 +82,7 @@ bool InvokingUser(UserAccount &aUser, QString &aErro)
 QStringList UserEnvironment(const UserAccount &aUser)
 {
     QStringList env{QStringLiteral("HOME=") + aUser.Home, QStringLiteral("USER=") + aUser.Name,
-                    QStringLiteral("LOGNAME=") + aUser.Name,
-                    QStringLiteral("PATH=/usr/local/bin:/usr/bin:/bin")};
+                    QStringLiteral("LOGNAME=") + aUser.Name, QStringLiteral("PATH=/usr/local/bin:/usr/bin:/bin")};
     for (const char *var : {"DISPLAY", "WAYLAND_DISPLAY", "LANG"}) {
         const QString v = Env(var);
         if (!v.isEmpty())
@@ -132,8 +131,8 @@ bool StartProcessForUser(const UserAccount &aUser, const QString &aProgram, cons
     return detail::ForkExec(
         argv.data(), envp.data(),
         [&]() -> int {
-            if (switchUser &&
-                (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(aUser.Gid) != 0 || ::setuid(aUser.Uid) != 0))
+            if (switchUser && (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(aUser.Gid) != 0 ||
+                               ::setuid(aUser.Uid) != 0))
                 return errno;
             if (!dir.isEmpty() && ::chdir(dir.constData()) != 0)
                 return errno;

@@ -213,8 +213,8 @@ QString KnownShellFolder(const QString &aName)
     const QString roaming = user + QStringLiteral("\\AppData\\Roaming");
     const QString common = QStringLiteral("C:\\ProgramData");
     const QString startMenu = QStringLiteral("\\Microsoft\\Windows\\Start Menu");
-    static const char *const names[] = {"Desktop",  "Common Desktop", "Start Menu", "Common Start Menu",
-                                        "Programs", "Common Programs", "AppData",   "Common AppData",
+    static const char *const names[] = {"Desktop",  "Common Desktop",  "Start Menu", "Common Start Menu",
+                                        "Programs", "Common Programs", "AppData",    "Common AppData",
                                         "Fonts",    "Personal"};
     const QString values[] = {user + QStringLiteral("\\Desktop"),
                               QStringLiteral("C:\\Users\\Public\\Desktop"),

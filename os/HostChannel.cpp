@@ -10,8 +10,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
@@ -58,8 +58,8 @@ bool SendHostMessage(const QString &aProgramDir, int aHandle, int aMsgId, int aW
     if (fd < 0)
         return false;
     bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
-    const QByteArray msg = QByteArray::number(aHandle) + ' ' + QByteArray::number(aMsgId) + ' ' +
-                           QByteArray::number(aWParam) + '\n';
+    const QByteArray msg =
+        QByteArray::number(aHandle) + ' ' + QByteArray::number(aMsgId) + ' ' + QByteArray::number(aWParam) + '\n';
     ok = ok && ::send(fd, msg.constData(), size_t(msg.size()), MSG_NOSIGNAL) == msg.size();
     char ack = 0;
     ok = ok && WaitFor(fd, POLLIN, aTimeoutMs) && ::recv(fd, &ack, 1, 0) == 1 && ack == '1';
@@ -151,8 +151,8 @@ bool HostChannelServer::Listen(const QString &aProgramDir, THandler aHandler, QS
     // A socket file left by a host that ended without cleaning up; a link there goes, not its target.
     ::unlink(QFile::encodeName(path).constData());
     F->Fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (F->Fd < 0 || ::bind(F->Fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
-        ::listen(F->Fd, 8) != 0 || ::pipe2(F->Wake, O_CLOEXEC) != 0) {
+    if (F->Fd < 0 || ::bind(F->Fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(F->Fd, 8) != 0 ||
+        ::pipe2(F->Wake, O_CLOEXEC) != 0) {
         aErro = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }

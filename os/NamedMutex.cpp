@@ -42,11 +42,12 @@ bool NamedMutex::TryAcquire()
     QString why;
     if (FFd < 0) {
         // A link planted in the lock's place is refused, never followed to create its target.
-        FFd = ::open(QFile::encodeName(FPath).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                     0600);
+        FFd =
+            ::open(QFile::encodeName(FPath).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         struct stat st;
         if (FFd < 0) {
-            why = errno == ELOOP ? QStringLiteral("a link stands in its place") : QString::fromLocal8Bit(std::strerror(errno));
+            why = errno == ELOOP ? QStringLiteral("a link stands in its place")
+                                 : QString::fromLocal8Bit(std::strerror(errno));
         } else if (::fstat(FFd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
             why = QStringLiteral("not a plain file of this user");
             ::close(FFd);

@@ -9,10 +9,10 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <fcntl.h>
-#include <mutex>
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -226,8 +226,8 @@ bool ReadRuntimeFile(const QString &aPath, QByteArray &aData)
 bool ReplaceRuntimeFile(const QString &aPath, const QByteArray &aData)
 {
     const QFileInfo info(aPath);
-    QByteArray temp = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                                        QStringLiteral(".XXXXXX"));
+    QByteArray temp =
+        QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC); // a new file of mode 0600, never an existing one
     if (fd < 0)
         return false;

@@ -81,8 +81,9 @@ bool isProgram(const QString &aLocal)
         return false;
     if (fi.isFile())
         return fi.isExecutable();
-    static const QStringList programs = {QString(), QStringLiteral("exe"), QStringLiteral("com"),
-                                         QStringLiteral("bat"), QStringLiteral("cmd"), QStringLiteral("sh")};
+    static const QStringList programs = {
+        QString(),           QStringLiteral("exe"), QStringLiteral("com"), QStringLiteral("bat"), QStringLiteral("cmd"),
+        QStringLiteral("sh")};
     return programs.contains(fi.suffix().toLower());
 }
 

@@ -81,8 +81,8 @@ void ReadSkinFile(SkinValues &s, const QString &aFileName, const std::function<v
         int c = 0;
         if (!StringToSkinColor(text, c)) {
             if (aLog)
-                aLog(QStringLiteral("皮肤文件[") + file + QStringLiteral("]中“") + key + QStringLiteral("”的颜色“") + text +
-                     QStringLiteral("”无效，使用默认值"));
+                aLog(QStringLiteral("皮肤文件[") + file + QStringLiteral("]中“") + key + QStringLiteral("”的颜色“") +
+                     text + QStringLiteral("”无效，使用默认值"));
             StringToSkinColor(QLatin1String(aDefault), c);
         }
         return c;

@@ -156,8 +156,8 @@ public:
     virtual int RefundOrderPull(TOxaPull &aPull, TOXARefundOrderList &aPage, QString &aErro) = 0;
     // One order by its number, as the order pull makes it, appended to aList: 1, or 0 with the
     // reason. A kind without a call for one order refuses.
-    virtual int OrderGet(const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
-                         TOXAOrderList &aList, QString &aErro)
+    virtual int OrderGet(const QString &aMrchId, const QString &aShopId, const QString &aOrderNo, TOXAOrderList &aList,
+                         QString &aErro)
     {
         Q_UNUSED(aMrchId);
         Q_UNUSED(aShopId);

@@ -426,7 +426,8 @@ int TOxaHelper::RefundOrderPull(int aPlatId, TOxaPull &aPull, TOXARefundOrderLis
 int TOxaHelper::OrderGet(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
                          TOXAOrderList &aList, QString &aErro)
 {
-    return Business(aPlatId, aErro, [&](IOxaAdapter &a) { return a.OrderGet(aMrchId, aShopId, aOrderNo, aList, aErro); });
+    return Business(aPlatId, aErro,
+                    [&](IOxaAdapter &a) { return a.OrderGet(aMrchId, aShopId, aOrderNo, aList, aErro); });
 }
 
 int TOxaHelper::GetVipList(int aPlatId, const QString &aCardNo, const QString &aMobileNo, const QString &aName,

@@ -675,17 +675,16 @@ bool TWMECHelper::ECCouponCodeUse(const QString &aCouponNo, const QString &aOper
     p.code = aCouponNo;
     p.useScene = 4;
     p.operator_ = aOperId;
-    return Judged(
-        [&](QString &aReply) { return FApi->EC_Coupon_ConsumeCouponForOffline(aReply, p); }, KOpErr,
-        [](const QString &, const QString &aData, const TWMCode &aCode, QString &aResult) {
-            if (aData.contains(QStringLiteral("success\":true"))) {
-                aResult = aData;
-                return true;
-            }
-            aResult = MaskSecrets(aCode.errmsg + aData);
-            return false;
-        },
-        pResult);
+    return Judged([&](QString &aReply) { return FApi->EC_Coupon_ConsumeCouponForOffline(aReply, p); }, KOpErr,
+                  [](const QString &, const QString &aData, const TWMCode &aCode, QString &aResult) {
+                      if (aData.contains(QStringLiteral("success\":true"))) {
+                          aResult = aData;
+                          return true;
+                      }
+                      aResult = MaskSecrets(aCode.errmsg + aData);
+                      return false;
+                  },
+                  pResult);
 }
 
 } // namespace vantora

@@ -277,7 +277,9 @@ bool TWMKindHelper::ECGetExpressInfo(QString &pResult)
 bool TWMKindHelper::ECClassifyResult(bool aWholeReply, QString &pResult) const
 {
     const TWMParam_EC_GoodsClassify_QueryClassifyInfoList p;
-    const TSend send = [&](QString &aReply) { return FApi->EC_GoodsClassify_QueryClassifyInfoList(aReply, p); };
+    const TSend send = [&](QString &aReply) {
+        return FApi->EC_GoodsClassify_QueryClassifyInfoList(aReply, p);
+    };
     const QString prefix = QStringLiteral("获取商品分组操作异常：");
     return aWholeReply ? Reply(send, prefix, pResult) : Payload(send, prefix, pResult);
 }

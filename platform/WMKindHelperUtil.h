@@ -70,8 +70,8 @@ protected:
 
     // An operation whose outcome the reply itself tells: after a course with a payload, aJudge
     // gives the result from the whole reply, the payload and the reply's code.
-    using TJudge = std::function<bool(const QString &aReply, const QString &aData, const TWMCode &aCode,
-                                      QString &pResult)>;
+    using TJudge =
+        std::function<bool(const QString &aReply, const QString &aData, const TWMCode &aCode, QString &pResult)>;
     bool Judged(const TSend &aSend, const QString &aPrefix, const TJudge &aJudge, QString &pResult) const;
     // A Boolean operation whose success text is the whole reply.
     bool Reply(const TSend &aSend, const QString &aPrefix, QString &pResult) const;

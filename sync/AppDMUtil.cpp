@@ -73,8 +73,8 @@ QString TAppDM::SetSysParamSql(const QString &aSysId, const QVariant &aValue, co
            QStringLiteral(
                "    insert into ecp_t_system(soft_id,sys_id,sys_name,sys_value,sys_memo,sys_flag,last_update)") +
            QStringLiteral("    values(") + n + QStringLiteral(",") + id + QStringLiteral(",") +
-           qf("ecp_t_system", "sys_name", aSysName, row) +
-           QStringLiteral(",") + value + QStringLiteral(",'',0") + QStringLiteral(",getdate())");
+           qf("ecp_t_system", "sys_name", aSysName, row) + QStringLiteral(",") + value + QStringLiteral(",'',0") +
+           QStringLiteral(",getdate())");
 }
 
 bool TAppDM::SetSysParam(QString &aErro, const QString &aSysId, const QVariant &aValue, const QString &aSysName)
@@ -505,9 +505,8 @@ QString TAppDM::SetOrderOffLineSql(int aPlatId, const QString &aSoftId, const QS
     return QStringLiteral("update ecp_t_order set  branch_no=") + qf("ecp_t_order", "branch_no", aBranchNo, row) +
            QStringLiteral(",store_no=") + qf("ecp_t_order", "store_no", aStoreNo, row) + QStringLiteral(",jh_no=") +
            qf("ecp_t_order", "jh_no", aJhNo, row) + QStringLiteral(",oper_id=") +
-           qf("ecp_t_order", "oper_id", aOperId, row) +
-           QStringLiteral(" where 1=1") + QStringLiteral(" and plat_id=") + num(aPlatId) +
-           QStringLiteral(" and soft_id=") + aSoftId + QStringLiteral(" and mrch_id=") + q(aMrchId) +
+           qf("ecp_t_order", "oper_id", aOperId, row) + QStringLiteral(" where 1=1") + QStringLiteral(" and plat_id=") +
+           num(aPlatId) + QStringLiteral(" and soft_id=") + aSoftId + QStringLiteral(" and mrch_id=") + q(aMrchId) +
            QStringLiteral(" and shop_id=") + q(aShopId) + QStringLiteral(" and order_no=") + q(aOrderNo);
 }
 
@@ -515,8 +514,8 @@ bool TAppDM::SetOrderOffLine(QString &aErro, int aPlatId, const QString &aSoftId
                              const QString &aShopId, const QString &aOrderNo, const QString &aBranchNo,
                              const QString &aStoreNo, const QString &aJhNo, const QString &aOperId)
 {
-    return SqlExec(aErro, SetOrderOffLineSql(aPlatId, aSoftId, aMrchId, aShopId, aOrderNo, aBranchNo, aStoreNo, aJhNo,
-                                             aOperId));
+    return SqlExec(
+        aErro, SetOrderOffLineSql(aPlatId, aSoftId, aMrchId, aShopId, aOrderNo, aBranchNo, aStoreNo, aJhNo, aOperId));
 }
 
 QString TAppDM::GetRefetchOrdersSql(int aPlatId, const QString &aMrchId, const QString &aShopId) const
@@ -547,8 +546,8 @@ bool orderNos(TDM &aDM, QString &aErro, const QString &aSql, const QString &aFai
 bool TAppDM::GetRefetchOrders(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
                               QStringList &aOrderNos)
 {
-    return orderNos(*this, aErro, GetRefetchOrdersSql(aPlatId, aMrchId, aShopId), QStringLiteral("查询待重取订单失败："),
-                    aOrderNos);
+    return orderNos(*this, aErro, GetRefetchOrdersSql(aPlatId, aMrchId, aShopId),
+                    QStringLiteral("查询待重取订单失败："), aOrderNos);
 }
 
 namespace {
@@ -563,8 +562,8 @@ QString refetchKey(const QString &aSoftId, int aPlatId, const QString &aMrchId, 
 
 } // namespace
 
-QString TAppDM::AddRefetchOrderSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
-                                   const QString &aOrderNo, const QString &aFailErro) const
+QString TAppDM::AddRefetchOrderSql(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
+                                   const QString &aFailErro) const
 {
     const QString n = SoftIdText();
     return QStringLiteral("if not exists(select 1 from ecp_t_order_refetch where ") +
@@ -572,8 +571,8 @@ QString TAppDM::AddRefetchOrderSql(int aPlatId, const QString &aMrchId, const QS
            QStringLiteral(") insert into ecp_t_order_refetch(soft_id,plat_id,mrch_id,shop_id,order_no,fail_erro,"
                           "park_date) values(") +
            n + QStringLiteral(",") + num(aPlatId) + QStringLiteral(",") + q(aMrchId) + QStringLiteral(",") +
-           q(aShopId) + QStringLiteral(",") + q(aOrderNo) + QStringLiteral(",") + qf("ecp_t_order_refetch", "fail_erro", aFailErro, q(aOrderNo)) +
-           QStringLiteral(",getdate())");
+           q(aShopId) + QStringLiteral(",") + q(aOrderNo) + QStringLiteral(",") +
+           qf("ecp_t_order_refetch", "fail_erro", aFailErro, q(aOrderNo)) + QStringLiteral(",getdate())");
 }
 
 bool TAppDM::AddRefetchOrder(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
@@ -604,7 +603,7 @@ bool TAppDM::DeleteRefetchOrder(QString &aErro, int aPlatId, const QString &aMrc
 }
 
 QString TAppDM::GetOrdersToHandOverSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
-                                      TDateTime aSince) const
+                                       TDateTime aSince) const
 {
     return QStringLiteral("select order_no from ecp_t_order where soft_id=") + SoftIdText() +
            QStringLiteral(" and plat_id=") + num(aPlatId) + QStringLiteral(" and mrch_id=") + q(aMrchId) +

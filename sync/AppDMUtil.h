@@ -137,8 +137,7 @@ public:
 
     // Finished orders of one shop that the till has not taken (no back-office sale number), last
     // changed at or after aSince, oldest change first: the hand-overs still owed.
-    QString GetOrdersToHandOverSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
-                                   TDateTime aSince) const;
+    QString GetOrdersToHandOverSql(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aSince) const;
     bool GetOrdersToHandOver(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
                              TDateTime aSince, QStringList &aOrderNos);
 

@@ -75,7 +75,8 @@ bool TAppHelper::SaveOrder(const TOXAOrderInfo &aObj, QString &aErro)
 bool TAppHelper::SaveOrderDetail(const TOXAOrderDetail &aObj, QString &aErro)
 {
     return Write(aObj, S("ecp_t_order_detail"), S("plat_id,mrch_id,order_no,spu_id,sku_id"), S("soft_return_id"), 1,
-                 false, {S("更新订单到数据库前，获取SQL失败："), S("更新订单明细到数据库失败："), true, true, true}, aErro);
+                 false, {S("更新订单到数据库前，获取SQL失败："), S("更新订单明细到数据库失败："), true, true, true},
+                 aErro);
 }
 
 bool TAppHelper::SaveOrderPay(const TOXAOrderPay &aObj, QString &aErro)
@@ -87,10 +88,11 @@ bool TAppHelper::SaveOrderPay(const TOXAOrderPay &aObj, QString &aErro)
 bool TAppHelper::SaveRefundOrder(const TOXARefundOrderDetail &aObj, QString &aErro)
 {
     QString erro;
-    const QString sql = TKvRttiHelper::GetUpdateSql(
-        aObj, S("ecp_t_order"), S("soft_id,plat_id,mrch_id,shop_id,order_no"),
-        S("refund_no,refund_type,refund_status,refund_status_desc,refund_apply_date,refund_amt,refund_reason,refund_date"),
-        0, erro);
+    const QString sql =
+        TKvRttiHelper::GetUpdateSql(aObj, S("ecp_t_order"), S("soft_id,plat_id,mrch_id,shop_id,order_no"),
+                                    S("refund_no,refund_type,refund_status,refund_status_desc,refund_apply_date,refund_"
+                                      "amt,refund_reason,refund_date"),
+                                    0, erro);
     if (sql.isEmpty()) {
         aErro = S("准备更新维权单SQL失败：") + erro;
         Log(aErro, true);
@@ -160,8 +162,8 @@ bool TAppHelper::StoreOrder(TOXAOrder &aOrder, QString &aErro, bool &aRefused)
 
 // ---- order pull ---------------------------------------------------------------------------------------------
 
-void TAppHelper::AutoHandOver(int aPlatId, const QString &aMrchId, const QString &aShopId,
-                              const QString &aProgress, const QString &aOrderNo, QString &aErro)
+void TAppHelper::AutoHandOver(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aProgress,
+                              const QString &aOrderNo, QString &aErro)
 {
     ShowAppHint(aProgress + S("正在自动同步到收银系统..."));
     const int r = ECPOrdToPosData(aPlatId, aMrchId, aShopId, aOrderNo, aErro);
@@ -185,7 +187,8 @@ void TAppHelper::NoteHandOver(const QString &aKey, const QString &aOrderNo, int 
         fails = ++retry.Fails;
         // One minute after the first failure, doubling up to an hour: a transient fault is over
         // soon, a refusal that waits for the operator costs one statement an hour.
-        retry.NextMs = FClock->Now().toMSecsSinceEpoch() + std::min(qint64(60'000) << std::min(fails - 1, 6), qint64(3'600'000));
+        retry.NextMs =
+            FClock->Now().toMSecsSinceEpoch() + std::min(qint64(60'000) << std::min(fails - 1, 6), qint64(3'600'000));
     }
     if (fails == HandOverLogAfter)
         Log(S("订单[") + aOrderNo + S("]已连续") + QString::number(HandOverLogAfter) +
@@ -505,7 +508,9 @@ int TAppHelper::OrdToPosData(int aPlatId, const QString &aMrchId, const QString 
         aErro = S("未找到订单：") + aOrderNo;
         return -1;
     }
-    const auto value = [&row](const char *aField) { return row.Value(0, QString::fromLatin1(aField)); };
+    const auto value = [&row](const char *aField) {
+        return row.Value(0, QString::fromLatin1(aField));
+    };
     const QString softId = QString::number(std::llround(value("soft_id").toDouble()));
     const qint64 storeId = value("store_id").toLongLong();
     const int status = value("order_status").toInt();
@@ -535,10 +540,11 @@ int TAppHelper::OrdToPosData(int aPlatId, const QString &aMrchId, const QString 
         aErro = S("该订单“") + aOrderNo + S("”还未支付结算，不能转入线下收银系统！");
         return -1;
     }
-    const auto blank = [](const QString &aText) { return aText.trimmed().isEmpty(); };
+    const auto blank = [](const QString &aText) {
+        return aText.trimmed().isEmpty();
+    };
     const bool fromStore = blank(branch) || blank(store) || blank(jh) || blank(oper);
-    if (fromStore &&
-        !AppDM->GetStoreOffLine(erro, aPlatId, aMrchId, aShopId, storeId, branch, store, jh, oper)) {
+    if (fromStore && !AppDM->GetStoreOffLine(erro, aPlatId, aMrchId, aShopId, storeId, branch, store, jh, oper)) {
         aErro = S("订单：") + aOrderNo + S("门店[") + QString::number(storeId) + S("]获取线下门店信息失败：") + erro;
         return -1;
     }

@@ -320,8 +320,8 @@ int TAppHelper::ECPItemAdd(int aPlatId, const QString &aMrchId, const QString &a
                            double aSalePrice, double aStockQty, const QString &aRemark, QString &aSpuId,
                            QString &aSkuId, QString &aErro)
 {
-    const int r = TOxaHelper::AddItem(aPlatId, aSubno, aName, aCategoryId, aClassifyId, aBarcode, aUnit, aSpec,
-                                      aImgUri, aPrice, aInPrice, aSalePrice, aStockQty, aRemark, aSpuId, aSkuId, aErro);
+    const int r = TOxaHelper::AddItem(aPlatId, aSubno, aName, aCategoryId, aClassifyId, aBarcode, aUnit, aSpec, aImgUri,
+                                      aPrice, aInPrice, aSalePrice, aStockQty, aRemark, aSpuId, aSkuId, aErro);
     if (r != 1)
         return r;
 
@@ -378,9 +378,9 @@ bool TAppHelper::ECPSkusUpdateStock(int aPlatId, const QString &aSpuId, const QS
     return ok;
 }
 
-bool TAppHelper::ECPItemUpdateStock(int aPlatId, const QString &aMrchId, const QString &aShopId,
-                                    const QString &aSpuId, const QString &aSpuCode, const QString &aSkuCode,
-                                    double aStockQty, qint64 aStoreId, QString &aErro)
+bool TAppHelper::ECPItemUpdateStock(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aSpuId,
+                                    const QString &aSpuCode, const QString &aSkuCode, double aStockQty, qint64 aStoreId,
+                                    QString &aErro)
 {
     Q_UNUSED(aMrchId);
     Q_UNUSED(aShopId);
@@ -393,9 +393,8 @@ bool TAppHelper::ECPOrdDelivery(int aPlatId, const QString &aOrderNo, bool aNeed
                                 const QString &aRemark, const QString &aSender, const QString &aSenderTel,
                                 const QString &aSenderAddress, QString &aErro)
 {
-    return TOxaHelper::OrderDelivery(aPlatId, aOrderNo, aNeedDelivery, aNeedCustomDelivery, aCarrierCode,
-                                     aCarrierName, aExpressNo, aRemark, aSender, aSenderTel, aSenderAddress,
-                                     aErro) == 1;
+    return TOxaHelper::OrderDelivery(aPlatId, aOrderNo, aNeedDelivery, aNeedCustomDelivery, aCarrierCode, aCarrierName,
+                                     aExpressNo, aRemark, aSender, aSenderTel, aSenderAddress, aErro) == 1;
 }
 
 int TAppHelper::ECPVipTypeList(int aPlatId, TOXAVipTypeList &aVipTypeList, QString &aErro)
@@ -447,8 +446,8 @@ namespace {
 thread_local bool tLastWriteRan = true;
 } // namespace
 
-bool TAppHelper::Write(const TKvObject &aObj, const QString &aTable, const QString &aKeys,
-                       const QString &aFields, int aFlag, bool aPooled, const TWriterTexts &aTexts, QString &aErro)
+bool TAppHelper::Write(const TKvObject &aObj, const QString &aTable, const QString &aKeys, const QString &aFields,
+                       int aFlag, bool aPooled, const TWriterTexts &aTexts, QString &aErro)
 {
     QString erro;
     const QString sql = TKvRttiHelper::GetAdpterSql(aObj, aTable, aKeys, aFields, aFlag, erro);
@@ -503,9 +502,10 @@ bool TAppHelper::SaveItemCategory(const TOXAItemCategory &aObj, QString &aErro)
 
 bool TAppHelper::SaveItemClassify(const TOXAItemClassify &aObj, QString &aErro)
 {
-    return Write(aObj, S("ecp_t_item_classify"), S("soft_id,plat_id,mrch_id,shop_id,classify_id"), QString(), 0, true,
-                 {S("更新网店商品分组到数据库前，获取SQL失败："), S("更新网店商品分组到数据库失败："), false, false, false},
-                 aErro);
+    return Write(
+        aObj, S("ecp_t_item_classify"), S("soft_id,plat_id,mrch_id,shop_id,classify_id"), QString(), 0, true,
+        {S("更新网店商品分组到数据库前，获取SQL失败："), S("更新网店商品分组到数据库失败："), false, false, false},
+        aErro);
 }
 
 bool TAppHelper::SaveItemInfo(const TOXAItem &aObj, QString &aErro)
@@ -513,7 +513,8 @@ bool TAppHelper::SaveItemInfo(const TOXAItem &aObj, QString &aErro)
     return Write(aObj, S("ecp_t_item_info"), S("soft_id,plat_id,mrch_id,shop_id,spu_id,sku_id"),
                  S("spu_code,spu_name,sku_code,sku_name,category_id,classify_ids,sku_stock_qty,sale_price,img_uri,"
                    "img_file,spu_view_url,last_down_date"),
-                 0, true, {S("更新网店商品到数据库前，获取SQL失败："), S("更新网店商品到数据库失败："), false, false, false},
+                 0, true,
+                 {S("更新网店商品到数据库前，获取SQL失败："), S("更新网店商品到数据库失败："), false, false, false},
                  aErro);
 }
 
@@ -636,8 +637,8 @@ bool TAppHelper::ECPShopInfo(int aPlatId, const QString &aMrchId, QString &aErro
     shop.Faccess_token.clear();
     shop.Frefresh_token.clear();
     QString erro;
-    const QString sql = TKvRttiHelper::GetAdpterSql(shop, S("ecp_t_shop"), S("plat_id,mrch_id,shop_id"), QString(), 0,
-                                                    erro);
+    const QString sql =
+        TKvRttiHelper::GetAdpterSql(shop, S("ecp_t_shop"), S("plat_id,mrch_id,shop_id"), QString(), 0, erro);
     if (sql.isEmpty()) {
         aErro = S("更新店铺信息到数据库前，获取SQL失败：") + erro;
         return false;

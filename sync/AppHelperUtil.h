@@ -45,12 +45,12 @@ using TOnAppTips = TOnAppHint;
 // What a test puts in place of the real parts; every member may stay empty.
 struct TAppHelperEnv
 {
-    std::unique_ptr<TAppDM> DM;               // null: the data module over SQL Server
-    TModulePooler *Pooler = nullptr;          // null: ModulePooler()
-    TModulePooler::TModuleClass ModuleClass;  // empty: TDMObj
-    TWorkerPause *WorkerPause = nullptr;      // null: the real pause
-    const os::Clock *Clock = nullptr;         // null: the system clock
-    std::function<void(int aMs)> Sleep;       // the service's own pauses; empty: a real sleep
+    std::unique_ptr<TAppDM> DM;              // null: the data module over SQL Server
+    TModulePooler *Pooler = nullptr;         // null: ModulePooler()
+    TModulePooler::TModuleClass ModuleClass; // empty: TDMObj
+    TWorkerPause *WorkerPause = nullptr;     // null: the real pause
+    const os::Clock *Clock = nullptr;        // null: the system clock
+    std::function<void(int aMs)> Sleep;      // the service's own pauses; empty: a real sleep
 };
 
 class TAppHelper : public TAppHelperCfg
@@ -138,8 +138,8 @@ public:
     // window. 1 only when both the orders and the refunds were pulled and stored, else -1; aErro
     // holds the last message of either (or of a hand-over). Orders kept for fetching again by their
     // number are fetched first.
-    int ECPOrderPull(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
-                     TDateTime aUpEnd, QString &aErro);
+    int ECPOrderPull(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart, TDateTime aUpEnd,
+                     QString &aErro);
     // The refund columns of stored orders; a refund of an order not stored changes nothing. A
     // refund the back office refuses holds back no other: it is logged, and its order is kept apart
     // for fetching again once the refund was refused in OrderRefetchAfter pulls in a row (at once

@@ -323,7 +323,9 @@ void TAutoWorker::PushStoreStock(IConnection *aConn, int aPlatId, const QString 
     for (int i = 0; i < rows.RecordCount(); ++i) {
         prefix = S("[") + n + S("/") + QString::number(i + 1) + S("]");
         Hint(prefix + S("正在同步上传SKU库存..."));
-        const auto text = [&](const char *aField) { return rows.Value(i, QString::fromLatin1(aField)).toString(); };
+        const auto text = [&](const char *aField) {
+            return rows.Value(i, QString::fromLatin1(aField)).toString();
+        };
         const QString skuCode = text("sku_code");
         const double qty = rows.Value(i, S("push_stock_qty")).toDouble();
         if (skuCode.isEmpty())

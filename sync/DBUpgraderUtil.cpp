@@ -224,8 +224,8 @@ bool TDBUpgrader::UpgradeObject(const QString &aUpType, const QString &, const Q
     const bool exists =
         !name.isEmpty() &&
         FDM.SqlExists(QStringLiteral("select 1 from sysobjects where name=") + SqlQuoted(name), ignored);
-    const QString sql = (exists ? QStringLiteral("alter ") : QStringLiteral("create ")) + keyword +
-                        QLatin1Char(' ') + script;
+    const QString sql =
+        (exists ? QStringLiteral("alter ") : QStringLiteral("create ")) + keyword + QLatin1Char(' ') + script;
     QString erro;
     if (FDM.SqlExec(erro, sql))
         return true;

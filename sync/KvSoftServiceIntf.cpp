@@ -137,25 +137,25 @@ private:
         if (FNamespace.isEmpty())
             FNamespace = KvServiceDefaultNamespace;
         const pugi::xml_node service = descendant(defs, "service", "KvService");
-        const pugi::xml_node port = service ? descendant(service, "port", "BasicHttpBinding_IKvService") : pugi::xml_node();
+        const pugi::xml_node port =
+            service ? descendant(service, "port", "BasicHttpBinding_IKvService") : pugi::xml_node();
         const pugi::xml_node address = port ? child(port, "address") : pugi::xml_node();
         const QString location = text(address.attribute("location").value()).trimmed();
         const QUrl url(location);
         if (location.isEmpty() || !url.isValid() ||
             (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
-            fail(QStringLiteral("the service description gives no HTTP address for KvService.BasicHttpBinding_IKvService"));
+            fail(QStringLiteral(
+                "the service description gives no HTTP address for KvService.BasicHttpBinding_IKvService"));
         FEndpoint = location;
     }
 
     GetConnectDBParmResponse ReadResponse(const QString &aReply, bool aStatusOk) const
     {
         pugi::xml_document doc;
-        const pugi::xml_node body =
-            parse(doc, aReply) ? child(doc.document_element(), "Body") : pugi::xml_node();
-        const pugi::xml_node first = body ? body.find_child([](const pugi::xml_node &n) {
-            return n.type() == pugi::node_element;
-        })
-                                          : pugi::xml_node();
+        const pugi::xml_node body = parse(doc, aReply) ? child(doc.document_element(), "Body") : pugi::xml_node();
+        const pugi::xml_node first =
+            body ? body.find_child([](const pugi::xml_node &n) { return n.type() == pugi::node_element; })
+                 : pugi::xml_node();
         if (first && localName(first) == QLatin1String("Fault")) {
             const QString fault = text(child(first, "faultstring").text().get()).trimmed();
             fail(fault.isEmpty() ? QStringLiteral("SOAP fault") : fault);
@@ -164,10 +164,13 @@ private:
             fail(QStringLiteral("the account service's reply is not an answer to GetConnectDBParm") +
                  (aStatusOk ? QString() : QStringLiteral(" (HTTP error status)")));
         GetConnectDBParmResponse r;
-        const auto value = [&](const char *aName) { return text(child(first, aName).text().get()); };
+        const auto value = [&](const char *aName) {
+            return text(child(first, aName).text().get());
+        };
         if (const pugi::xml_node res = child(first, "GetConnectDBParmResult")) {
             const QString v = text(res.text().get()).trimmed();
-            r.GetConnectDBParmResult = v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || v == QLatin1String("1");
+            r.GetConnectDBParmResult =
+                v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || v == QLatin1String("1");
         }
         r.aServerName = value("aServerName");
         r.aDatabase = value("aDatabase");

@@ -350,7 +350,8 @@ QString instanceFailure(const TSqlServerAddress &aWhere, TReach aReach, int aSec
     switch (aReach) {
     case TReach::NoAnswer:
         return place(aWhere, 0) + S(" 在 ") + QString::number(aSeconds) +
-               S(" 秒内没有应答：请检查服务器地址和实例名、服务器上的 SQL Server Browser 服务是否已启动、防火墙是否放行 UDP "
+               S(" 秒内没有应答：请检查服务器地址和实例名、服务器上的 SQL Server Browser "
+                 "服务是否已启动、防火墙是否放行 UDP "
                  "1434 端口，或在服务器地址中写明端口（服务器,端口）");
     case TReach::Refused:
         return S("服务器 ") + aWhere.Host + S(" 上没有运行 SQL Server Browser 服务，查不到实例 ") + aWhere.Instance +
@@ -581,8 +582,7 @@ bool OdbcConnection::Query(const QString &aSql, TKvMemTable &aData, QString &aEr
 {
     if (closed(FDbc, aErro))
         return false;
-    return OnStatement(
-        [&](const Stmt &st) { return fetch(st, seconds(*this, "QueryTimeout"), aSql, aData, aErro); });
+    return OnStatement([&](const Stmt &st) { return fetch(st, seconds(*this, "QueryTimeout"), aSql, aData, aErro); });
 }
 
 bool OdbcConnection::SetAutoCommit(bool aOn, QString &aErro)

@@ -39,7 +39,7 @@ int SoftGetDBParam(const QString &aSvrHost, int aSvrPort, QString &aServerName, 
 {
     try {
         const auto service = BindKvService(true, QStringLiteral("http://") + aSvrHost + QLatin1Char(':') +
-                                                      QString::number(aSvrPort) + QStringLiteral("/KvService?wsdl"));
+                                                     QString::number(aSvrPort) + QStringLiteral("/KvService?wsdl"));
         GetConnectDBParm req;
         const QString wanted = aDataBase.trimmed();
         req.aDatabase = wanted;
@@ -98,8 +98,8 @@ bool GetSoftDBConnect(TDM &aDM, QString &aResult)
             if (var.CloudDBCloudRun == 1)
                 svrHost = QStringLiteral("127.0.0.1");
             dbName = var.CloudDBName;
-            appLog(QStringLiteral("获取到托管成功，企业：") + var.CloudDBRegName + QLatin1Char('[') + var.CloudDBSoftId +
-                   QStringLiteral("]，") + QStringLiteral("账套：") + svrHost + QLatin1Char(':') +
+            appLog(QStringLiteral("获取到托管成功，企业：") + var.CloudDBRegName + QLatin1Char('[') +
+                   var.CloudDBSoftId + QStringLiteral("]，") + QStringLiteral("账套：") + svrHost + QLatin1Char(':') +
                    QString::number(svrPort) + QLatin1Char(' ') + var.CloudDBName + QLatin1Char('[') + var.CloudDBId +
                    QLatin1Char(']'));
         }
@@ -160,8 +160,8 @@ bool GetSoftDBConnect(TDM &aDM, QString &aResult)
     return false;
 }
 
-int TAppDM::SoftGetDBParam(const QString &aSvrHost, int aSvrPort, QString &aServerName, int &aPort,
-                           QString &aDataBase, QString &aConName, QString &aUser, QString &aPswd, QString &aMsg)
+int TAppDM::SoftGetDBParam(const QString &aSvrHost, int aSvrPort, QString &aServerName, int &aPort, QString &aDataBase,
+                           QString &aConName, QString &aUser, QString &aPswd, QString &aMsg)
 {
     return vantora::SoftGetDBParam(aSvrHost, aSvrPort, aServerName, aPort, aDataBase, aConName, aUser, aPswd, aMsg);
 }

@@ -111,8 +111,7 @@ QVariant columnValue(sqlite3_stmt *aStmt, int aCol, K aKind)
 
 // Steps a prepared statement to its end; its rows go to aData when that is given and the
 // statement has columns (aTaken tells whether they did).
-bool stepAll(sqlite3 *aDb, sqlite3_stmt *stmt, TKvMemTable *aData, bool &aTaken, const QString &aPrefix,
-             QString &aErro)
+bool stepAll(sqlite3 *aDb, sqlite3_stmt *stmt, TKvMemTable *aData, bool &aTaken, const QString &aPrefix, QString &aErro)
 {
     aTaken = false;
     const int cols = sqlite3_column_count(stmt);
@@ -221,10 +220,11 @@ bool SqliteConnection::Open(QString &aErro)
         return false;
     }
     sqlite3 *db = nullptr;
-    const bool readOnly = Param(QStringLiteral("OpenMode")).compare(QLatin1String("ReadOnly"), Qt::CaseInsensitive) == 0;
-    const int rc = sqlite3_open_v2(file.toUtf8().constData(), &db,
-                                   (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_URI,
-                                   nullptr);
+    const bool readOnly =
+        Param(QStringLiteral("OpenMode")).compare(QLatin1String("ReadOnly"), Qt::CaseInsensitive) == 0;
+    const int rc = sqlite3_open_v2(
+        file.toUtf8().constData(), &db,
+        (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_URI, nullptr);
     if (rc != SQLITE_OK) {
         aErro = errorText(db, ErrorPrefix());
         sqlite3_close(db);

@@ -8,8 +8,8 @@ namespace {
 // The updater's names of its built-in schemes: the zelp scheme is "ZelpBlueSkin" here, and the
 // platform's blue schemes of the client are unknown to it.
 const os::SkinSchemeName KSchemeNames[] = {
-    {"meituan", os::SkinScheme::Meituan},           {"yellowgreen", os::SkinScheme::YellowGreen},
-    {"skyblue", os::SkinScheme::SkyBlue},           {"ZelpBlueSkin", os::SkinScheme::ZelpBlue},
+    {"meituan", os::SkinScheme::Meituan},       {"yellowgreen", os::SkinScheme::YellowGreen},
+    {"skyblue", os::SkinScheme::SkyBlue},       {"ZelpBlueSkin", os::SkinScheme::ZelpBlue},
     {"blackwhite", os::SkinScheme::BlackWhite},
 };
 

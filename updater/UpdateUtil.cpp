@@ -404,7 +404,8 @@ void TKvUpdate::CloseBeforeUpdate()
     ForEachListedProgram(&TSyncObj::FBeforeCloseListLock, &TSyncObj::FBeforeCloseListUnLock,
                          QStringLiteral("[升级前关闭]"), [this](const QString &aPath) {
                              const bool ok = FHooks.ProcClose(aPath);
-                             TkvLib::Log(QStringLiteral("[升级前关闭]文件：") + aPath + QStringLiteral(" -> ") + OK(ok));
+                             TkvLib::Log(QStringLiteral("[升级前关闭]文件：") + aPath + QStringLiteral(" -> ") +
+                                         OK(ok));
                          });
 }
 
@@ -572,16 +573,17 @@ bool TKvUpdate::Finish(QString &aErro)
 
 void TKvUpdate::RunAfterUpdate()
 {
-    ForEachListedProgram(
-        &TSyncObj::FAfterRunListLock, &TSyncObj::FAfterRunListUnLock, QStringLiteral("[升级后打开]"),
-        [this](const QString &aPath) {
-            const bool created = FHooks.ProcCreate(aPath);
-            TkvLib::Log(QStringLiteral("[升级后打开]ProcCreate文件：") + aPath + QStringLiteral(" -> ") + OK(created));
-            if (!created) {
-                const bool shell = FHooks.ProcShellEx(aPath);
-                TkvLib::Log(QStringLiteral("[升级后打开]ProcShellEx文件：") + aPath + QStringLiteral(" -> ") + OK(shell));
-            }
-        });
+    ForEachListedProgram(&TSyncObj::FAfterRunListLock, &TSyncObj::FAfterRunListUnLock, QStringLiteral("[升级后打开]"),
+                         [this](const QString &aPath) {
+                             const bool created = FHooks.ProcCreate(aPath);
+                             TkvLib::Log(QStringLiteral("[升级后打开]ProcCreate文件：") + aPath +
+                                         QStringLiteral(" -> ") + OK(created));
+                             if (!created) {
+                                 const bool shell = FHooks.ProcShellEx(aPath);
+                                 TkvLib::Log(QStringLiteral("[升级后打开]ProcShellEx文件：") + aPath +
+                                             QStringLiteral(" -> ") + OK(shell));
+                             }
+                         });
 }
 
 } // namespace relupa
@@ -717,8 +719,8 @@ bool TKvUpdate::UpdateFile(const QString &aTmpFile, const QString &aTargetFile, 
     } else {
         const QString selfName = QFileInfo(FSelfPath).fileName();
         // Linux programs carry no ".exe": a file with its execute bit set may be running as well.
-        const bool program = target.suffix().compare(QLatin1String("exe"), Qt::CaseInsensitive) == 0 ||
-                             target.isExecutable();
+        const bool program =
+            target.suffix().compare(QLatin1String("exe"), Qt::CaseInsensitive) == 0 || target.isExecutable();
         if (program && target.fileName().compare(selfName, Qt::CaseInsensitive) != 0) {
             const bool closed = FHooks.ProcClose(aTargetFile);
             TkvLib::Log((closed ? QStringLiteral("关闭exe程序进程成功：") : QStringLiteral("关闭exe程序进程失败：")) +

@@ -179,10 +179,10 @@ private:
     int FFileCount = 0;
     qint64 FFilesSise = 0;
     qint64 FFilesCurrSize = 0;
-    std::vector<TTouched> FTouched; // file worker only
+    std::vector<TTouched> FTouched;           // file worker only
     std::unique_ptr<TUpdateJournal> FJournal; // while a replacement pass runs
     QString FSelfNewMD5;
-    bool FContentFailed = false;    // the last UpdateFile left the target unusable or untouched
+    bool FContentFailed = false; // the last UpdateFile left the target unusable or untouched
     bool FCheckFailed = false;
     bool FUpdateStarted = false;
 

@@ -14,11 +14,14 @@ void ListenToUpdater()
         return;
     auto s = std::make_unique<os::HostChannelServer>();
     QString erro;
-    const bool ok = s->Listen(TkvLib::GetCurrPath(), [](int, int aMsgId, int aWParam) {
-        TkvLib::Log(QStringLiteral("升级程序通知[%1]：").arg(aMsgId) +
-                        (aWParam == 1 ? QStringLiteral("发现新版本") : QStringLiteral("没有需要更新的文件")),
-                    true);
-    }, erro);
+    const bool ok = s->Listen(
+        TkvLib::GetCurrPath(),
+        [](int, int aMsgId, int aWParam) {
+            TkvLib::Log(QStringLiteral("升级程序通知[%1]：").arg(aMsgId) +
+                            (aWParam == 1 ? QStringLiteral("发现新版本") : QStringLiteral("没有需要更新的文件")),
+                        true);
+        },
+        erro);
     if (!ok) {
         TkvLib::Log(QStringLiteral("升级程序通知通道打开失败：") + erro, true);
         return;

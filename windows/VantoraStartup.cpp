@@ -3,10 +3,10 @@
 #include "foundation/KvLibUtil.h"
 #include "foundation/LoggerUtil.h"
 #include "sync/AppVariableUtil.h"
+#include "windows/UpdaterChannel.h"
+#include "windows/main/KvMainUnit.h"
 #include "windows/signin/AppConfigUnit.h"
 #include "windows/signin/AppLoginUnit.h"
-#include "windows/main/KvMainUnit.h"
-#include "windows/UpdaterChannel.h"
 
 #include <stdexcept>
 

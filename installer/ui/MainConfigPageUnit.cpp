@@ -80,10 +80,10 @@ bool TkvConfigPage::Show()
         Engine().ReadConfigItem(value, def, shown);
         edtICfgItem[i]->setText(shown);
         edtICfgItem[i]->setProperty("tag", detail::Tag(value, "value_type:").toInt());
-        edtICfgItem[i]->setValidator(detail::Tag(value, "value_type:") == QLatin1String("1")
-                                         ? new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")),
-                                                                           edtICfgItem[i])
-                                         : nullptr);
+        edtICfgItem[i]->setValidator(
+            detail::Tag(value, "value_type:") == QLatin1String("1")
+                ? new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), edtICfgItem[i])
+                : nullptr);
         lblICfgItem[i]->show();
         edtICfgItem[i]->show();
         FConfigNames[i] = name;
@@ -98,7 +98,8 @@ void TkvConfigPage::btnICFGNextClick()
         if (edtICfgItem[i]->isHidden())
             continue;
         if (edtICfgItem[i]->text().isEmpty()) {
-            TkvLib::MsgBox(T(QStringLiteral("IDS_PLEASE,IDS_INPUT")) + lblICfgItem[i]->text().section(QStringLiteral("："), 0, 0) +
+            TkvLib::MsgBox(T(QStringLiteral("IDS_PLEASE,IDS_INPUT")) +
+                               lblICfgItem[i]->text().section(QStringLiteral("："), 0, 0) +
                                T(QStringLiteral("IDS_PARAMS")) + QStringLiteral("！"),
                            T(QStringLiteral("IDS_DAILOG_MESSAGE")));
             edtICfgItem[i]->setFocus();

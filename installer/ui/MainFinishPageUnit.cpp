@@ -56,8 +56,9 @@ void TkvFinishPage::ApplyCaptions()
 int TkvFinishPage::CountFinishTasks()
 {
     const QStringList tasks = Engine().LoadFinishTasks(App().Mode);
-    return int(std::count_if(tasks.cbegin(), tasks.cend(),
-                             [](const QString &t) { return detail::Tag(detail::ValueOf(t), "is_can_select:") == QLatin1String("1"); }));
+    return int(std::count_if(tasks.cbegin(), tasks.cend(), [](const QString &t) {
+        return detail::Tag(detail::ValueOf(t), "is_can_select:") == QLatin1String("1");
+    }));
 }
 
 void TkvFinishPage::Show()
@@ -105,7 +106,8 @@ void TkvFinishPage::Show()
     ImgIOSQRCode->hide();
     lblIOSQRCode->hide();
     if (mode == TkvApp::mUninstall) {
-        if (app.LoadImage(ImgStepFinshBackImg, QStringLiteral("app_res"), QStringLiteral("res_uninsted_back_img"), true, false)) {
+        if (app.LoadImage(ImgStepFinshBackImg, QStringLiteral("app_res"), QStringLiteral("res_uninsted_back_img"), true,
+                          false)) {
             band(218);
             ImgStepFinshBackImg->show();
             btnFinish->move(btnFinish->x(), 318);
@@ -117,8 +119,10 @@ void TkvFinishPage::Show()
         }
     } else {
         btnFinish->move(btnFinish->x(), maintenance ? 275 : 318);
-        const bool back = app.LoadImage(ImgStepFinshBackImg, QStringLiteral("app_res"), QStringLiteral("res_insted_back_img"), true, false);
-        const bool code = app.LoadImage(ImgIOSQRCode, QStringLiteral("app_res"), QStringLiteral("res_down_qrcode_ios"), true, false);
+        const bool back = app.LoadImage(ImgStepFinshBackImg, QStringLiteral("app_res"),
+                                        QStringLiteral("res_insted_back_img"), true, false);
+        const bool code =
+            app.LoadImage(ImgIOSQRCode, QStringLiteral("app_res"), QStringLiteral("res_down_qrcode_ios"), true, false);
         if (code) {
             band(218);
             ImgStepFinshBackImg->setVisible(back);

@@ -57,7 +57,9 @@ void TkvInstallPage::Begin()
     lblInstallState->clear();
     FProgress.SetMax(100);
     FProgress.SetPosition(0);
-    app.OnStatus = [this](const QString &aText) { lblInstallState->setText(aText); };
+    app.OnStatus = [this](const QString &aText) {
+        lblInstallState->setText(aText);
+    };
     Engine().SetProgressSink([this](int aPosition, int aMax) {
         FProgress.SetMax(std::max(1, aMax));
         FProgress.SetPosition(aPosition);

@@ -136,7 +136,8 @@ void TkvItemsPage::LayoutModules()
     for (int i = 0; i < app.Modules.size(); ++i) {
         const QString value = detail::ValueOf(app.Modules[i]);
         if (detail::Tag(value, "can_select:") != QLatin1String("1")) {
-            app.Modules[i] = detail::KeyOf(app.Modules[i]) + QLatin1Char('=') + setTag(value, "setup", QStringLiteral("1"));
+            app.Modules[i] =
+                detail::KeyOf(app.Modules[i]) + QLatin1Char('=') + setTag(value, "setup", QStringLiteral("1"));
             continue;
         }
         if (detail::Tag(value, "item_group:").isEmpty())
@@ -210,17 +211,20 @@ void TkvItemsPage::UpdateNeededSize()
     qint64 size = 0;
     for (const QString &module : modules)
         for (const QString &key : sectionKeys(app, module + QStringLiteral("_filegroup"))) {
-            const QString id = detail::Tag(app.Ini()->ReadString(module + QStringLiteral("_filegroup"), key, QString()), "group_id:");
+            const QString id =
+                detail::Tag(app.Ini()->ReadString(module + QStringLiteral("_filegroup"), key, QString()), "group_id:");
             if (id.isEmpty() || groups.contains(id))
                 continue;
             groups << id;
-            size += detail::Tag(app.Ini()->ReadString(QStringLiteral("file_group"), id, QString()), "filesize:").toLongLong();
+            size += detail::Tag(app.Ini()->ReadString(QStringLiteral("file_group"), id, QString()), "filesize:")
+                        .toLongLong();
         }
     lblItemsFileSize->setText(size > 0 ? TkvLib::ConvertBytes(QStringLiteral("#0.00"), size) : QStringLiteral("0MB"));
     lblItemsFileSize->adjustSize();
     lblItemsFileInfo2->setText(F(QStringLiteral("IDS_ITEMNEEDDISK"), {Wizard().StartPage->Drive()}));
     lblItemsFileInfo2->move(lblItemsFileSize->geometry().right() + 1 + 8, lblItemsFileInfo2->y());
-    lblItemsSetupPath->setText(Wizard().StartPage->DiskInfoText() + QStringLiteral("(") + Wizard().StartPage->edtPath->text() + QStringLiteral(")"));
+    lblItemsSetupPath->setText(Wizard().StartPage->DiskInfoText() + QStringLiteral("(") +
+                               Wizard().StartPage->edtPath->text() + QStringLiteral(")"));
 }
 
 int TkvItemsPage::ApplyModuleSelection()

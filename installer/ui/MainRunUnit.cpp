@@ -14,20 +14,17 @@ namespace mirnel {
 
 using namespace mainunit;
 
-namespace {
-
-
-} // namespace
+namespace {} // namespace
 
 // --- module page -------------------------------------------------------------------------------
-
 
 // The [module] line's setup field, in the engine's list and in its configuration.
 void TMain::SetModuleSetup(int aLine, bool aSetup)
 {
     TkvApp &app = App();
     const QString name = detail::KeyOf(app.Modules[aLine]);
-    const QString value = setTag(detail::ValueOf(app.Modules[aLine]), "setup", aSetup ? QStringLiteral("1") : QStringLiteral("0"));
+    const QString value =
+        setTag(detail::ValueOf(app.Modules[aLine]), "setup", aSetup ? QStringLiteral("1") : QStringLiteral("0"));
     app.Modules[aLine] = name + QLatin1Char('=') + value;
     app.Ini()->WriteString(QStringLiteral("module"), name, value);
 }
@@ -71,7 +68,8 @@ void TMain::StartRun(int aMode)
     }
     app.Mode = aMode;
     // The finish page's removal of the folder is also recorded by the run, for a killed one.
-    app.CompleteUninstall = aMode == TkvApp::mUninstall && FStartedAsUninstaller && StartPage->chkUninstDeepness.Ticked();
+    app.CompleteUninstall =
+        aMode == TkvApp::mUninstall && FStartedAsUninstaller && StartPage->chkUninstDeepness.Ticked();
     if (aMode != TkvApp::mUninstall)
         FEngine->LoadConfigItems();
     StartPage->SetOptionVisible(false);

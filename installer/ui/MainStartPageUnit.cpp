@@ -28,8 +28,10 @@ QString windowsSpelling(const QString &aLocal)
             continue;
         const QString realRoot = QFileInfo(root).canonicalFilePath() + QLatin1Char('/');
         for (const auto &[path, base] : {std::pair{dir, root}, std::pair{real, realRoot}}) {
-            if (base.size() > 1 && path.startsWith(base) && !path.mid(base.size()).split(QLatin1Char('/')).contains(QStringLiteral("..")))
-                return QLatin1Char(c) + QStringLiteral(":\\") + path.mid(base.size()).replace(QLatin1Char('/'), QLatin1Char('\\'));
+            if (base.size() > 1 && path.startsWith(base) &&
+                !path.mid(base.size()).split(QLatin1Char('/')).contains(QStringLiteral("..")))
+                return QLatin1Char(c) + QStringLiteral(":\\") +
+                       path.mid(base.size()).replace(QLatin1Char('/'), QLatin1Char('\\'));
         }
     }
     return QString();
@@ -39,10 +41,12 @@ QString windowsSpelling(const QString &aLocal)
 // root, else C:'s.
 QString chooserStart(const QString &aPath)
 {
-    const QString drive = aPath.size() >= 2 && aPath.at(1) == QLatin1Char(':') ? os::DriveRoot(aPath.at(0).toUpper()) : QString();
+    const QString drive =
+        aPath.size() >= 2 && aPath.at(1) == QLatin1Char(':') ? os::DriveRoot(aPath.at(0).toUpper()) : QString();
     if (drive.isEmpty())
         return os::DriveRoot(QLatin1Char('C'));
-    for (QString f = QDir::cleanPath(os::LocalPath(aPath)); !f.isEmpty() && os::PathStaysInside(drive, f); f = QFileInfo(f).path())
+    for (QString f = QDir::cleanPath(os::LocalPath(aPath)); !f.isEmpty() && os::PathStaysInside(drive, f);
+         f = QFileInfo(f).path())
         if (QFileInfo(f).isDir())
             return f;
     return drive;
@@ -174,11 +178,11 @@ void TkvStartPage::Prepare(bool aInstalled)
 {
     TkvApp &app = App();
     btnStart->show();
-    for (QWidget *w : {static_cast<QWidget *>(btnEdit), static_cast<QWidget *>(btnRepair),
-                       static_cast<QWidget *>(btnUnInstall), static_cast<QWidget *>(lblReadAndOK),
-                       static_cast<QWidget *>(lblAgreement), static_cast<QWidget *>(lblOption),
-                       static_cast<QWidget *>(lblUninstDeepness), static_cast<QWidget *>(lblOperDesc),
-                       static_cast<QWidget *>(lblInstedInfo), static_cast<QWidget *>(lblSysRequire)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(btnEdit), static_cast<QWidget *>(btnRepair), static_cast<QWidget *>(btnUnInstall),
+          static_cast<QWidget *>(lblReadAndOK), static_cast<QWidget *>(lblAgreement), static_cast<QWidget *>(lblOption),
+          static_cast<QWidget *>(lblUninstDeepness), static_cast<QWidget *>(lblOperDesc),
+          static_cast<QWidget *>(lblInstedInfo), static_cast<QWidget *>(lblSysRequire)})
         w->hide();
     chkAgreementOk.SetVisible(false);
     chkUninstDeepness.SetVisible(false);
@@ -320,8 +324,8 @@ QString TkvStartPage::DiskInfoText() const
     const qint64 free = TkvLib::GetDiskFree(root);
     const QStorageInfo info(os::LocalPath(root));
     const qint64 total = info.isValid() ? info.bytesTotal() : 0;
-    return F(QStringLiteral("IDS_DISKINFO"),
-             {Drive(), TkvLib::ConvertBytes(QStringLiteral("#0"), total), TkvLib::ConvertBytes(QStringLiteral("#0"), free)});
+    return F(QStringLiteral("IDS_DISKINFO"), {Drive(), TkvLib::ConvertBytes(QStringLiteral("#0"), total),
+                                              TkvLib::ConvertBytes(QStringLiteral("#0"), free)});
 }
 void TkvStartPage::ShowDiskInfo()
 {
@@ -362,7 +366,7 @@ void TkvStartPage::btnPathClick()
     const QString start = chooserStart(edtPath->text().trimmed());
     const QString title = T(QStringLiteral("IDS_SELECT,IDS_FOLDER"));
     const QString dir = Wizard().FolderChooser ? Wizard().FolderChooser(&Wizard(), title, start)
-                                      : QFileDialog::getExistingDirectory(&Wizard(), title, start);
+                                               : QFileDialog::getExistingDirectory(&Wizard(), title, start);
     if (dir.isEmpty())
         return;
     // The chooser answers in local spelling; the field keeps the Windows one the engine speaks.
@@ -386,7 +390,8 @@ bool TkvStartPage::CheckPath()
     const auto choose = [](const QString &t) {
         return t.contains(QStringLiteral("选择")) || t.contains(QLatin1String("select"));
     };
-    if (app.AppSoftType == QLatin1String("1") && ((!app.AppTitle.isEmpty() && path.contains(app.AppTitle)) || choose(path))) {
+    if (app.AppSoftType == QLatin1String("1") &&
+        ((!app.AppTitle.isEmpty() && path.contains(app.AppTitle)) || choose(path))) {
         TkvLib::MsgBox(choose(app.AppDefPath) ? app.AppDefPath : T(QStringLiteral("IDS_MSG_INSTALLPATH_PLEASESELECT")),
                        KMsgTitle);
         return false;

@@ -19,7 +19,8 @@ bool TUnattended::Parse(const QStringList &aArgs, TUnattended &aResult, QString 
                                       QStringLiteral("uninstall")};
     aResult = TUnattended();
     if (aArgs.size() < 2 || aArgs.at(0) != QLatin1String("--unattended") || !modes.contains(aArgs.at(1))) {
-        aErro = QStringLiteral("usage: --unattended install|change|repair|uninstall [--select <module>=0|1]... [--complete]");
+        aErro = QStringLiteral(
+            "usage: --unattended install|change|repair|uninstall [--select <module>=0|1]... [--complete]");
         return false;
     }
     aResult.Mode = int(modes.indexOf(aArgs.at(1)));
@@ -98,7 +99,8 @@ void TMain::RunUnattended()
     if (FPage == pgItems) {
         for (const auto &m : run.Modules) {
             int i = 0;
-            while (i < 10 && (ItemsPage->lblItem[i]->isHidden() || ItemsPage->lblItem[i]->toolTip().compare(m.first, Qt::CaseInsensitive) != 0))
+            while (i < 10 && (ItemsPage->lblItem[i]->isHidden() ||
+                              ItemsPage->lblItem[i]->toolTip().compare(m.first, Qt::CaseInsensitive) != 0))
                 ++i;
             if (i == 10) {
                 EndUnattended(1, QStringLiteral("no such module on the module page: ") + m.first);

@@ -14,7 +14,6 @@ namespace mirnel {
 
 using namespace mainunit;
 
-
 // --- construction ------------------------------------------------------------------------------
 
 TMain::TMain(TEngineFactory aFactory, QWidget *aParent)
@@ -50,7 +49,8 @@ TMain::TMain(TEngineFactory aFactory, QWidget *aParent)
     ConfigPage = new TkvConfigPage(*this);
     InstallPage = new TkvInstallPage(*this);
     FinishPage = new TkvFinishPage(*this);
-    for (QWidget *p : {ItemsPage->pnlStepItems, ConfigPage->pnlStepConfig, InstallPage->pnlStepInstall, FinishPage->pnlStepFinsh})
+    for (QWidget *p :
+         {ItemsPage->pnlStepItems, ConfigPage->pnlStepConfig, InstallPage->pnlStepInstall, FinishPage->pnlStepFinsh})
         p->hide();
     FPageWidget = StartPage->pnlStepStart;
 
@@ -82,7 +82,8 @@ void TMain::FormShow()
         FStartedAsUninstaller = true;
     const bool installed = app.Mode != TkvApp::mUninstall && FEngine->ReadInstallLocation();
     StartPage->Prepare(installed);
-    QApplication::setApplicationDisplayName(T(QStringLiteral("IDS_INSTALLTITLE")) + QStringLiteral(" - ") + app.AppTitle);
+    QApplication::setApplicationDisplayName(T(QStringLiteral("IDS_INSTALLTITLE")) + QStringLiteral(" - ") +
+                                            app.AppTitle);
     setWindowTitle(QApplication::applicationDisplayName());
     ShowPage(StartPage->pnlStepStart, pgStart);
     tmrStart.start();
@@ -110,7 +111,6 @@ void TMain::tmrStartTimer()
     if (FUnattended)
         QTimer::singleShot(0, this, &TMain::RunUnattended);
 }
-
 
 // --- pages -------------------------------------------------------------------------------------
 
@@ -147,17 +147,6 @@ void TMain::ShowStartPage()
     ShowPage(StartPage->pnlStepStart, pgStart);
     StartPage->SetOptionVisible(StartPage->OptionAtStart);
 }
-
-
-
-
-
-
-
-
-
-
-
 
 void TMain::FitHeight(int aExtra)
 {
@@ -202,7 +191,6 @@ void TMain::mouseMoveEvent(QMouseEvent *aEvent)
 
 // --- path check --------------------------------------------------------------------------------
 
-
 // --- buttons of the start page -----------------------------------------------------------------
 
 void TMain::ChooseRun(int aMode)
@@ -213,9 +201,5 @@ void TMain::ChooseRun(int aMode)
     else
         StartRun(aMode);
 }
-
-
-
-
 
 } // namespace mirnel

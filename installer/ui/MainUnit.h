@@ -15,8 +15,8 @@
 #include "installer/ui/MainUnitParts.h"
 #include "widgets/WindowDrag.h"
 
-#include <array>
 #include <QTimer>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,9 +28,9 @@ namespace mirnel {
 //   Mirnel --unattended install|change|repair|uninstall [--select <module>=0|1]... [--complete]
 struct TUnattended
 {
-    int Mode = -1;                        // TkvApp::TMode
-    QList<QPair<QString, bool>> Modules;  // ticks of the module page, by module name
-    bool Complete = false;                // "完全卸载" on the uninstaller's start page
+    int Mode = -1;                       // TkvApp::TMode
+    QList<QPair<QString, bool>> Modules; // ticks of the module page, by module name
+    bool Complete = false;               // "完全卸载" on the uninstaller's start page
     // False with the reason when the arguments are not of this form.
     static bool Parse(const QStringList &aArgs, TUnattended &aResult, QString &aErro);
 };

@@ -60,8 +60,7 @@ void TkvCheck::MoveTo(int aLeft, int aTop)
 TkvWizardPage::TkvWizardPage(TMain &aWizard)
     : QObject(&aWizard)
     , FWizard(aWizard)
-{
-}
+{}
 
 TkvApp &TkvWizardPage::App() const
 {
@@ -195,7 +194,8 @@ TkvCheck check(QWidget *aParent, int aLeft, int aTop)
     return c;
 }
 
-void checkItem(QWidget *aParent, TkvLabel *&aLabel, TkvCheck &aCheck, QObject *aContext, const std::function<void()> &aClick)
+void checkItem(QWidget *aParent, TkvLabel *&aLabel, TkvCheck &aCheck, QObject *aContext,
+               const std::function<void()> &aClick)
 {
     aLabel = label(aParent, QString(), QRect(0, 0, 190, 24));
     aLabel->setCursor(Qt::PointingHandCursor);

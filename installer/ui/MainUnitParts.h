@@ -73,7 +73,8 @@ TkvLabel *band(QWidget *aPage, int aHeight, TkvImageLabel *&aPicture);
 TkvLabel *button(QWidget *aParent, const QString &aText, const QRect &aRect);
 TkvCheck check(QWidget *aParent, int aLeft, int aTop);
 // A hidden item of the module or finish list: its caption and check toggle it alike.
-void checkItem(QWidget *aParent, TkvLabel *&aLabel, TkvCheck &aCheck, QObject *aContext, const std::function<void()> &aClick);
+void checkItem(QWidget *aParent, TkvLabel *&aLabel, TkvCheck &aCheck, QObject *aContext,
+               const std::function<void()> &aClick);
 void skinButton(TkvLabel *aButton, const TkvSkin &aSkin);
 void skinCheck(TkvCheck &aCheck, const TkvSkin &aSkin);
 

@@ -10,8 +10,7 @@ using detail::ValueOf;
 
 TkvAppWizardEngine::TkvAppWizardEngine()
     : FApp(std::make_unique<TkvApp>())
-{
-}
+{}
 
 TkvAppWizardEngine::~TkvAppWizardEngine() = default;
 
@@ -74,7 +73,8 @@ bool TkvAppWizardEngine::NextConfigItemOf(const QString &aModule, QString &aName
             continue;
         aName = KeyOf(item);
         aValue = value;
-        item = aName + QLatin1Char('=') + TkvLib::SetTagStr(value, QStringLiteral("cfg_value_tag:"), QStringLiteral("1"));
+        item =
+            aName + QLatin1Char('=') + TkvLib::SetTagStr(value, QStringLiteral("cfg_value_tag:"), QStringLiteral("1"));
         return true;
     }
     return false;

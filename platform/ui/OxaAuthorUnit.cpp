@@ -363,8 +363,7 @@ bool TOxaAuthor::IsAllowedPage(const QUrl &aUrl) const
 bool TOxaAuthor::wbBeforeNavigate2(const QUrl &aUrl, int aNavigationType, bool aIsMainFrame)
 {
     // Post data and headers are never logged: the sign-in page posts the operator's account.
-    Log(QStringLiteral("URL：") + LoggedUrl(aUrl) + QStringLiteral("，Flags：") +
-        NavigationTypeName(aNavigationType));
+    Log(QStringLiteral("URL：") + LoggedUrl(aUrl) + QStringLiteral("，Flags：") + NavigationTypeName(aNavigationType));
     QString code;
     if (CheckCallbackText(aUrl, code)) {
         Log(QStringLiteral("获取到CODE：***"));

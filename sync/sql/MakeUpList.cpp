@@ -93,8 +93,7 @@ void writeFile(const fs::path &aOut, const std::vector<Script> &aScripts, const 
                            nullptr, nullptr, nullptr),
               db, "T_UPList");
         sqlite3_stmt *st = nullptr;
-        check(sqlite3_prepare_v2(db, "insert into T_UPList values(?1,?2,?3,?4,?5,?6)", -1, &st, nullptr), db,
-              "insert");
+        check(sqlite3_prepare_v2(db, "insert into T_UPList values(?1,?2,?3,?4,?5,?6)", -1, &st, nullptr), db, "insert");
         for (const Script &s : aScripts) {
             std::string text = readFile(aSources / s.Source);
             if (lower(s.Type) == "tb")
@@ -145,7 +144,8 @@ int main(int argc, char **argv)
         const fs::path out = argv[3];
         fs::create_directories(out);
         for (auto &[file, scripts] : files) {
-            std::sort(scripts.begin(), scripts.end(), [](const Script &a, const Script &b) { return a.Order < b.Order; });
+            std::sort(scripts.begin(), scripts.end(),
+                      [](const Script &a, const Script &b) { return a.Order < b.Order; });
             writeFile(out / (file + ".dat"), scripts, argv[2]);
         }
         std::ofstream(out / ".uplist.stamp") << files.size() << " files\n";

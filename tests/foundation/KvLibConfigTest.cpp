@@ -115,7 +115,8 @@ TEST(KvLibProgram, SingleInstanceLockThatFailsLetsTheProgramRun)
     Logger().SetClock(&clock);
     Logger().SetLogFilenamePer(QStringLiteral("T"));
     Logger().SetEnabled(true);
-    ASSERT_TRUE(QDir().mkpath(os::NamedMutex::LockFile(QStringLiteral("VantoraFailMutex")))); // where the lock file goes
+    ASSERT_TRUE(
+        QDir().mkpath(os::NamedMutex::LockFile(QStringLiteral("VantoraFailMutex")))); // where the lock file goes
     const bool running = TkvLib::CheckOnlyRunn(QStringLiteral("VantoraFailMutex"));
     Logger().SetEnabled(false);
     Logger().SetClock(nullptr);

@@ -194,7 +194,7 @@ struct TWidthsInstalled
     ~TWidthsInstalled() { TKvRttiHelper::SetColumnWidths(nullptr); }
 };
 
-const QString kRoad = QStringLiteral("路"); // two bytes of GBK
+const QString kRoad = QStringLiteral("路");             // two bytes of GBK
 const QString kFace = QString::fromUcs4(U"\U0001F600"); // no GBK form: one "?"
 
 } // namespace
@@ -222,7 +222,8 @@ TEST(KvRttiHelper, TextsAreCutToTheColumnsBytesAtWholeCharacters)
         EXPECT_EQ(cut, c.Fitted != c.Text) << c.Name;
     }
     bool cut = false;
-    EXPECT_EQ(TKvRttiHelper::FitText(kRoad.repeated(3), {2, true}, cut), kRoad.repeated(2)) << "nvarchar counts characters";
+    EXPECT_EQ(TKvRttiHelper::FitText(kRoad.repeated(3), {2, true}, cut), kRoad.repeated(2))
+        << "nvarchar counts characters";
 }
 
 TEST(KvRttiHelper, TheBuilderCutsTextsToTheInstalledWidths)
@@ -241,9 +242,8 @@ TEST(KvRttiHelper, TheBuilderCutsTextsToTheInstalledWidths)
     // The key is cut the same in the condition and in the row.
     EXPECT_EQ(sql.count(QStringLiteral("soft_id='S'")), 2) << sql.toStdString();
     EXPECT_TRUE(sql.contains(QStringLiteral("'S',16)")));
-    EXPECT_TRUE(
-        TKvRttiHelper::GetAdpterSql(o, QStringLiteral("other"), QStringLiteral("plat_id"), QString(), 0, res)
-            .contains(kRoad.repeated(3)))
+    EXPECT_TRUE(TKvRttiHelper::GetAdpterSql(o, QStringLiteral("other"), QStringLiteral("plat_id"), QString(), 0, res)
+                    .contains(kRoad.repeated(3)))
         << "a table without widths is written as it is";
 }
 

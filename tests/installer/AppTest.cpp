@@ -6,10 +6,10 @@
 #include "tests/support/TestSupport.h"
 #include "tools/packer/KvPacker.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -138,12 +138,12 @@ protected:
         QFile::remove(FInstaller);
         QFile::copy(EngineFile(), FInstaller);
         QString erro;
-        ASSERT_TRUE(os::AppendResources(
-            FInstaller,
-            {{QStringLiteral("soft_config"), QByteArray("[Main]\r\nAppTitle=Vantora\r\nAppDefPath=C:\\Kavo\\Vantora\r\n")},
-             {QStringLiteral("soft_pack_files"), zip},
-             {QStringLiteral("soft_pack_files_cfg"), os::AnsiEncode(aList)}},
-            erro));
+        ASSERT_TRUE(os::AppendResources(FInstaller,
+                                        {{QStringLiteral("soft_config"),
+                                          QByteArray("[Main]\r\nAppTitle=Vantora\r\nAppDefPath=C:\\Kavo\\Vantora\r\n")},
+                                         {QStringLiteral("soft_pack_files"), zip},
+                                         {QStringLiteral("soft_pack_files_cfg"), os::AnsiEncode(aList)}},
+                                        erro));
         os::SetResourceFileOverride(FInstaller);
     }
     static void WaitSign(TkvApp &aApp)
@@ -172,7 +172,8 @@ TEST_F(Engine, APackedInstallerComesOutIntoItsWorkFolder)
         TkvApp app;
         work = os::LocalPath(app.WorkPath);
         // A private work folder whose name cannot be guessed from the run id alone.
-        ASSERT_TRUE(app.WorkPath.startsWith(QStringLiteral("C:\\ProgramData\\KvInstCache\\") + app.RunId + QLatin1Char('_')));
+        ASSERT_TRUE(
+            app.WorkPath.startsWith(QStringLiteral("C:\\ProgramData\\KvInstCache\\") + app.RunId + QLatin1Char('_')));
         struct stat st;
         ASSERT_EQ(::stat(QFile::encodeName(work).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -218,7 +219,8 @@ TEST_F(Engine, APackedInstallerComesOutIntoItsWorkFolder)
         app.StartPackExtraction();
         WaitSign(app);
         QString target;
-        ASSERT_TRUE(app.ExtractPackFile(erro, QStringLiteral("D:\\build\\Vantora\\Vantora.exe"), false, QString(), target))
+        ASSERT_TRUE(
+            app.ExtractPackFile(erro, QStringLiteral("D:\\build\\Vantora\\Vantora.exe"), false, QString(), target))
             << erro.toStdString();
         EXPECT_EQ(target, QStringLiteral("C:\\Kavo\\Vantora\\temp\\build_Vantora_Vantora.exe"));
         QFile placed(C(QStringLiteral("Kavo/Vantora/temp/build_Vantora_Vantora.exe")));
@@ -226,8 +228,8 @@ TEST_F(Engine, APackedInstallerComesOutIntoItsWorkFolder)
         EXPECT_EQ(placed.readAll(), QByteArray("client program"));
         EXPECT_EQ(QFileInfo(placed).lastModified(), QDateTime(QDate(2018, 12, 21), QTime(18, 12, 36)));
         target = QStringLiteral("C:\\Kavo\\Vantora\\data\\99999.dat");
-        ASSERT_TRUE(app.ExtractPackFile(erro, QStringLiteral("d:\\build\\vantora\\数据\\99999.dat"), true, QString(),
-                                        target))
+        ASSERT_TRUE(
+            app.ExtractPackFile(erro, QStringLiteral("d:\\build\\vantora\\数据\\99999.dat"), true, QString(), target))
             << erro.toStdString();
         EXPECT_EQ(QFile(C(QStringLiteral("Kavo/Vantora/data/99999.dat"))).size(), 7);
 
@@ -312,11 +314,11 @@ namespace {
 struct Hostile
 {
     const char *Name;
-    const char *Entry;    // the entry in the zip
-    const char *ZipFile;  // its "zipfile:" in the list
+    const char *Entry;   // the entry in the zip
+    const char *ZipFile; // its "zipfile:" in the list
     bool WrongMd5;
-    const char *Target;   // a given target, or none
-    const char *Expect;   // a piece of the error text
+    const char *Target; // a given target, or none
+    const char *Expect; // a piece of the error text
 };
 
 } // namespace
@@ -337,16 +339,17 @@ TEST_F(Engine, HostilePackagesAreRefusedAndWriteNothingOutside)
     for (const Hostile &c : cases) {
         SCOPED_TRACE(c.Name);
         const QByteArray data = "payload";
-        const QString line = pk::PackageListLine(QStringLiteral("D:\\src\\a.txt"), QString::fromUtf8(c.ZipFile),
-                                                 c.WrongMd5 ? QByteArray("other") : data,
-                                                 QDateTime(QDate(2020, 1, 2), QTime(3, 4, 6)));
+        const QString line =
+            pk::PackageListLine(QStringLiteral("D:\\src\\a.txt"), QString::fromUtf8(c.ZipFile),
+                                c.WrongMd5 ? QByteArray("other") : data, QDateTime(QDate(2020, 1, 2), QTime(3, 4, 6)));
         PackRaw({{QString::fromUtf8(c.Entry), data, QDateTime()}}, line + QStringLiteral("\r\n"));
         const QStringList before = AllFiles();
         TkvApp app;
         app.StartPackExtraction();
         WaitSign(app);
         QString erro, target = c.Target ? QString::fromUtf8(c.Target) : QString();
-        EXPECT_FALSE(app.ExtractPackFile(erro, QStringLiteral("D:\\src\\a.txt"), true, QStringLiteral("安装："), target));
+        EXPECT_FALSE(
+            app.ExtractPackFile(erro, QStringLiteral("D:\\src\\a.txt"), true, QStringLiteral("安装："), target));
         EXPECT_TRUE(erro.startsWith(QStringLiteral("安装：文件"))) << erro.toStdString();
         EXPECT_TRUE(erro.contains(QString::fromUtf8(c.Expect))) << erro.toStdString();
         // Only the engine's own work files and logs appeared.
@@ -397,8 +400,9 @@ TEST_F(Engine, ALinkEntryAndATruncatedZipAreRefused)
     QFile zf(zipFile);
     ASSERT_TRUE(zf.open(QIODevice::ReadOnly));
     const QByteArray linkZip = zf.readAll();
-    const QString list = pk::PackageListLine(QStringLiteral("D:\\src\\a.txt"), QStringLiteral("C:\\KvPack\\inst_files\\a.txt"),
-                                             QByteArray(target), QDateTime(QDate(2020, 1, 2), QTime(3, 4, 6)));
+    const QString list =
+        pk::PackageListLine(QStringLiteral("D:\\src\\a.txt"), QStringLiteral("C:\\KvPack\\inst_files\\a.txt"),
+                            QByteArray(target), QDateTime(QDate(2020, 1, 2), QTime(3, 4, 6)));
     {
         PackRaw({}, list, linkZip);
         TkvApp app;
@@ -429,7 +433,8 @@ TEST_F(Engine, ADamagedEntrySizeIsNamedAsSuch)
 {
     const QByteArray data(1200, 'x');
     QString erro;
-    ASSERT_TRUE(pk::WriteZip(FDir.File(QStringLiteral("ok.zip")), {{QStringLiteral("inst_files/a.txt"), data, QDateTime()}}, erro));
+    ASSERT_TRUE(pk::WriteZip(FDir.File(QStringLiteral("ok.zip")),
+                             {{QStringLiteral("inst_files/a.txt"), data, QDateTime()}}, erro));
     QFile zf(FDir.File(QStringLiteral("ok.zip")));
     ASSERT_TRUE(zf.open(QIODevice::ReadOnly));
     const QByteArray good = zf.readAll();
@@ -444,8 +449,9 @@ TEST_F(Engine, ADamagedEntrySizeIsNamedAsSuch)
                 z[at + b] = char((aSize >> (8 * b)) & 0xFF);
         return z;
     };
-    const QString list = pk::PackageListLine(QStringLiteral("D:\\src\\a.txt"), QStringLiteral("C:\\KvPack\\inst_files\\a.txt"),
-                                             data, QDateTime(QDate(2020, 1, 2), QTime(3, 4, 6)));
+    const QString list =
+        pk::PackageListLine(QStringLiteral("D:\\src\\a.txt"), QStringLiteral("C:\\KvPack\\inst_files\\a.txt"), data,
+                            QDateTime(QDate(2020, 1, 2), QTime(3, 4, 6)));
     struct Case
     {
         const char *Name;
@@ -499,17 +505,19 @@ TEST_F(Engine, AnEntryComesOutPieceByPieceAndKeepsItsDigestCheck)
         SCOPED_TRACE(c.Name);
         const QString folder = QString::fromLatin1(c.Folder);
         PackRaw({{QStringLiteral("inst_files/big.bin"), data, QDateTime()}},
-                pk::PackageListLine(QStringLiteral("D:\\src\\big.bin"), QStringLiteral("C:\\KvPack\\inst_files\\big.bin"),
-                                    c.RightDigest ? data : data.left(data.size() - 1),
-                                    QDateTime(QDate(2020, 1, 2), QTime(3, 4, 6))));
+                pk::PackageListLine(
+                    QStringLiteral("D:\\src\\big.bin"), QStringLiteral("C:\\KvPack\\inst_files\\big.bin"),
+                    c.RightDigest ? data : data.left(data.size() - 1), QDateTime(QDate(2020, 1, 2), QTime(3, 4, 6))));
         File(QStringLiteral("mirnel/drive_c/") + folder + QStringLiteral("/big.bin"), "the old file");
         TkvApp app;
         QList<qint64> written;
-        app.OnExtracted = [&](qint64 aWritten) { written << aWritten; };
+        app.OnExtracted = [&](qint64 aWritten) {
+            written << aWritten;
+        };
         app.StartPackExtraction();
         WaitSign(app);
         QString erro, target = QStringLiteral("C:\\") + QString(folder).replace(QLatin1Char('/'), QLatin1Char('\\')) +
-                                QStringLiteral("\\big.bin");
+                               QStringLiteral("\\big.bin");
         EXPECT_EQ(app.ExtractPackFile(erro, QStringLiteral("D:\\src\\big.bin"), true, QString(), target), c.RightDigest)
             << erro.toStdString();
         // Never more than a piece in hand.
@@ -521,8 +529,7 @@ TEST_F(Engine, AnEntryComesOutPieceByPieceAndKeepsItsDigestCheck)
         EXPECT_GT(written.size(), 2);
         EXPECT_EQ(last, data.size());
         EXPECT_EQ(bytesOf(C(folder + QStringLiteral("/big.bin"))), c.RightDigest ? data : QByteArray("the old file"));
-        EXPECT_EQ(QDir(C(folder)).entryList(QDir::Files | QDir::Hidden),
-                  QStringList{QStringLiteral("big.bin")});
+        EXPECT_EQ(QDir(C(folder)).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("big.bin")});
         if (!c.RightDigest) {
             EXPECT_TRUE(erro.contains(QStringLiteral("MD5校验失败"))) << erro.toStdString();
         }
@@ -554,7 +561,8 @@ TEST_F(Engine, AnEntryOfMoreThanOneGibibyteIsExtracted)
     app.StartPackExtraction();
     WaitSign(app);
     QString target;
-    EXPECT_TRUE(app.ExtractPackFile(erro, QStringLiteral("D:\\src\\huge.bin"), true, QString(), target)) << erro.toStdString();
+    EXPECT_TRUE(app.ExtractPackFile(erro, QStringLiteral("D:\\src\\huge.bin"), true, QString(), target))
+        << erro.toStdString();
     EXPECT_EQ(QFileInfo(os::LocalPath(target)).size(), size);
     QFile::remove(os::LocalPath(target));
 }
@@ -562,7 +570,8 @@ TEST_F(Engine, AnEntryOfMoreThanOneGibibyteIsExtracted)
 TEST_F(Engine, RepairModePassesOverAFileAndTimesMustBeReadable)
 {
     const QByteArray data = "payload";
-    PackRaw({{QStringLiteral("inst_files/a.txt"), data, QDateTime()}, {QStringLiteral("inst_files/b.txt"), data, QDateTime()}},
+    PackRaw({{QStringLiteral("inst_files/a.txt"), data, QDateTime()},
+             {QStringLiteral("inst_files/b.txt"), data, QDateTime()}},
             pk::PackageListLine(QStringLiteral("D:\\src\\a.txt"), QStringLiteral("C:\\KvPack\\inst_files\\a.txt"), "x",
                                 QDateTime(QDate(2020, 1, 2), QTime(3, 4, 6))) +
                 QStringLiteral("\r\nD:\\src\\b.txt=zipfile:C:\\KvPack\\inst_files\\b.txt;filemd5:") +
@@ -592,7 +601,8 @@ TEST_F(Engine, TheDeliveredInstallerIsTheClientsUninstaller)
     QByteArray data;
     ASSERT_TRUE(os::ReadResourceFrom(delivered, QStringLiteral("soft_pack_files"), data));
     EXPECT_EQ(data.size(), 22); // the empty archive
-    for (const char *name : {"soft_config", "soft_app_files", "soft_app_files_cfg", "APP_LOGO_DEF", "RES_UNINST_BACK_IMG"})
+    for (const char *name :
+         {"soft_config", "soft_app_files", "soft_app_files_cfg", "APP_LOGO_DEF", "RES_UNINST_BACK_IMG"})
         EXPECT_TRUE(os::ReadResourceFrom(delivered, QLatin1String(name), data)) << name;
 
     os::SetResourceFileOverride(delivered);
@@ -609,6 +619,7 @@ TEST_F(Engine, TheDeliveredInstallerIsTheClientsUninstaller)
     EXPECT_EQ(app.AppZip.List.size(), 1);
     FakeImage start, finish;
     EXPECT_TRUE(app.LoadImage(&start, QStringLiteral("app_res"), QStringLiteral("res_uninst_back_img"), false, false));
-    EXPECT_TRUE(app.LoadImage(&finish, QStringLiteral("app_res"), QStringLiteral("res_uninsted_back_img"), true, false));
+    EXPECT_TRUE(
+        app.LoadImage(&finish, QStringLiteral("app_res"), QStringLiteral("res_uninsted_back_img"), true, false));
     EXPECT_EQ(finish.Files.size(), 1);
 }

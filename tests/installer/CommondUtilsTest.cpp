@@ -9,7 +9,6 @@
 #include "os/TopWindows.h"
 #include "tests/support/TestSupport.h"
 
-#include <vector>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +17,7 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace mirnel;
 
@@ -229,7 +229,8 @@ TEST_F(InstLib, AnEntryOpensDocumentsAndFoldersAndNamesOnlyAPictureAsIcon)
 {
     const QString app = FDir.File(QStringLiteral("mirnel/drive_c/App/"));
     Write(QStringLiteral("mirnel/drive_c/App/client"), "#!/bin/sh\n");
-    ASSERT_TRUE(QFile::setPermissions(app + QStringLiteral("client"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(
+        QFile::setPermissions(app + QStringLiteral("client"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     Write(QStringLiteral("mirnel/drive_c/App/使用 说明.txt"), "doc");
     Mk(QStringLiteral("mirnel/drive_c/App/doc"));
     Write(QStringLiteral("mirnel/drive_c/App/logo.png"), "\x89PNG");
@@ -238,15 +239,16 @@ TEST_F(InstLib, AnEntryOpensDocumentsAndFoldersAndNamesOnlyAPictureAsIcon)
         const char *Name, *Target, *Icon;
         QString Exec, Icon2;
     } cases[] = {
-        {"program, icon as target", "C:\\App\\client", "", QStringLiteral("Exec=") + app + QStringLiteral("client\n"), QString()},
-        {"program with a picture", "C:\\App\\client", "C:\\App\\logo.png", QStringLiteral("Exec=") + app + QStringLiteral("client\n"),
-         app + QStringLiteral("logo.png")},
-        {"document", "C:\\App\\使用 说明.txt", "", QStringLiteral("Exec=xdg-open \"") + app + QStringLiteral("使用 说明.txt\"\n"),
+        {"program, icon as target", "C:\\App\\client", "", QStringLiteral("Exec=") + app + QStringLiteral("client\n"),
          QString()},
-        {"folder, missing picture", "C:\\App\\doc", "C:\\App\\none.png", QStringLiteral("Exec=xdg-open ") + app + QStringLiteral("doc\n"),
-         QString()},
-        {"document not placed yet", "C:\\App\\later.pdf", "", QStringLiteral("Exec=xdg-open ") + app + QStringLiteral("later.pdf\n"),
-         QString()},
+        {"program with a picture", "C:\\App\\client", "C:\\App\\logo.png",
+         QStringLiteral("Exec=") + app + QStringLiteral("client\n"), app + QStringLiteral("logo.png")},
+        {"document", "C:\\App\\使用 说明.txt", "",
+         QStringLiteral("Exec=xdg-open \"") + app + QStringLiteral("使用 说明.txt\"\n"), QString()},
+        {"folder, missing picture", "C:\\App\\doc", "C:\\App\\none.png",
+         QStringLiteral("Exec=xdg-open ") + app + QStringLiteral("doc\n"), QString()},
+        {"document not placed yet", "C:\\App\\later.pdf", "",
+         QStringLiteral("Exec=xdg-open ") + app + QStringLiteral("later.pdf\n"), QString()},
     };
     const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
     ASSERT_FALSE(validator.isEmpty()) << "scripts/setup.sh installs desktop-file-utils";
@@ -254,7 +256,8 @@ TEST_F(InstLib, AnEntryOpensDocumentsAndFoldersAndNamesOnlyAPictureAsIcon)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
         const QString name = QStringLiteral("快捷%1").arg(++n);
-        ASSERT_TRUE(TkvLib::CreateDesktopLink(QString::fromUtf8(c.Target), name, QString::fromUtf8(c.Icon), QStringLiteral("说明")));
+        ASSERT_TRUE(TkvLib::CreateDesktopLink(QString::fromUtf8(c.Target), name, QString::fromUtf8(c.Icon),
+                                              QStringLiteral("说明")));
         const QString file = os::DesktopEntryFile(os::DesktopPlace::Desktop, name);
         const QString entry = FDir.ReadFile(file.mid(FDir.Path().size()));
         EXPECT_TRUE(entry.contains(QStringLiteral("\nType=Application\n"))) << entry.toStdString();
@@ -277,8 +280,8 @@ TEST_F(InstLib, ShortcutsOnTheDesktopAndInTheStartMenu)
     // in the applications menu; deleting a shortcut removes both.
     const QString target0 = QStringLiteral("C:\\Program Files\\Kavo\\Vantora Client");
     ASSERT_TRUE(TkvLib::CreateDesktopLink(target0, QStringLiteral("Vantora"), QString(), QStringLiteral("网店")));
-    ASSERT_TRUE(TkvLib::CreateStartMenuLink(target0, QStringLiteral("Kavo"), QString(), QString(),
-                                            QStringLiteral("Vantora")));
+    ASSERT_TRUE(
+        TkvLib::CreateStartMenuLink(target0, QStringLiteral("Kavo"), QString(), QString(), QStringLiteral("Vantora")));
     const QString common = FDir.File(QStringLiteral("mirnel/drive_c/"));
     EXPECT_TRUE(QFileInfo::exists(common + QStringLiteral("Users/Public/Desktop/Vantora.lnk")));
     EXPECT_TRUE(QFileInfo::exists(
@@ -286,7 +289,8 @@ TEST_F(InstLib, ShortcutsOnTheDesktopAndInTheStartMenu)
     const QString onDesk = FDir.File(QStringLiteral("Desktop/mirnel-Vantora.desktop"));
     const QString inMenu = FDir.File(QStringLiteral("data/applications/mirnel-Kavo-Vantora.desktop"));
     const QString entry = FDir.ReadFile(QStringLiteral("Desktop/mirnel-Vantora.desktop"));
-    EXPECT_TRUE(entry.contains(QStringLiteral("Exec=\"") + common + QStringLiteral("Program Files/Kavo/Vantora Client\"\n")))
+    EXPECT_TRUE(
+        entry.contains(QStringLiteral("Exec=\"") + common + QStringLiteral("Program Files/Kavo/Vantora Client\"\n")))
         << entry.toStdString();
     EXPECT_TRUE(entry.contains(QStringLiteral("Path=") + common + QStringLiteral("Program Files/Kavo/\n")));
     EXPECT_TRUE(entry.contains(QStringLiteral("Name=Vantora\nComment=网店\n")));
@@ -458,7 +462,8 @@ TEST_F(InstLib, Services)
     // A service whose process ended by itself has stopped.
     Write(QStringLiteral("svc/Quick"), "#!/bin/sh\nexit 0\n");
     QFile::setPermissions(FDir.File(QStringLiteral("svc/Quick")), QFile::ReadOwner | QFile::ExeOwner);
-    ASSERT_TRUE(TkvLib::InstallService(QStringLiteral("Quick"), QString(), true, FDir.File(QStringLiteral("svc/Quick"))));
+    ASSERT_TRUE(
+        TkvLib::InstallService(QStringLiteral("Quick"), QString(), true, FDir.File(QStringLiteral("svc/Quick"))));
     for (int i = 0; i < 300 && TkvLib::IsServiceRunning(QStringLiteral("Quick")); ++i)
         usleep(10000);
     EXPECT_TRUE(TkvLib::IsServiceStopped(QStringLiteral("Quick")));
@@ -571,7 +576,9 @@ TEST_F(InstLib, AWaitPausesOnlyBetweenItsChecks)
         int Tries, Ms;
         std::vector<int> Pauses; // not QList: its == hands memcmp a null pointer for two empty lists
     } cases[] = {{3, 30, {30, 30}}, {1, 30, {}}, {0, 30, {}}, {4, 1, {1, 1, 1}}};
-    const auto slept = [this] { return std::vector<int>(FSlept.cbegin(), FSlept.cend()); };
+    const auto slept = [this] {
+        return std::vector<int>(FSlept.cbegin(), FSlept.cend());
+    };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Tries);
         FSlept.clear();

@@ -96,10 +96,12 @@ QMap<QString, QString> tree(const QString &aFolder)
     while (it.hasNext()) {
         const QString path = it.next();
         const QFileInfo fi(path);
-        QString what = fi.isSymLink() ? QStringLiteral("link")
-                       : fi.isDir()   ? QStringLiteral("dir")
-                                      : QString::fromLatin1(QCryptographicHash::hash(readAll(path), QCryptographicHash::Md5).toHex()) +
-                                          QLatin1Char(' ') + QString::number(int(fi.permissions() & KAll), 8);
+        QString what =
+            fi.isSymLink() ? QStringLiteral("link")
+            : fi.isDir()
+                ? QStringLiteral("dir")
+                : QString::fromLatin1(QCryptographicHash::hash(readAll(path), QCryptographicHash::Md5).toHex()) +
+                      QLatin1Char(' ') + QString::number(int(fi.permissions() & KAll), 8);
         entries.insert(path.mid(aFolder.size()), what);
     }
     return entries;
@@ -107,8 +109,8 @@ QMap<QString, QString> tree(const QString &aFolder)
 
 QString fileEntry(const QString &aFile, QFile::Permissions aMode)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(readAll(aFile), QCryptographicHash::Md5).toHex()) + QLatin1Char(' ') +
-           QString::number(int(aMode), 8);
+    return QString::fromLatin1(QCryptographicHash::hash(readAll(aFile), QCryptographicHash::Md5).toHex()) +
+           QLatin1Char(' ') + QString::number(int(aMode), 8);
 }
 
 struct TRun
@@ -128,9 +130,10 @@ protected:
     QStringList DefaultPlaces() const
     {
         const QString home = QDir::homePath();
-        QStringList places = {home + QStringLiteral("/.local/share/mirnel/"), home + QStringLiteral("/.config/vantora/"),
-                              home + QStringLiteral("/.local/share/applications/"), home + QStringLiteral("/Desktop/"),
-                              home + QStringLiteral("/.local/share/fonts/"), home + QStringLiteral("/.config/autostart/")};
+        QStringList places = {
+            home + QStringLiteral("/.local/share/mirnel/"),       home + QStringLiteral("/.config/vantora/"),
+            home + QStringLiteral("/.local/share/applications/"), home + QStringLiteral("/Desktop/"),
+            home + QStringLiteral("/.local/share/fonts/"),        home + QStringLiteral("/.config/autostart/")};
         if (::geteuid() == 0)
             places << QStringLiteral("/var/lib/mirnel/");
         return places;
@@ -193,7 +196,9 @@ protected:
         const QString config = QString::fromUtf8(KConfig).replace(QStringLiteral("%GUID%"), FGuid);
         write(D + QStringLiteral("install.ini"), config.toUtf8());
         write(D + QStringLiteral("uninstall.ini"),
-              QString(config).replace(QStringLiteral("[Main]\n"), QStringLiteral("[Main]\nAppInstallType=uninstall\n")).toUtf8());
+              QString(config)
+                  .replace(QStringLiteral("[Main]\n"), QStringLiteral("[Main]\nAppInstallType=uninstall\n"))
+                  .toUtf8());
         QFile::remove(Files() + QStringLiteral("Vantora/kve2eclient"));
         ASSERT_TRUE(QDir().mkpath(Files() + QStringLiteral("Vantora")));
         ASSERT_TRUE(QDir().mkpath(Files() + QStringLiteral("app")));
@@ -213,9 +218,9 @@ protected:
         ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
         FSetup = D + QStringLiteral("E2ESetup");
         r = Run(QStringLiteral(KV_MIRNELPACK),
-                {QStringLiteral("--engine"), QStringLiteral(KV_MIRNEL), QStringLiteral("--config"), D + QStringLiteral("install.ini"),
-                 QStringLiteral("--utf8-config"), QStringLiteral("--files"), D + QStringLiteral("files"), QStringLiteral("--out"),
-                 FSetup});
+                {QStringLiteral("--engine"), QStringLiteral(KV_MIRNEL), QStringLiteral("--config"),
+                 D + QStringLiteral("install.ini"), QStringLiteral("--utf8-config"), QStringLiteral("--files"),
+                 D + QStringLiteral("files"), QStringLiteral("--out"), FSetup});
         ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
     }
 
@@ -227,10 +232,10 @@ protected:
     QString EntryValue(const QString &aName) const
     {
         os::Registry::SetStoreDir(FRoot + QStringLiteral("registry/"));
-        const auto v = os::Registry::ReadValue(os::RegRoot::LocalMachine,
-                                               QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{") +
-                                                   FGuid + QLatin1Char('}'),
-                                               aName, os::RegView::View64);
+        const auto v = os::Registry::ReadValue(
+            os::RegRoot::LocalMachine,
+            QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{") + FGuid + QLatin1Char('}'),
+            aName, os::RegView::View64);
         os::Registry::SetStoreDir(QString());
         return v ? v->Data : QString();
     }
@@ -240,15 +245,18 @@ protected:
     {
         QMap<QString, QString> e;
         e.insert(QStringLiteral("kve2eclient"), fileEntry(Files() + QStringLiteral("Vantora/kve2eclient"), KExec));
-        e.insert(QStringLiteral("libkve2elib.so"), fileEntry(Files() + QStringLiteral("Vantora/libkve2elib.so"), KPlain));
+        e.insert(QStringLiteral("libkve2elib.so"),
+                 fileEntry(Files() + QStringLiteral("Vantora/libkve2elib.so"), KPlain));
         e.insert(QStringLiteral("readme.txt"), fileEntry(Files() + QStringLiteral("Vantora/readme.txt"), KPlain));
         e.insert(QStringLiteral("data"), QStringLiteral("dir"));
-        e.insert(QStringLiteral("data/10001.dat"), fileEntry(Files() + QStringLiteral("Vantora/data/10001.dat"), KPlain));
+        e.insert(QStringLiteral("data/10001.dat"),
+                 fileEntry(Files() + QStringLiteral("Vantora/data/10001.dat"), KPlain));
         e.insert(QStringLiteral("Uninstall1001.exe"), fileEntry(Files() + QStringLiteral("app/Uninstall"), KExec));
         if (aDocs) {
             e.insert(QStringLiteral("doc"), QStringLiteral("dir"));
             e.insert(QStringLiteral("doc/guide"), QStringLiteral("dir"));
-            e.insert(QStringLiteral("doc/guide/使用说明.txt"), fileEntry(Files() + QStringLiteral("Docs/使用说明.txt"), KPlain));
+            e.insert(QStringLiteral("doc/guide/使用说明.txt"),
+                     fileEntry(Files() + QStringLiteral("Docs/使用说明.txt"), KPlain));
         }
         return e;
     }
@@ -268,9 +276,11 @@ protected:
         EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
         EXPECT_EQ(r.Out.trimmed(), QStringLiteral("kv-e2e-client ok"));
         const QString entry = QString::fromUtf8(readAll(Desktop() + QStringLiteral("mirnel-端到端助手.desktop")));
-        const QRegularExpressionMatch exec = QRegularExpression(QStringLiteral("\\nExec=\"?([^\"\\n]*)\"?\\n")).match(entry);
+        const QRegularExpressionMatch exec =
+            QRegularExpression(QStringLiteral("\\nExec=\"?([^\"\\n]*)\"?\\n")).match(entry);
         ASSERT_TRUE(exec.hasMatch()) << entry.toStdString();
-        EXPECT_EQ(QFileInfo(exec.captured(1)).canonicalFilePath(), QFileInfo(Install() + QStringLiteral("kve2eclient")).canonicalFilePath());
+        EXPECT_EQ(QFileInfo(exec.captured(1)).canonicalFilePath(),
+                  QFileInfo(Install() + QStringLiteral("kve2eclient")).canonicalFilePath());
         r = Run(exec.captured(1), {QStringLiteral("--exit-now")});
         EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
     }
@@ -293,8 +303,8 @@ protected:
     {
         const QString bin = D + QStringLiteral("bin/"), opened = D + QStringLiteral("tmp/opened");
         QFile::remove(opened);
-        write(bin + QStringLiteral("xdg-open"), "#!/bin/sh\nprintf '%s' \"$1\" > \"$KV_OPENED.part\" && mv \"$KV_OPENED.part\" \"$KV_OPENED\"\n",
-              KExec);
+        write(bin + QStringLiteral("xdg-open"),
+              "#!/bin/sh\nprintf '%s' \"$1\" > \"$KV_OPENED.part\" && mv \"$KV_OPENED.part\" \"$KV_OPENED\"\n", KExec);
         const QProcessEnvironment env = FEnv;
         FEnv.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
         FEnv.insert(QStringLiteral("KV_OPENED"), opened);
@@ -313,19 +323,22 @@ protected:
     void NothingOutsideTouched()
     {
         const QStringList top = QDir(D).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-        const QStringList allowed = {QStringLiteral("root"), QStringLiteral("home"), QStringLiteral("tmp"), QStringLiteral("run"),
-                                     QStringLiteral("files"), QStringLiteral("install.ini"), QStringLiteral("uninstall.ini"),
-                                     QStringLiteral("E2ESetup"), QStringLiteral("bin")};
+        const QStringList allowed = {
+            QStringLiteral("root"),          QStringLiteral("home"),     QStringLiteral("tmp"),
+            QStringLiteral("run"),           QStringLiteral("files"),    QStringLiteral("install.ini"),
+            QStringLiteral("uninstall.ini"), QStringLiteral("E2ESetup"), QStringLiteral("bin")};
         for (const QString &t : top)
             EXPECT_TRUE(allowed.contains(t)) << t.toStdString();
         // Other tests may use those places meanwhile: only traces of this product count.
         for (const QString &place : DefaultPlaces()) {
             const QMap<QString, QString> now = tree(place);
             for (auto it = now.cbegin(); it != now.cend(); ++it) {
-                EXPECT_FALSE(it.key().contains(QStringLiteral("端到端")) || it.key().contains(QStringLiteral("Kavo软件/E2E")))
+                EXPECT_FALSE(it.key().contains(QStringLiteral("端到端")) ||
+                             it.key().contains(QStringLiteral("Kavo软件/E2E")))
                     << (place + it.key()).toStdString();
                 if (it.key().endsWith(QLatin1String(".reg.ini"))) {
-                    EXPECT_FALSE(readAll(place + it.key()).contains(FGuid.toUtf8())) << (place + it.key()).toStdString();
+                    EXPECT_FALSE(readAll(place + it.key()).contains(FGuid.toUtf8()))
+                        << (place + it.key()).toStdString();
                 }
             }
         }
@@ -407,7 +420,8 @@ TEST_F(EndToEnd, InstallChangeRepairAndUninstallThroughThePrograms)
     EXPECT_TRUE(EntryValue(QStringLiteral("InstallLocation")).isEmpty());
     EXPECT_TRUE(QDir(Desktop()).entryList({QStringLiteral("*.desktop")}).isEmpty());
     EXPECT_TRUE(QDir(Menu()).entryList({QStringLiteral("mirnel-*")}).isEmpty());
-    EXPECT_TRUE(QDir(FRoot + QStringLiteral("drive_c/Users/Public/Desktop")).entryList({QStringLiteral("*.lnk")}).isEmpty());
+    EXPECT_TRUE(
+        QDir(FRoot + QStringLiteral("drive_c/Users/Public/Desktop")).entryList({QStringLiteral("*.lnk")}).isEmpty());
 }
 
 // A relative installer root is the folder the installer starts in: the desktop entry it writes
@@ -420,7 +434,8 @@ TEST_F(EndToEnd, ARelativeRootWritesAbsolutePaths)
     ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
     EXPECT_EQ(Installed(), Expected(false));
     const QString entry = QString::fromUtf8(readAll(Desktop() + QStringLiteral("mirnel-端到端助手.desktop")));
-    const QRegularExpressionMatch exec = QRegularExpression(QStringLiteral("\\nExec=\"?([^\"\\n]*)\"?\\n")).match(entry);
+    const QRegularExpressionMatch exec =
+        QRegularExpression(QStringLiteral("\\nExec=\"?([^\"\\n]*)\"?\\n")).match(entry);
     ASSERT_TRUE(exec.hasMatch()) << entry.toStdString();
     EXPECT_EQ(exec.captured(1), QDir::cleanPath(Install() + QStringLiteral("kve2eclient")));
 }
@@ -466,14 +481,18 @@ TEST_F(EndToEnd, ARunKilledAtItsCommitMarkIsFinishedByTheNextStart)
     };
     const Case cases[] = {
         {"install", [] {},
-         [&] { return killed(FSetup, {QStringLiteral("install"), QStringLiteral("--select"), QStringLiteral("Docs=1")}); },
+         [&] {
+             return killed(FSetup, {QStringLiteral("install"), QStringLiteral("--select"), QStringLiteral("Docs=1")});
+         },
          QStringLiteral("install"),
          [&] {
              EXPECT_EQ(Installed(), Expected(true));
              shortcutsOf(true);
          }},
         {"change", [&] { installed(false); },
-         [&] { return killed(FSetup, {QStringLiteral("change"), QStringLiteral("--select"), QStringLiteral("Docs=1")}); },
+         [&] {
+             return killed(FSetup, {QStringLiteral("change"), QStringLiteral("--select"), QStringLiteral("Docs=1")});
+         },
          QStringLiteral("install"),
          [&] {
              EXPECT_EQ(Installed(), Expected(true));
@@ -492,7 +511,9 @@ TEST_F(EndToEnd, ARunKilledAtItsCommitMarkIsFinishedByTheNextStart)
              shortcutsOf(false);
          }},
         {"complete uninstall", [&] { installed(true); },
-         [&] { return killed(uninstaller, {QStringLiteral("uninstall"), QStringLiteral("--complete")}); },
+         [&] {
+             return killed(uninstaller, {QStringLiteral("uninstall"), QStringLiteral("--complete")});
+         },
          QStringLiteral("repair"),
          [&] {
              EXPECT_FALSE(QFileInfo::exists(Install())) << tree(Install()).keys().join(QLatin1Char(' ')).toStdString();
@@ -576,8 +597,10 @@ TEST(PackerProgram, NamesTheWritingOfItsConfigurationAndEveryOption)
         SCOPED_TRACE(std::string(c.Config) + " " + (c.Switch ? c.Switch : "-"));
         const QString out = d + QStringLiteral("setup");
         QFile::remove(out);
-        QStringList args{QStringLiteral("--engine"), QStringLiteral(KV_MIRNEL), QStringLiteral("--config"),
-                         d + QString::fromLatin1(c.Config), QStringLiteral("--files"), d, QStringLiteral("--out"), out};
+        QStringList args{QStringLiteral("--engine"), QStringLiteral(KV_MIRNEL),
+                         QStringLiteral("--config"), d + QString::fromLatin1(c.Config),
+                         QStringLiteral("--files"),  d,
+                         QStringLiteral("--out"),    out};
         if (c.Switch)
             args << QString::fromLatin1(c.Switch).split(QLatin1Char(' '));
         const TRun r = run(args);
@@ -596,9 +619,10 @@ TEST(PackerProgram, NamesTheWritingOfItsConfigurationAndEveryOption)
             EXPECT_TRUE(text.contains(QStringLiteral("AppTitle=Kavo软件"))) << text.toStdString();
         }
     }
-    const QStringList options = {QStringLiteral("--engine"), QStringLiteral("--config"), QStringLiteral("--files"),
-                                 QStringLiteral("--out"), QStringLiteral("--res"), QStringLiteral("--empty-install-package"),
-                                 QStringLiteral("--utf8-config"), QStringLiteral("--gbk-config"), QStringLiteral("--help")};
+    const QStringList options = {
+        QStringLiteral("--engine"),      QStringLiteral("--config"),     QStringLiteral("--files"),
+        QStringLiteral("--out"),         QStringLiteral("--res"),        QStringLiteral("--empty-install-package"),
+        QStringLiteral("--utf8-config"), QStringLiteral("--gbk-config"), QStringLiteral("--help")};
     const TRun help = run({QStringLiteral("--help")});
     EXPECT_EQ(help.Code, 0) << help.Err.toStdString();
     const TRun none = run({});

@@ -5,10 +5,10 @@
 #include "installer/kvJournal.h"
 #include "os/Drives.h"
 #include "os/Process.h"
-#include "os/Services.h"
-#include "os/ShellLink.h"
 #include "os/Registry.h"
 #include "os/Resources.h"
+#include "os/Services.h"
+#include "os/ShellLink.h"
 #include "tests/support/TestSupport.h"
 #include "tools/packer/KvPacker.h"
 
@@ -22,13 +22,13 @@
 #include <QMap>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <functional>
-#include <mutex>
-#include <QThread>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -48,7 +48,8 @@ QFile::Permissions modeOf(const QString &aFile)
     return QFile::permissions(aFile) & KModeBits;
 }
 
-const QString KKey = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{7A1C2F64-5B0E-4C9D-9E1B-3F6A2D8C4B10}");
+const QString KKey =
+    QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{7A1C2F64-5B0E-4C9D-9E1B-3F6A2D8C4B10}");
 
 QString readText(const QString &aFile)
 {
@@ -143,26 +144,30 @@ protected:
         ASSERT_FALSE(config.isEmpty());
         config.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         config.remove(QStringLiteral("AppInstallType=uninstall\n"));
-        config.replace(QStringLiteral("[Main]\n"), QStringLiteral("[Main]\nAppUninstExeFile=D:\\KvPack\\app\\Uninstall.exe\n"));
-        config.replace(QStringLiteral("[Oxadock_filegroup]"),
-                       QStringLiteral("Manual=使用手册;can_select:1;setup:1;\n[Manual_filegroup]\nfilegroup1=group_id:2001;\n"
-                                      "[Manual_desktop]\n<app_path>manual\\guide.txt=<app_title>手册;desc:手册;\n"
-                                      "[Oxadock_filegroup]"));
-        config.replace(QStringLiteral("[1001_files]"),
-                       QStringLiteral("2001=group_id:2001;group_name:Manual;group_title:使用手册;group_updata:1;\n[2001_files]\n"
-                                      "D:\\KvPack\\Manual\\guide.txt;subfolder_id:1;=dst_path:<app_path>manual\\;tag_replace:1;"
-                                      "tag_uninstall:1;lastwritetime:2026-12-01 08:00:00;\n"
-                                      "D:\\KvPack\\Manual\\faq.txt;subfolder_id:2;=dst_path:<app_path>manual\\faq\\;tag_replace:1;"
-                                      "tag_uninstall:1;lastwritetime:2026-12-01 08:00:00;\n[1001_files]"));
+        config.replace(QStringLiteral("[Main]\n"),
+                       QStringLiteral("[Main]\nAppUninstExeFile=D:\\KvPack\\app\\Uninstall.exe\n"));
+        config.replace(
+            QStringLiteral("[Oxadock_filegroup]"),
+            QStringLiteral("Manual=使用手册;can_select:1;setup:1;\n[Manual_filegroup]\nfilegroup1=group_id:2001;\n"
+                           "[Manual_desktop]\n<app_path>manual\\guide.txt=<app_title>手册;desc:手册;\n"
+                           "[Oxadock_filegroup]"));
+        config.replace(
+            QStringLiteral("[1001_files]"),
+            QStringLiteral("2001=group_id:2001;group_name:Manual;group_title:使用手册;group_updata:1;\n[2001_files]\n"
+                           "D:\\KvPack\\Manual\\guide.txt;subfolder_id:1;=dst_path:<app_path>manual\\;tag_replace:1;"
+                           "tag_uninstall:1;lastwritetime:2026-12-01 08:00:00;\n"
+                           "D:\\KvPack\\Manual\\faq.txt;subfolder_id:2;=dst_path:<app_path>manual\\faq\\;tag_replace:1;"
+                           "tag_uninstall:1;lastwritetime:2026-12-01 08:00:00;\n[1001_files]"));
         config += QStringLiteral("[_exec_0]\n{T1}=exec_type:6;exec_params:touch ") + Marker("pre_task") +
-                  QStringLiteral(";setup_style:111000;\n{T2}=exec_type:6;exec_params:touch ") + Marker("uninstall_task") +
+                  QStringLiteral(";setup_style:111000;\n{T2}=exec_type:6;exec_params:touch ") +
+                  Marker("uninstall_task") +
                   QStringLiteral(";setup_style:000100;\n[Oxadock_exec_3]\n{T3}=exec_type:6;exec_params:touch ") +
                   Marker("file_task") + QStringLiteral(";src_file:<app_path>readme.txt;setup_style:111000;\n");
         FDir.WriteFile(QStringLiteral("soft_config.ini"), config.toUtf8());
-        const char *client[] = {"Vantora", "Relupa", "libKvAlglibrary.so", "VantoraConfig.default.ini", "Relupa.ini",
-                                "logo.ico", "readme.txt", "license.txt", "data/99999.dat", "data/10001.dat",
-                                "data/10002.dat", "data/10003.dat", "data/20001.dat", "doc/使用说明.txt",
-                                "doc/更新说明.txt", "skin/skyblue.ini"};
+        const char *client[] = {"Vantora",        "Relupa",           "libKvAlglibrary.so", "VantoraConfig.default.ini",
+                                "Relupa.ini",     "logo.ico",         "readme.txt",         "license.txt",
+                                "data/99999.dat", "data/10001.dat",   "data/10002.dat",     "data/10003.dat",
+                                "data/20001.dat", "doc/使用说明.txt", "doc/更新说明.txt",   "skin/skyblue.ini"};
         for (const char *f : client)
             FDir.WriteFile(QStringLiteral("files/KvPack/Vantora/") + QString::fromUtf8(f),
                            QByteArray("content of ") + f);
@@ -220,7 +225,8 @@ protected:
             file.open(QIODevice::ReadOnly);
             state.insert(f.mid(Root().size()), QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5));
         }
-        state.insert(QStringLiteral("@InstallItems"), regValue(QStringLiteral("InstallItems")).value_or(QStringLiteral("-")).toUtf8());
+        state.insert(QStringLiteral("@InstallItems"),
+                     regValue(QStringLiteral("InstallItems")).value_or(QStringLiteral("-")).toUtf8());
         return state;
     }
     void Install()
@@ -240,8 +246,12 @@ TEST_F(Runs, InstallChangeRepairUninstallEndToEnd)
         Engine e(TkvApp::mInstall);
         QStringList statuses;
         int lastPos = 0, lastMax = 0;
-        e->OnStatus = [&](const QString &s) { statuses << s; };
-        e->OnProgress = [&](int p, int m) { lastPos = p, lastMax = m; };
+        e->OnStatus = [&](const QString &s) {
+            statuses << s;
+        };
+        e->OnProgress = [&](int p, int m) {
+            lastPos = p, lastMax = m;
+        };
         QString erro;
         ASSERT_TRUE(e->DoInstall(erro, TkvApp::mInstall)) << erro.toStdString();
         EXPECT_EQ(lastMax, 18);
@@ -270,7 +280,8 @@ TEST_F(Runs, InstallChangeRepairUninstallEndToEnd)
     EXPECT_EQ(regValue(QStringLiteral("RegCompany")), QStringLiteral("Microsoft"));
     const QString dat = Root() + QStringLiteral("Uninstall1001.dat");
     EXPECT_TRUE(QFileInfo::exists(dat));
-    EXPECT_EQ(TkvLib::IniRead(dat, QStringLiteral("Uninstall"), QStringLiteral("Language"), QString()), QStringLiteral("2052"));
+    EXPECT_EQ(TkvLib::IniRead(dat, QStringLiteral("Uninstall"), QStringLiteral("Language"), QString()),
+              QStringLiteral("2052"));
     // The shortcuts, the tasks (the file task ran after its file only).
     const QString desktop = FDir.File(QStringLiteral("mirnel/drive_c/Users/Public/Desktop/"));
     EXPECT_TRUE(QFileInfo::exists(desktop + QStringLiteral("Kavoro网店助手.lnk")));
@@ -343,7 +354,9 @@ TEST_F(Runs, InstallChangeRepairUninstallEndToEnd)
     EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("Vantora")));
     EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("data")));
     EXPECT_FALSE(QFileInfo::exists(desktop + QStringLiteral("Kavoro网店助手.lnk")));
-    EXPECT_FALSE(QDir(FDir.File(QStringLiteral("mirnel/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Kavoro网店助手"))).exists());
+    EXPECT_FALSE(QDir(FDir.File(QStringLiteral(
+                          "mirnel/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Kavoro网店助手")))
+                     .exists());
     EXPECT_TRUE(QFileInfo::exists(Root() + QStringLiteral("Uninstall1001.exe")));
     // The helper, as the uninstaller starts it (the uninstaller has ended: no process to wait for).
     EXPECT_EQ(TkvLib::RunSelfDeleteHelper({QStringLiteral("0"), folder + QStringLiteral("Uninstall1001.exe"),
@@ -620,8 +633,9 @@ TEST(Cipher, FormatLengthsAndErrors)
     EXPECT_EQ(TKvAlgLib::DecryptString(TKvAlgLib::EncryptString(QStringLiteral("口令"), QStringLiteral("钥匙")),
                                        QStringLiteral("钥匙")),
               QStringLiteral("口令"));
-    EXPECT_THROW(TKvAlgLib::DecryptString(QStringLiteral("0100000000112233445566778899AABBCCDDEE"), QStringLiteral("k")),
-                 std::runtime_error);
+    EXPECT_THROW(
+        TKvAlgLib::DecryptString(QStringLiteral("0100000000112233445566778899AABBCCDDEE"), QStringLiteral("k")),
+        std::runtime_error);
     try {
         TKvAlgLib::DecryptString(QStringLiteral("01000000") + QString(30, QLatin1Char('0')), QStringLiteral("k"));
         ADD_FAILURE();
@@ -638,14 +652,17 @@ TEST(Cipher, FormatLengthsAndErrors)
 
 TEST(SelfRemoval, TheBatchAndTheFoldersItMayRemove)
 {
-    const QString text = TkvLib::SelfDeleteBatchText(QStringLiteral("C:\\A\\uninstall1028.exe"), true, QStringLiteral("C:\\A\\"),
-                                                     QStringLiteral("C:\\uninstall1028.exe.bat"));
+    const QString text =
+        TkvLib::SelfDeleteBatchText(QStringLiteral("C:\\A\\uninstall1028.exe"), true, QStringLiteral("C:\\A\\"),
+                                    QStringLiteral("C:\\uninstall1028.exe.bat"));
     EXPECT_TRUE(text.startsWith(QStringLiteral("@echo off\r\n\r\nchoice /t 3 /d y /n\r\n\r\n")));
-    EXPECT_TRUE(text.contains(QStringLiteral("del \"C:\\A\\uninstall1028.exe\"\r\n\r\nif %var% lss 10 goto loop_file")));
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("del \"C:\\A\\uninstall1028.exe\"\r\n\r\nif %var% lss 10 goto loop_file")));
     EXPECT_TRUE(text.contains(QStringLiteral("rd/s/q \"C:\\A\\\"")));
     EXPECT_TRUE(text.endsWith(QStringLiteral("del \"C:\\uninstall1028.exe.bat\"\r\n\r\n")));
-    EXPECT_FALSE(TkvLib::SelfDeleteBatchText(QStringLiteral("C:\\A\\u.exe"), false, QString(), QStringLiteral("C:\\u.exe.bat"))
-                     .contains(QLatin1String("rd/s/q")));
+    EXPECT_FALSE(
+        TkvLib::SelfDeleteBatchText(QStringLiteral("C:\\A\\u.exe"), false, QString(), QStringLiteral("C:\\u.exe.bat"))
+            .contains(QLatin1String("rd/s/q")));
 
     testsupport::TempProgramDir dir;
     QDir().mkpath(dir.File(QStringLiteral("mirnel/drive_c/Apps/Vantora")));
@@ -670,8 +687,8 @@ TEST(SelfRemoval, TheBatchAndTheFoldersItMayRemove)
         EXPECT_EQ(TkvLib::SafeToRemoveFolder(c.Folder), c.Allowed) << c.Folder.toStdString();
     // Refused: the helper still removes the program, not the folder.
     dir.WriteFile(QStringLiteral("real/u.exe"), "u");
-    EXPECT_EQ(TkvLib::RunSelfDeleteHelper({QStringLiteral("0"), dir.File(QStringLiteral("real/u.exe")), QStringLiteral("1"),
-                                           dir.File(QStringLiteral("mirnel")), QString()}),
+    EXPECT_EQ(TkvLib::RunSelfDeleteHelper({QStringLiteral("0"), dir.File(QStringLiteral("real/u.exe")),
+                                           QStringLiteral("1"), dir.File(QStringLiteral("mirnel")), QString()}),
               1);
     EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("real/u.exe"))));
     EXPECT_TRUE(QFileInfo::exists(dir.File(QStringLiteral("mirnel/drive_c/Apps/Vantora"))));
@@ -685,8 +702,8 @@ TEST(SelfRemoval, TheBatchAndTheFoldersItMayRemove)
     int code = -1;
     ASSERT_TRUE(os::StartProcess(QStringLiteral(KV_MIRNEL),
                                  {QLatin1String(TkvLib::KSelfDeleteSwitch), QString::number(uninstaller.Pid()),
-                                  dir.File(QStringLiteral("mirnel/drive_c/Apps/Vantora/Uninstall1001.exe")), QStringLiteral("1"),
-                                  dir.File(QStringLiteral("mirnel/drive_c/Apps/Vantora")),
+                                  dir.File(QStringLiteral("mirnel/drive_c/Apps/Vantora/Uninstall1001.exe")),
+                                  QStringLiteral("1"), dir.File(QStringLiteral("mirnel/drive_c/Apps/Vantora")),
                                   dir.File(QStringLiteral("mirnel/drive_c/u.exe.bat"))},
                                  true, erro, &code))
         << erro.toStdString();
@@ -729,8 +746,8 @@ TEST_F(Runs, TasksRunInTheirKindsAndOnTheirBitness)
     // No shell: a redirection is an argument.
     QString erro;
     EXPECT_TRUE(e->RunExecTask(erro, QStringLiteral("{T}"), 0,
-                               QStringLiteral("exec_type:6;is_wait_finshed:1;exec_params:echo x > ") + Marker("redirected") +
-                                   QStringLiteral(";setup_style:1;")));
+                               QStringLiteral("exec_type:6;is_wait_finshed:1;exec_params:echo x > ") +
+                                   Marker("redirected") + QStringLiteral(";setup_style:1;")));
     EXPECT_FALSE(QFileInfo::exists(Marker("redirected")));
     // A command that does not end is ended at the time-out.
     e->TaskTimeout = 500;
@@ -752,8 +769,9 @@ TEST_F(Runs, AProgramIsClosedByItsPathInsideTheInstallFolderOnly)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
     Engine e(TkvApp::mUninstall);
-    EXPECT_TRUE(e->RunExecTask(erro, QStringLiteral("{C}"), TkvApp::mUninstall,
-                               QStringLiteral("exec_type:7;src_file:<app_path>Vantora.exe;is_must_close:1;setup_style:111100;")));
+    EXPECT_TRUE(e->RunExecTask(
+        erro, QStringLiteral("{C}"), TkvApp::mUninstall,
+        QStringLiteral("exec_type:7;src_file:<app_path>Vantora.exe;is_must_close:1;setup_style:111100;")));
     int code = 0;
     for (int i = 0; i < 2000 && !ours.TryWait(code); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -761,7 +779,8 @@ TEST_F(Runs, AProgramIsClosedByItsPathInsideTheInstallFolderOnly)
     EXPECT_FALSE(other.TryWait(code));
     // The same name elsewhere is not this installation's: left running, and a must-close fails.
     EXPECT_FALSE(e->RunExecTask(erro, QStringLiteral("{C}"), TkvApp::mInstall,
-                                QStringLiteral("exec_type:7;src_file:") + FDir.File(QStringLiteral("other/Vantora.exe")) +
+                                QStringLiteral("exec_type:7;src_file:") +
+                                    FDir.File(QStringLiteral("other/Vantora.exe")) +
                                     QStringLiteral(";is_must_close:1;setup_style:111100;")));
     EXPECT_EQ(erro, QStringLiteral("程序“[Vantora.exe]”没有关闭,不能安装!"));
     EXPECT_FALSE(other.TryWait(code));
@@ -786,12 +805,15 @@ TEST_F(Runs, FinishTasksRunWhenSelected)
 {
     Engine e(TkvApp::mInstall);
     const auto line = [&](const char *aMarker, const char *aFields) {
-        return QStringLiteral("exec_type:6;is_wait_finshed:1;exec_params:touch ") + Marker(aMarker) + QStringLiteral(";setup_style:1;") +
-               QString::fromUtf8(aFields);
+        return QStringLiteral("exec_type:6;is_wait_finshed:1;exec_params:touch ") + Marker(aMarker) +
+               QStringLiteral(";setup_style:1;") + QString::fromUtf8(aFields);
     };
-    e->Ini()->WriteString(QStringLiteral("_exec_1"), QStringLiteral("{F1}"), line("hidden_default", "is_def_select:1;"));
-    e->Ini()->WriteString(QStringLiteral("_exec_1"), QStringLiteral("{F2}"), line("shown_off", "is_can_select:1;is_def_select:0;"));
-    e->Ini()->WriteString(QStringLiteral("_exec_1"), QStringLiteral("{F3}"), line("shown_on", "is_can_select:1;is_def_select:1;"));
+    e->Ini()->WriteString(QStringLiteral("_exec_1"), QStringLiteral("{F1}"),
+                          line("hidden_default", "is_def_select:1;"));
+    e->Ini()->WriteString(QStringLiteral("_exec_1"), QStringLiteral("{F2}"),
+                          line("shown_off", "is_can_select:1;is_def_select:0;"));
+    e->Ini()->WriteString(QStringLiteral("_exec_1"), QStringLiteral("{F3}"),
+                          line("shown_on", "is_can_select:1;is_def_select:1;"));
     e->Ini()->WriteString(QStringLiteral("_exec_1"), QStringLiteral("{F4}"), line("hidden_off", ""));
     e->LoadFinishTasks(QString());
     ASSERT_EQ(e->FinishTasks.size(), 4);
@@ -805,12 +827,14 @@ TEST_F(Runs, FinishTasksRunWhenSelected)
 TEST_F(Runs, ConfigurationItemsAreWrittenAndReadBackEnciphered)
 {
     Engine e(TkvApp::mInstall);
-    e->Ini()->WriteString(QStringLiteral("Oxadock_config"), QStringLiteral("password"),
-                          QStringLiteral("cfg_show:1;cfg_type:0;cfg_file:<app_path>VantoraConfig.ini;cfg_sect:DB;"
-                                         "cfg_name:Password;cfg_title:<app_title>密码;value_encrypt:1;value_encrypt_key:k1;"));
-    e->Ini()->WriteString(QStringLiteral("_config"), QStringLiteral("shop"),
-                          QStringLiteral("cfg_show:0;cfg_type:2;cfg_file:SOFTWARE\\Kavo\\Vantora;cfg_sect:HKEY_CURRENT_USER;"
-                                         "cfg_name:default;cfg_value:<app_path>shop;"));
+    e->Ini()->WriteString(
+        QStringLiteral("Oxadock_config"), QStringLiteral("password"),
+        QStringLiteral("cfg_show:1;cfg_type:0;cfg_file:<app_path>VantoraConfig.ini;cfg_sect:DB;"
+                       "cfg_name:Password;cfg_title:<app_title>密码;value_encrypt:1;value_encrypt_key:k1;"));
+    e->Ini()->WriteString(
+        QStringLiteral("_config"), QStringLiteral("shop"),
+        QStringLiteral("cfg_show:0;cfg_type:2;cfg_file:SOFTWARE\\Kavo\\Vantora;cfg_sect:HKEY_CURRENT_USER;"
+                       "cfg_name:default;cfg_value:<app_path>shop;"));
     EXPECT_EQ(e->LoadConfigItems(), 2);
     QString entry, value;
     ASSERT_TRUE(e->NextConfigPage(entry, value));
@@ -825,7 +849,8 @@ TEST_F(Runs, ConfigurationItemsAreWrittenAndReadBackEnciphered)
     e->ReadConfigItem(value, QString(), back);
     EXPECT_EQ(back, QStringLiteral("秘密"));
     e->WriteHiddenConfigItems();
-    EXPECT_EQ(TkvLib::RegRead(QStringLiteral("HKEY_CURRENT_USER"), QStringLiteral("SOFTWARE\\Kavo\\Vantora"), QString(), QString()),
+    EXPECT_EQ(TkvLib::RegRead(QStringLiteral("HKEY_CURRENT_USER"), QStringLiteral("SOFTWARE\\Kavo\\Vantora"), QString(),
+                              QString()),
               QStringLiteral("C:\\Kavo软件\\Vantora\\shop\\")); // a placeholder path without extension is a folder
 }
 
@@ -867,11 +892,9 @@ TEST_F(Runs, ReplacementRuleAndUpdateMode)
         const char *Replace, *Time;
         bool Replaced;
     } cases[] = {
-        {"", "2030-01-01 00:00:00", false},
-        {"0", "2030-01-01 00:00:00", false},
+        {"", "2030-01-01 00:00:00", false},  {"0", "2030-01-01 00:00:00", false},
         {"2", "2026-12-01 08:00:00", false}, // the same time as the target's
-        {"2", "2026-12-01 08:00:02", true},
-        {"1", "", true},
+        {"2", "2026-12-01 08:00:02", true},  {"1", "", true},
     };
     for (const Case &c : cases) {
         FDir.WriteFile(QStringLiteral("mirnel/drive_c/Kavo软件/Vantora/license.txt"), "old");
@@ -882,7 +905,8 @@ TEST_F(Runs, ReplacementRuleAndUpdateMode)
         QString erro;
         EXPECT_TRUE(e->PlaceFile(erro, QString(), QString::fromUtf8(c.Time), QString::fromUtf8(c.Replace), target,
                                  FDir.File(QStringLiteral("new.txt")), QString()));
-        EXPECT_EQ(readText(Root() + QStringLiteral("license.txt")), c.Replaced ? QStringLiteral("new") : QStringLiteral("old"))
+        EXPECT_EQ(readText(Root() + QStringLiteral("license.txt")),
+                  c.Replaced ? QStringLiteral("new") : QStringLiteral("old"))
             << c.Replace << ' ' << c.Time;
     }
     EXPECT_TRUE(QFileInfo::exists(FDir.File(QStringLiteral("new.txt"))));
@@ -945,7 +969,7 @@ TEST_F(Runs, BeforeFileTasksComeFromTheGroupsOwnSectionOrTheCommonOne)
         const char *Section, *Id, *Target, *Marker;
         bool Runs;
     } cases[] = {
-        {"_exec_2", "{A}", "readme.txt", "common_readme", true},     // the first group has no section
+        {"_exec_2", "{A}", "readme.txt", "common_readme", true},        // the first group has no section
         {"_exec_2", "{B}", "manual\\guide.txt", "common_guide", false}, // the second has its own
         {"Manual_exec_2", "{C}", "manual\\guide.txt", "manual_guide", true},
         {"Manual_exec_2", "{D}", "readme.txt", "manual_readme", false},
@@ -982,7 +1006,8 @@ bool anyKept(const QString &aFolder)
     QDirIterator it(aFolder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString f = it.next();
-        if (f.contains(QLatin1String(".kvbak")) || f.contains(QLatin1String(".kvnew")) || f.contains(QLatin1String(".kvpart")))
+        if (f.contains(QLatin1String(".kvbak")) || f.contains(QLatin1String(".kvnew")) ||
+            f.contains(QLatin1String(".kvpart")))
             return true;
     }
     return false;
@@ -1047,7 +1072,8 @@ TEST_F(Runs, AnUninstallThatKeepsTheFolderSaysWhy)
     QString erro;
     EXPECT_FALSE(e->DoUninstall(erro));
     EXPECT_EQ(e->KeptFolderReason(false), QString());
-    EXPECT_TRUE(e->KeptFolderReason(true).contains(QStringLiteral("C:\\Kavo软件\\Vantora\\"))) << e->KeptFolderReason(true).toStdString();
+    EXPECT_TRUE(e->KeptFolderReason(true).contains(QStringLiteral("C:\\Kavo软件\\Vantora\\")))
+        << e->KeptFolderReason(true).toStdString();
 }
 
 // An uninstall killed at any moment ends, after the next engine's start, either wholly installed
@@ -1106,7 +1132,9 @@ TEST_F(Runs, AKilledUninstallIsUndoneOrFinished)
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
-        { Engine e(TkvApp::mInstall); } // the next start
+        {
+            Engine e(TkvApp::mInstall);
+        } // the next start
         const QMap<QString, QByteArray> after = State();
         const bool keyed = os::Registry::KeyExists(os::RegRoot::LocalMachine, KKey, os::RegView::View64);
         EXPECT_FALSE(anyKept(Root()));
@@ -1116,7 +1144,8 @@ TEST_F(Runs, AKilledUninstallIsUndoneOrFinished)
             EXPECT_TRUE(after.value(QStringLiteral("@InstallItems")).contains("setup:1"));
             // An installation that came back has its shortcuts too.
             EXPECT_TRUE(QFileInfo::exists(desktop + QStringLiteral("Kavoro网店助手.lnk")));
-            EXPECT_TRUE(QFileInfo::exists(os::DesktopEntryFile(os::DesktopPlace::Desktop, QStringLiteral("Kavoro网店助手"))));
+            EXPECT_TRUE(
+                QFileInfo::exists(os::DesktopEntryFile(os::DesktopPlace::Desktop, QStringLiteral("Kavoro网店助手"))));
         } else {
             ++uninstalled;
             EXPECT_FALSE(keyed);
@@ -1124,7 +1153,8 @@ TEST_F(Runs, AKilledUninstallIsUndoneOrFinished)
             EXPECT_EQ(after.keys(), QStringList{QStringLiteral("@InstallItems")})
                 << after.keys().join(QLatin1Char(' ')).toStdString();
             EXPECT_FALSE(QFileInfo::exists(desktop + QStringLiteral("Kavoro网店助手.lnk")));
-            EXPECT_FALSE(QFileInfo::exists(os::DesktopEntryFile(os::DesktopPlace::Desktop, QStringLiteral("Kavoro网店助手"))));
+            EXPECT_FALSE(
+                QFileInfo::exists(os::DesktopEntryFile(os::DesktopPlace::Desktop, QStringLiteral("Kavoro网店助手"))));
         }
     }
     std::printf("killed uninstalls: %d undone, %d finished\n", installed, uninstalled);
@@ -1292,7 +1322,10 @@ TEST(Journal, TheUndoOfAKilledRunRefusesAPathWithALinkAmongItsParts)
         const char *Name;
         std::function<void(TkvJournal &, const QString &aTarget, const QString &aSource)> Run;
     } cases[] = {
-        {"placed a new file", [](TkvJournal &j, const QString &t, const QString &s) { ASSERT_TRUE(j.PlaceFile(s, t)); }},
+        {"placed a new file",
+         [](TkvJournal &j, const QString &t, const QString &s) {
+             ASSERT_TRUE(j.PlaceFile(s, t));
+         }},
         {"replaced a file",
          [](TkvJournal &j, const QString &t, const QString &s) {
              writeBytes(t, "old");
@@ -1353,7 +1386,8 @@ TEST_F(Runs, TheNextStartRemovesTheWorkFoldersOfKilledRuns)
     ASSERT_TRUE(QDir().mkpath(cache + QStringLiteral("1767225601_0123456789abcdef")));
     writeBytes(cache + QStringLiteral("notes/keep.txt"), "keep");
     const QString elsewhere = writeBytes(FDir.File(QStringLiteral("elsewhere/keep.txt")), "keep");
-    ASSERT_TRUE(QFile::link(QFileInfo(elsewhere).absolutePath(), cache + QStringLiteral("1767225602_fedcba9876543210")));
+    ASSERT_TRUE(
+        QFile::link(QFileInfo(elsewhere).absolutePath(), cache + QStringLiteral("1767225602_fedcba9876543210")));
     {
         Engine e(TkvApp::mInstall);
         QStringList now = QDir(cache).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
@@ -1363,7 +1397,8 @@ TEST_F(Runs, TheNextStartRemovesTheWorkFoldersOfKilledRuns)
     EXPECT_EQ(bytesOf(elsewhere), "keep");
     EXPECT_EQ(bytesOf(cache + QStringLiteral("notes/keep.txt")), "keep");
     EXPECT_EQ(open.Finish(), 0);
-    EXPECT_EQ(QDir(cache).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks), QStringList{QStringLiteral("notes")});
+    EXPECT_EQ(QDir(cache).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks),
+              QStringList{QStringLiteral("notes")});
 }
 
 TEST_F(Runs, AKilledRepairLeavesNoExtractionCopyNorKeptLink)
@@ -1394,7 +1429,9 @@ TEST_F(Runs, AKilledRepairLeavesNoExtractionCopyNorKeptLink)
         int status = 0;
         ::waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status));
-        { Engine e(TkvApp::mRepair); }
+        {
+            Engine e(TkvApp::mRepair);
+        }
         EXPECT_EQ(State(), before);
         EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("temp")));
     }
@@ -1411,7 +1448,9 @@ TEST_F(Runs, NoRunWritesOrDeletesThroughALinkedSubfolder)
     } cases[] = {{"repair", TkvApp::mRepair}, {"uninstall", TkvApp::mUninstall}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
-        { Engine e(TkvApp::mInstall); }
+        {
+            Engine e(TkvApp::mInstall);
+        }
         if (!os::Registry::KeyExists(os::RegRoot::LocalMachine, KKey, os::RegView::View64))
             Install();
         const QString outside = FDir.File(QStringLiteral("outside_%1/").arg(QString::fromUtf8(c.Name)));
@@ -1429,7 +1468,8 @@ TEST_F(Runs, NoRunWritesOrDeletesThroughALinkedSubfolder)
             EXPECT_TRUE(erro.contains(QLatin1String("10001.dat"))) << erro.toStdString();
         }
         const QStringList files = QDir(outside).entryList(QDir::Files | QDir::Hidden);
-        EXPECT_EQ(files, (QStringList{QStringLiteral("10001.dat"), QStringLiteral("10002.dat"), QStringLiteral("99999.dat")}));
+        EXPECT_EQ(files,
+                  (QStringList{QStringLiteral("10001.dat"), QStringLiteral("10002.dat"), QStringLiteral("99999.dat")}));
         for (const char *f : {"10001.dat", "10002.dat", "99999.dat"})
             EXPECT_EQ(bytesOf(outside + QString::fromUtf8(f)), QByteArray("someone else's ") + f);
         QFile::remove(Root() + QStringLiteral("data"));
@@ -1445,12 +1485,15 @@ TEST(SelfRemoval, TheHelperRemovesTheJournalOfTheFinishedUninstallOnceTheProgram
     dir.WriteFile(QStringLiteral("mirnel/drive_c/ProgramData/KvInstCache/journal_X.txt"), "C\n");
     dir.WriteFile(QStringLiteral("mirnel/drive_c/ProgramData/KvInstCache/other.txt"), "keep");
     // Only a journal is taken, never another file given in its place.
-    EXPECT_EQ(TkvLib::RunSelfDeleteHelper({QStringLiteral("0"), program, QStringLiteral("0"), QString(), QString(),
-                                           dir.File(QStringLiteral("mirnel/drive_c/ProgramData/KvInstCache/other.txt"))}),
-              0);
+    EXPECT_EQ(
+        TkvLib::RunSelfDeleteHelper({QStringLiteral("0"), program, QStringLiteral("0"), QString(), QString(),
+                                     dir.File(QStringLiteral("mirnel/drive_c/ProgramData/KvInstCache/other.txt"))}),
+        0);
     EXPECT_TRUE(QFileInfo::exists(dir.File(QStringLiteral("mirnel/drive_c/ProgramData/KvInstCache/other.txt"))));
     dir.WriteFile(QStringLiteral("mirnel/drive_c/Apps/Vantora/Uninstall1001.exe"), "u");
-    EXPECT_EQ(TkvLib::RunSelfDeleteHelper({QStringLiteral("0"), program, QStringLiteral("0"), QString(), QString(), journal}), 0);
+    EXPECT_EQ(
+        TkvLib::RunSelfDeleteHelper({QStringLiteral("0"), program, QStringLiteral("0"), QString(), QString(), journal}),
+        0);
     EXPECT_FALSE(QFileInfo::exists(program));
     EXPECT_FALSE(QFileInfo::exists(journal));
 }
@@ -1498,19 +1541,24 @@ TEST_F(Runs, TheRunningProgramQuestionsNameTheProgram)
         // The replacement last: it takes the running program's file away.
         {"a program to close",
          [&] {
-             e->RunExecTask(erro, QStringLiteral("{C}"), TkvApp::mInstall,
-                            QStringLiteral("exec_type:7;src_file:<app_path>Vantora.exe;is_not_autorun:1;setup_style:1;"));
+             e->RunExecTask(
+                 erro, QStringLiteral("{C}"), TkvApp::mInstall,
+                 QStringLiteral("exec_type:7;src_file:<app_path>Vantora.exe;is_not_autorun:1;setup_style:1;"));
          },
          QStringLiteral("检测到程序正在运行,请关闭程序“[Vantora.exe]”!")},
         {"a service to stop",
          [&] {
-             e->RunExecTask(erro, QStringLiteral("{S}"), TkvApp::mInstall,
-                            QStringLiteral("exec_type:7;is_service:1;service_name:KvNone;src_file:<app_path>Vantora.exe;"
-                                           "is_not_autorun:1;setup_style:1;"));
+             e->RunExecTask(
+                 erro, QStringLiteral("{S}"), TkvApp::mInstall,
+                 QStringLiteral("exec_type:7;is_service:1;service_name:KvNone;src_file:<app_path>Vantora.exe;"
+                                "is_not_autorun:1;setup_style:1;"));
          },
          QStringLiteral("检测到服务正在运行,请停止服务“[Vantora.exe]”!")},
         {"a program file to replace",
-         [&] { e->PlaceFile(erro, QString(), QString(), QStringLiteral("1"), target, FDir.File(QStringLiteral("new.exe")), QString()); },
+         [&] {
+             e->PlaceFile(erro, QString(), QString(), QStringLiteral("1"), target, FDir.File(QStringLiteral("new.exe")),
+                          QString());
+         },
          QStringLiteral("检测到程序“") + target + QStringLiteral("”正在运行，是否关闭？")},
     };
     for (const Case &c : cases) {

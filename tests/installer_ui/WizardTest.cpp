@@ -158,7 +158,8 @@ TEST_F(Wizard, InstallThroughModulesSettingsAndFinish)
     Click(FMain->ConfigPage->btnICFGNext);
     EXPECT_EQ(FMain->CurrentPage(), TMain::pgConfig);
     EXPECT_EQ(Boxes.value(0), Text("IDS_DAILOG_MESSAGE") + QStringLiteral("|请输入参数3参数！"));
-    EXPECT_EQ(E->Calls.filter(QStringLiteral("Write N")), (QStringList{QStringLiteral("Write N1=v1"), QStringLiteral("Write N2=v2")}));
+    EXPECT_EQ(E->Calls.filter(QStringLiteral("Write N")),
+              (QStringList{QStringLiteral("Write N1=v1"), QStringLiteral("Write N2=v2")}));
     FMain->ConfigPage->edtICfgItem[2]->setText(QStringLiteral("门店01"));
     Click(FMain->ConfigPage->btnICFGNext);
     ASSERT_EQ(FMain->CurrentPage(), TMain::pgConfig);
@@ -239,11 +240,13 @@ TEST_F(Wizard, EachModeRunsOnceAndEndsWhereItShould)
                 EXPECT_FALSE(FMain->StartPage->btnStart->isVisible());
                 EXPECT_FALSE(FMain->StartPage->lblOption->isVisible());
             }
-            TkvLabel *buttons[] = {FMain->StartPage->btnStart, FMain->StartPage->btnEdit, FMain->StartPage->btnRepair, FMain->StartPage->btnUnInstall};
+            TkvLabel *buttons[] = {FMain->StartPage->btnStart, FMain->StartPage->btnEdit, FMain->StartPage->btnRepair,
+                                   FMain->StartPage->btnUnInstall};
             Click(buttons[c.Button]);
             EXPECT_EQ(FMain->CurrentPage() == TMain::pgItems, c.ModulePage);
             if (c.ModulePage) {
-                EXPECT_EQ(FMain->ItemsPage->lblItemTitle->text(), QStringLiteral("请选择%1模块").arg(QString::fromUtf8(c.Title)));
+                EXPECT_EQ(FMain->ItemsPage->lblItemTitle->text(),
+                          QStringLiteral("请选择%1模块").arg(QString::fromUtf8(c.Title)));
                 Click(FMain->ItemsPage->btnItemsNext);
             }
             EXPECT_EQ(E->Calls.filter(QStringLiteral("Run")), QStringList{QStringLiteral("Run %1").arg(c.Mode)});
@@ -251,7 +254,8 @@ TEST_F(Wizard, EachModeRunsOnceAndEndsWhereItShould)
             if (ok) {
                 EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join(QLatin1Char('\n')).toStdString();
                 ASSERT_EQ(FMain->CurrentPage(), TMain::pgFinish);
-                EXPECT_EQ(FMain->FinishPage->lblFinishTitle->text(), QString::fromUtf8(c.Title) + QStringLiteral("成功"));
+                EXPECT_EQ(FMain->FinishPage->lblFinishTitle->text(),
+                          QString::fromUtf8(c.Title) + QStringLiteral("成功"));
                 Click(FMain->FinishPage->btnFinish);
                 EXPECT_EQ(E->Calls.filter(QStringLiteral("RunFinishTasks")),
                           QStringList{QStringLiteral("RunFinishTasks %1").arg(c.Mode)});
@@ -312,7 +316,8 @@ TEST_F(Wizard, AnUnlistedSystemAsksOnceAndNoStops)
         EXPECT_TRUE(FMain->StartPage->lblSysRequire->isVisible());
         Click(FMain->StartPage->btnStart);
         ASSERT_EQ(Boxes.size(), 1);
-        EXPECT_TRUE(Boxes[0].startsWith(Text("IDS_DAILOG_QUERY") + QLatin1Char('|') + Text("IDS_MSG_INSTALLSYSREQUIRE")));
+        EXPECT_TRUE(
+            Boxes[0].startsWith(Text("IDS_DAILOG_QUERY") + QLatin1Char('|') + Text("IDS_MSG_INSTALLSYSREQUIRE")));
         EXPECT_TRUE(Boxes[0].endsWith(QStringLiteral("系统要求：Windows 95,Windows 98")));
         EXPECT_EQ(E->Calls.filter(QStringLiteral("Run")).size(), answer == TkvLib::IDYES ? 1 : 0);
         FMain.reset();
@@ -347,7 +352,8 @@ TEST_F(Wizard, TheFolderButtonStaysInTheDriveMap)
     const QString c = os::DriveRoot(QLatin1Char('C'));
     ASSERT_FALSE(c.isEmpty());
     EXPECT_TRUE(FMain->StartPage->lblDriveMap->isVisible());
-    EXPECT_TRUE(FMain->StartPage->lblDriveMap->text().contains(c)) << FMain->StartPage->lblDriveMap->text().toStdString();
+    EXPECT_TRUE(FMain->StartPage->lblDriveMap->text().contains(c))
+        << FMain->StartPage->lblDriveMap->text().toStdString();
     QStringList starts;
     QString answer;
     FMain->FolderChooser = [&](QWidget *, const QString &, const QString &aStart) {
@@ -363,10 +369,13 @@ TEST_F(Wizard, TheFolderButtonStaysInTheDriveMap)
         QString Box, Answer, Start, Result;
         bool Refused;
     } cases[] = {
-        {"the box's deepest folder there", QStringLiteral("C:\\Apps\\网店助手\\新\\"), c + QStringLiteral("Apps/网店助手"),
-         c + QStringLiteral("Apps/网店助手"), QStringLiteral("C:\\Apps\\网店助手\\"), false},
-        {"a drive that is not there", QStringLiteral("Q:\\Kavo\\"), c + QStringLiteral("Apps"), c, QStringLiteral("C:\\Apps\\"), false},
-        {"a folder outside the map", QStringLiteral("C:\\无此目录\\"), outside, c, QStringLiteral("C:\\无此目录\\"), true},
+        {"the box's deepest folder there", QStringLiteral("C:\\Apps\\网店助手\\新\\"),
+         c + QStringLiteral("Apps/网店助手"), c + QStringLiteral("Apps/网店助手"),
+         QStringLiteral("C:\\Apps\\网店助手\\"), false},
+        {"a drive that is not there", QStringLiteral("Q:\\Kavo\\"), c + QStringLiteral("Apps"), c,
+         QStringLiteral("C:\\Apps\\"), false},
+        {"a folder outside the map", QStringLiteral("C:\\无此目录\\"), outside, c, QStringLiteral("C:\\无此目录\\"),
+         true},
         {"nothing chosen", QStringLiteral("C:\\无此目录\\"), QString(), c, QStringLiteral("C:\\无此目录\\"), false},
     };
     for (const Case &k : cases) {
@@ -484,13 +493,24 @@ TEST(Unattended, ArgumentsOfTheSwitch)
         bool Complete;
     } cases[] = {
         {{QStringLiteral("--unattended"), QStringLiteral("install")}, true, TkvApp::mInstall, 0, false},
-        {{QStringLiteral("--unattended"), QStringLiteral("change"), QStringLiteral("--select"), QStringLiteral("Docs=1"),
-          QStringLiteral("--select"), QStringLiteral("Pos=0")},
-         true, TkvApp::mChange, 2, false},
-        {{QStringLiteral("--unattended"), QStringLiteral("uninstall"), QStringLiteral("--complete")}, true, TkvApp::mUninstall, 0, true},
+        {{QStringLiteral("--unattended"), QStringLiteral("change"), QStringLiteral("--select"),
+          QStringLiteral("Docs=1"), QStringLiteral("--select"), QStringLiteral("Pos=0")},
+         true,
+         TkvApp::mChange,
+         2,
+         false},
+        {{QStringLiteral("--unattended"), QStringLiteral("uninstall"), QStringLiteral("--complete")},
+         true,
+         TkvApp::mUninstall,
+         0,
+         true},
         {{QStringLiteral("--unattended")}, false, -1, 0, false},
         {{QStringLiteral("--unattended"), QStringLiteral("remove")}, false, -1, 0, false},
-        {{QStringLiteral("--unattended"), QStringLiteral("change"), QStringLiteral("--select"), QStringLiteral("Docs")}, false, -1, 0, false},
+        {{QStringLiteral("--unattended"), QStringLiteral("change"), QStringLiteral("--select"), QStringLiteral("Docs")},
+         false,
+         -1,
+         0,
+         false},
         {{QStringLiteral("--unattended"), QStringLiteral("repair"), QStringLiteral("--quiet")}, false, -1, 0, false},
     };
     for (const Case &c : cases) {

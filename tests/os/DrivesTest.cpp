@@ -100,8 +100,8 @@ TEST_F(DriveMap, PathsThatLeaveTheirFolderAreRefused)
         const char *Path;
         bool Inside;
     } cases[] = {
-        {"sub/a.txt", true}, {"new/deep/a.txt", true}, {"../x", false},     {"sub/../../x", false},
-        {"out/x", false},    {"out", false},           {"", false},        {"sub/./a", true},
+        {"sub/a.txt", true}, {"new/deep/a.txt", true}, {"../x", false}, {"sub/../../x", false},
+        {"out/x", false},    {"out", false},           {"", false},     {"sub/./a", true},
     };
     for (const Case &c : cases)
         EXPECT_EQ(os::PathStaysInside(base, base + QLatin1Char('/') + QString::fromUtf8(c.Path)), c.Inside) << c.Path;

@@ -13,10 +13,14 @@ TEST(HostChannel, AMessageReachesTheHostOfTheSameFolderOnly)
     {
         os::HostChannelServer host;
         QString erro;
-        ASSERT_TRUE(host.Listen(folder.path(), [&](int aHandle, int aMsg, int aWParam) {
-            std::lock_guard<std::mutex> g(lock);
-            heard.push_back({aHandle, aMsg, aWParam});
-        }, erro)) << erro.toStdString();
+        ASSERT_TRUE(host.Listen(
+            folder.path(),
+            [&](int aHandle, int aMsg, int aWParam) {
+                std::lock_guard<std::mutex> g(lock);
+                heard.push_back({aHandle, aMsg, aWParam});
+            },
+            erro))
+            << erro.toStdString();
         // The sender returns once the host has handled the message.
         EXPECT_TRUE(os::SendHostMessage(folder.path(), 7, 1200, 1));
         EXPECT_TRUE(os::SendHostMessage(folder.path() + QStringLiteral("/"), 7, 1200, 0));

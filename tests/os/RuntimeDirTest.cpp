@@ -129,7 +129,8 @@ struct TPlanted
 };
 
 class RuntimeFallbackPlanted : public RuntimeFallback, public ::testing::WithParamInterface<TPlanted>
-{};
+{
+};
 
 TEST_P(RuntimeFallbackPlanted, IsRefusedForAFreshPrivateFolderAndNothingLandsInIt)
 {
@@ -153,21 +154,27 @@ TEST_P(RuntimeFallbackPlanted, IsRefusedForAFreshPrivateFolderAndNothingLandsInI
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RuntimeFallbackPlanted,
-    ::testing::Values(
-        TPlanted{"OwnedByAnotherUser", [](const QString &aFixed, const QString &) { makeDir(aFixed, 0700); }, true},
-        TPlanted{"OpenToEveryone", [](const QString &aFixed, const QString &) { makeDir(aFixed, 0777); }},
-        TPlanted{"WritableByItsGroup", [](const QString &aFixed, const QString &) { makeDir(aFixed, 0770); }},
-        TPlanted{"ReadableByOthersButNotOurs",
-                 [](const QString &aFixed, const QString &) { makeDir(aFixed, 0755); }, true},
-        TPlanted{"ALinkToAFolderOfTheUser",
-                 [](const QString &aFixed, const QString &aOther) {
-                     ASSERT_TRUE(QFile::link(aOther, aFixed));
-                 }},
-        TPlanted{"AFile",
-                 [](const QString &aFixed, const QString &) {
-                     QFile f(aFixed);
-                     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-                 }}),
+    ::testing::Values(TPlanted{"OwnedByAnotherUser",
+                               [](const QString &aFixed, const QString &) { makeDir(aFixed, 0700); }, true},
+                      TPlanted{"OpenToEveryone",
+                               [](const QString &aFixed, const QString &) {
+                                   makeDir(aFixed, 0777);
+                               }},
+                      TPlanted{"WritableByItsGroup",
+                               [](const QString &aFixed, const QString &) {
+                                   makeDir(aFixed, 0770);
+                               }},
+                      TPlanted{"ReadableByOthersButNotOurs",
+                               [](const QString &aFixed, const QString &) { makeDir(aFixed, 0755); }, true},
+                      TPlanted{"ALinkToAFolderOfTheUser",
+                               [](const QString &aFixed, const QString &aOther) {
+                                   ASSERT_TRUE(QFile::link(aOther, aFixed));
+                               }},
+                      TPlanted{"AFile",
+                               [](const QString &aFixed, const QString &) {
+                                   QFile f(aFixed);
+                                   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                               }}),
     [](const ::testing::TestParamInfo<TPlanted> &aInfo) { return std::string(aInfo.param.Name); });
 
 TEST_F(RuntimeFallback, IsCheckedAtEveryUse)
@@ -188,12 +195,13 @@ TEST(FontList, APlantedLineDeletesNothingOutsideTheFontsFolder)
     dir.WriteFile(QStringLiteral("victim/own.ttf"), "the user's file");
     dir.WriteFile(QStringLiteral("data/fonts/sub/deep.ttf"), "font in a subfolder");
     QDir().mkpath(dir.File(QStringLiteral("data/fonts")));
-    ASSERT_TRUE(QFile::link(dir.File(QStringLiteral("victim/own.ttf")), dir.File(QStringLiteral("data/fonts/link.ttf"))));
+    ASSERT_TRUE(
+        QFile::link(dir.File(QStringLiteral("victim/own.ttf")), dir.File(QStringLiteral("data/fonts/link.ttf"))));
     const QString fonts = UserFontsDir();
     ASSERT_TRUE(fonts.startsWith(dir.Path()));
-    const QStringList copies = {dir.File(QStringLiteral("victim/own.ttf")), fonts + QStringLiteral("../../victim/own.ttf"),
-                                fonts + QStringLiteral("link.ttf"), fonts + QStringLiteral("sub/deep.ttf"),
-                                QStringLiteral("victim/own.ttf")};
+    const QStringList copies = {dir.File(QStringLiteral("victim/own.ttf")),
+                                fonts + QStringLiteral("../../victim/own.ttf"), fonts + QStringLiteral("link.ttf"),
+                                fonts + QStringLiteral("sub/deep.ttf"), QStringLiteral("victim/own.ttf")};
     QByteArray list;
     for (int i = 0; i < copies.size(); ++i)
         list += QStringLiteral("/added/%1.ttf\t").arg(i).toUtf8() + copies[i].toUtf8() + '\n';
@@ -234,7 +242,8 @@ struct TBadFolder
 
 class RuntimeFromTheEnvironment : public RuntimeFallback,
                                   public ::testing::WithParamInterface<std::tuple<TSource, TBadFolder>>
-{};
+{
+};
 
 } // namespace
 
@@ -263,27 +272,31 @@ TEST_P(RuntimeFromTheEnvironment, AFolderThatBreaksTheRulesIsPassedOver)
         << FLog.Lines()[0].toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RuntimeFromTheEnvironment,
-    ::testing::Combine(
-        ::testing::Values(TSource{"Xdg", "XDG_RUNTIME_DIR"}, TSource{"Vantora", "VANTORA_RUNTIME_DIR"}),
-        ::testing::Values(
-            TBadFolder{"OwnedByAnotherUser",
-                       [](const QString &aDir, const QString &) {
-                           makeDir(aDir, 0700);
-                           GiveToAnotherUser(aDir);
-                       }},
-            TBadFolder{"OpenToEveryone", [](const QString &aDir, const QString &) { makeDir(aDir, 0777); }},
-            TBadFolder{"ALinkToAFolderOfTheUser",
-                       [](const QString &aDir, const QString &aOther) { ASSERT_TRUE(QFile::link(aOther, aDir)); }},
-            TBadFolder{"AFile",
-                       [](const QString &aDir, const QString &) {
-                           QFile f(aDir);
-                           ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-                       }})),
-    [](const ::testing::TestParamInfo<std::tuple<TSource, TBadFolder>> &aInfo) {
-        return std::string(std::get<0>(aInfo.param).Name) + std::get<1>(aInfo.param).Name;
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, RuntimeFromTheEnvironment,
+                         ::testing::Combine(::testing::Values(TSource{"Xdg", "XDG_RUNTIME_DIR"},
+                                                              TSource{"Vantora", "VANTORA_RUNTIME_DIR"}),
+                                            ::testing::Values(TBadFolder{"OwnedByAnotherUser",
+                                                                         [](const QString &aDir, const QString &) {
+                                                                             makeDir(aDir, 0700);
+                                                                             GiveToAnotherUser(aDir);
+                                                                         }},
+                                                              TBadFolder{"OpenToEveryone",
+                                                                         [](const QString &aDir, const QString &) {
+                                                                             makeDir(aDir, 0777);
+                                                                         }},
+                                                              TBadFolder{
+                                                                  "ALinkToAFolderOfTheUser",
+                                                                  [](const QString &aDir, const QString &aOther) {
+                                                                      ASSERT_TRUE(QFile::link(aOther, aDir));
+                                                                  }},
+                                                              TBadFolder{"AFile",
+                                                                         [](const QString &aDir, const QString &) {
+                                                                             QFile f(aDir);
+                                                                             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                                                                         }})),
+                         [](const ::testing::TestParamInfo<std::tuple<TSource, TBadFolder>> &aInfo) {
+                             return std::string(std::get<0>(aInfo.param).Name) + std::get<1>(aInfo.param).Name;
+                         });
 
 // The first source that passes is used: a refused VANTORA_RUNTIME_DIR falls to XDG_RUNTIME_DIR; a
 // missing folder is made private, one of ours that others could only read is closed.

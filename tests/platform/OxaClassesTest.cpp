@@ -124,7 +124,7 @@ TEST(OxaClasses, AFreshItemIsAllZeroAndItsDateIsWrittenAsNull)
     }
     QString erro;
     const QString sql = TKvRttiHelper::GetAdpterSql(item, QStringLiteral("ecp_t_item_info"), QStringLiteral("sku_id"),
-                                              QString(), 0, erro);
+                                                    QString(), 0, erro);
     ASSERT_FALSE(sql.isEmpty()) << erro.toStdString();
     const TKvProp *date = item.Props().Find(QStringLiteral("last_down_date"));
     EXPECT_EQ(TKvRttiHelper::SqlValue(*date, item).toLower(), QStringLiteral("null"));

@@ -462,7 +462,9 @@ TEST_F(WPAdapterTest, TheSpecialOrdersOfTheWindow)
     TOXAOrderList list;
     QString erro;
     ASSERT_EQ(Pull(list, erro), 1) << erro.toStdString();
-    auto order = [&](int n) -> const TOXAOrder & { return *list.Flist.at(n - 1); };
+    auto order = [&](int n) -> const TOXAOrder & {
+        return *list.Flist.at(n - 1);
+    };
 
     EXPECT_TRUE(order(2).FOrder.Fcoupons_no.isEmpty()) << "plain text is no coupon object";
     ASSERT_EQ(order(3).FOrderPay.size(), 1u);
@@ -498,18 +500,37 @@ TEST_F(WPAdapterTest, APullNeverEndsAsCompleteWithoutEveryPage)
         const char *text;
     } cases[] = {
         {"later page fails", orders, {{2, FakePlatform::Error(500, "busy")}}, -1, "busy[500]"},
-        {"later page has no data", orders, {{2, FakePlatform::NullData()}}, -1, "下载微盟旺铺订单出错：第2页请求无数据"},
+        {"later page has no data",
+         orders,
+         {{2, FakePlatform::NullData()}},
+         -1,
+         "下载微盟旺铺订单出错：第2页请求无数据"},
         {"later page is no page", orders, {{2, FakePlatform::Envelope("[]")}}, -1, "下载微盟旺铺订单出错："},
         {"later page is not JSON", orders, {{2, FakePlatform::NotJson()}}, -1, ""},
-        {"later page is short", orders, {{2, FakePlatform::WPPage(25, 2, orders.mid(20, 4))}}, -1,
+        {"later page is short",
+         orders,
+         {{2, FakePlatform::WPPage(25, 2, orders.mid(20, 4))}},
+         -1,
          "下载微盟旺铺订单出错：第2页只返回4条，应为5条"},
-        {"a row is null", orders, {{2, FakePlatform::WPPage(25, 2, QList<QByteArray>{"null"} + orders.mid(21, 4))}},
-         -1, "下载微盟旺铺订单出错："},
-        {"total changes", orders, {{2, FakePlatform::WPPage(26, 2, orders.mid(20, 6))}}, -1,
+        {"a row is null",
+         orders,
+         {{2, FakePlatform::WPPage(25, 2, QList<QByteArray>{"null"} + orders.mid(21, 4))}},
+         -1,
+         "下载微盟旺铺订单出错："},
+        {"total changes",
+         orders,
+         {{2, FakePlatform::WPPage(26, 2, orders.mid(20, 6))}},
+         -1,
          "下载微盟旺铺订单出错：分页期间记录总数由25变为26，请重新拉取"},
-        {"a row repeated in place of another", repeated, {}, -1,
+        {"a row repeated in place of another",
+         repeated,
+         {},
+         -1,
          "下载微盟旺铺订单出错：共25条，只收到24条不同记录，请重新拉取"},
-        {"rejected token on the first page", orders, {{1, FakePlatform::Error(80001, "invalid accesstoken")}}, -1,
+        {"rejected token on the first page",
+         orders,
+         {{1, FakePlatform::Error(80001, "invalid accesstoken")}},
+         -1,
          "店铺还未授权，请重新登录授权"},
         {"empty window", orders, {{1, FakePlatform::NullData()}}, 1, "请求无数据"},
     };
@@ -554,8 +575,7 @@ TEST_F(WPAdapterTest, ARowListedTwiceAcrossPagesIsKeptOnce)
 {
     QList<QByteArray> page2 = FakePlatform::WPOrders().mid(20);
     page2.prepend(FakePlatform::WPOrders()[19]);
-    fake.ServeWPPages(KOrders, FakePlatform::WPOrders(),
-                      {{2, FakePlatform::WPPage(25, 2, page2)}});
+    fake.ServeWPPages(KOrders, FakePlatform::WPOrders(), {{2, FakePlatform::WPPage(25, 2, page2)}});
     TOXAOrderList list;
     QString erro;
     ASSERT_EQ(Pull(list, erro), 1) << erro.toStdString();
@@ -568,9 +588,9 @@ TEST_F(WPAdapterTest, RefundsWithTheirStatusesStored)
     QList<QByteArray> rows;
     const int statuses[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
     for (int i = 0; i < 11; ++i)
-        rows.append("{\"order_no\":\"WP" + QByteArray::number(i) + "\",\"order_detail_id\":" +
-                    QByteArray::number(900 + i) + ",\"return_type\":2,\"return_status\":" +
-                    QByteArray::number(statuses[i]) +
+        rows.append("{\"order_no\":\"WP" + QByteArray::number(i) +
+                    "\",\"order_detail_id\":" + QByteArray::number(900 + i) +
+                    ",\"return_type\":2,\"return_status\":" + QByteArray::number(statuses[i]) +
                     ",\"return_amount\":12.5,\"reason\":\"破损\",\"carrier_name\":\"顺丰\",\"expressno\":\"SF9\","
                     "\"create_time\":\"2024-01-31 10:00:00\",\"update_time\":\"\"}");
     fake.ServeWPPages(KReturns, rows);

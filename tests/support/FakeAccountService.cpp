@@ -75,8 +75,8 @@ void FakeAccountService::SetAnswer(const TAnswer &aAnswer)
                       "<GetConnectDBParmResponse xmlns=\"" +
                       FNamespace.toUtf8() + "\">";
     if (aAnswer.Result)
-        body += "<GetConnectDBParmResult>" + QByteArray(*aAnswer.Result ? "true" : "false") +
-                "</GetConnectDBParmResult>";
+        body +=
+            "<GetConnectDBParmResult>" + QByteArray(*aAnswer.Result ? "true" : "false") + "</GetConnectDBParmResult>";
     body += "<aServerName>" + xmlText(aAnswer.Server) + "</aServerName><aDatabase>" + xmlText(aAnswer.Database) +
             "</aDatabase><conName>" + xmlText(aAnswer.ConName) + "</conName><aLogName>" + xmlText(login) +
             "</aLogName><aLogPass>" + xmlText(password) + "</aLogPass><aPort>" + QByteArray::number(aAnswer.Port) +
@@ -88,11 +88,11 @@ void FakeAccountService::SetAnswer(const TAnswer &aAnswer)
 
 void FakeAccountService::SetFault(const QString &aFaultString)
 {
-    TScriptedReply reply = TScriptedReply::Text(
-        "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><s:Fault>"
-        "<faultcode>s:Client</faultcode><faultstring xml:lang=\"zh-CN\">" +
-            xmlText(aFaultString) + "</faultstring></s:Fault></s:Body></s:Envelope>",
-        500);
+    TScriptedReply reply =
+        TScriptedReply::Text("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><s:Fault>"
+                             "<faultcode>s:Client</faultcode><faultstring xml:lang=\"zh-CN\">" +
+                                 xmlText(aFaultString) + "</faultstring></s:Fault></s:Body></s:Envelope>",
+                             500);
     reply.ContentType = "text/xml; charset=utf-8";
     SetEndpointReply(reply);
 }

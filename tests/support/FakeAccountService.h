@@ -34,7 +34,7 @@ public:
     LoopbackServer &Server() { return FServer; }
 
     void SetAnswer(const TAnswer &aAnswer);
-    void SetFault(const QString &aFaultString); // a SOAP fault with status 500
+    void SetFault(const QString &aFaultString);          // a SOAP fault with status 500
     void SetEndpointReply(const TScriptedReply &aReply); // anything else at the endpoint
     void SetWsdlReply(const TScriptedReply &aReply);
 
@@ -48,7 +48,6 @@ public:
     QByteArray Wsdl() const;
 
 private:
-
     QString FKey;
     QString FNamespace;
     LoopbackServer FServer;

@@ -2,9 +2,9 @@
 
 #include "os/AnsiCodePage.h"
 #include "sync/SqliteConnection.h"
-#include "tests/support/FakeUpgradeShapes.h"
 #include "tests/support/FakeBackOfficeCache.h"
 #include "tests/support/FakeBackOfficeShapes.h"
+#include "tests/support/FakeUpgradeShapes.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <map>
-#include <thread>
 #include <stdexcept>
+#include <thread>
 
 namespace testsupport {
 
@@ -53,8 +53,8 @@ bool keywordBeforeParen(const QString &w)
 
 bool knownFunction(const QString &w)
 {
-    static const QStringList f = {"count", "sum",   "min",   "max",     "avg",       "ifnull", "coalesce",
-                                  "abs",   "upper", "lower", "right",   "getdate",   "cast",   "charindex"};
+    static const QStringList f = {"count", "sum",   "min",   "max",   "avg",     "ifnull", "coalesce",
+                                  "abs",   "upper", "lower", "right", "getdate", "cast",   "charindex"};
     return f.contains(w);
 }
 
@@ -556,7 +556,9 @@ bool TParser::comparedWithNumberColumn(const Toks &t, size_t aAt) const
     if (!IsNumberSlot(lit) &&
         (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); })))
         return false;
-    const auto isOp = [&](size_t j) { return t[j].K == Tok::Punct && ops.contains(t[j].T); };
+    const auto isOp = [&](size_t j) {
+        return t[j].K == Tok::Punct && ops.contains(t[j].T);
+    };
     QString column;
     if (aAt >= 2 && isOp(aAt - 1) && t[aAt - 2].K == Tok::Word)
         column = t[aAt - 2].Low();
@@ -787,8 +789,7 @@ void prepareHandle(sqlite3 *aDb)
 {
     sqlite3_create_collation_v2(aDb, "tsql", SQLITE_UTF8, nullptr, tsqlCollation, nullptr);
     sqlite3_create_function_v2(aDb, "tsql_right", 2, SQLITE_UTF8, nullptr, rightFunction, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(aDb, "charindex", 2, SQLITE_UTF8, nullptr, charindexFunction, nullptr, nullptr,
-                               nullptr);
+    sqlite3_create_function_v2(aDb, "charindex", 2, SQLITE_UTF8, nullptr, charindexFunction, nullptr, nullptr, nullptr);
     PrepareFit(aDb);
 }
 
@@ -934,8 +935,9 @@ private:
         }
         if (fault == TFault::KeyTaken) {
             SetLastFailure(TFailure::DuplicateKey);
-            aErro = kPrefix + QStringLiteral("Violation of PRIMARY KEY constraint 'PK_injected'. Cannot insert duplicate "
-                                             "key in object 'dbo.injected'. (injected)");
+            aErro =
+                kPrefix + QStringLiteral("Violation of PRIMARY KEY constraint 'PK_injected'. Cannot insert duplicate "
+                                         "key in object 'dbo.injected'. (injected)");
             return false;
         }
         QString received;
@@ -1051,8 +1053,7 @@ private:
     }
 
     // The steps of a batch, their SQLite texts' slots filled from aShape's literals.
-    bool Steps(const std::vector<TStepPtr> &aSteps, const TShapeOf *aShape, vantora::TKvMemTable *aData,
-               QString &aErro)
+    bool Steps(const std::vector<TStepPtr> &aSteps, const TShapeOf *aShape, vantora::TKvMemTable *aData, QString &aErro)
     {
         const TShapeOf *outer = FShape;
         FShape = aShape;
@@ -1241,7 +1242,7 @@ private:
     vantora::SqliteConnection FInner;
     int FGeneration = -1;
     TTranslationCache FCache;
-    const TShapeOf *FShape = nullptr; // the batch whose kept steps run, with its literals
+    const TShapeOf *FShape = nullptr;    // the batch whose kept steps run, with its literals
     QHash<QString, TPrepared> FPrepared; // by the kept statement's SQLite text
     sqlite3 *FPreparedOn = nullptr;
 

@@ -146,7 +146,8 @@ void CreateClientTables(FakeBackOffice &aBackOffice)
         ADD_FAILURE() << "no UpList.txt in " << kSqlDir.toStdString();
     for (const QString &line : QString::fromUtf8(list.readAll()).split(QLatin1Char('\n'))) {
         const QStringList f = line.simplified().split(QLatin1Char(' '));
-        if (f.size() != 6 || f[0] != QLatin1String("99999") || f[3].compare(QLatin1String("TB"), Qt::CaseInsensitive) == 0)
+        if (f.size() != 6 || f[0] != QLatin1String("99999") ||
+            f[3].compare(QLatin1String("TB"), Qt::CaseInsensitive) == 0)
             continue;
         for (const QString &batch : vantora::TDBUpgrader::SplitBatches(ClientTableSql(f[5].chopped(4))))
             execOrFail(aBackOffice, batch);

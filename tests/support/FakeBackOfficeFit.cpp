@@ -164,11 +164,12 @@ void fitFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
             bool overflow = false;
             qint64 value = 0;
             if (!wholeText(text(), overflow, value)) {
-                refusal = w == wholeType(QStringLiteral("bigint"))
-                              ? QByteArray("Error converting data type varchar to bigint.")
-                              : QStringLiteral("Conversion failed when converting the varchar value '%1' to data type %2.")
-                                    .arg(text(), QLatin1String(w->Name))
-                                    .toUtf8();
+                refusal =
+                    w == wholeType(QStringLiteral("bigint"))
+                        ? QByteArray("Error converting data type varchar to bigint.")
+                        : QStringLiteral("Conversion failed when converting the varchar value '%1' to data type %2.")
+                              .arg(text(), QLatin1String(w->Name))
+                              .toUtf8();
             } else if (overflow || value < w->Min || value > w->Max) {
                 refusal = w == wholeType(QStringLiteral("bigint"))
                               ? QByteArray("Error converting data type varchar to bigint.")
@@ -191,10 +192,9 @@ void fitFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
             qint64 value = 0;
             if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) != 0 &&
                 t.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0 && !wholeText(t, overflow, value))
-                refusal =
-                    QStringLiteral("Conversion failed when converting the varchar value '%1' to data type bit.")
-                        .arg(text())
-                        .toUtf8();
+                refusal = QStringLiteral("Conversion failed when converting the varchar value '%1' to data type bit.")
+                              .arg(text())
+                              .toUtf8();
         }
     } else if (type == QLatin1String("decimal") || type == QLatin1String("numeric")) {
         double d = 0;

@@ -55,9 +55,10 @@ TStepPtr parseUpdateFrom(TParser &p)
 
     QStringList sets;
     for (const Toks &a : splitTopLevel(t, 3, from)) {
-        if (a.size() < 5 || a[0].T.compare(alias, Qt::CaseInsensitive) != 0 || !a[1].Is(".") ||
-            a[2].K != Tok::Word || !a[3].Is("="))
-            unknown(QStringLiteral("update ... from: an assignment that is not ") + alias + QStringLiteral(".column=..."));
+        if (a.size() < 5 || a[0].T.compare(alias, Qt::CaseInsensitive) != 0 || !a[1].Is(".") || a[2].K != Tok::Word ||
+            !a[3].Is("="))
+            unknown(QStringLiteral("update ... from: an assignment that is not ") + alias +
+                    QStringLiteral(".column=..."));
         sets << a[2].T + QStringLiteral("=") + p.Translate(Toks(a.begin() + 4, a.end()));
     }
 
@@ -68,7 +69,8 @@ TStepPtr parseUpdateFrom(TParser &p)
         if (name.compare(alias, Qt::CaseInsensitive) == 0) {
             const bool plain = s.size() == 2 && s[0].K == Tok::Word;
             if (!plain || !target.isEmpty())
-                unknown(QStringLiteral("update ... from: the target ") + alias + QStringLiteral(" is not one plain table"));
+                unknown(QStringLiteral("update ... from: the target ") + alias +
+                        QStringLiteral(" is not one plain table"));
             target = s[0].T;
         } else {
             sources << p.Translate(s);
@@ -95,8 +97,7 @@ void AddUpdateFromShapes(TShapeTable &aTable)
     aTable.push_back({"update A set A.column=... from",
                       [](const TParser &p) {
                           return p.At("update") && p.At("set", 2) && p.At(".", 4) && p.Peek(1).K == Tok::Word &&
-                                 p.Peek(3).K == Tok::Word &&
-                                 p.Peek(1).T.compare(p.Peek(3).T, Qt::CaseInsensitive) == 0;
+                                 p.Peek(3).K == Tok::Word && p.Peek(1).T.compare(p.Peek(3).T, Qt::CaseInsensitive) == 0;
                       },
                       parseUpdateFrom});
 }

@@ -41,10 +41,10 @@ inline void SeedItemCatalog(FakeBackOffice &aBackOffice, qint64 aSoftId, int aPl
                                           "99,'','2024-02-23 10:00:00'),"
                                           "(%1,'9005','X3002',0,'9005','X3002','运动中筒袜','运动中筒袜','1201',9.9,"
                                           "'I0005','2024-02-24 10:00:00')")
-                                .arg(ks));
+                               .arg(ks));
     aBackOffice.Seed(spu + QStringLiteral("(%1,'%2','9006','W9001',0,'9006','W9001','别家店铺的衬衫','别家店铺的衬衫',"
                                           "'1201',88,'','2024-02-25 10:00:00')")
-                                .arg(k, aShopId + QStringLiteral("9")));
+                               .arg(k, aShopId + QStringLiteral("9")));
     aBackOffice.Seed(QStringLiteral(
         "insert into bo_item values"
         "('I0006','T1003','法式方领衬衫','6901234500066','0','件','0101','B02','S01','S/M/L','方领衬衫',68,199,179,"

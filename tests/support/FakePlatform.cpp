@@ -268,14 +268,15 @@ QList<QByteArray> FakePlatform::WPOrders()
         default:
             break;
         }
-        QByteArray row = "{\"order_no\":\"" + no + "\",\"order_source\":\"微信\",\"order_type\":1,\"order_status\":" +
-                         QByteArray::number(n % 4) + ",\"order_flag\":2,\"order_flag_memo\":\"加急\",\"remark\":\"r" +
-                         QByteArray::number(n) + "\",\"create_time\":\"2024-01-31 12:00:00\",\"update_time\":"
-                                                 "\"2024-01-31 12:30:00\",\"pay_time\":\"2024-01-31 12:01:02\","
-                                                 "\"receive_time\":\"\",\"delivery_time\":\"bad\",\"goods_amount\":"
-                                                 "100,\"discount_amount\":10,\"coupon_amount\":5,\"point_use\":50,"
-                                                 "\"point_amount\":0.5,\"real_amount\":84.5,\"is_onlinepay\":true,"
-                                                 "\"pay_status\":" +
+        QByteArray row = "{\"order_no\":\"" + no +
+                         "\",\"order_source\":\"微信\",\"order_type\":1,\"order_status\":" + QByteArray::number(n % 4) +
+                         ",\"order_flag\":2,\"order_flag_memo\":\"加急\",\"remark\":\"r" + QByteArray::number(n) +
+                         "\",\"create_time\":\"2024-01-31 12:00:00\",\"update_time\":"
+                         "\"2024-01-31 12:30:00\",\"pay_time\":\"2024-01-31 12:01:02\","
+                         "\"receive_time\":\"\",\"delivery_time\":\"bad\",\"goods_amount\":"
+                         "100,\"discount_amount\":10,\"coupon_amount\":5,\"point_use\":50,"
+                         "\"point_amount\":0.5,\"real_amount\":84.5,\"is_onlinepay\":true,"
+                         "\"pay_status\":" +
                          QByteArray::number(payStatus) + "," + pay + "," + coupon +
                          ",\"member_id\":\"M1\",\"open_id\":\"oid-1\",\"sender_name\":\"店\",\"sender_tel\":\"0571\","
                          "\"sender_address\":\"仓\",\"receiver_name\":\"张三\",\"receiver_tel\":\"138\","

@@ -96,8 +96,8 @@ Toks lex(const QString &s)
 
 bool objectKind(const Tok &t)
 {
-    return t.Is("table") || t.Is("view") || t.Is("function") || t.Is("procedure") || t.Is("proc") ||
-           t.Is("trigger") || t.Is("index") || t.Is("unique") || t.Is("clustered") || t.Is("nonclustered");
+    return t.Is("table") || t.Is("view") || t.Is("function") || t.Is("procedure") || t.Is("proc") || t.Is("trigger") ||
+           t.Is("index") || t.Is("unique") || t.Is("clustered") || t.Is("nonclustered");
 }
 
 bool startsStatement(const Toks &t, size_t i)
@@ -138,7 +138,8 @@ QString sqlite(const Toks &t, size_t aFrom, size_t aTo)
     QStringList out;
     for (size_t i = aFrom; i < aTo; ++i) {
         const Tok &k = t[i];
-        if (k.IsName() && k.T.compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0 && i + 1 < aTo && t[i + 1].Is(".")) {
+        if (k.IsName() && k.T.compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0 && i + 1 < aTo &&
+            t[i + 1].Is(".")) {
             ++i;
             continue;
         }
@@ -298,10 +299,7 @@ private:
         FP = FT.size();
         if (!aRun)
             return true;
-        const char *xtype = kind.Is("view")      ? "V"
-                            : kind.Is("trigger") ? "TR"
-                            : kind.Is("function") ? "FN"
-                                                  : "P";
+        const char *xtype = kind.Is("view") ? "V" : kind.Is("trigger") ? "TR" : kind.Is("function") ? "FN" : "P";
         const bool exists = Exists(name, "'U','V','FN','P','TR'");
         if (create && exists) {
             aErro = kPrefix + QStringLiteral("There is already an object named '") + name +
@@ -320,15 +318,15 @@ private:
                 unknown(QStringLiteral("view without as"));
             const QString quoted = QLatin1Char('"') + name + QLatin1Char('"');
             return (create || Exec(QStringLiteral("drop view ") + quoted, aErro)) &&
-                   Exec(QStringLiteral("create view ") + quoted + QStringLiteral(" as ") + sqlite(FT, as + 1, FT.size()),
+                   Exec(QStringLiteral("create view ") + quoted + QStringLiteral(" as ") +
+                            sqlite(FT, as + 1, FT.size()),
                         aErro);
         }
         return Exec(QStringLiteral("create table if not exists fake_sysobjects(name text primary key, xtype text)"),
                     aErro) &&
-               Exec(QStringLiteral("insert or replace into fake_sysobjects values('") + QString(name).replace(
-                                                                                          QLatin1Char('\''),
-                                                                                          QLatin1String("''")) +
-                        QStringLiteral("','") + QString::fromLatin1(xtype) + QStringLiteral("')"),
+               Exec(QStringLiteral("insert or replace into fake_sysobjects values('") +
+                        QString(name).replace(QLatin1Char('\''), QLatin1String("''")) + QStringLiteral("','") +
+                        QString::fromLatin1(xtype) + QStringLiteral("')"),
                     aErro);
     }
 
@@ -447,10 +445,10 @@ private:
             else if (i < end && FT[i].Is(")"))
                 --depth;
             if (i == end || (depth == 0 && FT[i].Is(","))) {
-                if (aRun && !(Exec(QStringLiteral("alter table ") + quoted + QStringLiteral(" add column ") +
-                                       Column(FT, c, i),
-                                   aErro) &&
-                              Declare(name, c, i, aErro)))
+                if (aRun &&
+                    !(Exec(QStringLiteral("alter table ") + quoted + QStringLiteral(" add column ") + Column(FT, c, i),
+                           aErro) &&
+                      Declare(name, c, i, aErro)))
                     return false;
                 c = i + 1;
             }

@@ -84,8 +84,7 @@ TFault FaultPlan::Draw(const QString &aWhere, const QList<TFault> &aFaults)
 
 const QList<TFault> &FaultPlan::HttpFaults()
 {
-    static const QList<TFault> f = {TFault::Status500, TFault::Cut, TFault::Reset, TFault::Garbage,
-                                    TFault::Truncated};
+    static const QList<TFault> f = {TFault::Status500, TFault::Cut, TFault::Reset, TFault::Garbage, TFault::Truncated};
     return f;
 }
 
@@ -129,7 +128,9 @@ LoopbackServer::THandler FaultPlan::Wrap(LoopbackServer::THandler aHandler)
 
 std::function<TFault(const QString &)> FaultPlan::StatementDraw()
 {
-    return [this](const QString &aSql) { return Draw(aSql.simplified().left(60), StatementFaults()); };
+    return [this](const QString &aSql) {
+        return Draw(aSql.simplified().left(60), StatementFaults());
+    };
 }
 
 int FaultPlan::Bounded(int aBound)

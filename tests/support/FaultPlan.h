@@ -24,15 +24,15 @@ namespace testsupport {
 
 enum class TFault {
     None,
-    Status500,  // the server fails
-    Cut,        // the connection closes without a reply
-    Reset,      // the connection is aborted
-    Garbage,    // 200 with a body that is no reply of the platform
-    Truncated,  // the reply announces its whole body and stops halfway
-    Refused,    // a statement fails before it runs
-    ReplyLost,  // a statement runs, then the connection drops before its reply
-    Dead,       // after DieAfter: nothing reaches the other side any more
-    KeyTaken,   // a statement fails unrun as SQL Server's 2627: another session inserted the key first
+    Status500, // the server fails
+    Cut,       // the connection closes without a reply
+    Reset,     // the connection is aborted
+    Garbage,   // 200 with a body that is no reply of the platform
+    Truncated, // the reply announces its whole body and stops halfway
+    Refused,   // a statement fails before it runs
+    ReplyLost, // a statement runs, then the connection drops before its reply
+    Dead,      // after DieAfter: nothing reaches the other side any more
+    KeyTaken,  // a statement fails unrun as SQL Server's 2627: another session inserted the key first
 };
 
 const char *FaultName(TFault aFault);

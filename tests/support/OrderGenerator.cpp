@@ -62,8 +62,8 @@ std::pair<qint64, qint64> WPWindow(const QJsonObject &aBody, qint64 aNowMs)
 // A page of aRows of the smart-retail kind.
 TScriptedReply ECPage(int aTotal, int aPage, const QList<QByteArray> &aRows)
 {
-    return FakePlatform::Envelope("{\"totalCount\":" + Num(aTotal) + ",\"pageSize\":" + Num(KPage) + ",\"pageNum\":" +
-                                  Num(aPage) + ",\"pageList\":[" + aRows.join(',') + "]}");
+    return FakePlatform::Envelope("{\"totalCount\":" + Num(aTotal) + ",\"pageSize\":" + Num(KPage) +
+                                  ",\"pageNum\":" + Num(aPage) + ",\"pageList\":[" + aRows.join(',') + "]}");
 }
 
 template<class T>
@@ -110,10 +110,13 @@ const OrderGenerator::TChange *OrderGenerator::TOrder::At(qint64 aNowMs) const
 OrderGenerator::OrderGenerator(quint64 aSeed, const TOptions &aOptions)
 {
     std::mt19937_64 rng(aSeed ^ 0x5eed0fca11ULL);
-    auto below = [&rng](qint64 aBound) { return std::uniform_int_distribution<qint64>(0, aBound - 1)(rng); };
+    auto below = [&rng](qint64 aBound) {
+        return std::uniform_int_distribution<qint64>(0, aBound - 1)(rng);
+    };
     const int skus = std::max(aOptions.Skus, aOptions.Lines);
     for (int s = 0; s < skus; ++s)
-        FSkus.append({7100 + s / 3, 710000 + s, QStringLiteral("G%1").arg(s / 3), QStringLiteral("G%1-%2").arg(s / 3).arg(s)});
+        FSkus.append(
+            {7100 + s / 3, 710000 + s, QStringLiteral("G%1").arg(s / 3), QStringLiteral("G%1-%2").arg(s / 3).arg(s)});
     const qint64 span = std::max<qint64>(aOptions.SpanMs / 1000, 1);
     for (int n = 0; n < aOptions.Orders; ++n) {
         TOrder o;
@@ -179,8 +182,9 @@ QByteArray OrderGenerator::ECDetail(const TOrder &aOrder, qint64 aNowMs) const
     const QByteArray amount = Money(aOrder.Amount());
     return "{\"orderNo\":" + Num(aOrder.No) + ",\"processStoreId\":" + Num(aOrder.StoreId) +
            ",\"orderStatus\":" + Num(ECStatus(status)) + ",\"orderStatusName\":\"s" + Num(ECStatus(status)) +
-           "\",\"createTime\":" + Num(aOrder.Changes.first().AtMs) + ",\"channelTypeName\":\"小程序\",\"goodsAmount\":" +
-           amount + ",\"totalAmount\":" + amount + ",\"paymentAmount\":" + amount +
+           "\",\"createTime\":" + Num(aOrder.Changes.first().AtMs) +
+           ",\"channelTypeName\":\"小程序\",\"goodsAmount\":" + amount + ",\"totalAmount\":" + amount +
+           ",\"paymentAmount\":" + amount +
            ",\"paymentInfo\":{\"paymentType\":1,\"paymentStatus\":1,\"paymentTypeName\":\"微信支付\",\"tradeId\":\"T" +
            Num(aOrder.No) + "\",\"channelTrxNo\":\"C" + Num(aOrder.No) + "\"},\"itemList\":[" + lines.join(',') + "]}";
 }
@@ -210,76 +214,84 @@ QByteArray OrderGenerator::WPRow(const TOrder &aOrder, qint64 aNowMs) const
 void OrderGenerator::ServeEC(FakePlatform &aFake, std::function<qint64()> aNowMs, FaultPlan *aPlan) const
 {
     LoopbackServer &s = aFake.Server();
-    s.On(FakePlatform::ApiPath(QString::fromLatin1(ECListPath)), Through(aPlan, [this, aNowMs](const TRecordedRequest &r) {
-        const QJsonObject body = BodyOf(r);
-        const QJsonObject q = body.value(QLatin1String("queryParameter")).toObject();
-        const int page = body.value(QLatin1String("pageNum")).toInt();
-        const QList<const TOrder *> all = Listed(StampValue(q.value(QLatin1String("updateStartTime"))),
-                                                 StampValue(q.value(QLatin1String("updateEndTime"))), aNowMs());
-        QList<QByteArray> rows;
-        for (const TOrder *o : PageOf(all, page, KPage))
-            rows.append("{\"orderNo\":" + Num(o->No) + "}");
-        return ECPage(int(all.size()), page, rows);
-    }));
-    s.On(FakePlatform::ApiPath(QString::fromLatin1(ECDetailPath)), Through(aPlan, [this, aNowMs](const TRecordedRequest &r) {
-        const qint64 no = BodyOf(r).value(QLatin1String("orderNo")).toInteger();
-        const qint64 now = aNowMs();
-        if (const TOrder *o = Find(no); o && o->At(now))
-            return FakePlatform::Envelope(ECDetail(*o, now));
-        return FakePlatform::Error(50001, "order not found");
-    }));
-    s.On(FakePlatform::ApiPath(QString::fromLatin1(ECRightsPath)), Through(aPlan, [this, aNowMs](const TRecordedRequest &r) {
-        const int page = BodyOf(r).value(QLatin1String("pageNum")).toInt();
-        const qint64 now = aNowMs();
-        QList<QByteArray> all;
-        for (const TOrder &o : FOrders)
-            if (o.RefundAtMs > 0 && o.RefundAtMs <= now)
-                all.append("{\"id\":" + Num(o.No - 9'000'000'000'000) + ",\"orderNo\":" + Num(o.No) +
-                           ",\"processStoreId\":" + Num(o.StoreId) +
-                           ",\"rightsType\":1,\"rightsStatus\":3,\"rightsStatusName\":\"已退款\",\"refundAmount\":" +
-                           Money(o.Lines.first().Amount()) + ",\"flagContent\":\"不想要了\"}");
-        return ECPage(int(all.size()), page, PageOf(all, page, KPage));
-    }));
+    s.On(FakePlatform::ApiPath(QString::fromLatin1(ECListPath)),
+         Through(aPlan, [this, aNowMs](const TRecordedRequest &r) {
+             const QJsonObject body = BodyOf(r);
+             const QJsonObject q = body.value(QLatin1String("queryParameter")).toObject();
+             const int page = body.value(QLatin1String("pageNum")).toInt();
+             const QList<const TOrder *> all = Listed(StampValue(q.value(QLatin1String("updateStartTime"))),
+                                                      StampValue(q.value(QLatin1String("updateEndTime"))), aNowMs());
+             QList<QByteArray> rows;
+             for (const TOrder *o : PageOf(all, page, KPage))
+                 rows.append("{\"orderNo\":" + Num(o->No) + "}");
+             return ECPage(int(all.size()), page, rows);
+         }));
+    s.On(FakePlatform::ApiPath(QString::fromLatin1(ECDetailPath)),
+         Through(aPlan, [this, aNowMs](const TRecordedRequest &r) {
+             const qint64 no = BodyOf(r).value(QLatin1String("orderNo")).toInteger();
+             const qint64 now = aNowMs();
+             if (const TOrder *o = Find(no); o && o->At(now))
+                 return FakePlatform::Envelope(ECDetail(*o, now));
+             return FakePlatform::Error(50001, "order not found");
+         }));
+    s.On(FakePlatform::ApiPath(QString::fromLatin1(ECRightsPath)),
+         Through(aPlan, [this, aNowMs](const TRecordedRequest &r) {
+             const int page = BodyOf(r).value(QLatin1String("pageNum")).toInt();
+             const qint64 now = aNowMs();
+             QList<QByteArray> all;
+             for (const TOrder &o : FOrders)
+                 if (o.RefundAtMs > 0 && o.RefundAtMs <= now)
+                     all.append(
+                         "{\"id\":" + Num(o.No - 9'000'000'000'000) + ",\"orderNo\":" + Num(o.No) +
+                         ",\"processStoreId\":" + Num(o.StoreId) +
+                         ",\"rightsType\":1,\"rightsStatus\":3,\"rightsStatusName\":\"已退款\",\"refundAmount\":" +
+                         Money(o.Lines.first().Amount()) + ",\"flagContent\":\"不想要了\"}");
+             return ECPage(int(all.size()), page, PageOf(all, page, KPage));
+         }));
 }
 
 void OrderGenerator::ServeWP(FakePlatform &aFake, std::function<qint64()> aNowMs, FaultPlan *aPlan) const
 {
     LoopbackServer &s = aFake.Server();
-    s.On(FakePlatform::ApiPath(QString::fromLatin1(WPOrdersPath)), Through(aPlan, [this, aNowMs](const TRecordedRequest &r) {
-        const QJsonObject body = BodyOf(r);
-        const int page = body.value(QLatin1String("page_no")).toInt();
-        const int size = body.value(QLatin1String("page_size")).toInt(KPage);
-        const qint64 now = aNowMs();
-        const auto [start, end] = WPWindow(body, now);
-        const QList<const TOrder *> all = Listed(start, end, now);
-        QList<QByteArray> rows;
-        for (const TOrder *o : PageOf(all, page, size))
-            rows.append(WPRow(*o, now));
-        return FakePlatform::WPPage(int(all.size()), page, rows, size);
-    }));
-    s.On(FakePlatform::ApiPath(QString::fromLatin1(WPOrderPath)), Through(aPlan, [this, aNowMs](const TRecordedRequest &r) {
-        const QString no = BodyOf(r).value(QLatin1String("order_no")).toString();
-        const qint64 now = aNowMs();
-        if (const TOrder *o = no.startsWith(QLatin1String("WP")) ? Find(no.mid(2).toLongLong()) : nullptr; o && o->At(now))
-            return FakePlatform::Envelope(WPRow(*o, now));
-        return FakePlatform::Error(50001, "order not found");
-    }));
-    s.On(FakePlatform::ApiPath(QString::fromLatin1(WPReturnsPath)), Through(aPlan, [this, aNowMs](const TRecordedRequest &r) {
-        const QJsonObject body = BodyOf(r);
-        const int page = body.value(QLatin1String("page_no")).toInt();
-        const int size = body.value(QLatin1String("page_size")).toInt(KPage);
-        const qint64 now = aNowMs();
-        const auto [start, end] = WPWindow(body, now);
-        QList<QByteArray> all;
-        for (const TOrder &o : FOrders)
-            if (o.RefundAtMs > 0 && o.RefundAtMs <= now && o.RefundAtMs >= start && o.RefundAtMs <= end)
-                all.append("{\"order_no\":\"" + o.OrderNo(true).toLatin1() + "\",\"order_detail_id\":" +
-                           Num(o.No - 9'000'000'000'000) + ",\"return_type\":1,\"return_status\":5," +
-                           "\"return_amount\":" + Money(o.Lines.first().Amount()) + ",\"reason\":\"不想要了\"," +
-                           "\"create_time\":\"" + Stamp(o.RefundAtMs) + "\",\"update_time\":\"" + Stamp(o.RefundAtMs) +
-                           "\"}");
-        return FakePlatform::WPPage(int(all.size()), page, PageOf(all, page, size), size);
-    }));
+    s.On(FakePlatform::ApiPath(QString::fromLatin1(WPOrdersPath)),
+         Through(aPlan, [this, aNowMs](const TRecordedRequest &r) {
+             const QJsonObject body = BodyOf(r);
+             const int page = body.value(QLatin1String("page_no")).toInt();
+             const int size = body.value(QLatin1String("page_size")).toInt(KPage);
+             const qint64 now = aNowMs();
+             const auto [start, end] = WPWindow(body, now);
+             const QList<const TOrder *> all = Listed(start, end, now);
+             QList<QByteArray> rows;
+             for (const TOrder *o : PageOf(all, page, size))
+                 rows.append(WPRow(*o, now));
+             return FakePlatform::WPPage(int(all.size()), page, rows, size);
+         }));
+    s.On(FakePlatform::ApiPath(QString::fromLatin1(WPOrderPath)),
+         Through(aPlan, [this, aNowMs](const TRecordedRequest &r) {
+             const QString no = BodyOf(r).value(QLatin1String("order_no")).toString();
+             const qint64 now = aNowMs();
+             if (const TOrder *o = no.startsWith(QLatin1String("WP")) ? Find(no.mid(2).toLongLong()) : nullptr;
+                 o && o->At(now))
+                 return FakePlatform::Envelope(WPRow(*o, now));
+             return FakePlatform::Error(50001, "order not found");
+         }));
+    s.On(FakePlatform::ApiPath(QString::fromLatin1(WPReturnsPath)),
+         Through(aPlan, [this, aNowMs](const TRecordedRequest &r) {
+             const QJsonObject body = BodyOf(r);
+             const int page = body.value(QLatin1String("page_no")).toInt();
+             const int size = body.value(QLatin1String("page_size")).toInt(KPage);
+             const qint64 now = aNowMs();
+             const auto [start, end] = WPWindow(body, now);
+             QList<QByteArray> all;
+             for (const TOrder &o : FOrders)
+                 if (o.RefundAtMs > 0 && o.RefundAtMs <= now && o.RefundAtMs >= start && o.RefundAtMs <= end)
+                     all.append("{\"order_no\":\"" + o.OrderNo(true).toLatin1() + "\",\"order_detail_id\":" +
+                                Num(o.No - 9'000'000'000'000) + ",\"return_type\":1,\"return_status\":5," +
+                                "\"return_amount\":" + Money(o.Lines.first().Amount()) + ",\"reason\":\"不想要了\"," +
+                                "\"create_time\":\"" + Stamp(o.RefundAtMs) + "\",\"update_time\":\"" +
+                                Stamp(o.RefundAtMs) + "\"}");
+             return FakePlatform::WPPage(int(all.size()), page, PageOf(all, page, size), size);
+         }));
 }
 
 } // namespace testsupport

@@ -14,8 +14,8 @@
 // the client's TkvLib::GetMillTimeStamp of its clock as the present time. Changes fall on whole
 // seconds (the shop kind's windows are). Orders go to the stores of StoreIds; the SPUs and SKUs
 // are those of Skus().
-#include "tests/support/FaultPlan.h"
 #include "tests/support/FakePlatform.h"
+#include "tests/support/FaultPlan.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -61,7 +61,7 @@ public:
         qint64 StoreId;
         QList<TChange> Changes; // the first is the creation
         QList<TLine> Lines;
-        qint64 RefundAtMs = 0;  // 0: none
+        qint64 RefundAtMs = 0; // 0: none
         double Amount() const;
         QString OrderNo(bool aShopKind) const; // "WP" + No for the shop kind
         // The last change at or before aNowMs; null before the creation.

@@ -14,10 +14,10 @@
 
 using namespace vantora;
 using namespace synctest;
-using testsupport::FakePlatform;
-using testsupport::TScriptedReply;
 using ::testing::_;
 using ::testing::Invoke;
+using testsupport::FakePlatform;
+using testsupport::TScriptedReply;
 
 #define S(x) QStringLiteral(x)
 
@@ -64,20 +64,20 @@ struct DownloadTest : AppHelperFixture
         On("ec/goods/queryGoodsList", FakePlatform::Envelope(Page(int(rows.size()), rows)));
         fake.Server().On(FakePlatform::ApiPath(S("ec/goods/queryGoodsDetail")),
                          [details](const testsupport::TRecordedRequest &r) {
-                             const QString id =
-                                 QJsonDocument::fromJson(r.Body).object().value(S("goodsId")).toString();
+                             const QString id = QJsonDocument::fromJson(r.Body).object().value(S("goodsId")).toString();
                              return FakePlatform::Envelope(details.value(id, "{}"));
                          });
     }
     // A row of ecp_t_item_info bound to a back-office item.
     void SeedItem(const char *aSpu, const char *aSku, int aFlag)
     {
-        bo.Seed(S("insert into ecp_t_item_info(soft_id,plat_id,mrch_id,shop_id,spu_id,sku_id,sku_flag,spu_name,item_no,"
-                  "item_subno,item_name,item_barcode,prop_type,batch_no,color_no,cm_no) values(%1,17,'%2','%3','%4','%5',"
-                  "%6,'旧','I%5','N%5','品%5','B%5','3','P1','RED','XL')")
-                    .arg(KSoftId)
-                    .arg(mrch, shop, QString::fromLatin1(aSpu), QString::fromLatin1(aSku))
-                    .arg(aFlag));
+        bo.Seed(
+            S("insert into ecp_t_item_info(soft_id,plat_id,mrch_id,shop_id,spu_id,sku_id,sku_flag,spu_name,item_no,"
+              "item_subno,item_name,item_barcode,prop_type,batch_no,color_no,cm_no) values(%1,17,'%2','%3','%4','%5',"
+              "%6,'旧','I%5','N%5','品%5','B%5','3','P1','RED','XL')")
+                .arg(KSoftId)
+                .arg(mrch, shop, QString::fromLatin1(aSpu), QString::fromLatin1(aSku))
+                .arg(aFlag));
     }
     QStringList Items()
     {
@@ -143,7 +143,8 @@ TEST_F(DownloadTest, CarriersSitesCategoriesAndGroupsAreStoredOnceEach)
     On("ec/merchant/findPickUpSiteByPage",
        FakePlatform::Envelope(Page(1, {"{\"siteId\":31,\"siteName\":\"自提点A\",\"storeId\":5001,\"isUse\":1,"
                                        "\"bussinessDay\":[1,3]}"})));
-    On("ec/category/queryCategoryTree", FakePlatform::Envelope("{\"categoryList\":[{\"categoryId\":1,\"title\":\"食品\"}]}"));
+    On("ec/category/queryCategoryTree",
+       FakePlatform::Envelope("{\"categoryList\":[{\"categoryId\":1,\"title\":\"食品\"}]}"));
     On("ec/category/queryChildrenCategory",
        FakePlatform::Envelope("{\"categoryList\":[{\"categoryId\":11,\"title\":\"饮料\"}]}"));
     On("ec/goodsClassify/queryClassifyInfoList",
@@ -232,8 +233,8 @@ TEST_F(DownloadTest, ARefusedItemRowIsLoggedAndTheRowsAfterItAreStored)
         << erro.toStdString();
     EXPECT_TRUE(erro.contains(S("disk full"))) << erro.toStdString();
     EXPECT_EQ(Rows(S("select spu_id,sku_id,spu_name from ecp_t_item_info order by spu_id,sku_id")),
-              (QStringList{S("101|101|新101"), S("101|S1|新101"), S("101|S2|旧"), S("201|201|新201"),
-                           S("201|T2|新201"), S("301|301|新301"), S("301|U1|新301")}))
+              (QStringList{S("101|101|新101"), S("101|S1|新101"), S("101|S2|旧"), S("201|201|新201"), S("201|T2|新201"),
+                           S("301|301|新301"), S("301|U1|新301")}))
         << "S2 is still listed and keeps its row; S3 is not and goes; T1 alone is missing";
     for (const char *key : {"商品[101/S2]存储失败：", "商品[201/T1]存储失败："})
         EXPECT_TRUE(log.Text().contains(QString::fromUtf8(key))) << key;
@@ -333,8 +334,10 @@ TEST_F(DownloadTest, AnItemDownloadEndsWhereTheServerIsGone)
 TEST_F(DownloadTest, AnInsertThatMeetsAKeyInsertedMeanwhileIsDoneAgainAsAnUpdate)
 {
     On("ec/merchant/queryStoreList",
-       FakePlatform::Envelope(Page(1, {"{\"id\":5001,\"storeName\":\"西湖店\",\"storeStatus\":1,\"onlineStatus\":1}"})));
-    On("ec/category/queryCategoryTree", FakePlatform::Envelope("{\"categoryList\":[{\"categoryId\":1,\"title\":\"食品\"}]}"));
+       FakePlatform::Envelope(
+           Page(1, {"{\"id\":5001,\"storeName\":\"西湖店\",\"storeStatus\":1,\"onlineStatus\":1}"})));
+    On("ec/category/queryCategoryTree",
+       FakePlatform::Envelope("{\"categoryList\":[{\"categoryId\":1,\"title\":\"食品\"}]}"));
     On("ec/category/queryChildrenCategory", FakePlatform::Envelope("{\"categoryList\":[]}"));
     ListGoods({{"101", {"S1"}}});
     const struct
@@ -346,21 +349,27 @@ TEST_F(DownloadTest, AnInsertThatMeetsAKeyInsertedMeanwhileIsDoneAgainAsAnUpdate
         const char *query;
         QStringList want;
     } cases[] = {
-        {"store", "ecp_t_store",
+        {"store",
+         "ecp_t_store",
          "insert into ecp_t_store(soft_id,plat_id,mrch_id,shop_id,store_id,store_name,branch_no) "
          "values(1001,17,'%1','S1',5001,'别的会话','01')",
          [&](QString &e) { return app->ECPShopStore(17, mrch, shop, e); },
-         "select store_id,store_name,branch_no from ecp_t_store where store_id=5001", {S("5001|西湖店|01")}},
-        {"category", "ecp_t_item_category",
+         "select store_id,store_name,branch_no from ecp_t_store where store_id=5001",
+         {S("5001|西湖店|01")}},
+        {"category",
+         "ecp_t_item_category",
          "insert into ecp_t_item_category(soft_id,plat_id,mrch_id,category_id,category_name) "
          "values(1001,17,'%1','1','别的会话')",
          [&](QString &e) { return app->ECPItemCategoryDownload(17, mrch, e); },
-         "select category_id,category_name from ecp_t_item_category", {S("1|食品")}},
-        {"item", "ecp_t_item_info",
+         "select category_id,category_name from ecp_t_item_category",
+         {S("1|食品")}},
+        {"item",
+         "ecp_t_item_info",
          "insert into ecp_t_item_info(soft_id,plat_id,mrch_id,shop_id,spu_id,sku_id,sku_flag,spu_name,item_no) "
          "values(1001,17,'%1','S1','101','S1',1,'别的会话','I9')",
          [&](QString &e) { return ItemDownload(e); },
-         "select sku_id,spu_name,item_no from ecp_t_item_info where sku_id='S1'", {S("S1|新101|I9")}},
+         "select sku_id,spu_name,item_no from ecp_t_item_info where sku_id='S1'",
+         {S("S1|新101|I9")}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -393,7 +402,8 @@ struct ShopInfoTest : DownloadTest
     void ShopWithLogo(const QString &aLogoUrl)
     {
         On("open/usercenter/getWeimobUserInfo",
-           FakePlatform::Envelope("{\"pid\":\"4000123\",\"name\":\"茶铺\",\"avatarUrl\":\"" + aLogoUrl.toUtf8() + "\"}"));
+           FakePlatform::Envelope("{\"pid\":\"4000123\",\"name\":\"茶铺\",\"avatarUrl\":\"" + aLogoUrl.toUtf8() +
+                                  "\"}"));
     }
     QString Logo(const QString &aPathAndQuery) { return fake.Server().Url(aPathAndQuery); }
 };
@@ -406,8 +416,9 @@ TEST_F(ShopInfoTest, TheShopRowIsStoredWithoutTokens)
     for (int round = 0; round < 2; ++round) {
         QString erro;
         ASSERT_TRUE(app->ECPShopInfo(17, mrch, erro)) << erro.toStdString();
-        EXPECT_EQ(Rows(S("select soft_id,plat_id,mrch_id,shop_id,shop_name,access_token,refresh_token from ecp_t_shop")),
-                  QStringList{S("1001|17|") + mrch + S("|4000123|茶铺||")});
+        EXPECT_EQ(
+            Rows(S("select soft_id,plat_id,mrch_id,shop_id,shop_name,access_token,refresh_token from ecp_t_shop")),
+            QStringList{S("1001|17|") + mrch + S("|4000123|茶铺||")});
     }
     EXPECT_TRUE(AppVar->ShopLogoFile.isEmpty());
 }

@@ -9,9 +9,9 @@
 #include "platform/OxaHelperWMWPUtil.h"
 #include "platform/WMHelperUtil.h"
 #include "sync/AppHelperUtil.h"
+#include "tests/platform/OxaFakeAdapter.h"
 #include "tests/support/FakeBackOffice.h"
 #include "tests/support/FakeBackOfficeData.h"
-#include "tests/platform/OxaFakeAdapter.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/FakeTicks.h"
 #include "tests/support/TestCA.h"
@@ -20,8 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
-#include <ostream>
 #include <mutex>
+#include <ostream>
 
 // Readable texts in the test output.
 inline void PrintTo(const QString &aText, std::ostream *aOut)
@@ -169,7 +169,9 @@ struct AppHelperFixture : ::testing::Test
         TAppHelperEnv env;
         env.DM = std::make_unique<TAppDM>(bo.NewConnection(), nullptr);
         env.Pooler = &pooler;
-        env.ModuleClass = [this] { return std::make_unique<TDMObj>(bo.NewConnection()); };
+        env.ModuleClass = [this] {
+            return std::make_unique<TDMObj>(bo.NewConnection());
+        };
         env.WorkerPause = &pause;
         env.Clock = &clock;
         env.Sleep = [this](int aMs) {

@@ -25,7 +25,9 @@ struct AppHelperTest : AppHelperFixture
     void SeedStore(qint64 aStoreId, const QString &aBranch, const QString &aWarehouse, const QString &aPos,
                    const QString &aCashier)
     {
-        auto q = [](const QString &v) { return v == S("NULL") ? v : S("'") + v + S("'"); };
+        auto q = [](const QString &v) {
+            return v == S("NULL") ? v : S("'") + v + S("'");
+        };
         const TOXAShop *shop = app->CurrShop();
         bo.Seed(S("insert into ecp_t_store(soft_id,plat_id,mrch_id,shop_id,store_id,branch_no,branch_store_no,"
                   "branch_jh_no,branch_oper_id) values(%1,17,'%2','%3',%4,%5,%6,%7,%8)")

@@ -90,8 +90,8 @@ struct OrderTest : AppHelperFixture
     void AddOrder(qint64 aNo, int aPlatformStatus, double aPaid = 20)
     {
         listed.append(aNo);
-        details[aNo] = "{\"orderNo\":" + QByteArray::number(aNo) + ",\"orderStatus\":" +
-                       QByteArray::number(aPlatformStatus) +
+        details[aNo] = "{\"orderNo\":" + QByteArray::number(aNo) +
+                       ",\"orderStatus\":" + QByteArray::number(aPlatformStatus) +
                        ",\"processStoreId\":7,\"totalAmount\":20,\"paymentAmount\":" + QByteArray::number(aPaid) +
                        ",\"paymentInfo\":{\"paymentType\":1,\"paymentStatus\":2,\"paymentTypeName\":\"微信支付\","
                        "\"tradeId\":\"T" +
@@ -357,8 +357,8 @@ TEST_F(OrderTest, TheRoadsLookUpsSeekThroughAnIndex)
         SCOPED_TRACE(c.Name);
         const QString plan = bo.QueryPlan(c.Sql).join(QLatin1Char('\n'));
         EXPECT_TRUE(plan.contains(QLatin1String(c.Index))) << plan.toStdString();
-        EXPECT_FALSE(plan.contains(QLatin1String("SCAN ecp_t_order\n")) || plan.endsWith(QLatin1String("SCAN ecp_t_order")) ||
-                     plan.contains(QLatin1String("SCAN b")))
+        EXPECT_FALSE(plan.contains(QLatin1String("SCAN ecp_t_order\n")) ||
+                     plan.endsWith(QLatin1String("SCAN ecp_t_order")) || plan.contains(QLatin1String("SCAN b")))
             << plan.toStdString();
     }
 }
@@ -388,8 +388,8 @@ TEST_F(OrderTest, TheHandOverChecksInTheirOrder)
         {"unpaid within the tolerance", "N4", 2, 20.0000005, 20, nullptr, 7, "12", 1, "订单同步到收银系统成功！"},
         {"a store without a binding", "N5", 2, 20, 20, nullptr, 8, "12", -1,
          "订单对应的线下门店还未指定发货门店，请到我的店铺对应！"},
-        {"its own binding lacks the cashier, the store's is whole", "N6", 2, 20, 20, "'02','0201','201',''", 7, "12",
-         1, "订单同步到收银系统成功！"},
+        {"its own binding lacks the cashier, the store's is whole", "N6", 2, 20, 20, "'02','0201','201',''", 7, "12", 1,
+         "订单同步到收银系统成功！"},
         {"its own binding whole", "N7", 2, 20, 20, "'02','0201','201','1201'", 8, "12", 1, "订单同步到收银系统成功！"},
     };
     bo.Seed(S("insert into ecp_t_store(soft_id,plat_id,mrch_id,shop_id,store_id,branch_no,branch_store_no,"
@@ -420,8 +420,8 @@ TEST_F(OrderTest, TheHandOverChecksInTheirOrder)
         QString erro;
         EXPECT_EQ(HandOver(c.Order, erro), c.Result);
         EXPECT_EQ(erro, QString::fromUtf8(c.Text));
-        const QStringList row = Rows(S("select branch_no,store_no,jh_no,oper_id from ecp_t_order where order_no='") +
-                                     order + S("'"));
+        const QStringList row =
+            Rows(S("select branch_no,store_no,jh_no,oper_id from ecp_t_order where order_no='") + order + S("'"));
         if (QByteArray(c.Order) == "N6") {
             EXPECT_EQ(row, QStringList{S("01|0101|101|1101")}) << "all four come from the store binding";
             EXPECT_EQ(Batches("update ecp_t_order set  branch_no="), updatesBefore + 1);
@@ -431,8 +431,8 @@ TEST_F(OrderTest, TheHandOverChecksInTheirOrder)
             EXPECT_EQ(Batches("update ecp_t_order set  branch_no="), updatesBefore) << "nothing to write";
         }
     }
-    EXPECT_EQ(Sales(), (QStringList{S("XSN4|01|0101|101|1101"), S("XSN6|01|0101|101|1101"),
-                                    S("XSN7|02|0201|201|1201")}));
+    EXPECT_EQ(Sales(),
+              (QStringList{S("XSN4|01|0101|101|1101"), S("XSN6|01|0101|101|1101"), S("XSN7|02|0201|201|1201")}));
 }
 
 TEST_F(OrderTest, AnOrderHandedOverBeforeIsNeverHandedOverAgain)
@@ -516,7 +516,7 @@ TEST_F(OrderTest, OwedHandOversAreTriedAFewAtATimeLessAndLessOftenAndLoggedOnceU
     const int unpaid = TAppHelper::HandOverRetryMax + 5;
     QString erro;
     for (int no = 1; no <= unpaid; ++no) {
-        AddOrder(200 + no, 3, 10); // paid 10 of 20: the back office refuses each until it is paid
+        AddOrder(200 + no, 3, 10);                 // paid 10 of 20: the back office refuses each until it is paid
         if (listed.size() == 13 || no == unpaid) { // one page per pull
             ASSERT_EQ(Pull(erro), 1) << erro.toStdString();
             listed.clear();
@@ -524,7 +524,9 @@ TEST_F(OrderTest, OwedHandOversAreTriedAFewAtATimeLessAndLessOftenAndLoggedOnceU
     }
     // Their last change on the client's clock (the adapter of this fixture stamps the machine's).
     bo.Seed(S("update ecp_t_order set update_date='%1'").arg(clock.Now().toString(S("yyyy-MM-dd hh:mm:ss"))));
-    const auto tries = [this] { return Batches("select * from ecp_t_order where plat_id="); };
+    const auto tries = [this] {
+        return Batches("select * from ecp_t_order where plat_id=");
+    };
     const int inPull = tries();
     EXPECT_EQ(inPull, unpaid);
 
@@ -677,7 +679,9 @@ TEST_F(OrderTest, RefundsAreWrittenPageByPageAndALostPageFailsThePull)
     }
     bool losePage2 = true;
     int writtenBeforePage2 = -1;
-    const auto written = [this] { return Count("select count(*) from ecp_t_order where refund_no<>''"); };
+    const auto written = [this] {
+        return Count("select count(*) from ecp_t_order where refund_no<>''");
+    };
     fake.Server().On(FakePlatform::ApiPath(QString::fromLatin1(KRights)), [&](const TRecordedRequest &r) {
         const int page = int(BodyNumber(r, "pageNum"));
         if (page == 2) {

@@ -7,11 +7,11 @@
 
 using namespace vantora;
 using namespace synctest;
-using testsupport::FakePlatform;
 using ::testing::_;
 using ::testing::InSequence;
 using ::testing::Invoke;
 using ::testing::Return;
+using testsupport::FakePlatform;
 
 #define S(x) QStringLiteral(x)
 
@@ -47,7 +47,10 @@ struct OrderJobTest : AppHelperFixture
     {
         return Rows(S("select ''||last_trans_date from ecp_t_trans_record where trans_flag='ecp_t_order'"));
     }
-    int ListRequests() { return int(fake.Server().RequestsTo(FakePlatform::ApiPath(S("ec/order/queryOrderList"))).size()); }
+    int ListRequests()
+    {
+        return int(fake.Server().RequestsTo(FakePlatform::ApiPath(S("ec/order/queryOrderList"))).size());
+    }
 };
 
 } // namespace
@@ -73,10 +76,11 @@ TEST_F(OrderJobTest, TheWindowMovesOnlyAfterTheOrdersAndTheRefundsWerePulled)
 // when the pull was over.
 TEST_F(OrderJobTest, TheNextWindowStartsAtTheEndThePullTookNotWhenItWasOver)
 {
-    fake.Server().On(FakePlatform::ApiPath(QString::fromLatin1(KRights)), [this](const testsupport::TRecordedRequest &) {
-        clock.AddMSecs(7000);
-        return EmptyPage();
-    });
+    fake.Server().On(FakePlatform::ApiPath(QString::fromLatin1(KRights)),
+                     [this](const testsupport::TRecordedRequest &) {
+                         clock.AddMSecs(7000);
+                         return EmptyPage();
+                     });
     clock.Set(QDateTime(QDate(2024, 3, 1), QTime(9, 31, 5)));
     StartWorker();
     pause.Pass();

@@ -32,17 +32,16 @@ protected:
     QString Save(const TOXAOrderInfo &aOrder)
     {
         QString res;
-        const QString sql = TKvRttiHelper::GetAdpterSql(aOrder, QStringLiteral("ecp_t_order"),
-                                                        QStringLiteral("soft_id,plat_id,mrch_id,shop_id,store_id,order_no"),
-                                                        QString(), 0, res);
+        const QString sql = TKvRttiHelper::GetAdpterSql(
+            aOrder, QStringLiteral("ecp_t_order"), QStringLiteral("soft_id,plat_id,mrch_id,shop_id,store_id,order_no"),
+            QString(), 0, res);
         if (sql.isEmpty())
             return res;
         return dm.SqlExec(res, sql) ? QStringLiteral("ok") : res;
     }
     QString Stored(const QString &aColumn, const QString &aNo)
     {
-        const TKvMemTable t =
-            Rows(QStringLiteral("select %1 from ecp_t_order where order_no='%2'").arg(aColumn, aNo));
+        const TKvMemTable t = Rows(QStringLiteral("select %1 from ecp_t_order where order_no='%2'").arg(aColumn, aNo));
         return t.RecordCount() == 1 ? t.Value(0, 0).toString() : QStringLiteral("<no row>");
     }
     void Reconnect()
@@ -84,7 +83,8 @@ TEST_F(ColumnFitTest, ARemarkWithANulIsStoredWithoutIt)
     EXPECT_TRUE(log.Text().contains(QStringLiteral("order_remark"))) << log.Text().toStdString();
     // The hand-written statements quote through the same helper.
     QString res;
-    ASSERT_TRUE(dm.AddRefetchOrder(res, 16, M, S, QStringLiteral("O2"), QStringLiteral("a") + QChar(0) + QStringLiteral("b")))
+    ASSERT_TRUE(
+        dm.AddRefetchOrder(res, 16, M, S, QStringLiteral("O2"), QStringLiteral("a") + QChar(0) + QStringLiteral("b")))
         << res.toStdString();
     EXPECT_EQ(Rows(QStringLiteral("select fail_erro from ecp_t_order_refetch")).Value(0, 0).toString(),
               QStringLiteral("ab"));

@@ -61,11 +61,12 @@ protected:
                       aErro = QStringLiteral("[执行]disk full");
                       return false;
                   }
-                  return DM.SqlExec(aErro, QStringLiteral("if exists(select 1 from ecp_t_system where soft_id=1 and "
-                                                          "sys_id=%1) update ecp_t_system set sys_value=%2 where "
-                                                          "soft_id=1 and sys_id=%1 else insert into "
-                                                          "ecp_t_system(soft_id,sys_id,sys_name,sys_value) values(1,%1,%3,%2)")
-                                                   .arg(SqlQuoted(aId), SqlQuoted(aValue.toString()), SqlQuoted(aName)));
+                  return DM.SqlExec(aErro,
+                                    QStringLiteral("if exists(select 1 from ecp_t_system where soft_id=1 and "
+                                                   "sys_id=%1) update ecp_t_system set sys_value=%2 where "
+                                                   "soft_id=1 and sys_id=%1 else insert into "
+                                                   "ecp_t_system(soft_id,sys_id,sys_name,sys_value) values(1,%1,%3,%2)")
+                                        .arg(SqlQuoted(aId), SqlQuoted(aValue.toString()), SqlQuoted(aName)));
               })
     {
         QString res;
@@ -74,13 +75,15 @@ protected:
     }
     QString Stamp()
     {
-        return DM.SqlValue(QStringLiteral("select sys_value from ecp_t_system where soft_id=1 and sys_id='DBLastUpdateVer'"),
-                           QString())
+        return DM
+            .SqlValue(QStringLiteral("select sys_value from ecp_t_system where soft_id=1 and sys_id='DBLastUpdateVer'"),
+                      QString())
             .toString();
     }
     bool Exists(const char *aName)
     {
-        return DM.SqlCount(QStringLiteral("select 1 from sysobjects where name=") + SqlQuoted(QString::fromUtf8(aName))) > 0;
+        return DM.SqlCount(QStringLiteral("select 1 from sysobjects where name=") +
+                           SqlQuoted(QString::fromUtf8(aName))) > 0;
     }
     QStringList Ddl() const
     {
@@ -102,23 +105,26 @@ protected:
     QString Erro;
 };
 
-const char *const kItemTable = "if not exists(select 1 from sysobjects where name='t_item')\r\n"
-                               "CREATE TABLE [dbo].[t_item]([item_no] [varchar](20) NOT NULL, [qty] [decimal](18,4) NULL,\r\n"
-                               "  CONSTRAINT [PK_t_item] PRIMARY KEY CLUSTERED ([item_no] ASC)) ON [PRIMARY]\r\n"
-                               "go\r\n"
-                               "if not exists(select 1 from sysobjects a, syscolumns b where a.id=b.id and "
-                               "a.name='t_item' and b.name='memo')\r\n"
-                               "  alter table dbo.t_item add memo varchar(max) null\r\n"
-                               "  GO  \r\n";
+const char *const kItemTable =
+    "if not exists(select 1 from sysobjects where name='t_item')\r\n"
+    "CREATE TABLE [dbo].[t_item]([item_no] [varchar](20) NOT NULL, [qty] [decimal](18,4) NULL,\r\n"
+    "  CONSTRAINT [PK_t_item] PRIMARY KEY CLUSTERED ([item_no] ASC)) ON [PRIMARY]\r\n"
+    "go\r\n"
+    "if not exists(select 1 from sysobjects a, syscolumns b where a.id=b.id and "
+    "a.name='t_item' and b.name='memo')\r\n"
+    "  alter table dbo.t_item add memo varchar(max) null\r\n"
+    "  GO  \r\n";
 
 } // namespace
 
 TEST_F(DBUpgraderTest, AFreshDatabaseGetsEveryScriptAndASecondRunChangesNothing)
 {
     WriteScripts(Dir, QStringLiteral("99999"),
-                 {{20, "ECP_261216_1010", "VW", "v_item", "[dbo].[v_item]\r\nas select item_no, isnull(qty,0) as qty from t_item"},
+                 {{20, "ECP_261216_1010", "VW", "v_item",
+                   "[dbo].[v_item]\r\nas select item_no, isnull(qty,0) as qty from t_item"},
                   {10, "ECP_261216_1000", "TB", "t_item", kItemTable},
-                  {30, "ECP_261216_1020", "FN", "fn_qty", "dbo.fn_qty(@a varchar(20)) returns table as return (select 1 as x)"}});
+                  {30, "ECP_261216_1020", "FN", "fn_qty",
+                   "dbo.fn_qty(@a varchar(20)) returns table as return (select 1 as x)"}});
     WriteScripts(Dir, QStringLiteral("20101"),
                  {{10, "ECP_261216_1030", "PR", "pr_ecp_x", "pr_ecp_x @a int as begin select @a end"}});
 
@@ -128,16 +134,20 @@ TEST_F(DBUpgraderTest, AFreshDatabaseGetsEveryScriptAndASecondRunChangesNothing)
     EXPECT_TRUE(Exists("v_item"));
     EXPECT_TRUE(Exists("fn_qty"));
     EXPECT_TRUE(Exists("pr_ecp_x"));
-    EXPECT_EQ(DM.SqlCount(QStringLiteral("select 1 from sysobjects a, syscolumns b where a.id=b.id and a.name='t_item' and b.name='memo'")), 1);
+    EXPECT_EQ(DM.SqlCount(QStringLiteral(
+                  "select 1 from sysobjects a, syscolumns b where a.id=b.id and a.name='t_item' and b.name='memo'")),
+              1);
     EXPECT_EQ(Stamp(), QStringLiteral("ECP_261216_1030"));
     const QStringList first = Ddl();
     // In order, the table script batch by batch without its go lines, objects made new.
-    EXPECT_TRUE(first.contains(QStringLiteral("create view [dbo].[v_item]\r\nas select item_no, isnull(qty,0) as qty from t_item")));
-    EXPECT_TRUE(first.contains(QStringLiteral("create function dbo.fn_qty(@a varchar(20)) returns table as return (select 1 as x)")));
+    EXPECT_TRUE(first.contains(
+        QStringLiteral("create view [dbo].[v_item]\r\nas select item_no, isnull(qty,0) as qty from t_item")));
+    EXPECT_TRUE(first.contains(
+        QStringLiteral("create function dbo.fn_qty(@a varchar(20)) returns table as return (select 1 as x)")));
     EXPECT_TRUE(first.contains(QStringLiteral("create procedure pr_ecp_x @a int as begin select @a end")));
     for (const QString &b : BO.Batches())
-        EXPECT_FALSE(QRegularExpression(QStringLiteral("^\\s*go\\s*$"), QRegularExpression::MultilineOption |
-                                                                           QRegularExpression::CaseInsensitiveOption)
+        EXPECT_FALSE(QRegularExpression(QStringLiteral("^\\s*go\\s*$"),
+                                        QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption)
                          .match(b)
                          .hasMatch())
             << b.toStdString();
@@ -172,10 +182,11 @@ TEST_F(DBUpgraderTest, OnlyNewerScriptsRunAndExistingObjectsAreAltered)
 
 TEST_F(DBUpgraderTest, AFailingScriptStopsTheUpgradeAndKeepsTheStamp)
 {
-    WriteScripts(Dir, QStringLiteral("99999"),
-                 {{10, "ECP_261216_1000", "TB", "t_item", kItemTable},
-                  {20, "ECP_261216_1010", "TB", "t_bad", "create table t_ok(a int)\r\ngo\r\ncreate table t_item(a int)"},
-                  {30, "ECP_261216_1020", "TB", "t_late", "create table t_late(a int)"}});
+    WriteScripts(
+        Dir, QStringLiteral("99999"),
+        {{10, "ECP_261216_1000", "TB", "t_item", kItemTable},
+         {20, "ECP_261216_1010", "TB", "t_bad", "create table t_ok(a int)\r\ngo\r\ncreate table t_item(a int)"},
+         {30, "ECP_261216_1020", "TB", "t_late", "create table t_late(a int)"}});
     WriteScripts(Dir, QStringLiteral("20101"), {{10, "ECP_261216_1030", "XX", "", "update t_item set qty=0"}});
     EXPECT_FALSE(Upgrader.DBUpgrader(QStringLiteral("20101"), 2, Erro));
     EXPECT_TRUE(Erro.startsWith(QStringLiteral("升级数据库表失败：[执行]"))) << Erro.toStdString();
@@ -255,13 +266,11 @@ TEST(DBUpgraderRules, ObjectNamesAreFoundWithSchemaBracketsAndParameters)
     const struct
     {
         const char *script, *want;
-    } cases[] = {{"v_item as select 1", "v_item"},
-                 {"fn_ecp_get_item_stock(@a int) returns table", "fn_ecp_get_item_stock"},
-                 {"dbo.fn_x (@a int)", "fn_x"},
-                 {"[dbo].[v item]\r\nas select 1", "v item"},
-                 {"[dbo].[fn.y](@a int)", "fn.y"},
-                 {"\r\n  pr_ecp_x\r\n@a int as", "pr_ecp_x"},
-                 {"tg_order\ton t_item", "tg_order"}};
+    } cases[] = {
+        {"v_item as select 1", "v_item"},   {"fn_ecp_get_item_stock(@a int) returns table", "fn_ecp_get_item_stock"},
+        {"dbo.fn_x (@a int)", "fn_x"},      {"[dbo].[v item]\r\nas select 1", "v item"},
+        {"[dbo].[fn.y](@a int)", "fn.y"},   {"\r\n  pr_ecp_x\r\n@a int as", "pr_ecp_x"},
+        {"tg_order\ton t_item", "tg_order"}};
     for (const auto &c : cases)
         EXPECT_EQ(TDBUpgrader::ObjectName(QString::fromUtf8(c.script)), QString::fromUtf8(c.want)) << c.script;
 }
@@ -283,18 +292,21 @@ struct DBUpgraderShipped : ::testing::Test
     DBUpgraderShipped()
     {
         QDir().mkpath(dir.File(QStringLiteral("data")));
-        for (const QString &f : QDir(QStringLiteral(VANTORA_DATA_DIR)).entryList({QStringLiteral("*.dat")}, QDir::Files))
+        for (const QString &f :
+             QDir(QStringLiteral(VANTORA_DATA_DIR)).entryList({QStringLiteral("*.dat")}, QDir::Files))
             EXPECT_TRUE(QFile::copy(QStringLiteral(VANTORA_DATA_DIR "/") + f, dir.File(QStringLiteral("data/") + f)));
         var.SoftVer = QStringLiteral("20101");
         var.SoftModel = 2;
         var.SoftId.SetValue(7);
         AppVar = &var;
-        EXPECT_TRUE(dm.SQLServerConn(erro, QStringLiteral("h"), QStringLiteral("sa"), QStringLiteral("pw"), QStringLiteral("kv")));
+        EXPECT_TRUE(dm.SQLServerConn(erro, QStringLiteral("h"), QStringLiteral("sa"), QStringLiteral("pw"),
+                                     QStringLiteral("kv")));
     }
     ~DBUpgraderShipped() override { AppVar = nullptr; }
     int Tables(const char *aName)
     {
-        return dm.SqlCount(QStringLiteral("select 1 from sysobjects where name=") + SqlQuoted(QString::fromUtf8(aName)));
+        return dm.SqlCount(QStringLiteral("select 1 from sysobjects where name=") +
+                           SqlQuoted(QString::fromUtf8(aName)));
     }
 
     testsupport::TempProgramDir dir;
@@ -314,13 +326,15 @@ TEST_F(DBUpgraderShipped, AFreshBackOfficeIsUpgradedByTheShippedFilesAndASecondR
         EXPECT_EQ(Tables(t), 1) << t;
     const QString stamp = dm.GetSysParam(QStringLiteral("DBLastUpdateVer"), QString()).toString();
     EXPECT_FALSE(stamp.isEmpty());
-    const QString schema = bo.Rows(QStringLiteral("select group_concat(sql, ';') from sqlite_master")).Value(0, 0).toString();
+    const QString schema =
+        bo.Rows(QStringLiteral("select group_concat(sql, ';') from sqlite_master")).Value(0, 0).toString();
 
     const qsizetype before = bo.Batches().size();
     EXPECT_TRUE(dm.DBUpgrader(erro)) << erro.toStdString();
     for (qsizetype i = before; i < bo.Batches().size(); ++i)
         EXPECT_FALSE(bo.Batches()[i].contains(QLatin1String("create table ecp_t_shop"), Qt::CaseInsensitive));
-    EXPECT_EQ(bo.Rows(QStringLiteral("select group_concat(sql, ';') from sqlite_master")).Value(0, 0).toString(), schema);
+    EXPECT_EQ(bo.Rows(QStringLiteral("select group_concat(sql, ';') from sqlite_master")).Value(0, 0).toString(),
+              schema);
     EXPECT_EQ(dm.GetSysParam(QStringLiteral("DBLastUpdateVer"), QString()).toString(), stamp);
 }
 
@@ -357,8 +371,9 @@ TEST_F(DBUpgraderShipped, AnEarlierUpgradedBackOfficeGetsTheRefetchTableAndThePu
 TEST_F(DBUpgraderShipped, AnEarlierUpgradedBackOfficeGetsTheOrderRoadsIndexesOnce)
 {
     const auto indexes = [this] {
-        return bo.Rows(QStringLiteral("select group_concat(name) from (select name from sqlite_master where "
-                                      "type='index' and name like 'ix_%' order by name)"))
+        return bo
+            .Rows(QStringLiteral("select group_concat(name) from (select name from sqlite_master where "
+                                 "type='index' and name like 'ix_%' order by name)"))
             .Value(0, 0)
             .toString();
     };

@@ -96,8 +96,8 @@ TEST(DMFormatOptions, ALoginWhoseDateFormatCannotBeSetIsNoConnection)
     RefusingSession &c = *conn;
     TDM dm(std::move(conn), std::make_unique<SqliteConnection>());
     QString res;
-    EXPECT_FALSE(
-        dm.SQLServerConn(res, QStringLiteral("h"), QStringLiteral("u"), QStringLiteral("Permission"), QStringLiteral("d")));
+    EXPECT_FALSE(dm.SQLServerConn(res, QStringLiteral("h"), QStringLiteral("u"), QStringLiteral("Permission"),
+                                  QStringLiteral("d")));
     EXPECT_EQ(c.Sent, QStringList{QStringLiteral("set dateformat ymd")});
     // The password happens to be a word of the message: masked all the same.
     EXPECT_EQ(res, QStringLiteral("连接数据库失败：[执行]*** denied"));
@@ -153,7 +153,8 @@ TEST_F(DMSettingsTest, TheConfigurationReachesTheStatementLogAndTheTimeOuts)
     FakeBackOffice bo;
     TDM dm(bo.NewConnection(), std::make_unique<SqliteConnection>());
     QString res;
-    ASSERT_TRUE(dm.SQLServerConn(res, QStringLiteral("h"), QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("d")));
+    ASSERT_TRUE(
+        dm.SQLServerConn(res, QStringLiteral("h"), QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("d")));
     EXPECT_EQ(dm.FDConnection().Param(QStringLiteral("LoginTimeout")), QStringLiteral("3"));
     EXPECT_EQ(dm.FDConnection().Param(QStringLiteral("QueryTimeout")), QStringLiteral("40"));
     bo.Seed(QStringLiteral("create table t(a int)"));

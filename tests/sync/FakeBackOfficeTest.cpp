@@ -75,10 +75,11 @@ TEST_F(BackOfficeFixture, IsnullGetdateRightAndDboFunctionsRunTheirEquivalents)
 
 TEST_F(BackOfficeFixture, TextsJoinedBesideALiteralCastAndCharindexRunAsOnTheServer)
 {
-    EXPECT_EQ(dm.SqlValue(QStringLiteral("select cast(item_id+' '+cast(qty as varchar(10)) as varchar(255)) from t_stock"),
-                          QString())
-                  .toString(),
-              QStringLiteral("A1 3"));
+    EXPECT_EQ(
+        dm.SqlValue(QStringLiteral("select cast(item_id+' '+cast(qty as varchar(10)) as varchar(255)) from t_stock"),
+                    QString())
+            .toString(),
+        QStringLiteral("A1 3"));
     // charindex ignores case like the server's default collation; a null side gives null.
     EXPECT_EQ(dm.SqlCount(QStringLiteral("select * from t_stock where charindex(',a1,',','+item_id+',')>0")), 1);
     EXPECT_EQ(dm.SqlCount(QStringLiteral("select * from t_stock where charindex(',a,',','+item_id+',')>0")), 0);
@@ -206,13 +207,16 @@ TEST_F(ClientTablesFixture, BatchesOfOneShapeEachRunWithTheirOwnLiterals)
     {
         int SoftId;
         const char *Mrch, *Cls, *Name;
-    } rows[] = {{1, "M1", "C1", "上衣"}, {2, "M1", "C1", "O'Brien"}, {1, "M2", "C1", "裤装"}, {1, "M1", "C1", "鞋"},
+    } rows[] = {{1, "M1", "C1", "上衣"},
+                {2, "M1", "C1", "O'Brien"},
+                {1, "M2", "C1", "裤装"},
+                {1, "M1", "C1", "鞋"},
                 {-3, "M1", "12", "x"}};
     for (const auto &r : rows)
-        EXPECT_EQ(Exec(upsert.arg(r.SoftId)
-                           .arg(SqlQuoted(QString::fromUtf8(r.Mrch)), SqlQuoted(QString::fromUtf8(r.Cls)),
-                                SqlQuoted(QString::fromUtf8(r.Name)))),
-                  QStringLiteral("ok"));
+        EXPECT_EQ(
+            Exec(upsert.arg(r.SoftId).arg(SqlQuoted(QString::fromUtf8(r.Mrch)), SqlQuoted(QString::fromUtf8(r.Cls)),
+                                          SqlQuoted(QString::fromUtf8(r.Name)))),
+            QStringLiteral("ok"));
     const TKvMemTable t = bo.Rows(QStringLiteral(
         "select group_concat(soft_id||'/'||mrch_id||'/'||cls_no||'/'||category_name, ';') from (select * from "
         "ecp_t_item_cls_map order by soft_id, mrch_id)"));
@@ -280,7 +284,8 @@ TEST_F(BackOfficeFixture, ValuesThatDoNotFitTheirColumnsAreRefusedAsTheServerRef
     for (const TCase &c : cases)
         EXPECT_EQ(Exec(QStringLiteral("insert into t_fit(k,") + c.Values), c.Result) << c.Name;
     EXPECT_EQ(Exec(QStringLiteral("update t_fit set t='abcdef' where k=1")), truncated) << "an update too";
-    EXPECT_EQ(dm.SqlValue(QStringLiteral("select t from t_fit where k=1"), QString()).toString(), QStringLiteral("abcd"));
+    EXPECT_EQ(dm.SqlValue(QStringLiteral("select t from t_fit where k=1"), QString()).toString(),
+              QStringLiteral("abcd"));
 
     const QString face = QString::fromUcs4(U"\U0001F600");
     ASSERT_EQ(Exec(QStringLiteral("insert into t_fit(k,t) values(30,'") + face + QStringLiteral("路')")),

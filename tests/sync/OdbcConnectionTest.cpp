@@ -63,9 +63,12 @@ TEST(OdbcConnection, TheConnectionStringCarriesEveryValueAsAValue)
         {"srv\\SQL2008", "sa", "", "",
          "DRIVER={FreeTDS};SERVER=srv\\SQL2008;UID=sa;PWD=;DATABASE=;ClientCharset=UTF-8;TDS_Version=7.3;"},
         {"h , 2433", "u", "a;DATABASE=master", "d",
-         "DRIVER={FreeTDS};SERVER=h;PORT=2433;UID=u;PWD={a;DATABASE=master};DATABASE=d;ClientCharset=UTF-8;TDS_Version=7.3;"},
-        {"h", "u", "x}y{", "库存", "DRIVER={FreeTDS};SERVER=h;UID=u;PWD={x}}y{};DATABASE=库存;ClientCharset=UTF-8;TDS_Version=7.3;"},
-        {"h", "u", " lead", "d", "DRIVER={FreeTDS};SERVER=h;UID=u;PWD={ lead};DATABASE=d;ClientCharset=UTF-8;TDS_Version=7.3;"},
+         "DRIVER={FreeTDS};SERVER=h;PORT=2433;UID=u;PWD={a;DATABASE=master};DATABASE=d;ClientCharset=UTF-8;TDS_Version="
+         "7.3;"},
+        {"h", "u", "x}y{", "库存",
+         "DRIVER={FreeTDS};SERVER=h;UID=u;PWD={x}}y{};DATABASE=库存;ClientCharset=UTF-8;TDS_Version=7.3;"},
+        {"h", "u", " lead", "d",
+         "DRIVER={FreeTDS};SERVER=h;UID=u;PWD={ lead};DATABASE=d;ClientCharset=UTF-8;TDS_Version=7.3;"},
     };
     for (const Case &c : cases) {
         const auto conn = withParams(QString::fromUtf8(c.server), QString::fromUtf8(c.user), QString::fromUtf8(c.pwd),
@@ -158,8 +161,9 @@ public:
                 if (got <= 0)
                     return;
                 FAsked = QByteArray(buf, int(got));
-                const QByteArray data = "ServerName;BO;InstanceName;SQLEXPRESS;IsClustered;No;Version;15.0.2000.5;tcp;" +
-                                        QByteArray::number(aTcpPort) + ";;";
+                const QByteArray data =
+                    "ServerName;BO;InstanceName;SQLEXPRESS;IsClustered;No;Version;15.0.2000.5;tcp;" +
+                    QByteArray::number(aTcpPort) + ";;";
                 QByteArray reply(1, '\x05');
                 reply += char(data.size() & 0xff);
                 reply += char(data.size() >> 8);
@@ -326,7 +330,8 @@ TEST_F(OdbcTimeouts, ARefusedLoginOrAMissingDatabaseIsNamedAsSuch)
         const char16_t *text;
         const char *want;
     } cases[] = {
-        {18456, u"Login failed for user 'sa'.", "连接数据库失败：服务器 127.0.0.1 的端口 %1 拒绝了登录：登录名 sa 或其密码不对\n"},
+        {18456, u"Login failed for user 'sa'.",
+         "连接数据库失败：服务器 127.0.0.1 的端口 %1 拒绝了登录：登录名 sa 或其密码不对\n"},
         {4060, u"Cannot open database \"kv\" requested by the login. The login failed.",
          "连接数据库失败：服务器 127.0.0.1 的端口 %1 上没有数据库 kv，或登录名 sa 无权打开它\n"},
     };
@@ -361,13 +366,16 @@ TEST_F(OdbcTimeouts, AFailedLoginNamesTheHostThePortOrInstanceAndTheCause)
         bool driverText; // the driver was asked, and its text follows
     } cases[] = {
         {"nothing listens", QStringLiteral("127.0.0.1,%1").arg(closed), 0,
-         QStringLiteral("连接数据库失败：服务器 127.0.0.1 的端口 %1 拒绝连接：该端口上没有 SQL Server 在监听").arg(closed), true},
+         QStringLiteral("连接数据库失败：服务器 127.0.0.1 的端口 %1 拒绝连接：该端口上没有 SQL Server 在监听")
+             .arg(closed),
+         true},
         {"accepts and never answers", QStringLiteral("127.0.0.1,%1").arg(silent.Port()), 0,
          QStringLiteral("连接数据库失败：服务器 127.0.0.1 的端口 %1 在 1 秒内没有应答：").arg(silent.Port()), true},
         {"instance look-up unanswered", QStringLiteral("127.0.0.1\\SQLEXPRESS"), quiet.Port(),
          QStringLiteral("连接数据库失败：服务器 127.0.0.1 的实例 SQLEXPRESS 在 1 秒内没有应答："), false},
         {"no browser on the host", QStringLiteral("127.0.0.1\\SQLEXPRESS"), none.Port(),
-         QStringLiteral("连接数据库失败：服务器 127.0.0.1 上没有运行 SQL Server Browser 服务，查不到实例 SQLEXPRESS 的端口"),
+         QStringLiteral(
+             "连接数据库失败：服务器 127.0.0.1 上没有运行 SQL Server Browser 服务，查不到实例 SQLEXPRESS 的端口"),
          false},
         {"instance found, its port refuses", QStringLiteral("127.0.0.1\\SQLEXPRESS"), answering.Port(),
          QStringLiteral("连接数据库失败：服务器 127.0.0.1 的实例 SQLEXPRESS（端口 %1） 拒绝连接：").arg(closed), true},
@@ -378,7 +386,8 @@ TEST_F(OdbcTimeouts, AFailedLoginNamesTheHostThePortOrInstanceAndTheCause)
             SqlBrowserPort = c.browser;
         TDM dm;
         QString res;
-        EXPECT_FALSE(dm.SQLServerConn(res, c.server, QStringLiteral("sa"), QStringLiteral("pw-9f"), QStringLiteral("kv")));
+        EXPECT_FALSE(
+            dm.SQLServerConn(res, c.server, QStringLiteral("sa"), QStringLiteral("pw-9f"), QStringLiteral("kv")));
         EXPECT_TRUE(res.startsWith(c.want)) << res.toStdString();
         const qsizetype nl = res.indexOf(QLatin1Char('\n'));
         if (c.driverText)

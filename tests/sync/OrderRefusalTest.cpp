@@ -203,7 +203,8 @@ TEST_P(RefusedOrderTest, ARefusedOrderHoldsBackNoOtherAndIsStoredOnceWhenTheBack
         EXPECT_EQ(Pull(erro), pass < TAppHelper::OrderRefetchAfter ? -1 : 1) << erro.toStdString();
     }
     EXPECT_EQ(Rows(S("select order_no from ecp_t_order_refetch")), QStringList{S("302")}) << "set apart";
-    EXPECT_TRUE(Rows(S("select fail_erro from ecp_t_order_refetch")).value(0).startsWith(S("更新订单明细到数据库失败：")));
+    EXPECT_TRUE(
+        Rows(S("select fail_erro from ecp_t_order_refetch")).value(0).startsWith(S("更新订单明细到数据库失败：")));
     EXPECT_EQ(log.Text().count(S("订单[302]连续3次存储被拒绝，已记入待重取订单表ecp_t_order_refetch")), 1);
     EXPECT_EQ(Pull(erro), 1) << "kept apart, it holds the window back no more";
     EXPECT_EQ(Rows(S("select 1 from bo_sale where sale_no='XS302'")).size(), 0) << "never to the till unstored";
@@ -222,8 +223,7 @@ TEST_P(RefusedOrderTest, ARefusedOrderHoldsBackNoOtherAndIsStoredOnceWhenTheBack
     EXPECT_EQ(Batches(S("exec pr_ecp_soft_order_adapter")), 3) << "each order to the till once";
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, RefusedOrderTest,
-                         ::testing::Values(int(TOxaHelper::PlatEC), int(TOxaHelper::PlatWP)),
+INSTANTIATE_TEST_SUITE_P(Kinds, RefusedOrderTest, ::testing::Values(int(TOxaHelper::PlatEC), int(TOxaHelper::PlatWP)),
                          [](const ::testing::TestParamInfo<int> &i) {
                              return std::string(i.param == TOxaHelper::PlatWP ? "ShopKind" : "SmartRetail");
                          });

@@ -64,15 +64,21 @@ protected:
     testsupport::FakeBackOffice bo{&clock};
     FaultPlan plan{quint64(Seed()) * 7919 + quint64(Kind())};
     OrderGenerator shop{quint64(Seed()),
-                        {.Orders = 45, .Lines = 3, .FromMs = PlatformMs(clock) + 5000,
-                         .SpanMs = 600'000, .StoreIds = {5001, 5002}, .Skus = 12}};
+                        {.Orders = 45,
+                         .Lines = 3,
+                         .FromMs = PlatformMs(clock) + 5000,
+                         .SpanMs = 600'000,
+                         .StoreIds = {5001, 5002},
+                         .Skus = 12}};
     std::unique_ptr<TProgram> program;
     QString mrch, shopId; // of the shop signed in
 
     OrderRoadFaultTest()
     {
         synctest::WritePlatformSettings(fake);
-        const auto now = [this] { return Now(); };
+        const auto now = [this] {
+            return Now();
+        };
         if (ShopKind())
             shop.ServeWP(fake, now, &plan);
         else
@@ -124,10 +130,13 @@ protected:
         TAppHelperEnv env;
         env.DM = std::make_unique<TAppDM>(bo.NewConnection(), nullptr);
         env.Pooler = &program->Pooler;
-        env.ModuleClass = [this] { return std::make_unique<TDMObj>(bo.NewConnection()); };
+        env.ModuleClass = [this] {
+            return std::make_unique<TDMObj>(bo.NewConnection());
+        };
         env.WorkerPause = &program->Pause;
         env.Clock = &clock;
-        env.Sleep = [](int) {};
+        env.Sleep = [](int) {
+        };
         program->App = std::make_unique<TAppHelper>(std::move(env));
         AppHelper = program->App.get();
         program->App->Init();
@@ -193,7 +202,8 @@ protected:
             const QString key = S(" where plat_id=%1 and mrch_id='%2' and order_no='%3'").arg(Kind()).arg(mrch, no);
             const QStringList heads =
                 Rows(S("select order_status,payment_amt,soft_id,store_id,ifnull(soft_order_no,''),"
-                       "ifnull(refund_no,'') from ecp_t_order") + key);
+                       "ifnull(refund_no,'') from ecp_t_order") +
+                     key);
             ASSERT_EQ(heads.size(), 1) << "stored once";
             const QStringList head = heads.first().split(QLatin1Char('|'));
             EXPECT_EQ(head[0].toInt(), int(c->Status));
@@ -208,10 +218,9 @@ protected:
             }
             expectLines.sort();
             QStringList lines;
-            for (const QString &r :
-                 Rows(S("select spu_id,sku_id,cast(sub_qty as integer),printf('%.2f',sub_amt) from "
-                        "ecp_t_order_detail") +
-                      key))
+            for (const QString &r : Rows(S("select spu_id,sku_id,cast(sub_qty as integer),printf('%.2f',sub_amt) from "
+                                           "ecp_t_order_detail") +
+                                         key))
                 lines << r;
             lines.sort();
             EXPECT_EQ(lines, expectLines) << "each line once";
@@ -250,8 +259,8 @@ TEST_P(OrderRoadFaultTest, EveryOrderOnceAndEachFinishedOneToTheTillOnce)
     if (Seed() % 2 == 0)
         bo.SetStatementHook(plan.StatementDraw());
     else
-        bo.SetStatementHook([this](const QString &) { return plan.Dead() ? testsupport::TFault::Dead
-                                                                        : testsupport::TFault::None; });
+        bo.SetStatementHook(
+            [this](const QString &) { return plan.Dead() ? testsupport::TFault::Dead : testsupport::TFault::None; });
     // The program dies somewhere in the first few hundred requests and statements (or not at all).
     plan.DieAfter(plan.Bounded(1500));
 
@@ -305,7 +314,9 @@ TEST(OrderGeneratorTest, BothAdaptersReadItsOrdersWholeByWindow)
     synctest::WritePlatformSettings(fake);
     const QDateTime t0 = clock.Now();
     const OrderGenerator shop(3, {.Orders = 25, .Lines = 3, .FromMs = PlatformMs(clock), .SpanMs = 60'000});
-    const auto now = [&clock] { return PlatformMs(clock); };
+    const auto now = [&clock] {
+        return PlatformMs(clock);
+    };
     shop.ServeEC(fake, now);
     shop.ServeWP(fake, now);
     for (const int kind : {int(TOxaHelper::PlatEC), int(TOxaHelper::PlatWP)}) {

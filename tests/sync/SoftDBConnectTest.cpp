@@ -102,12 +102,15 @@ TEST_F(SoftDBConnectTest, AccountServerModeAsksTheDescribedEndpointForTheDatabas
     ASSERT_EQ(Service.Calls().size(), 1);
     const auto call = Service.Calls().first();
     EXPECT_EQ(call.Method, QStringLiteral("POST"));
-    EXPECT_EQ(call.Header(QStringLiteral("SOAPAction")), QStringLiteral("\"http://tempuri.org/IKvService/GetConnectDBParm\""));
+    EXPECT_EQ(call.Header(QStringLiteral("SOAPAction")),
+              QStringLiteral("\"http://tempuri.org/IKvService/GetConnectDBParm\""));
     EXPECT_TRUE(call.Header(QStringLiteral("Content-Type")).startsWith(QStringLiteral("text/xml")));
     const QString body = QString::fromUtf8(call.Body);
     // Only the database travels, and empty: the service answers with its own.
-    EXPECT_TRUE(body.contains(QStringLiteral("<GetConnectDBParm xmlns=\"http://tempuri.org/\"><aDatabase></aDatabase></GetConnectDBParm>")) ||
-                body.contains(QStringLiteral("<GetConnectDBParm xmlns=\"http://tempuri.org/\"><aDatabase /></GetConnectDBParm>")))
+    EXPECT_TRUE(body.contains(QStringLiteral(
+                    "<GetConnectDBParm xmlns=\"http://tempuri.org/\"><aDatabase></aDatabase></GetConnectDBParm>")) ||
+                body.contains(
+                    QStringLiteral("<GetConnectDBParm xmlns=\"http://tempuri.org/\"><aDatabase /></GetConnectDBParm>")))
         << body.toStdString();
     for (const char *absent : {"aServerName", "conName", "aLogName", "aLogPass", "aPort"})
         EXPECT_FALSE(body.contains(QLatin1String(absent))) << absent;
@@ -196,7 +199,7 @@ TEST_F(SoftDBConnectTest, FailuresOfTheServiceEndWithTheirTextsAndNoConnection)
         const char *name;
         std::function<void(FakeAccountService &)> script;
         bool serviceDown;
-        const char *want; // the result starts with it
+        const char *want;   // the result starts with it
         const char *detail; // and holds it
     };
     const Case cases[] = {
@@ -205,8 +208,9 @@ TEST_F(SoftDBConnectTest, FailuresOfTheServiceEndWithTheirTextsAndNoConnection)
          "连接软件账套失败，可能软件服务器程序未启动，请检查！", ""},
         {"SOAP fault", [](FakeAccountService &s) { s.SetFault(QStringLiteral("数据库不存在")); }, false,
          "连接软件账套服务器失败，请检查！\r\n", "数据库不存在"},
-        {"status 500", [](FakeAccountService &s) { s.SetEndpointReply(TScriptedReply::Text("<html>boom</html>", 500)); },
-         false, "连接软件账套服务器失败，请检查！\r\n", "GetConnectDBParm"},
+        {"status 500",
+         [](FakeAccountService &s) { s.SetEndpointReply(TScriptedReply::Text("<html>boom</html>", 500)); }, false,
+         "连接软件账套服务器失败，请检查！\r\n", "GetConnectDBParm"},
         {"result false",
          [](FakeAccountService &s) {
              FakeAccountService::TAnswer a;
@@ -250,9 +254,11 @@ TEST_F(SoftDBConnectTest, HostedModeChecksTheDatabaseIdWithoutRegardToCase)
                            "CloudDBCloudRun=1\n");
     ASSERT_TRUE(Connect()) << Result.toStdString();
     ASSERT_EQ(Service.Calls().size(), 1);
-    EXPECT_TRUE(QString::fromUtf8(Service.Calls().first().Body).contains(QStringLiteral("<aDatabase>kv_cloud_7</aDatabase>")));
-    EXPECT_TRUE(Log.Text().contains(QStringLiteral("获取到托管成功，企业：测试企业[E01]，账套：127.0.0.1:%1 kv_cloud_7[abc-123]")
-                                        .arg(Service.Port())));
+    EXPECT_TRUE(
+        QString::fromUtf8(Service.Calls().first().Body).contains(QStringLiteral("<aDatabase>kv_cloud_7</aDatabase>")));
+    EXPECT_TRUE(Log.Text().contains(
+        QStringLiteral("获取到托管成功，企业：测试企业[E01]，账套：127.0.0.1:%1 kv_cloud_7[abc-123]")
+            .arg(Service.Port())));
 
     QString ignored;
     DM.FDConnection().Close(ignored);
@@ -282,8 +288,8 @@ public:
     bool Open(QString &aErro) override
     {
         aErro = QStringLiteral("[FreeTDS][SQL Server]Login failed for user '") + Param(QStringLiteral("User_Name")) +
-                QStringLiteral("' (connect string UID=") + Param(QStringLiteral("User_Name")) + QStringLiteral(";PWD=") +
-                Param(QStringLiteral("Password")) + QStringLiteral(";)");
+                QStringLiteral("' (connect string UID=") + Param(QStringLiteral("User_Name")) +
+                QStringLiteral(";PWD=") + Param(QStringLiteral("Password")) + QStringLiteral(";)");
         return false;
     }
     bool Close(QString &) override { return true; }
@@ -306,7 +312,8 @@ TEST_F(SoftDBConnectTest, TheServicesCredentialsStayOutOfADriversRefusal)
     Load(AccountCode(), ServiceAt());
     Result.clear();
     EXPECT_FALSE(GetSoftDBConnect(dm, Result));
-    EXPECT_TRUE(Result.startsWith(QStringLiteral("软件帐套连接失败，连接数据库失败：[FreeTDS][SQL Server]Login failed")))
+    EXPECT_TRUE(
+        Result.startsWith(QStringLiteral("软件帐套连接失败，连接数据库失败：[FreeTDS][SQL Server]Login failed")))
         << Result.toStdString();
     ExpectNoSecretAnywhere(Service.Secrets());
 

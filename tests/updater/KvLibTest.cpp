@@ -336,7 +336,8 @@ TEST_F(UpdaterLibFiles, ProcCloseFindsAProgramWhoseFileWasReplaced)
     ASSERT_EQ(TkvLib::ProcFile(quint32(child)), copy);
     // A new release renamed over the running file: /proc shows the old one as " (deleted)".
     ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), copy + QStringLiteral(".new")));
-    ASSERT_EQ(::rename(QFile::encodeName(copy + QStringLiteral(".new")).constData(), QFile::encodeName(copy).constData()), 0);
+    ASSERT_EQ(
+        ::rename(QFile::encodeName(copy + QStringLiteral(".new")).constData(), QFile::encodeName(copy).constData()), 0);
     EXPECT_EQ(TkvLib::ProcFile(quint32(child)), copy);
     EXPECT_TRUE(TkvLib::ProcClose(copy));
     int status = 0;

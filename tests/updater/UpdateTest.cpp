@@ -525,11 +525,11 @@ TEST_F(UpdateTest, EveryReservedSignOfAReleaseNameIsPercentEncoded)
         entries.append({QStringLiteral(".\\") + n.Name, "data of " + n.Name.toUtf8()});
     Serve(entries);
     QStringList urls;
-    FEngine->SetOnFileUpdate([&urls](const QString &aUrl, const QString &, qint64, qint64, qint64, qint64, qint64,
-                                     qint64, bool &) {
-        if (!urls.contains(aUrl))
-            urls << aUrl;
-    });
+    FEngine->SetOnFileUpdate(
+        [&urls](const QString &aUrl, const QString &, qint64, qint64, qint64, qint64, qint64, qint64, bool &) {
+            if (!urls.contains(aUrl))
+                urls << aUrl;
+        });
     ASSERT_TRUE(Run());
     EXPECT_EQ(FUpdateOK, 1);
     QStringList want;

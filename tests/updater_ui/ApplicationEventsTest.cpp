@@ -59,7 +59,8 @@ TEST_F(ApplicationEventsTest, AnExceptionOutOfAHandlerIsLoggedAndTheProgramGoesO
         std::function<void()> Fail;
         QString Logged;
     } cases[] = {
-        {"a std::exception", [] { throw std::runtime_error("下载线程已结束"); }, QStringLiteral("运行时出错：下载线程已结束")},
+        {"a std::exception", [] { throw std::runtime_error("下载线程已结束"); },
+         QStringLiteral("运行时出错：下载线程已结束")},
         {"any other", [] { throw 42; }, QStringLiteral("运行时出错：unknown exception")},
     };
     for (const auto &c : cases) {

@@ -79,9 +79,9 @@ protected:
     {
         FEngine->SetSettings(FSettings);
         FMain = std::make_unique<TMain>(*FEngine, FState);
-        FMain->SetPause([](int) {
-        });
-        FMain->SetHostNotify([this](int aMsg, int aWParam) { FNotices << QStringLiteral("%1:%2").arg(aMsg).arg(aWParam); });
+        FMain->SetPause([](int) {});
+        FMain->SetHostNotify(
+            [this](int aMsg, int aWParam) { FNotices << QStringLiteral("%1:%2").arg(aMsg).arg(aWParam); });
     }
     void Serve(const QByteArray &aMore = QByteArray())
     {
@@ -128,7 +128,8 @@ TEST_F(MainTest, AFindShowsTheNoteInItsColoursAndAClickUpdatesThenFinishes)
 {
     FSettings.AppWinHandle = 7;
     FSettings.AppRecMsgId = 1200;
-    Serve("<Header><Note NoteInfo=\"新版本#$D#$A[color]clRed[/color]重要：请先退出收银#$D#$A[color]clNoSuch[/color]其他\"/>"
+    Serve("<Header><Note "
+          "NoteInfo=\"新版本#$D#$A[color]clRed[/color]重要：请先退出收银#$D#$A[color]clNoSuch[/color]其他\"/>"
           "</Header><OnAfterUpdataRun><F FileName=\"a.dll\"/></OnAfterUpdataRun>");
     Make();
     FMain->CheckUpdate();
@@ -236,8 +237,8 @@ TEST_F(MainTest, TheFullyAutomaticModeUpdatesRecordsTheTimeAndClosesByItself)
     EXPECT_EQ(Read(FDir.File(QStringLiteral("a.dll"))), "new a");
     EXPECT_EQ(FStarted, QStringList{FDir.File(QStringLiteral("a.dll"))});
     QDateTime last;
-    ASSERT_TRUE(TkvLib::StrToDateTime(
-        TkvLib::IniOptRead(QStringLiteral("LastUpgrade"), QStringLiteral("0")).toString(), last));
+    ASSERT_TRUE(
+        TkvLib::StrToDateTime(TkvLib::IniOptRead(QStringLiteral("LastUpgrade"), QStringLiteral("0")).toString(), last));
     EXPECT_LE(std::abs(last.secsTo(QDateTime::currentDateTime())), 5);
 }
 
@@ -317,8 +318,9 @@ TEST(RelupaProgram, UpdatesAndRestartsAStubProgram)
     const QDateTime old(QDate(2024, 1, 1), QTime(8, 0));
     ASSERT_TRUE(TkvLib::SetFileDateTime(folder + QStringLiteral("Shop"), old, old));
     LoopbackServer server;
-    server.On(QStringLiteral("/upd/Updata.xml"),
-              TScriptedReply::Text(Description("Shop", next, "<OnAfterUpdataRun><F FileName=\"Shop\"/></OnAfterUpdataRun>")));
+    server.On(
+        QStringLiteral("/upd/Updata.xml"),
+        TScriptedReply::Text(Description("Shop", next, "<OnAfterUpdataRun><F FileName=\"Shop\"/></OnAfterUpdataRun>")));
     server.On(QStringLiteral("/upd/rel/Shop"), TScriptedReply::Text(next));
 
     QProcess relupa;
@@ -328,9 +330,9 @@ TEST(RelupaProgram, UpdatesAndRestartsAStubProgram)
     env.remove(QStringLiteral("SUDO_UID"));
     env.remove(QStringLiteral("PKEXEC_UID"));
     relupa.setProcessEnvironment(env);
-    relupa.start(folder + QStringLiteral("Relupa"), {QLatin1Char('-') + server.Url(QStringLiteral("/upd/")),
-                                                      QStringLiteral("-auto"), QStringLiteral("-0"),
-                                                      QStringLiteral("-Vantora"), QStringLiteral("-1.0")});
+    relupa.start(folder + QStringLiteral("Relupa"),
+                 {QLatin1Char('-') + server.Url(QStringLiteral("/upd/")), QStringLiteral("-auto"), QStringLiteral("-0"),
+                  QStringLiteral("-Vantora"), QStringLiteral("-1.0")});
     ASSERT_TRUE(relupa.waitForFinished(60000)) << relupa.readAllStandardError().toStdString();
     EXPECT_EQ(relupa.exitCode(), 0);
     EXPECT_EQ(Read(folder + QStringLiteral("Shop")), next);

@@ -107,11 +107,17 @@ TEST_F(ProgressBar, InstallerBarIsTallerAndLeavesTheTextWhereItIs)
 TEST(ProgressBarText, FormatFloat)
 {
     const std::tuple<const char *, double, const char *> cases[] = {
-        {"#0 %", 50, "50 %"},   {"#0 %", 0, "0 %"},
-        {"#0 %", 49.5, "50 %"}, {"#0 %", 33.333, "33 %"},
-        {"#0 %", 120, "120 %"}, {"0.00", 3.14159, "3.14"},
-        {"0.0#", 2.5, "2.5"},   {"0.00", 2.5, "2.50"}, {"#.##", 0.5, ".5"},
-        {"000", 7, "007"},      {"已完成 #0%", 99.6, "已完成 100%"},
+        {"#0 %", 50, "50 %"},
+        {"#0 %", 0, "0 %"},
+        {"#0 %", 49.5, "50 %"},
+        {"#0 %", 33.333, "33 %"},
+        {"#0 %", 120, "120 %"},
+        {"0.00", 3.14159, "3.14"},
+        {"0.0#", 2.5, "2.5"},
+        {"0.00", 2.5, "2.50"},
+        {"#.##", 0.5, ".5"},
+        {"000", 7, "007"},
+        {"已完成 #0%", 99.6, "已完成 100%"},
     };
     for (const auto &[format, value, want] : cases)
         EXPECT_EQ(TkvProgressBar::FormatFloat(QString::fromUtf8(format), value), QString::fromUtf8(want))

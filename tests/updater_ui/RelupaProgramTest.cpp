@@ -260,8 +260,8 @@ protected:
         relupa.setProcessEnvironment(env);
         relupa.setWorkingDirectory(FRoot + QStringLiteral("/tmp"));
         const QString host = FHost.isEmpty() ? FServer.Url(QStringLiteral("/upd/")) : FHost;
-        const QStringList args = {QLatin1Char('-') + host, QStringLiteral("-auto"),
-                                  QStringLiteral("-0"), QStringLiteral("-Vantora"), QStringLiteral("-1.0")};
+        const QStringList args = {QLatin1Char('-') + host, QStringLiteral("-auto"), QStringLiteral("-0"),
+                                  QStringLiteral("-Vantora"), QStringLiteral("-1.0")};
         if (FStrace.isEmpty()) {
             std::cerr << "strace is not installed: changes outside the test's folders are not traced\n";
             relupa.start(FProg + QStringLiteral("/Relupa"), args);
@@ -431,8 +431,8 @@ TEST_F(RelupaProgramTest, ANameInAnotherLetterCaseUpdatesTheFileOnDisk)
 // otherwise read as the start of a fragment or a query.
 TEST_F(RelupaProgramTest, NamesWithSignsOfAnAddressAreFetchedAsFiles)
 {
-    const QStringList names = {QStringLiteral("a#b.txt"),  QStringLiteral("c?d.txt"),   QStringLiteral("e f.txt"),
-                               QStringLiteral("价格.txt"), QStringLiteral("50%.txt"),   QStringLiteral("a%41.dll"),
+    const QStringList names = {QStringLiteral("a#b.txt"),   QStringLiteral("c?d.txt"),     QStringLiteral("e f.txt"),
+                               QStringLiteral("价格.txt"),  QStringLiteral("50%.txt"),     QStringLiteral("a%41.dll"),
                                QStringLiteral("a%20b.txt"), QStringLiteral("x(1)+;=@.txt")};
     QList<TServed> served;
     for (const QString &n : names)
@@ -486,7 +486,7 @@ TEST_F(RelupaProgramTest, ACheckThatFailsIsLoggedAndEndsTheAutomaticRunWithAFail
     }
     FServer.On(QStringLiteral("/locked/Updata.xml"), TScriptedReply::Text("who are you", 401));
     const QList<TCase> cases = {
-        {"ClosedPort", closed, QStringLiteral("检测升级失败：") },
+        {"ClosedPort", closed, QStringLiteral("检测升级失败：")},
         {"Unauthorized", FServer.Url(QStringLiteral("/locked/")), QStringLiteral("检测升级失败：请求服务器失败 401")},
     };
     for (const TCase &c : cases) {

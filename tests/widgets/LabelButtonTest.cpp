@@ -85,7 +85,8 @@ void PrintTo(const TClickCase &aCase, std::ostream *aOut)
 }
 
 class LabelButtonClicks : public ::testing::TestWithParam<TClickCase>
-{};
+{
+};
 
 TEST_P(LabelButtonClicks, FollowTheRuleOfEachMode)
 {
@@ -106,22 +107,22 @@ const QPoint KOutside(120, 15);
 INSTANTIATE_TEST_SUITE_P(
     Cases, LabelButtonClicks,
     ::testing::Values(
-        TClickCase{"LeftClick", [](TCountingLabel *l) { QTest::mouseClick(l, Qt::LeftButton, {}, KInside); }, true,
-                   1, 1, 1},
+        TClickCase{"LeftClick", [](TCountingLabel *l) { QTest::mouseClick(l, Qt::LeftButton, {}, KInside); }, true, 1,
+                   1, 1},
         TClickCase{"ReleasedOffTheLabel",
                    [](TCountingLabel *l) {
                        QTest::mousePress(l, Qt::LeftButton, {}, KInside);
                        QTest::mouseRelease(l, Qt::LeftButton, {}, KOutside);
                    },
                    true, 0, 1, 1},
-        TClickCase{"PressOnly", [](TCountingLabel *l) { QTest::mousePress(l, Qt::LeftButton, {}, KInside); }, true,
-                   0, 1, 1},
+        TClickCase{"PressOnly", [](TCountingLabel *l) { QTest::mousePress(l, Qt::LeftButton, {}, KInside); }, true, 0,
+                   1, 1},
         TClickCase{"ReleaseWithoutPress",
                    [](TCountingLabel *l) { QTest::mouseRelease(l, Qt::LeftButton, {}, KInside); }, true, 0, 0, 0},
-        TClickCase{"RightClick", [](TCountingLabel *l) { QTest::mouseClick(l, Qt::RightButton, {}, KInside); }, true,
-                   0, 0, 0},
-        TClickCase{"Disabled", [](TCountingLabel *l) { QTest::mouseClick(l, Qt::LeftButton, {}, KInside); }, false,
-                   0, 0, 0}),
+        TClickCase{"RightClick", [](TCountingLabel *l) { QTest::mouseClick(l, Qt::RightButton, {}, KInside); }, true, 0,
+                   0, 0},
+        TClickCase{"Disabled", [](TCountingLabel *l) { QTest::mouseClick(l, Qt::LeftButton, {}, KInside); }, false, 0,
+                   0, 0}),
     [](const auto &aInfo) { return std::string(aInfo.param.Name); });
 
 TEST(LabelButton, ReportsTheMouseEnteringAndLeaving)
@@ -151,7 +152,8 @@ void PrintTo(const TDragCase &aCase, std::ostream *aOut)
 }
 
 class WindowDragMoves : public ::testing::TestWithParam<TDragCase>
-{};
+{
+};
 
 TEST_P(WindowDragMoves, TheWindowByTheMouseDelta)
 {
@@ -168,12 +170,11 @@ TEST_P(WindowDragMoves, TheWindowByTheMouseDelta)
     EXPECT_EQ(window.pos(), start + c.Moved);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WindowDragMoves,
-    ::testing::Values(TDragCase{"LeftDrag", Qt::LeftButton, Qt::LeftButton, QPoint(45, -10)},
-                      TDragCase{"MoveWithoutButton", Qt::LeftButton, Qt::NoButton, QPoint(0, 0)},
-                      TDragCase{"RightPress", Qt::RightButton, Qt::LeftButton, QPoint(0, 0)}),
-    [](const auto &aInfo) { return std::string(aInfo.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, WindowDragMoves,
+                         ::testing::Values(TDragCase{"LeftDrag", Qt::LeftButton, Qt::LeftButton, QPoint(45, -10)},
+                                           TDragCase{"MoveWithoutButton", Qt::LeftButton, Qt::NoButton, QPoint(0, 0)},
+                                           TDragCase{"RightPress", Qt::RightButton, Qt::LeftButton, QPoint(0, 0)}),
+                         [](const auto &aInfo) { return std::string(aInfo.param.Name); });
 
 // A label that clicks on the release passes its press on, so the window drags from it; one that
 // clicks on the press keeps it.

@@ -16,8 +16,8 @@ public:
     int FPlatId = 16;
     qint64 FBusinessId = 4020112618;
     QString FShopId = QStringLiteral("132508962");
-    QMap<QString, QString> Fail;         // call name -> error text
-    QMap<QString, int> FailTimes;        // call name -> how many calls fail (default: all)
+    QMap<QString, QString> Fail;             // call name -> error text
+    QMap<QString, int> FailTimes;            // call name -> how many calls fail (default: all)
     QMap<QString, vantora::TDateTime> Trans; // flag -> last download
     QStringList Calls;
 

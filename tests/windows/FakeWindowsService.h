@@ -1,8 +1,8 @@
 #pragma once
 // The scripted application service of the window tests: the sign-in answers of FakeLoginService,
 // an account server and database that always answer, and the hint receiver as the service keeps it.
-#include "tests/windows/FakeLoginService.h"
 #include "sync/AppVariableUtil.h"
+#include "tests/windows/FakeLoginService.h"
 #include "windows/signin/AppServiceUtil.h"
 
 namespace windowstest {
@@ -56,7 +56,10 @@ public:
     {
         return FakeLoginService::ECPItemClassifyDownload(p, m, s, e);
     }
-    bool ECPExpressInfo(int p, const QString &m, QString &e) override { return FakeLoginService::ECPExpressInfo(p, m, e); }
+    bool ECPExpressInfo(int p, const QString &m, QString &e) override
+    {
+        return FakeLoginService::ECPExpressInfo(p, m, e);
+    }
     bool ECPPickupSiteDownload(int p, const QString &m, const QString &s, QString &e) override
     {
         return FakeLoginService::ECPPickupSiteDownload(p, m, s, e);

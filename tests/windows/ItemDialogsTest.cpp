@@ -2,14 +2,14 @@
 // back office and the scripted shop kind.
 #include "tests/support/FakeItemCatalog.h"
 #include "tests/windows/ShopPagesFixture.h"
-#include "windows/shop/OXABranchBindExtUnit.h"
 #include "windows/items/OXAImportItemExtUnit.h"
 #include "windows/items/OXAImportSpuFrameUnit.h"
 #include "windows/items/OXAItemClsBindExtUnit.h"
-#include "windows/main/OXAShopQueryUtil.h"
 #include "windows/items/OXAUploadItemClsFrameUnit.h"
 #include "windows/items/OXAUploadItemExtUnit.h"
 #include "windows/items/OXAUploadItemFrameUnit.h"
+#include "windows/main/OXAShopQueryUtil.h"
+#include "windows/shop/OXABranchBindExtUnit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,7 +27,7 @@ struct ItemDialogsTest : windowstest::ShopPagesFixture
 {
     ItemDialogsTest() { testsupport::SeedItemCatalog(bo, KSoftId, 16, MrchId(), ShopId()); }
 
-    template <class TDialog>
+    template<class TDialog>
     void Open(TDialog &aDialog)
     {
         aDialog.FClock = &clock;
@@ -44,7 +44,7 @@ struct ItemDialogsTest : windowstest::ShopPagesFixture
                 rows << r;
         return rows;
     }
-    template <class TRow>
+    template<class TRow>
     static TRow *Row(TKvListView *aView, int i)
     {
         return static_cast<TRow *>(Shown(aView).value(i));
@@ -58,7 +58,7 @@ struct ItemDialogsTest : windowstest::ShopPagesFixture
         ADD_FAILURE() << "no class row " << aClsNo.toStdString();
         return nullptr;
     }
-    template <class TRow>
+    template<class TRow>
     static QStringList Names(TKvListView *aView)
     {
         QStringList names;
@@ -88,10 +88,7 @@ struct ItemDialogsTest : windowstest::ShopPagesFixture
         d->cbbPClassifyChange();
         Choose(d->cbbClassify, aClassify);
     }
-    static QString Stored(const QString &aKey)
-    {
-        return TkvLib::IniRead(ConfigSection, aKey, S("<none>")).toString();
-    }
+    static QString Stored(const QString &aKey) { return TkvLib::IniRead(ConfigSection, aKey, S("<none>")).toString(); }
     static QStringList Items(const QComboBox *aCombo)
     {
         QStringList items;
@@ -103,17 +100,17 @@ struct ItemDialogsTest : windowstest::ShopPagesFixture
     void ScriptAddItem(QStringList &aSent, const QMap<QString, QString> &aFailing)
     {
         ON_CALL(*wp, AddItemOf(_, _, _, _))
-            .WillByDefault(Invoke([&aSent, aFailing](const QString &aSubno, QString &aSpuId, QString &aSkuId,
-                                                     QString &aErro) {
-                aSent << aSubno;
-                if (aFailing.contains(aSubno)) {
-                    aErro = aFailing.value(aSubno);
-                    return 0;
-                }
-                aSpuId = S("S-") + aSubno;
-                aSkuId = S("K-") + aSubno;
-                return 1;
-            }));
+            .WillByDefault(
+                Invoke([&aSent, aFailing](const QString &aSubno, QString &aSpuId, QString &aSkuId, QString &aErro) {
+                    aSent << aSubno;
+                    if (aFailing.contains(aSubno)) {
+                        aErro = aFailing.value(aSubno);
+                        return 0;
+                    }
+                    aSpuId = S("S-") + aSubno;
+                    aSkuId = S("K-") + aSubno;
+                    return 1;
+                }));
     }
 };
 
@@ -126,7 +123,8 @@ TEST_F(ItemDialogsTest, UploadBindsAClassAndCreatesTheTickedItemsUnderItsCategor
     TOXAUploadItemExt dlg;
     Open(dlg);
     // The first class is chosen without its click: the item list waits for one.
-    EXPECT_EQ(Names<TOXAUploadItemClsFrame>(dlg.FUnLineClsView).mid(0, 3), (QStringList{S("服装"), S("上衣"), S("裤装")}));
+    EXPECT_EQ(Names<TOXAUploadItemClsFrame>(dlg.FUnLineClsView).mid(0, 3),
+              (QStringList{S("服装"), S("上衣"), S("裤装")}));
     EXPECT_TRUE(Shown(dlg.FUnLineItemView).isEmpty());
     EXPECT_EQ(dlg.cbbBranchStore->itemText(0), S("所有仓库"));
     EXPECT_EQ(dlg.cbbBranchStore->currentIndex(), -1);
@@ -213,9 +211,15 @@ TEST_F(ItemDialogsTest, AFailureAnsweredNoEndsTheUploadAndTheLastFailingAsksOnly
         QStringList sent;
         QString box;
     } cases[] = {
-        {"no to go on", {S("T1001")}, false, {S("T1001")},
+        {"no to go on",
+         {S("T1001")},
+         false,
+         {S("T1001")},
          S("询问?上传商品：纯棉圆领T恤[T1001]失败：网络异常\r\n是否继续？")},
-        {"the last one", {S("T1002")}, true, {S("T1001"), S("T1002")},
+        {"the last one",
+         {S("T1002")},
+         true,
+         {S("T1001"), S("T1002")},
          S("询问?上传商品：蓝白条纹衬衫[T1002]失败：网络异常")},
     };
     for (const auto &c : cases) {
@@ -332,7 +336,8 @@ TEST_F(ItemDialogsTest, ImportsTheTickedSpusOfTheBoundGroupWithOneSupplier)
         if (b.startsWith(S("exec pr_ecp_soft_item_import")))
             calls << b;
     const QString head = S("exec pr_ecp_soft_item_import 16,'%1','%2',1001,").arg(MrchId(), ShopId());
-    EXPECT_EQ(calls, (QStringList{head + S("'9004','9004','0101','','S01'"), head + S("'9001','9001','0101','','S01'")}));
+    EXPECT_EQ(calls,
+              (QStringList{head + S("'9004','9004','0101','','S01'"), head + S("'9001','9001','0101','','S01'")}));
     EXPECT_TRUE(Boxes.isEmpty());
     EXPECT_EQ(dlg.FiResult, 1);
     EXPECT_EQ(dlg.lblHint->text(), S("导入网店商品到软件完成，选择：2个商品，成功：2个，失败：0个"));

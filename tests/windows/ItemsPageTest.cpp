@@ -28,7 +28,7 @@ using ::testing::SetArgReferee;
 namespace {
 
 // Rows of a view that show a record, in page order.
-template <class TRow>
+template<class TRow>
 QList<TRow *> RowsOf(const TKvListView *aView)
 {
     QList<TRow *> rows;
@@ -104,7 +104,8 @@ TEST_F(ItemsPageTest, ShowsTheDownloadedGoodsWithGroupsAndBindingNewestFirst)
     EXPECT_EQ(spus[0]->lblItemInfo->text(), S("[未对应] "));
     EXPECT_EQ(spus[1]->lblSpuInfo->text(), S("分组：新品/夏装 商家编码：T1001 "));
     EXPECT_EQ(spus[1]->lblItemInfo->text(), S("[线下] 货号：SI0001，品名：线下I0001"));
-    EXPECT_EQ(spus[1]->CopyText(), S("夏季纯棉T恤 \r\n分组：新品/夏装 商家编码：T1001 \r\n[线下] 货号：SI0001，品名：线下I0001"));
+    EXPECT_EQ(spus[1]->CopyText(),
+              S("夏季纯棉T恤 \r\n分组：新品/夏装 商家编码：T1001 \r\n[线下] 货号：SI0001，品名：线下I0001"));
     EXPECT_EQ(page.cbbClassify->count(), 3);
     EXPECT_EQ(page.cbbClassify->itemText(0), S("全部"));
 
@@ -135,8 +136,8 @@ TEST_F(ItemsPageTest, AGroupMatchesWholeIdsOnly)
     {
         const char *Ids;
         bool Matches;
-    } cases[] = {{"12", true},      {"5,12", true},  {"12,7", true}, {"5,12,7", true},
-                 {"112", false},    {"121", false},  {"5,112", false}, {"1,2", false}, {"", false}};
+    } cases[] = {{"12", true},   {"5,12", true},   {"12,7", true}, {"5,12,7", true}, {"112", false},
+                 {"121", false}, {"5,112", false}, {"1,2", false}, {"", false}};
     int n = 0;
     QStringList expected;
     for (const auto &c : cases) {
@@ -304,11 +305,11 @@ TEST_F(ItemsPageTest, AutoBindingTakesTheItemWhoseCodeIsTheMerchantCodeForUnboun
     QueryAnswer = true;
     page.lblApplyClick();
     EXPECT_EQ(Boxes.last(), S("消息:按线上商家编码对应线下商品成功！"));
-    EXPECT_EQ(ItemRows(columns, S("plat_id=16")),
-              (QStringList{S("9001|I0001|T1001|纯棉圆领T恤|6901234500011|3|132"),
-                           S("90011|I0001|T1001|纯棉圆领T恤|6901234500011|3|132"), S("90012||||||"),
-                           S("9003||||||"), S("90031|I0004|SI0004|线下I0004|||"),
-                           S("90032|I0002|P2001|休闲直筒裤|6901234500028|2|43.5")}));
+    EXPECT_EQ(
+        ItemRows(columns, S("plat_id=16")),
+        (QStringList{S("9001|I0001|T1001|纯棉圆领T恤|6901234500011|3|132"),
+                     S("90011|I0001|T1001|纯棉圆领T恤|6901234500011|3|132"), S("90012||||||"), S("9003||||||"),
+                     S("90031|I0004|SI0004|线下I0004|||"), S("90032|I0002|P2001|休闲直筒裤|6901234500028|2|43.5")}));
     EXPECT_EQ(ItemRows(S("sku_id,item_no"), S("plat_id=17")), QStringList{S("80011|")});
 }
 
@@ -318,19 +319,20 @@ TEST_F(ItemsPageTest, TheDownloadRunsOnceAtATimeAndHandsBackOnTheUiThread)
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::thread::id groupThread;
-    EXPECT_CALL(*wp, GetItemClassifyList(_, _, _, _)).WillOnce(Invoke([&](auto, auto, TOXAItemClassifyList &aList, auto) {
-        groupThread = std::this_thread::get_id();
-        released.wait();
-        auto g = std::make_unique<TOXAItemClassify>();
-        g->Fsoft_id = KSoftId;
-        g->Fplat_id = 16;
-        g->Fmrch_id = MrchId();
-        g->Fshop_id = ShopId();
-        g->Fclassify_id = S("12");
-        g->Fclassify_name = S("夏装");
-        aList.Flist.push_back(std::move(g));
-        return 1;
-    }));
+    EXPECT_CALL(*wp, GetItemClassifyList(_, _, _, _))
+        .WillOnce(Invoke([&](auto, auto, TOXAItemClassifyList &aList, auto) {
+            groupThread = std::this_thread::get_id();
+            released.wait();
+            auto g = std::make_unique<TOXAItemClassify>();
+            g->Fsoft_id = KSoftId;
+            g->Fplat_id = 16;
+            g->Fmrch_id = MrchId();
+            g->Fshop_id = ShopId();
+            g->Fclassify_id = S("12");
+            g->Fclassify_name = S("夏装");
+            aList.Flist.push_back(std::move(g));
+            return 1;
+        }));
     EXPECT_CALL(*wp, GetItemList(_, _, _, _)).WillOnce(Invoke([&](auto, auto, TOXAItemList &aList, auto) {
         auto it = std::make_unique<TOXAItem>();
         it->Fsoft_id = KSoftId;
@@ -441,29 +443,31 @@ QStringList Pushes(const TStockPushPlan &aPlan)
 TEST(StockPushPlanTest, GroupsRunsOfOneSpuAndPushesAtEveryKeyChange)
 {
     TKvObjectList<TOxaItemSku> own;
-    const auto add = [&](std::unique_ptr<TOxaItemSku> s) { own.push_back(std::move(s)); };
+    const auto add = [&](std::unique_ptr<TOxaItemSku> s) {
+        own.push_back(std::move(s));
+    };
     add(Sku("A", "a1", 2.5));
     add(Sku("A", "a2", 3.5));
-    add(Sku("", "x1", 1));      // an SPU without a code is a group of its own
-    add(Sku("B", "b1", 0));     // zero, left out while the zero flag is off
-    add(Sku("B", "b2", 7, 0));  // not ticked
+    add(Sku("", "x1", 1));         // an SPU without a code is a group of its own
+    add(Sku("B", "b1", 0));        // zero, left out while the zero flag is off
+    add(Sku("B", "b2", 7, 0));     // not ticked
     add(Sku("B", "b3", 4, 1, "")); // not bound
     add(Sku("B", "b4", 9));
-    add(Sku("A", "a1", 1));     // A again after B: a second call
-    add(Sku("A", "a1", 6));     // the same SKU again: written over
+    add(Sku("A", "a1", 1)); // A again after B: a second call
+    add(Sku("A", "a1", 6)); // the same SKU again: written over
     QList<TOxaItemSku *> records;
     for (const auto &s : own)
         records << s.get();
 
     const TStockPushPlan byCode = PlanStockPush(records, 16, false);
     EXPECT_EQ(byCode.Ticked, 8);
-    EXPECT_EQ(Pushes(byCode), (QStringList{S("[9/3]/A:a1=2,a2=4"), S("[9/6]/:x1=1"), S("[9/7]/B:b4=9"),
-                                            S("[9/8]/A:a1=6")}));
+    EXPECT_EQ(Pushes(byCode),
+              (QStringList{S("[9/3]/A:a1=2,a2=4"), S("[9/6]/:x1=1"), S("[9/7]/B:b4=9"), S("[9/8]/A:a1=6")}));
     EXPECT_EQ(byCode.Steps.first().LoadLog, S("正在上传商品：T恤[T1001][1/8]..."));
 
     const TStockPushPlan byId = PlanStockPush(records, 17, true);
     EXPECT_EQ(Pushes(byId), (QStringList{S("[9/3]ID-A/:ID-a1=2,ID-a2=4"), S("[9/4]ID-/:ID-x1=1"),
-                                          S("[9/7]ID-B/:ID-b1=0,ID-b4=9"), S("[9/8]ID-A/:ID-a1=6")}));
+                                         S("[9/7]ID-B/:ID-b1=0,ID-b4=9"), S("[9/8]ID-A/:ID-a1=6")}));
 }
 
 // ---- stock push dialog --------------------------------------------------------------------------------------
@@ -581,7 +585,8 @@ TEST_F(StockPushTest, AllWarehousesQueryAnEmptyWarehouseAndTheClassKeepsTicks)
 {
     OpenDialog();
     ChooseWarehouse(S("ALL"));
-    EXPECT_TRUE(bo.Batches().last().contains(S("dbo.fn_ecp_get_item_stock(1001,'',''"))) << bo.Batches().last().toStdString();
+    EXPECT_TRUE(bo.Batches().last().contains(S("dbo.fn_ecp_get_item_stock(1001,'',''")))
+        << bo.Batches().last().toStdString();
     ASSERT_EQ(Skus().size(), 3);
     EXPECT_EQ(Skus()[0]->lblSkuStock->text(), S("132")); // 120 + 12
 

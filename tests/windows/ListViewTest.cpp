@@ -44,7 +44,11 @@ struct ListViewFixture : ::testing::Test
                 for (TNumber &r : records)
                     aList.append(&r);
             },
-            nullptr, [this](QObject *aItem, TKvObject *pData) { clicks.append({aItem, pData}); }, nullptr);
+            nullptr,
+            [this](QObject *aItem, TKvObject *pData) {
+                clicks.append({aItem, pData});
+            },
+            nullptr);
         view->Init<TRow72>();
     }
     int VisibleRows() const
@@ -168,8 +172,8 @@ TEST(ListView, AFailedCallShowsItsTextAndNoCallbackSaysSo)
     EXPECT_EQ(view->lblFirst->text(), QStringLiteral(" << "));
     EXPECT_TRUE(view->Enable());
 
-    TKvListView *bare = TKvListView::New(QStringLiteral("lvBare"), &host, true, false, true, 0, nullptr, nullptr,
-                                         nullptr, nullptr);
+    TKvListView *bare =
+        TKvListView::New(QStringLiteral("lvBare"), &host, true, false, true, 0, nullptr, nullptr, nullptr, nullptr);
     bare->Init<TKvListViewItem>();
     bare->Adapter(true);
     EXPECT_EQ(bare->pnlView->text(), QStringLiteral("<未指定查询数据过程>"));
@@ -197,7 +201,9 @@ TEST(SwichBox, ADisabledSwitchIgnoresWritesAndClicks)
     TKvSwichBox box;
     int events = 0;
     box.Init(false);
-    box.OnKvSwichBoxChecked = [&](QObject *, bool &) { ++events; };
+    box.OnKvSwichBoxChecked = [&](QObject *, bool &) {
+        ++events;
+    };
     box.setEnabled(false);
     box.SetChecked(true);
     box.FrameClick();

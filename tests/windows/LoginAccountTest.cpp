@@ -52,7 +52,9 @@ TEST_F(LoginAccount, AnEarlierPlainBase64PasswordIsStillRead)
 TEST_F(AutoStart, TheEntryFollowsTheStoredSetting)
 {
     QStringList log;
-    const auto logTo = [&](const QString &l) { log << l; };
+    const auto logTo = [&](const QString &l) {
+        log << l;
+    };
     bool stored = false;
     EXPECT_TRUE(ApplyAutoStart(true, stored, QStringLiteral("/opt/Kavo 网店/Vantora"), logTo));
     EXPECT_TRUE(stored);

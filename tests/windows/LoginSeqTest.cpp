@@ -18,9 +18,15 @@ struct LoginSeqFixture : ::testing::Test
 
     LoginSeqFixture()
     {
-        seq.OnHint = [this](const QString &h) { hints << h; };
-        seq.OnLog = [this](const QString &l) { logs << l; };
-        seq.OnSaveAccount = [this] { ++saves; };
+        seq.OnHint = [this](const QString &h) {
+            hints << h;
+        };
+        seq.OnLog = [this](const QString &l) {
+            logs << l;
+        };
+        seq.OnSaveAccount = [this] {
+            ++saves;
+        };
     }
     void DownloadedAt(const QDateTime &aWhen)
     {
@@ -50,12 +56,12 @@ TEST_F(LoginSeqFixture, AFirstSignInRunsEveryStepInOrder)
                          QStringLiteral("正在加载自提点信息..."),
                          QStringLiteral("平台帐号登录成功，正在进入系统..."),
                      }));
-    EXPECT_EQ(service.Calls,
-              (QStringList{"GetSoftDBConnect", "DBUpgrader", "ECPShopAuthor", "ECPPlatSave", "ECPShopInfo",
-                           "ECPShopStore", "ECPItemCategoryDownload", "SetTransDate:ecp_t_item_category",
-                           "ECPItemClassifyDownload", "SetTransDate:ecp_t_item_classify", "ECPExpressInfo",
-                           "SetTransDate:ecp_t_express_info", "ECPPickupSiteDownload",
-                           "SetTransDate:ecp_t_pickup_site"}));
+    EXPECT_EQ(
+        service.Calls,
+        (QStringList{"GetSoftDBConnect", "DBUpgrader", "ECPShopAuthor", "ECPPlatSave", "ECPShopInfo", "ECPShopStore",
+                     "ECPItemCategoryDownload", "SetTransDate:ecp_t_item_category", "ECPItemClassifyDownload",
+                     "SetTransDate:ecp_t_item_classify", "ECPExpressInfo", "SetTransDate:ecp_t_express_info",
+                     "ECPPickupSiteDownload", "SetTransDate:ecp_t_pickup_site"}));
     EXPECT_EQ(service.Trans.value(QStringLiteral("ecp_t_pickup_site")).ToQDateTime(), clock.Now());
 }
 
@@ -82,8 +88,12 @@ TEST_F(LoginSeqFixture, EachRequiredStepStopsWithItsText)
         TAppLoginSeq run(s, clock);
         QStringList h;
         int saved = 0;
-        run.OnHint = [&](const QString &x) { h << x; };
-        run.OnSaveAccount = [&] { ++saved; };
+        run.OnHint = [&](const QString &x) {
+            h << x;
+        };
+        run.OnSaveAccount = [&] {
+            ++saved;
+        };
         EXPECT_FALSE(run.Run(QStringLiteral("800123")));
         EXPECT_EQ(h.last(), QString::fromUtf8(c.text));
         EXPECT_EQ(saved, c.saves);

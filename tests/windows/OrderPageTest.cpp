@@ -4,12 +4,12 @@
 #include "platform/OxaHelperWMWPUtil.h"
 #include "tests/support/OrderGenerator.h"
 #include "tests/windows/ShopPagesFixture.h"
+#include "windows/main/OXAShopQueryUtil.h"
 #include "windows/orders/OXAOrderDetailFrameUnit.h"
 #include "windows/orders/OXAOrderFrameUnit.h"
 #include "windows/orders/OXAOrderPayFrameUnit.h"
 #include "windows/orders/OXAOrderQueryUtil.h"
 #include "windows/orders/OXAOrderUnit.h"
-#include "windows/main/OXAShopQueryUtil.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -98,19 +98,20 @@ TEST(OrderQueryTest, TheListStatementQuotesTheSearchTextAndTakesItsWildcardsLite
     f.Status = 1;
     f.DeliveryStatus = 0;
     const QString like = S("'%5''%' escape '\\'");
-    EXPECT_EQ(TOXAOrderQuery::OrderListSql(1001, S("M1"), S("S1"), f),
-              S("select a.*,isnull(b.branch_store_no,'') as sign_store_no,isnull(b.store_name,'') as "
-                "sign_store_name,isnull(b.branch_no,'') as sign_branch_no,isnull(b.branch_name,'') as "
-                "sign_branch_name,isnull(b.branch_jh_no,'') as sign_jh_no,isnull(b.branch_oper_id,'') as "
-                "sign_oper_id,isnull(b.branch_oper_name,'') as sign_oper_name,isnull(b.store_name,'') as store_name from "
-                "ecp_t_order a left join "
-                "ecp_t_store b on a.soft_id=b.soft_id and a.mrch_id=b.mrch_id and a.shop_id=b.shop_id and "
-                "a.store_id=b.store_id where 1=1  and a.soft_id=1001 and a.mrch_id='M1' and a.shop_id='S1' and "
-                "(order_date between '2024-03-01 00:00:00' and '2024-03-01 23:59:59') and a.store_id=5001 and "
-                "(order_no like ") +
-                  like + S(" or refund_no like ") + like + S(" or zt_code='5''' or vip_id like ") + like +
-                  S(" or cust_nick like ") + like + S(" or receiver_name like ") + like + S(" or receiver_tel like ") +
-                  like + S(") and order_status=1 and delivery_status=0 order by order_date desc"));
+    EXPECT_EQ(
+        TOXAOrderQuery::OrderListSql(1001, S("M1"), S("S1"), f),
+        S("select a.*,isnull(b.branch_store_no,'') as sign_store_no,isnull(b.store_name,'') as "
+          "sign_store_name,isnull(b.branch_no,'') as sign_branch_no,isnull(b.branch_name,'') as "
+          "sign_branch_name,isnull(b.branch_jh_no,'') as sign_jh_no,isnull(b.branch_oper_id,'') as "
+          "sign_oper_id,isnull(b.branch_oper_name,'') as sign_oper_name,isnull(b.store_name,'') as store_name from "
+          "ecp_t_order a left join "
+          "ecp_t_store b on a.soft_id=b.soft_id and a.mrch_id=b.mrch_id and a.shop_id=b.shop_id and "
+          "a.store_id=b.store_id where 1=1  and a.soft_id=1001 and a.mrch_id='M1' and a.shop_id='S1' and "
+          "(order_date between '2024-03-01 00:00:00' and '2024-03-01 23:59:59') and a.store_id=5001 and "
+          "(order_no like ") +
+            like + S(" or refund_no like ") + like + S(" or zt_code='5''' or vip_id like ") + like +
+            S(" or cust_nick like ") + like + S(" or receiver_name like ") + like + S(" or receiver_tel like ") + like +
+            S(") and order_status=1 and delivery_status=0 order by order_date desc"));
     // Nothing chosen adds nothing.
     EXPECT_FALSE(TOXAOrderQuery::OrderListSql(1001, S("M1"), S("S1"), TOrderFilter()).contains(S("store_id=-")));
 }
@@ -126,18 +127,17 @@ struct OrderPageTest : windowstest::ShopPagesFixture
     {
         // The platform has nothing new unless a test says so; every window asked is recorded.
         ON_CALL(*wp, OrderPull(_, _, _, _, _, _))
-            .WillByDefault(Invoke([this](const QString &, const QString &, TDateTime aStart, TDateTime aEnd,
-                                         TOXAOrderList &, QString &) {
-                pulls.append({aStart, aEnd});
-                return 1;
-            }));
+            .WillByDefault(Invoke(
+                [this](const QString &, const QString &, TDateTime aStart, TDateTime aEnd, TOXAOrderList &, QString &) {
+                    pulls.append({aStart, aEnd});
+                    return 1;
+                }));
         ON_CALL(*wp, RefundOrderPull(_, _, _, _, _, _)).WillByDefault(Return(1));
     }
 
     // An order of the current shop placed at aDate; status 1 in trade, 2 finished, 3 closed.
-    void SeedOrder(const QString &aNo, const TDateTime &aDate, int aStatus = 1, int aDelivery = 0,
-                   qint64 aStore = 101, int aDeliveryType = 1, const QString &aNick = S("小林"),
-                   const QString &aShop = {})
+    void SeedOrder(const QString &aNo, const TDateTime &aDate, int aStatus = 1, int aDelivery = 0, qint64 aStore = 101,
+                   int aDeliveryType = 1, const QString &aNick = S("小林"), const QString &aShop = {})
     {
         static const char *const statusText[] = {"", "交易中", "交易成功", "交易关闭"};
         bo.Seed(S("insert into ecp_t_order(soft_id,plat_id,mrch_id,shop_id,store_id,order_no,order_status,"
@@ -174,7 +174,7 @@ struct OrderPageTest : windowstest::ShopPagesFixture
                     .arg(MrchId(), aNo));
     }
 
-    template <class TRow>
+    template<class TRow>
     QList<TRow *> Shown(TKvListView *aView)
     {
         QList<TRow *> rows;
@@ -229,7 +229,8 @@ TEST_F(OrderPageTest, ListsTheOrdersOfTheRangeWithTheLinesAndPaymentsOfTheChosen
     EXPECT_EQ(head->lblStatus->text(), S("交易成功"));
     EXPECT_EQ(head->lblOrderAmt->text(),
               S("[在线支付] 金额：128.50 优惠：10.00 配送：6.00 应付：124.50 实付：124.50 "));
-    EXPECT_TRUE(head->lblCust->text().startsWith(S("[商家配送] 收货：林芳 13800001111 杭州市上城区延安路1号 *[已收货]")))
+    EXPECT_TRUE(
+        head->lblCust->text().startsWith(S("[商家配送] 收货：林芳 13800001111 杭州市上城区延安路1号 *[已收货]")))
         << head->lblCust->text().toStdString();
     EXPECT_EQ(head->lblUnLine->text(), S("[线下发货] 未知"));
     TOXAOrderFrame *second = Orders().value(1);
@@ -271,7 +272,7 @@ TEST_F(OrderPageTest, FiltersNarrowTheListAndASearchTextMatchesLiterally)
         {"50%", 0, -1, {S("WP1001")}},
         {"O'B", 0, -1, {S("WP1003")}},
         {"", 1, -1, {S("WP1002"), S("WP1001")}},
-        {"", 0, 1, {S("WP1003"), S("WP1001")}}, // "待发货": delivery status 0
+        {"", 0, 1, {S("WP1003"), S("WP1001")}},              // "待发货": delivery status 0
         {"", 0, 0, {S("WP1003"), S("WP1002"), S("WP1001")}}, // the blank item adds nothing
         {"_", 0, -1, {}},
     };
@@ -330,15 +331,15 @@ TEST_F(OrderPageTest, ALongGapIsPulledInConsecutiveWeeksAndEachOneMovesTheTransf
     // The second week fails once.
     int calls = 0;
     EXPECT_CALL(*wp, OrderPull(_, _, _, _, _, _))
-        .WillRepeatedly(Invoke([&](const QString &, const QString &, TDateTime aStart, TDateTime aEnd,
-                                   TOXAOrderList &, QString &aErro) {
-            pulls.append({aStart, aEnd});
-            if (++calls == 2) {
-                aErro = S("网络连接超时");
-                return 0;
-            }
-            return 1;
-        }));
+        .WillRepeatedly(Invoke(
+            [&](const QString &, const QString &, TDateTime aStart, TDateTime aEnd, TOXAOrderList &, QString &aErro) {
+                pulls.append({aStart, aEnd});
+                if (++calls == 2) {
+                    aErro = S("网络连接超时");
+                    return 0;
+                }
+                return 1;
+            }));
     Open(page);
     ASSERT_EQ(pulls.size(), 2);
     EXPECT_TRUE(page.FIsSyncNetData);
@@ -372,14 +373,14 @@ TEST_F(OrderPageTest, TheDownloadRunsOnceAtATimeAndItsButtonsComeBackOnTheUiThre
     std::atomic<int> running{0};
     std::thread::id on;
     EXPECT_CALL(*wp, OrderPull(_, _, _, _, _, _))
-        .WillOnce(Invoke([&](const QString &, const QString &, TDateTime aStart, TDateTime aEnd, TOXAOrderList &,
-                             QString &) {
-            on = std::this_thread::get_id();
-            ++running;
-            released.wait();
-            pulls.append({aStart, aEnd});
-            return 1;
-        }));
+        .WillOnce(
+            Invoke([&](const QString &, const QString &, TDateTime aStart, TDateTime aEnd, TOXAOrderList &, QString &) {
+                on = std::this_thread::get_id();
+                ++running;
+                released.wait();
+                pulls.append({aStart, aEnd});
+                return 1;
+            }));
     QSignalSpy finished(&page, &TOrderPage::DownloadFinished);
     page.lblDownloadClick();
     // Off before the thread could start, and a second click starts nothing.
@@ -446,8 +447,8 @@ TEST_F(OrderPageTest, DeliveryMarksExactlyTheChosenOrderAndAFailedMarkIsShown)
     SeedOrder(S("WP1002"), At(1, 9));
     SeedOrder(S("WP1003"), At(1, 10));
     QStringList sent;
-    EXPECT_CALL(*wp, OrderDelivery(_, false, false, QString(), QString(), QString(), QString(), QString(),
-                                   QString(), QString(), _))
+    EXPECT_CALL(*wp, OrderDelivery(_, false, false, QString(), QString(), QString(), QString(), QString(), QString(),
+                                   QString(), _))
         .WillRepeatedly(Invoke([&](const QString &aNo, auto &&...) {
             sent << aNo;
             return 1;
@@ -466,7 +467,7 @@ TEST_F(OrderPageTest, DeliveryMarksExactlyTheChosenOrderAndAFailedMarkIsShown)
     // The platform took the next one, but the mark fails here: the operator is told.
     bo.SetStatementHook([](const QString &aSql) {
         return aSql.startsWith(S("update ecp_t_order set delivery_status")) ? testsupport::TFault::Refused
-                                                                             : testsupport::TFault::None;
+                                                                            : testsupport::TFault::None;
     });
     Boxes.clear();
     Orders().value(0)->FrameClick();
@@ -499,8 +500,13 @@ qint64 PlatformMs(const os::Clock &aClock)
 
 struct OrderRoadPageTest : windowstest::ShopPagesFixture
 {
-    OrderGenerator shop{11, {.Orders = 8, .Lines = 2, .FromMs = PlatformMs(clock) + 5000, .SpanMs = 120'000,
-                             .StoreIds = {5001}, .Skus = 4}};
+    OrderGenerator shop{11,
+                        {.Orders = 8,
+                         .Lines = 2,
+                         .FromMs = PlatformMs(clock) + 5000,
+                         .SpanMs = 120'000,
+                         .StoreIds = {5001},
+                         .Skus = 4}};
     std::unique_ptr<TOrderPage> page;
 
     OrderRoadPageTest()

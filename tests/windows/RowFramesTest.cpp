@@ -21,8 +21,8 @@
 #include "windows/shop/OXAPicksiteFrameUnit.h"
 #include "windows/shop/OXAShopFrameUnit.h"
 
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 using namespace vantora;
@@ -36,13 +36,13 @@ struct TRowCase
     std::function<std::shared_ptr<TKvObject>()> NewRecord;
 };
 
-template <class TRow, class TRecord>
+template<class TRow, class TRecord>
 TRowCase Case(const char *aName)
 {
     return {aName, [] { return std::make_unique<TRow>(); },
             [] {
                 auto r = std::make_shared<TRecord>();
-                if constexpr (requires(TRecord &x) { x.item_no; })
+                if constexpr (requires(TRecord & x) { x.item_no; })
                     r->item_no = QStringLiteral("PK01"); // the bound-item branch of the rows that have one
                 return std::static_pointer_cast<TKvObject>(r);
             }};

@@ -26,9 +26,9 @@
 #include "windows/shop/OXAPicksiteFrameUnit.h"
 #include "windows/shop/OXAShopFrameUnit.h"
 
-#include <gtest/gtest.h>
 #include <QLabel>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -40,7 +40,7 @@ namespace {
 using TValues = std::vector<std::pair<const char *, QVariant>>;
 
 // A record whose text fields hold their own names, then aValues.
-template <class TRecord>
+template<class TRecord>
 std::shared_ptr<TKvObject> Record(const TValues &aValues)
 {
     auto r = std::make_shared<TRecord>();
@@ -70,10 +70,12 @@ struct TRowTextCase
     std::vector<TShown> Shown;
 };
 
-template <class TRow>
+template<class TRow>
 std::function<std::unique_ptr<TKvListViewItem>()> Row()
 {
-    return [] { return std::make_unique<TRow>(); };
+    return [] {
+        return std::make_unique<TRow>();
+    };
 }
 
 QString Text(const char *aUtf8)
@@ -137,7 +139,8 @@ TEST(RowTexts, EachRowShowsEachFieldInItsPlace)
         {"order not bound",
          Row<TOXAOrderFrame>(),
          Record<TOxaOrder>({{"order_status", 3}, {"sign_branch_no", QString()}}),
-         {{"lblUnLine", Text("[线下发货] 未指定"), s.form_spec_font}, {"lblStatus", Text("order_status_desc"), 6974058}}},
+         {{"lblUnLine", Text("[线下发货] 未指定"), s.form_spec_font},
+          {"lblStatus", Text("order_status_desc"), 6974058}}},
         {"order line",
          Row<TOXAOrderDetailFrame>(),
          Record<TOxaOrderDetail>({{"sale_price", 1.5},
@@ -152,7 +155,8 @@ TEST(RowTexts, EachRowShowsEachFieldInItsPlace)
           {"lblSkuInfo", Text("sku_id sku_name ")},
           {"lblOrderDetail", Text("售价：1.50 数量：2.00 金额：3.00 ")},
           {"lblReturn",
-           QStringLiteral("[") + TAppHelper::ECPOrderRefundStatus(1) + Text("]数量：1.00  收银系统退单号：soft_return_id "),
+           QStringLiteral("[") + TAppHelper::ECPOrderRefundStatus(1) +
+               Text("]数量：1.00  收银系统退单号：soft_return_id "),
            s.form_spec_font},
           {"lblItemInfo", Text("货号：item_subno 品名：item_name 批号：B1 颜色：color_name "), s.form_hint_font}}},
         {"order line not bound",
@@ -180,7 +184,8 @@ TEST(RowTexts, EachRowShowsEachFieldInItsPlace)
          {{"lblItemInfo", Text("[未对应] "), s.form_spec_font}}},
         {"item sku",
          Row<TOXAItemSkuFrame>(),
-         Record<TOxaItemSku>({{"sku_stock_qty", 12}, {"color_no", QStringLiteral("03")}, {"cm_no", QStringLiteral("M")}}),
+         Record<TOxaItemSku>(
+             {{"sku_stock_qty", 12}, {"color_no", QStringLiteral("03")}, {"cm_no", QStringLiteral("M")}}),
          {{"lblName", Text("sku_name ")},
           {"lblSkuStock", Text("库存：12")},
           {"lblUnLineItem", Text("item_name "), s.form_font},
@@ -199,16 +204,18 @@ TEST(RowTexts, EachRowShowsEachFieldInItsPlace)
                               {"batch_no", QStringLiteral("B1")}}),
          {{"lblIndex", Text("3")},
           {"lblSkuInfo", Text("sku_name")},
-          {"lblItemInfo",
-           Text("线下对应：item_name[item_subno] [PK]颜色：color_name[03] 批次：[B1] 库存：7")},
+          {"lblItemInfo", Text("线下对应：item_name[item_subno] [PK]颜色：color_name[03] 批次：[B1] 库存：7")},
           {"lblSkuStock", Text("3"), s.form_spec_font}}},
         {"import spu",
          Row<TOXAImportSpuFrame>(),
          Record<TOxaitem>({{"sale_price", 9.5}}),
-         {{"lblIndex", Text("3")}, {"lblName", Text("spu_name ")}, {"lblDetail", Text("商家编码：spu_code 售价：9.50")}}},
+         {{"lblIndex", Text("3")},
+          {"lblName", Text("spu_name ")},
+          {"lblDetail", Text("商家编码：spu_code 售价：9.50")}}},
         {"upload item",
          Row<TOXAUploadItemFrame>(),
-         Record<TOxaUnLineItem>({{"item_no", QStringLiteral("Pk01")}, {"in_price", 1}, {"sale_price", 2}, {"item_stock_qty", 4}}),
+         Record<TOxaUnLineItem>(
+             {{"item_no", QStringLiteral("Pk01")}, {"in_price", 1}, {"sale_price", 2}, {"item_stock_qty", 4}}),
          {{"lblIndex", Text("3")},
           {"lblName", Text("[PK]item_name ")},
           {"lblDesc", Text("remark ")},
@@ -262,9 +269,15 @@ TEST(RowTexts, EachRowShowsEachFieldInItsPlace)
          Record<TOxaPicksite>({{"site_id", 9}}),
          {{"lblIndex", Text("3")}, {"lblName", Text("9 site_name ")}}},
         {"online store", Row<TOXAStoreItemFrame>(), Record<TOxaStore>({}), {{"lblName", Text("store_name ")}}},
-        {"warehouse", Row<TOXABranchStoreFrame>(), Record<TOxaUnLineStore>({}), {{"lblName", Text("store_name [store_no] ")}}},
+        {"warehouse",
+         Row<TOXABranchStoreFrame>(),
+         Record<TOxaUnLineStore>({}),
+         {{"lblName", Text("store_name [store_no] ")}}},
         {"class", Row<TOXAULItemClsFrame>(), Record<TOxaUnLineItemCls>({}), {{"lblName", Text("cls_name ")}}},
-        {"colour", Row<TOXAULItemColorFrame>(), Record<TOxaUnLineItemColor>({}), {{"lblName", Text("color_no、color_name ")}}},
+        {"colour",
+         Row<TOXAULItemColorFrame>(),
+         Record<TOxaUnLineItemColor>({}),
+         {{"lblName", Text("color_no、color_name ")}}},
         {"size", Row<TOXAULItemCMFrame>(), Record<TOxaUnLineItemCM>({}), {{"lblName", Text("cm_no、cm_name ")}}},
     };
     for (const TRowTextCase &c : cases) {

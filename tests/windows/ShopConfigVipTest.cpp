@@ -1,11 +1,11 @@
 // The synchronisation settings page and the member import page over the substitute back office
 // and the scripted shop kind.
 #include "tests/windows/ShopPagesFixture.h"
-#include "windows/system/OXAConfigUnit.h"
 #include "windows/members/OXAUnLineVIPFrameUnit.h"
 #include "windows/members/OXAUnlineVIPTypeFrameUnit.h"
 #include "windows/members/OXAVipTypeBindExtUnit.h"
 #include "windows/members/OXAVipUnit.h"
+#include "windows/system/OXAConfigUnit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -96,8 +96,8 @@ TEST_F(ShopConfigTest, SavedSettingsReachTheHoldersAndComeBackFromTheFile)
                            QString::number(AppVar->PullOrderWaitTime.v()),
                            AppVar->IsAutoSendOrderToSoft.v() ? S("1") : S("0")};
     };
-    const QStringList expected{S("1"), S("120"), S("1"), S("3600"), S("101"), S("0102"),
-                               S("3"), S("0.85"), S("1"), S("1"), S("1"), S("0")};
+    const QStringList expected{S("1"), S("120"),  S("1"), S("3600"), S("101"), S("0102"),
+                               S("3"), S("0.85"), S("1"), S("1"),    S("1"),   S("0")};
     EXPECT_EQ(holders(), expected);
 
     // Read back from the file into fresh holders, and into a fresh page.
@@ -151,9 +151,9 @@ TEST(ShopConfigKeys, TheOperandTakesANumberWithAtMostTwoDecimals)
         QChar key;
         bool passes;
     } cases[] = {
-        {"", u'5', true},     {"12", u'.', true},   {"12.", u'5', true},  {"12.5", u'0', true},
-        {"12.50", u'1', false}, {"12.50", u'.', false}, {"12.5", u'.', false}, {"1", u'a', false},
-        {"1", u'-', false},   {"12.50", QChar(8), true}, {"12.50", QChar(13), true}, {"x", QChar(27), true},
+        {"", u'5', true},       {"12", u'.', true},        {"12.", u'5', true},        {"12.5", u'0', true},
+        {"12.50", u'1', false}, {"12.50", u'.', false},    {"12.5", u'.', false},      {"1", u'a', false},
+        {"1", u'-', false},     {"12.50", QChar(8), true}, {"12.50", QChar(13), true}, {"x", QChar(27), true},
     };
     for (const auto &c : cases)
         EXPECT_EQ(TOXAConfig::edtPushItemStockExpValueKeyPress(QString::fromLatin1(c.text), c.key), c.passes)

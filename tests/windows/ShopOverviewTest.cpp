@@ -95,12 +95,12 @@ TEST_F(ShopOverviewTest, CountersCountTodayOfTheCurrentShopOnly)
                          QString::fromLatin1(aRefundNo)));
     };
     const QString shop = ShopId();
-    order("A1", shop, 1, 0, "2024-03-01 08:00:00", nullptr, "");                  // placed today, to deliver
-    order("A2", shop, 1, 0, "2024-02-28 18:00:00", nullptr, "");                  // to deliver
-    order("A3", shop, 2, 2, "2024-02-29 10:00:00", "2024-03-01 09:00:00", "");    // completed today
-    order("A4", shop, 3, 1, "2024-03-01 07:00:00", nullptr, "TH0001");            // placed and refunded today
-    order("A5", shop, 2, 2, "2024-03-01 06:00:00", "2024-02-29 20:00:00", "");    // placed today, completed before
-    for (const char *no : {"B1", "B2", "B3"})                                     // the same under another shop
+    order("A1", shop, 1, 0, "2024-03-01 08:00:00", nullptr, "");               // placed today, to deliver
+    order("A2", shop, 1, 0, "2024-02-28 18:00:00", nullptr, "");               // to deliver
+    order("A3", shop, 2, 2, "2024-02-29 10:00:00", "2024-03-01 09:00:00", ""); // completed today
+    order("A4", shop, 3, 1, "2024-03-01 07:00:00", nullptr, "TH0001");         // placed and refunded today
+    order("A5", shop, 2, 2, "2024-03-01 06:00:00", "2024-02-29 20:00:00", ""); // placed today, completed before
+    for (const char *no : {"B1", "B2", "B3"})                                  // the same under another shop
         order(no, S("other-shop"), 2, 0, "2024-03-01 08:00:00", "2024-03-01 09:00:00", "TH9");
     page.FClock = &clock;
     Open(page);
@@ -128,7 +128,9 @@ TEST_F(ShopOverviewTest, BindingAStoreStoresTheSixValuesAndShowsThemAtOnce)
     Rows().value(0)->imgBindClick();
 
     EXPECT_EQ(StoreBinding(102), S("01|东门店|0101|101|1101|") + bo.Rows(S("select oper_name from bo_oper where "
-                                                                          "oper_id='1101'")).Value(0, 0).toString());
+                                                                           "oper_id='1101'"))
+                                                                     .Value(0, 0)
+                                                                     .toString());
     TOXAShopFrame *row = Rows().value(0);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->lblBranchInfo->text(), S("01 东门店 "));

@@ -55,7 +55,7 @@ struct ShopPagesFixture : synctest::AppHelperFixture, synctest::ScriptedShopKind
     }
 
     // Shows the page as the main window would and runs its delayed refresh at once.
-    template <class TPage>
+    template<class TPage>
     void Open(TPage &aPage)
     {
         aPage.resize(898, 484);

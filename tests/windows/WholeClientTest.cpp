@@ -7,15 +7,15 @@
 #include "tests/support/FakeBackOfficeData.h"
 #include "tests/sync/AppHelperFixture.h"
 #include "tests/windows/WindowsFixture.h"
+#include "windows/AppShopPagesUnit.h"
+#include "windows/VantoraStartup.h"
+#include "windows/main/KvMainUnit.h"
+#include "windows/shop/OXAOViewUnit.h"
+#include "windows/shop/OXAShopFrameUnit.h"
 #include "windows/signin/AppConfigUnit.h"
 #include "windows/signin/AppHelperServiceUtil.h"
 #include "windows/signin/AppLoginSeqUtil.h"
 #include "windows/signin/AppLoginUnit.h"
-#include "windows/AppShopPagesUnit.h"
-#include "windows/main/KvMainUnit.h"
-#include "windows/shop/OXAOViewUnit.h"
-#include "windows/shop/OXAShopFrameUnit.h"
-#include "windows/VantoraStartup.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -32,7 +32,7 @@ struct WholeClient : windowstest::WindowsTest
     testsupport::FakePlatform platform;
     testsupport::FakeBackOffice backOffice;
     TModulePooler pooler;
-    QStringList authorised; // platform ids the authorisation dialog was opened for
+    QStringList authorised;          // platform ids the authorisation dialog was opened for
     bool operatorAuthorises = false; // else the operator closes the dialog without authorising
 
     WholeClient()
@@ -42,8 +42,11 @@ struct WholeClient : windowstest::WindowsTest
         TAppHelperEnv env;
         env.DM = std::make_unique<TAppDM>(backOffice.NewConnection(), nullptr);
         env.Pooler = &pooler;
-        env.ModuleClass = [this] { return std::make_unique<TDMObj>(backOffice.NewConnection()); };
-        env.Sleep = [](int) {}; // the service's pauses between requests
+        env.ModuleClass = [this] {
+            return std::make_unique<TDMObj>(backOffice.NewConnection());
+        };
+        env.Sleep = [](int) {
+        }; // the service's pauses between requests
         AppHelper = new TAppHelper(std::move(env));
         AppHelper->Init();
         // The dialog exchanges the code that the platform's page handed back.
@@ -77,14 +80,20 @@ struct WholeClient : windowstest::WindowsTest
             aPwd = QStringLiteral("s3cret");
             return true;
         };
-        p.GetSoftDBConnect = [](QString &aErro) { return AppDM->CheckAndConn(aErro); };
-        p.DBUpgrader = [](QString &) { return true; };
-        p.NewConnection = [this] { return backOffice.NewConnection(); };
+        p.GetSoftDBConnect = [](QString &aErro) {
+            return AppDM->CheckAndConn(aErro);
+        };
+        p.DBUpgrader = [](QString &) {
+            return true;
+        };
+        p.NewConnection = [this] {
+            return backOffice.NewConnection();
+        };
         return p;
     }
 };
 
-template <class TWindow>
+template<class TWindow>
 TWindow *ActiveModal()
 {
     return qobject_cast<TWindow *>(QApplication::activeModalWidget());
@@ -160,11 +169,10 @@ TEST_F(WholeClient, FirstStartSignsInAtThePlatformAndOpensTheMainWindowOnTheShop
     on("open/usercenter/getWeimobUserInfo", "{\"pid\":\"4000123\",\"name\":\"湖畔茶铺\",\"avatarUrl\":\"" +
                                                 platform.Server().Url(QStringLiteral("/img/shop/logo.png")).toUtf8() +
                                                 "\"}");
-    on("ec/merchant/queryStoreList",
-       "{\"totalCount\":2,\"pageSize\":20,\"pageNum\":1,\"pageList\":["
-       "{\"id\":5001,\"storeName\":\"西湖店\",\"storeStatus\":1,\"onlineStatus\":1},"
-       "{\"id\":5002,\"storeName\":\"滨江店\",\"storeStatus\":1,\"onlineStatus\":1}],"
-       "\"headStoreInfo\":{\"id\":77,\"storeName\":\"总部\",\"isHeadStore\":1}}");
+    on("ec/merchant/queryStoreList", "{\"totalCount\":2,\"pageSize\":20,\"pageNum\":1,\"pageList\":["
+                                     "{\"id\":5001,\"storeName\":\"西湖店\",\"storeStatus\":1,\"onlineStatus\":1},"
+                                     "{\"id\":5002,\"storeName\":\"滨江店\",\"storeStatus\":1,\"onlineStatus\":1}],"
+                                     "\"headStoreInfo\":{\"id\":77,\"storeName\":\"总部\",\"isHeadStore\":1}}");
     on("ec/category/queryCategoryTree", "{\"categoryList\":[{\"categoryId\":1,\"title\":\"食品\"}]}");
     on("ec/category/queryChildrenCategory", "{\"categoryList\":[{\"categoryId\":11,\"title\":\"饮料\"}]}");
     on("ec/goodsClassify/queryClassifyInfoList",

@@ -4,21 +4,21 @@
 #include "tests/support/SilentServer.h"
 #include "tests/windows/FakeWindowsService.h"
 #include "tests/windows/WindowsFixture.h"
-#include "windows/signin/AppConfigUnit.h"
+#include "windows/VantoraStartup.h"
 #include "windows/main/AppFlowUnit.h"
-#include "windows/signin/AppLoginUnit.h"
 #include "windows/main/KvMainUnit.h"
 #include "windows/main/OXADailogUnit.h"
 #include "windows/main/OXAModFormUnit.h"
-#include "windows/VantoraStartup.h"
+#include "windows/signin/AppConfigUnit.h"
+#include "windows/signin/AppLoginUnit.h"
 
 #include <QApplication>
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 using namespace vantora;
 using windowstest::FakeWindowsService;
@@ -285,7 +285,10 @@ TEST_F(SilentAccountServer, TheTestAndTheSaveWaitOffTheUIThreadAndEndByCancelEsc
         int LoginTimeout;
         std::function<void(TAppConfig &)> GiveUp; // none: the login time-out ends the wait
     } ends[] = {
-        {"取消(Esc)", 600, [](TAppConfig &c) { QTest::mouseClick(c.lblNO, Qt::LeftButton); }},
+        {"取消(Esc)", 600,
+         [](TAppConfig &c) {
+             QTest::mouseClick(c.lblNO, Qt::LeftButton);
+         }},
         {"Esc", 600,
          [](TAppConfig &c) {
              // Where the key arrives: the control with the focus, else the window.
@@ -355,8 +358,7 @@ TEST_F(SilentAccountServer, TheTestAndTheSaveWaitOffTheUIThreadAndEndByCancelEsc
                 // The account server's call itself stops: its connection is closed long before the
                 // transport's time-outs.
                 if (s.AsksTheAccountServer)
-                    EXPECT_TRUE(
-                        QTest::qWaitFor([&] { return server.ClosedByClient() == server.Accepted(); }, 10000));
+                    EXPECT_TRUE(QTest::qWaitFor([&] { return server.ClosedByClient() == server.Accepted(); }, 10000));
             }
             EXPECT_EQ(Boxes, e.GiveUp ? QStringList() : QStringList{s.LateBox});
         }
@@ -473,7 +475,9 @@ TEST_F(WindowsUi, UsageFlowLinksOnlyWhenWired)
         EXPECT_EQ(flow.lblSoftHint->text(), QStringLiteral("连锁经营管理系统"));
         EXPECT_EQ(flow.lblShopHint->text(), QStringLiteral("微盟旺铺"));
         QStringList opened;
-        flow.OpenUrl = [&](const QString &u) { opened << u; };
+        flow.OpenUrl = [&](const QString &u) {
+            opened << u;
+        };
         flow.lblShop1Click();
         EXPECT_EQ(opened, QStringList{QStringLiteral("https://www.weimob.com")});
     }
@@ -488,9 +492,15 @@ TEST_F(WindowsUi, UsageFlowLinksOnlyWhenWired)
         SCOPED_TRACE(c.link);
         main.tab1Click(main.tab5);
         TAppFlow flow;
-        flow.OnStoreLink = [&](QObject *) { main.GoStoreTab(); };
-        flow.OnItemLink = [&](QObject *) { main.GoItemsTab(); };
-        flow.OnOrderLink = [&](QObject *) { main.GoOrdersTab(); };
+        flow.OnStoreLink = [&](QObject *) {
+            main.GoStoreTab();
+        };
+        flow.OnItemLink = [&](QObject *) {
+            main.GoItemsTab();
+        };
+        flow.OnOrderLink = [&](QObject *) {
+            main.GoOrdersTab();
+        };
         flow.show();
         EXPECT_EQ(flow.lblAppN[c.link - 1]->Color(), Skin().button_defback);
         QTest::mouseClick(flow.lblAppN[c.link - 1], Qt::LeftButton);

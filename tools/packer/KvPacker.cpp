@@ -59,8 +59,9 @@ bool fileMd5(const QString &aFile, QByteArray &aMd5, QString &aErro)
 
 QString listLine(const QString &aSource, const QString &aZipFile, const QByteArray &aMd5Hex, const QDateTime &aTime)
 {
-    return aSource + QStringLiteral("=zipfile:") + aZipFile + QStringLiteral(";filemd5:") + QString::fromLatin1(aMd5Hex) +
-           QStringLiteral(";lastwritetime:") + aTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char(';');
+    return aSource + QStringLiteral("=zipfile:") + aZipFile + QStringLiteral(";filemd5:") +
+           QString::fromLatin1(aMd5Hex) + QStringLiteral(";lastwritetime:") +
+           aTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char(';');
 }
 
 void addUnique(QStringList &aList, const QString &aValue)
@@ -147,9 +148,8 @@ bool WriteZip(const QString &aZip, const QList<TPackEntry> &aEntries, QString &a
     for (const TPackEntry &e : aEntries) {
         // A file is read only while the archive is closed, a piece at a time; bytes are read from
         // the list's own copy until then.
-        zip_source_t *src = e.File.isEmpty()
-                                ? zip_source_buffer(z, e.Data.constData(), zip_uint64_t(e.Data.size()), 0)
-                                : zip_source_file(z, QFile::encodeName(e.File).constData(), 0, -1);
+        zip_source_t *src = e.File.isEmpty() ? zip_source_buffer(z, e.Data.constData(), zip_uint64_t(e.Data.size()), 0)
+                                             : zip_source_file(z, QFile::encodeName(e.File).constData(), 0, -1);
         const QByteArray name = e.Name.toUtf8();
         const zip_int64_t i = src ? zip_file_add(z, name.constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) : -1;
         if (i < 0) {
@@ -283,9 +283,8 @@ bool Pack(const TPackOptions &aOptions, QString &aErro)
         aErro = QStringLiteral("the configuration has no [Main] AppGuid");
         return false;
     }
-    const bool uninstall =
-        ini.ReadString(QStringLiteral("Main"), QStringLiteral("AppInstallType"), QString())
-            .compare(QLatin1String("uninstall"), Qt::CaseInsensitive) == 0;
+    const bool uninstall = ini.ReadString(QStringLiteral("Main"), QStringLiteral("AppInstallType"), QString())
+                               .compare(QLatin1String("uninstall"), Qt::CaseInsensitive) == 0;
 
     QStringList packSources, appSources, sections, keys;
     ini.ReadSections(sections);
@@ -310,7 +309,8 @@ bool Pack(const TPackOptions &aOptions, QString &aErro)
         }
     }
     addUnique(appSources, ini.ReadString(QStringLiteral("Main"), QStringLiteral("AppAgreementFile"), QString()));
-    if (ini.ReadString(QStringLiteral("Main"), QStringLiteral("AppDotNetSetupStyle"), QString()) != QLatin1String("down"))
+    if (ini.ReadString(QStringLiteral("Main"), QStringLiteral("AppDotNetSetupStyle"), QString()) !=
+        QLatin1String("down"))
         addUnique(appSources, ini.ReadString(QStringLiteral("Main"), QStringLiteral("AppDotNetSetupFile"), QString()));
 
     // The packages and the pictures go from their files into the installer a piece at a time.
@@ -320,8 +320,7 @@ bool Pack(const TPackOptions &aOptions, QString &aErro)
     QByteArray list;
     const QString packZip = tmp.filePath(QStringLiteral("pack.zip")), appZip = tmp.filePath(QStringLiteral("app.zip"));
     if (!buildPackage(uninstall ? QStringLiteral("uninst_files") : QStringLiteral("inst_files"),
-                      aOptions.EmptyInstallPackage ? QStringList() : packSources, aOptions.Files, packZip, list,
-                      aErro))
+                      aOptions.EmptyInstallPackage ? QStringList() : packSources, aOptions.Files, packZip, list, aErro))
         return false;
     files.emplace_back(QStringLiteral("soft_pack_files"), packZip);
     res.emplace_back(QStringLiteral("soft_pack_files_cfg"), list);

@@ -31,16 +31,16 @@ struct TPackEntry
 
 struct TPackOptions
 {
-    QString Engine;                            // the engine program to copy
-    QString Config;                            // the configuration (GBK INI text)
-    QString Files;                             // the mirrored folder of files
-    QString Output;                            // the installer to write
-    QList<QPair<QString, QString>> Resources;  // further resources: name and file
-    bool EmptyInstallPackage = false;          // an uninstaller carries no install package
+    QString Engine;                           // the engine program to copy
+    QString Config;                           // the configuration (GBK INI text)
+    QString Files;                            // the mirrored folder of files
+    QString Output;                           // the installer to write
+    QList<QPair<QString, QString>> Resources; // further resources: name and file
+    bool EmptyInstallPackage = false;         // an uninstaller carries no install package
     // How the configuration's text is written: said by the caller, since a GBK file and a UTF-8
     // file can both be read either way. Unsaid, only a text that cannot be UTF-8 is taken as GBK.
-    bool Utf8Config = false;                   // the file is UTF-8; it is packed as GBK
-    bool GbkConfig = false;                    // the file is GBK already
+    bool Utf8Config = false; // the file is UTF-8; it is packed as GBK
+    bool GbkConfig = false;  // the file is GBK already
 };
 
 // The configuration as the engine reads it (GBK text). False with the reason for a text that is not

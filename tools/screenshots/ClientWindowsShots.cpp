@@ -1,18 +1,18 @@
 #include "tools/screenshots/ClientWindowsShots.h"
 
 #include "foundation/KvLibUtil.h"
+#include "foundation/ui/MsgBoxUnit.h"
 #include "os/Paths.h"
 #include "sync/AppVariableUtil.h"
-#include "foundation/ui/MsgBoxUnit.h"
 #include "sync/DMUnit.h"
-#include "windows/signin/AppConfigUnit.h"
-#include "windows/main/AppFlowUnit.h"
-#include "windows/signin/AppLoginUnit.h"
 #include "windows/listview/KvListViewUnit.h"
-#include "windows/main/KvMainUnit.h"
 #include "windows/listview/KvSwichBoxUnit.h"
+#include "windows/main/AppFlowUnit.h"
+#include "windows/main/KvMainUnit.h"
 #include "windows/main/OXADailogUnit.h"
 #include "windows/main/OXAModFormUnit.h"
+#include "windows/signin/AppConfigUnit.h"
+#include "windows/signin/AppLoginUnit.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -113,7 +113,11 @@ void ShootBoxOver(QWidget *aWindow, TMsgBox *aBox, const QString &aName,
 struct ROrderRow : TKvObject
 {
     ROrderRow(QString aNo, QString aBuyer, QString aTime, QString aState, double aAmount)
-        : No(std::move(aNo)), Buyer(std::move(aBuyer)), Time(std::move(aTime)), State(std::move(aState)), Amount(aAmount)
+        : No(std::move(aNo))
+        , Buyer(std::move(aBuyer))
+        , Time(std::move(aTime))
+        , State(std::move(aState))
+        , Amount(aAmount)
     {}
     QString No, Buyer, Time, State;
     double Amount;
@@ -169,8 +173,9 @@ QList<ROrderRow> SampleOrders()
     QList<ROrderRow> list;
     for (int i = 0; i < 23; ++i)
         list.append({QStringLiteral("1020%1").arg(88012350 + i * 7), QString::fromUtf8(buyers[i % 6]),
-                     QStringLiteral("2026-12-16 %1:%2").arg(9 + i / 6, 2, 10, QLatin1Char('0')).arg(i * 2 % 60, 2, 10,
-                                                                                                  QLatin1Char('0')),
+                     QStringLiteral("2026-12-16 %1:%2")
+                         .arg(9 + i / 6, 2, 10, QLatin1Char('0'))
+                         .arg(i * 2 % 60, 2, 10, QLatin1Char('0')),
                      QString::fromUtf8(states[i % 4]), 39.9 + i * 12.5});
     return list;
 }
@@ -271,9 +276,12 @@ void ShootClientWindows(const std::function<void(QWidget *, const QString &)> &a
         flow.show();
         flow.tmrStartTimer();
         aShoot(&flow, QStringLiteral("flow_from_login"));
-        flow.OnStoreLink = [](QObject *) {};
-        flow.OnItemLink = [](QObject *) {};
-        flow.OnOrderLink = [](QObject *) {};
+        flow.OnStoreLink = [](QObject *) {
+        };
+        flow.OnItemLink = [](QObject *) {
+        };
+        flow.OnOrderLink = [](QObject *) {
+        };
         flow.show();
         flow.tmrStartTimer();
         aShoot(&flow, QStringLiteral("flow_from_main"));

@@ -8,8 +8,8 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -159,31 +159,33 @@ TSampleInstaller::TSampleInstaller(const QString &aSkin, bool aUninstaller, cons
     os::SetInstallerRoot(dir + QStringLiteral("root"));
     const QString files = dir + QStringLiteral("files/KvPack/");
     const QString app = files + QStringLiteral("app/");
-    bool ok = writeFile(files + QStringLiteral("Vantora/Vantora"), "client program") &&
-              writeFile(files + QStringLiteral("Vantora/Uninst"), "uninstaller") &&
-              writeFile(files + QStringLiteral("Vantora/libKvAlglibrary.so"), "cipher library") &&
-              writeFile(files + QStringLiteral("Vantora/VantoraConfig.default.ini"), "[WMPlatform]\r\n") &&
-              writeFile(files + QStringLiteral("Vantora/pos/PosBridge.dat"), "pos bridge") &&
-              writeFile(files + QStringLiteral("Vantora/doc/使用说明.txt"), "manual") &&
-              writeFile(app + QStringLiteral("InstBack.png"),
-                        banner(518, 230, QColor(4, 140, 205), QColor(0, 89, 123), QString())) &&
-              writeFile(app + QStringLiteral("UninstBack.png"),
-                        banner(518, 230, QColor(120, 130, 140), QColor(60, 70, 80), QString())) &&
-              writeFile(app + QStringLiteral("Insted.png"),
-                        banner(518, 218, QColor(0, 160, 120), QColor(4, 140, 205), QString())) &&
-              writeFile(app + QStringLiteral("QRCode.png"), codePicture()) &&
-              writeFile(app + QStringLiteral("slide1.png"),
-                        banner(518, 300, QColor(4, 140, 205), QColor(0, 60, 120), QStringLiteral("门店与网店，一个库存"))) &&
-              writeFile(app + QStringLiteral("slide2.png"),
-                        banner(518, 300, QColor(230, 120, 30), QColor(160, 60, 20), QStringLiteral("网店订单，自动送到收银"))) &&
-              writeFile(app + QStringLiteral("slide3.png"),
-                        banner(518, 300, QColor(20, 150, 90), QColor(10, 90, 60), QStringLiteral("会员积分，两边同步"))) &&
-              writeFile(dir + QStringLiteral("logo.png"), logo()) &&
-              writeFile(dir + QStringLiteral("engine.bin"), QByteArray(4096, 'E'));
+    bool ok =
+        writeFile(files + QStringLiteral("Vantora/Vantora"), "client program") &&
+        writeFile(files + QStringLiteral("Vantora/Uninst"), "uninstaller") &&
+        writeFile(files + QStringLiteral("Vantora/libKvAlglibrary.so"), "cipher library") &&
+        writeFile(files + QStringLiteral("Vantora/VantoraConfig.default.ini"), "[WMPlatform]\r\n") &&
+        writeFile(files + QStringLiteral("Vantora/pos/PosBridge.dat"), "pos bridge") &&
+        writeFile(files + QStringLiteral("Vantora/doc/使用说明.txt"), "manual") &&
+        writeFile(app + QStringLiteral("InstBack.png"),
+                  banner(518, 230, QColor(4, 140, 205), QColor(0, 89, 123), QString())) &&
+        writeFile(app + QStringLiteral("UninstBack.png"),
+                  banner(518, 230, QColor(120, 130, 140), QColor(60, 70, 80), QString())) &&
+        writeFile(app + QStringLiteral("Insted.png"),
+                  banner(518, 218, QColor(0, 160, 120), QColor(4, 140, 205), QString())) &&
+        writeFile(app + QStringLiteral("QRCode.png"), codePicture()) &&
+        writeFile(app + QStringLiteral("slide1.png"),
+                  banner(518, 300, QColor(4, 140, 205), QColor(0, 60, 120), QStringLiteral("门店与网店，一个库存"))) &&
+        writeFile(app + QStringLiteral("slide2.png"), banner(518, 300, QColor(230, 120, 30), QColor(160, 60, 20),
+                                                             QStringLiteral("网店订单，自动送到收银"))) &&
+        writeFile(app + QStringLiteral("slide3.png"),
+                  banner(518, 300, QColor(20, 150, 90), QColor(10, 90, 60), QStringLiteral("会员积分，两边同步"))) &&
+        writeFile(dir + QStringLiteral("logo.png"), logo()) &&
+        writeFile(dir + QStringLiteral("engine.bin"), QByteArray(4096, 'E'));
     // The agreement is read as ANSI text.
-    ok = ok && writeFile(app + QStringLiteral("协议.txt"),
-                         os::AnsiEncode(QStringLiteral("Kavoro网店助手 软件许可协议\r\n\r\n1. 本软件仅供授权门店使用。\r\n"
-                                                       "2. 请妥善保管您的网店授权信息。")));
+    ok = ok &&
+         writeFile(app + QStringLiteral("协议.txt"),
+                   os::AnsiEncode(QStringLiteral("Kavoro网店助手 软件许可协议\r\n\r\n1. 本软件仅供授权门店使用。\r\n"
+                                                 "2. 请妥善保管您的网店授权信息。")));
     QString config = QString::fromUtf8(KConfig).replace(QStringLiteral("%SKIN%"), aSkin);
     if (aUninstaller)
         config.replace(QStringLiteral("[Main]\n"), QStringLiteral("[Main]\nAppInstallType=uninstall\n"));
@@ -220,8 +222,7 @@ QString TSampleInstaller::Local(const QString &aWindowsPath) const
 
 TScriptedEngine::TScriptedEngine()
     : FApp(std::make_unique<TkvApp>())
-{
-}
+{}
 
 TScriptedEngine::~TScriptedEngine() = default;
 
@@ -292,7 +293,8 @@ void TScriptedEngine::ReadConfigItem(const QString &aValue, const QString &aDefa
 
 void TScriptedEngine::WriteConfigItem(const QString &aValue, const QString &aEntered)
 {
-    Calls << QStringLiteral("Write ") + TkvLib::GetTagStr(aValue, QStringLiteral("cfg_name:")) + QLatin1Char('=') + aEntered;
+    Calls << QStringLiteral("Write ") + TkvLib::GetTagStr(aValue, QStringLiteral("cfg_name:")) + QLatin1Char('=') +
+                 aEntered;
 }
 
 void TScriptedEngine::WriteHiddenConfigItems()

@@ -57,15 +57,20 @@ void scriptRun(sample::TScriptedEngine &aEngine)
 {
     aEngine.RunStatus = {QStringLiteral("正在运行安装任务,请稍候..."), QStringLiteral("正在安装：网店助手,请稍候..."),
                          QStringLiteral("安装文件：C:\\Kavo软件\\Vantora\\Vantora...")};
-    aEngine.FinishTasks = {
-        QStringLiteral("{6F1D2C3B-0001}=exec_type:8;exec_name:运行Kavoro网店助手;src_file:<app_path>Vantora;is_can_select:1;is_def_select:1;setup_style:100100;"),
-        QStringLiteral("{6F1D2C3B-0002}=exec_type:8;exec_name:查看使用说明;src_file:<app_path>doc\\使用说明.txt;is_can_select:1;is_def_select:0;setup_style:100000;")};
+    aEngine.FinishTasks = {QStringLiteral("{6F1D2C3B-0001}=exec_type:8;exec_name:运行Kavoro网店助手;src_file:<app_path>"
+                                          "Vantora;is_can_select:1;is_def_select:1;setup_style:100100;"),
+                           QStringLiteral("{6F1D2C3B-0002}=exec_type:8;exec_name:查看使用说明;src_file:<app_path>"
+                                          "doc\\使用说明.txt;is_can_select:1;is_def_select:0;setup_style:100000;")};
     const QString module = QStringLiteral("item:Oxadock;itemtitle:网店助手;cfg:");
     aEngine.ConfigItems = {
-        {module + QStringLiteral("server"), QStringLiteral("cfg_title:数据库服务器;cfg_name:Server;cfg_value:127.0.0.1;cfg_show:1;")},
-        {module + QStringLiteral("database"), QStringLiteral("cfg_title:数据库名称;cfg_name:Database;cfg_value:KvPos;cfg_show:1;")},
-        {module + QStringLiteral("shop"), QStringLiteral("cfg_title:门店编号;cfg_name:ShopNo;cfg_value:0001;value_type:1;cfg_show:1;")},
-        {module + QStringLiteral("port"), QStringLiteral("cfg_title:端口;cfg_name:Port;cfg_value:1433;value_type:1;cfg_show:1;")}};
+        {module + QStringLiteral("server"),
+         QStringLiteral("cfg_title:数据库服务器;cfg_name:Server;cfg_value:127.0.0.1;cfg_show:1;")},
+        {module + QStringLiteral("database"),
+         QStringLiteral("cfg_title:数据库名称;cfg_name:Database;cfg_value:KvPos;cfg_show:1;")},
+        {module + QStringLiteral("shop"),
+         QStringLiteral("cfg_title:门店编号;cfg_name:ShopNo;cfg_value:0001;value_type:1;cfg_show:1;")},
+        {module + QStringLiteral("port"),
+         QStringLiteral("cfg_title:端口;cfg_name:Port;cfg_value:1433;value_type:1;cfg_show:1;")}};
 }
 
 } // namespace
@@ -114,8 +119,9 @@ int ShootInstallerWizard(const QString &aOutDir)
         {
             sample::TSampleInstaller pack(QString::fromLatin1(scheme), true);
             auto main = wizard([](sample::TScriptedEngine &e) {
-                e.FinishTasks = {QStringLiteral("{6F1D2C3B-0003}=exec_type:8;exec_name:告诉我们您离开的原因;"
-                                                "src_file:https://www.example.com/feedback;is_can_select:1;is_def_select:1;")};
+                e.FinishTasks = {
+                    QStringLiteral("{6F1D2C3B-0003}=exec_type:8;exec_name:告诉我们您离开的原因;"
+                                   "src_file:https://www.example.com/feedback;is_can_select:1;is_def_select:1;")};
             });
             shoot(main.get(), name + QStringLiteral("start_uninstall.png"));
             main->StartPage->btnStartClick();

@@ -4,8 +4,8 @@
 #include "tools/screenshots/ShotsUtil.h"
 #include "windows/items/OXAImportItemExtUnit.h"
 #include "windows/items/OXAItemClsBindExtUnit.h"
-#include "windows/items/OXAUploadItemExtUnit.h"
 #include "windows/items/OXATickFrameUnit.h"
+#include "windows/items/OXAUploadItemExtUnit.h"
 
 #include <QComboBox>
 

@@ -28,14 +28,13 @@ void ShootOrderPage(testsupport::FakeBackOffice &aBackOffice, const QString &aMr
     } orders[] = {
         {"12845290117", "16:42:05", 10001, 1, 0, 1, 267, 20, 8, "林芳", "13857112345",
          "浙江省杭州市上城区延安路258号3幢1201", "", 0},
-        {"12845277302", "15:18:47", 10002, 1, 0, 2, 99, 0, 0, "陈思远", "13968001234",
-         "西溪印象城B1自提柜", "", 0},
+        {"12845277302", "15:18:47", 10002, 1, 0, 2, 99, 0, 0, "陈思远", "13968001234", "西溪印象城B1自提柜", "", 0},
         {"12845261150", "13:05:12", 10001, 2, 2, 1, 436.5, 30, 0, "王建国", "13700002222",
          "浙江省杭州市西湖区文三路90号", "XS2412160031", 0},
-        {"12845248893", "11:27:39", 0, 3, 0, 1, 158, 0, 6, "赵敏", "13588886666",
-         "浙江省杭州市滨江区江南大道228号", "", 1},
-        {"12845230046", "09:58:21", 10002, 1, 1, 4, 76.8, 5, 5, "周杰", "18667778888",
-         "浙江省杭州市余杭区五常大道1号", "", 0},
+        {"12845248893", "11:27:39", 0, 3, 0, 1, 158, 0, 6, "赵敏", "13588886666", "浙江省杭州市滨江区江南大道228号", "",
+         1},
+        {"12845230046", "09:58:21", 10002, 1, 1, 4, 76.8, 5, 5, "周杰", "18667778888", "浙江省杭州市余杭区五常大道1号",
+         "", 0},
     };
     for (const auto &o : orders) {
         const double payable = o.Amount - o.Discount + o.Fee;
@@ -65,11 +64,14 @@ void ShootOrderPage(testsupport::FakeBackOffice &aBackOffice, const QString &aMr
                 .arg(o.Fee > 0 ? QStringLiteral("快递") : QString(),
                      o.Delivery > 0 ? QStringLiteral("SF1408823390761") : QString(),
                      o.Delivery > 0 ? QStringLiteral("顺丰速运") : QString(),
-                     o.Delivery > 0 ? QStringLiteral("'") + today + QStringLiteral(" 17:30:00'") : QStringLiteral("null"),
+                     o.Delivery > 0 ? QStringLiteral("'") + today + QStringLiteral(" 17:30:00'")
+                                    : QStringLiteral("null"),
                      QString::fromUtf8(o.Receiver), QString::fromLatin1(o.Tel), QString::fromUtf8(o.Addr),
                      QString::fromLatin1(o.SaleNo))
-                .arg(o.Status == 2 ? QStringLiteral("01") : QString(), o.Status == 2 ? QStringLiteral("0101") : QString(),
-                     o.Status == 2 ? QStringLiteral("101") : QString(), o.Status == 2 ? QStringLiteral("1101") : QString())
+                .arg(o.Status == 2 ? QStringLiteral("01") : QString(),
+                     o.Status == 2 ? QStringLiteral("0101") : QString(),
+                     o.Status == 2 ? QStringLiteral("101") : QString(),
+                     o.Status == 2 ? QStringLiteral("1101") : QString())
                 .arg(o.Refund)
                 .arg(o.Refund ? QStringLiteral("已退款") : QString(), o.Refund ? QStringLiteral("1") : QString(),
                      o.Refund ? QStringLiteral("不想要了") : QString(),

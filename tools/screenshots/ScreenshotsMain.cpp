@@ -4,12 +4,12 @@
 #include "foundation/ui/KvUiUtil.h"
 #include "foundation/ui/MsgBoxUnit.h"
 #include "installer/kvLangUtil.h"
-#include "tools/screenshots/ClientWindowsShots.h"
-#include "tools/screenshots/ShopPagesShots.h"
-#include "tools/screenshots/ShotsUtil.h"
 #include "installer/kvSkinUnit.h"
 #include "installer/ui/kvMessageBoxUnit.h"
 #include "platform/ui/OxaAuthorUnit.h"
+#include "tools/screenshots/ClientWindowsShots.h"
+#include "tools/screenshots/ShopPagesShots.h"
+#include "tools/screenshots/ShotsUtil.h"
 #include "updater/KvSkinUtil.h"
 #include "updater/ui/kvProgressBarUtil.h"
 
@@ -24,7 +24,7 @@
 
 using namespace vantora;
 
-int ShootUpdaterPages(const QString &aOutDir); // UpdaterShots.cpp
+int ShootUpdaterPages(const QString &aOutDir);    // UpdaterShots.cpp
 int ShootInstallerWizard(const QString &aOutDir); // InstallerShots.cpp
 
 namespace {

@@ -10,15 +10,15 @@
 #include "tools/screenshots/ItemDialogsShots.h"
 #include "tools/screenshots/OrderPageShots.h"
 #include "tools/screenshots/ShotsUtil.h"
-#include "windows/signin/AppHelperServiceUtil.h"
 #include "windows/AppShopPagesUnit.h"
 #include "windows/main/KvMainUnit.h"
-#include "windows/shop/OXABranchBindExtUnit.h"
-#include "windows/system/OXAConfigUnit.h"
-#include "windows/shop/OXAOViewUnit.h"
-#include "windows/shop/OXAPicksiteUnit.h"
 #include "windows/members/OXAVipTypeBindExtUnit.h"
 #include "windows/members/OXAVipUnit.h"
+#include "windows/shop/OXABranchBindExtUnit.h"
+#include "windows/shop/OXAOViewUnit.h"
+#include "windows/shop/OXAPicksiteUnit.h"
+#include "windows/signin/AppHelperServiceUtil.h"
+#include "windows/system/OXAConfigUnit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -49,9 +49,10 @@ void SeedShop(testsupport::FakeBackOffice &bo)
                 "(%1,10003,'滨江星光大道店','0571-86543210','浙江省','杭州市','滨江区','江南大道228号','','','','',"
                 "'','')")
                 .arg(keys));
-    bo.Seed(QStringLiteral("insert into ecp_t_pickup_site(soft_id,plat_id,mrch_id,shop_id,site_id,site_name) values"
-                           "(%1,20001,'湖滨银泰店自提点'),(%1,20002,'西溪印象城B1自提柜'),(%1,20003,'滨江星光大道服务台')")
-                .arg(keys));
+    bo.Seed(
+        QStringLiteral("insert into ecp_t_pickup_site(soft_id,plat_id,mrch_id,shop_id,site_id,site_name) values"
+                       "(%1,20001,'湖滨银泰店自提点'),(%1,20002,'西溪印象城B1自提柜'),(%1,20003,'滨江星光大道服务台')")
+            .arg(keys));
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     int n = 0;
     const auto order = [&](int aStatus, int aDelivery, const QString &aRefund, int aCount) {

@@ -58,9 +58,10 @@ QPixmap DrawnLogo(int aSize, const QColor &aBack)
     g.drawArc(QRectF(aSize * 0.28, aSize * 0.28, aSize * 0.44, aSize * 0.44), 30 * 16, 300 * 16);
     g.setBrush(aBack);
     g.setPen(Qt::NoPen);
-    const double cx = aSize * 0.5 + aSize * 0.22 * std::cos(M_PI / 6), cy = aSize * 0.5 - aSize * 0.22 * std::sin(M_PI / 6);
-    g.drawPolygon(QPolygonF({QPointF(cx - aSize * 0.08, cy), QPointF(cx + aSize * 0.08, cy),
-                             QPointF(cx, cy + aSize * 0.1)}));
+    const double cx = aSize * 0.5 + aSize * 0.22 * std::cos(M_PI / 6),
+                 cy = aSize * 0.5 - aSize * 0.22 * std::sin(M_PI / 6);
+    g.drawPolygon(
+        QPolygonF({QPointF(cx - aSize * 0.08, cy), QPointF(cx + aSize * 0.08, cy), QPointF(cx, cy + aSize * 0.1)}));
     return p;
 }
 
@@ -204,11 +205,19 @@ TMain::TMain(TKvUpdate &aUpdate, TSyncObj &aState, QWidget *aParent)
         DoFinish();
         close();
     };
-    lblNote->OnClick = [this] { ShowNote(redtNote->isVisible()); };
-    lblClose->OnClick = [this] { CloseClick(); };
+    lblNote->OnClick = [this] {
+        ShowNote(redtNote->isVisible());
+    };
+    lblClose->OnClick = [this] {
+        CloseClick();
+    };
     for (TKvLabel *b : {lblStart, lblFinish}) {
-        b->OnEnter = [this, b] { Hover(b, true); };
-        b->OnLeave = [this, b] { Hover(b, false); };
+        b->OnEnter = [this, b] {
+            Hover(b, true);
+        };
+        b->OnLeave = [this, b] {
+            Hover(b, false);
+        };
     }
     lblClose->OnEnter = [this] {
         const QColor back = Col(Skin().button_exit_moveback), white(Qt::white);
@@ -418,8 +427,8 @@ void TMain::MovePage(QWidget *aPage, int aTab)
 {
     for (QWidget *p : {pnlStart, pnlUpdate, pnlFinish})
         p->setVisible(p == aPage);
-    for (QWidget *w : {static_cast<QWidget *>(lblCloseBack), static_cast<QWidget *>(lblClose),
-                       static_cast<QWidget *>(lblTitle)}) {
+    for (QWidget *w :
+         {static_cast<QWidget *>(lblCloseBack), static_cast<QWidget *>(lblClose), static_cast<QWidget *>(lblTitle)}) {
         w->setParent(aPage);
         w->show();
         w->raise();
@@ -510,7 +519,8 @@ void TMain::OnAfterCheck(bool aCanUpdate)
         lblStart->setText(QStringLiteral("升级"));
         lblStart->setEnabled(true);
         ShowHint(QStringLiteral("发现新版本,点击按钮“") + QStringLiteral("升级") + QStringLiteral("”开始更新版本..."));
-        TkvLib::Log(QStringLiteral("全自动下载更新[AllAuto]：") + (s.AllAuto ? QStringLiteral("是") : QStringLiteral("否")),
+        TkvLib::Log(QStringLiteral("全自动下载更新[AllAuto]：") +
+                        (s.AllAuto ? QStringLiteral("是") : QStringLiteral("否")),
                     true);
         show();
         showNormal();
@@ -582,8 +592,8 @@ void TMain::OnFileUpdate(qint64 aStart, qint64 aEnd, qint64 aFileSize, qint64 aR
         if (speed > 0)
             hint += QStringLiteral("(%1/s) ").arg(TkvLib::ConvertBytes(speed));
         if (elapsed > 0)
-            hint += QStringLiteral("已用时 ") + Two(elapsed / 60) + QLatin1Char(':') + Two(elapsed % 60) +
-                    QLatin1Char(' ');
+            hint +=
+                QStringLiteral("已用时 ") + Two(elapsed / 60) + QLatin1Char(':') + Two(elapsed % 60) + QLatin1Char(' ');
         if (remaining > 0)
             hint += QStringLiteral("剩余 ") + Two(remaining / 60) + QLatin1Char(':') + Two(remaining % 60) +
                     QLatin1Char(' ');

@@ -2,10 +2,10 @@
 #include "foundation/ui/KvUiUtil.h"
 #include "platform/ui/OxaAuthorUnit.h"
 #include "sync/AppHelperUtil.h"
-#include "windows/signin/AppHelperServiceUtil.h"
 #include "windows/AppShopPagesUnit.h"
-#include "windows/main/KvMainUnit.h"
 #include "windows/VantoraStartup.h"
+#include "windows/main/KvMainUnit.h"
+#include "windows/signin/AppHelperServiceUtil.h"
 
 #include <QApplication>
 #include <cstdio>

@@ -82,8 +82,7 @@ QString TOXAImportItemExt::ImportSpuSql(bool aDefSelect, const QString &aClassif
     return sql + QStringLiteral(" order by last_down_date desc");
 }
 
-void TOXAImportItemExt::ImportSpuViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCode,
-                                                 QString &aRetInfo)
+void TOXAImportItemExt::ImportSpuViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCode, QString &aRetInfo)
 {
     const TOxaUnLineItemClsMap *cls = CurrCls();
     LoadShopRecords<TOxaitemHelper>(ImportSpuSql(chkDefChecked->isChecked(), cls ? cls->classify_id : QString()),
@@ -114,8 +113,9 @@ void TOXAImportItemExt::lblOKClick()
     }
     const QString shop = CurrShopId();
     RunTicked(
-        {QStringLiteral("网店商品正在导入软件，请稍候..."), QStringLiteral("正在导入..."), QStringLiteral("正在导入商品："),
-         QStringLiteral("导入商品："), QStringLiteral("导入网店商品到软件完成，选择：")},
+        {QStringLiteral("网店商品正在导入软件，请稍候..."), QStringLiteral("正在导入..."),
+         QStringLiteral("正在导入商品："), QStringLiteral("导入商品："),
+         QStringLiteral("导入网店商品到软件完成，选择：")},
         QList<TKvObject *>(ticked.begin(), ticked.end()),
         [](TKvObject *p) {
             const auto *r = RecordOf<const TOxaitem>(p);
@@ -123,8 +123,8 @@ void TOXAImportItemExt::lblOKClick()
         },
         [&](TKvObject *p, QString &aErro) {
             const auto *r = RecordOf<const TOxaitem>(p);
-            return AppDM->SoftImportItem(aErro, AppVar->Plat.id, r->mrch_id, shop, r->spu_id, r->sku_id, clsNo,
-                                         brandNo, supNo);
+            return AppDM->SoftImportItem(aErro, AppVar->Plat.id, r->mrch_id, shop, r->spu_id, r->sku_id, clsNo, brandNo,
+                                         supNo);
         },
         FOnLineSpuView);
 }

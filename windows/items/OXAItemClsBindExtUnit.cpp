@@ -101,7 +101,9 @@ TOXAItemClsBindExt::TComboPair TOXAItemClsBindExt::ClassifyPair() const
 
 void TOXAItemClsBindExt::LoadCombos(const TComboPair &aPair, const QString &aParentId, TKvMemTable &aQry)
 {
-    const auto field = [](const char *aName) { return QString::fromLatin1(aName); };
+    const auto field = [](const char *aName) {
+        return QString::fromLatin1(aName);
+    };
     const auto select = [](QComboBox *aCombo, const QString &aId) {
         for (int i = 0; i < aCombo->count(); ++i)
             if (aCombo->itemData(i).toString() == aId) {

@@ -112,9 +112,7 @@ void TOXAItemClsDailog::ClsViewAdapterData(TKvDataList &aDataList, QString &, in
 {
     const QString mrch = CurrMrchId(), shop = CurrShopId();
     LoadRecords<TOxaUnLineItemClsMapHelper>(
-        [&](QString &aErro) {
-            return AppDM->GetUploadItemClsList(aErro, AppVar->Plat.id, mrch, shop, qryUnLineCls);
-        },
+        [&](QString &aErro) { return AppDM->GetUploadItemClsList(aErro, AppVar->Plat.id, mrch, shop, qryUnLineCls); },
         QString(), qryUnLineCls, FClsList, aDataList, aRetCode, aRetInfo,
         {QStringLiteral("查询商品类别失败："), QStringLiteral("查询商品类别出错："),
          QStringLiteral("查询商品类别出错：")},

@@ -50,14 +50,14 @@ protected:
 
     struct TTickedRun
     {
-        QString LoadText;     // the load panel's head line
-        QString BusyCaption;  // the OK label's text meanwhile
-        QString Doing;        // "正在上传商品："
-        QString Done;         // "上传商品："
-        QString SummaryHead;  // "上传商品到网店完成，选择上传："
+        QString LoadText;    // the load panel's head line
+        QString BusyCaption; // the OK label's text meanwhile
+        QString Doing;       // "正在上传商品："
+        QString Done;        // "上传商品："
+        QString SummaryHead; // "上传商品到网店完成，选择上传："
     };
     // The records of aList whose select_tag is 1, in list order.
-    template <class T>
+    template<class T>
     static QList<T *> Ticked(const TKvDataList &aList)
     {
         QList<T *> ticked;
@@ -81,9 +81,8 @@ private:
     QString FDefSelectedKey;
     TKvObjectList<TOxaUnLineItemClsMap> FClsList;
 
-    void SetClsMap(QObject *aItem, TOxaUnLineItemClsMap *aCls, const QString &aCategoryId,
-                   const QString &aCategoryName, const QString &aClassifyId, const QString &aClassifyName,
-                   const QString &aFailText);
+    void SetClsMap(QObject *aItem, TOxaUnLineItemClsMap *aCls, const QString &aCategoryId, const QString &aCategoryName,
+                   const QString &aClassifyId, const QString &aClassifyName, const QString &aFailText);
 };
 
 } // namespace vantora

@@ -46,7 +46,8 @@ void TOXAItemFrame::ShowData(TKvObject *pData)
     lblItemInfo->move(lblSpuInfo->x() + lblSpuInfo->width() + 6, lblItemInfo->y());
     StretchTo(lblItemInfo, imgDel->x() - 4, 40);
     if (!r->item_no.isEmpty()) {
-        lblItemInfo->setText(QStringLiteral("[线下] 货号：") + r->item_subno + QStringLiteral("，品名：") + r->item_name);
+        lblItemInfo->setText(QStringLiteral("[线下] 货号：") + r->item_subno + QStringLiteral("，品名：") +
+                             r->item_name);
         SetLabelColor(lblItemInfo, s.form_gray);
     } else {
         lblItemInfo->setText(QStringLiteral("[未对应] "));

@@ -40,9 +40,9 @@ void TOXAItemSkuFrame::ShowData(TKvObject *pData)
     if (!r->item_no.isEmpty()) {
         SetFitText(lblUnLineItem, r->item_name + sp);
         SetLabelColor(lblUnLineItem, s.form_font);
-        lblUnLineItem->setToolTip(IsPKItem(r->item_no) ? QStringLiteral("[PK]") + lblUnLineItem->text()
-                                                       : lblUnLineItem->text() + QStringLiteral(" 货号：") +
-                                                             r->item_subno);
+        lblUnLineItem->setToolTip(IsPKItem(r->item_no)
+                                      ? QStringLiteral("[PK]") + lblUnLineItem->text()
+                                      : lblUnLineItem->text() + QStringLiteral(" 货号：") + r->item_subno);
     } else {
         SetFitText(lblUnLineItem, QStringLiteral("未对应 "));
         SetLabelColor(lblUnLineItem, s.form_spec_font);

@@ -17,8 +17,8 @@
 #include "windows/main/OXAShopQueryUtil.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <memory>
@@ -42,7 +42,7 @@ TKvListView *NewView(const char *aName, QWidget *aParent, bool aTotal, int aStyl
                             std::move(aClick), std::move(aButton));
 }
 
-template <class T>
+template<class T>
 T *RecordOf(const TKvListView *aView)
 {
     const TKvListViewItem *row = aView->Item();
@@ -57,15 +57,15 @@ void Reload(TKvListView *aView)
 }
 
 // The colour or size list of the chosen offline item; without one, the list of no item.
-template <class THelper, class T>
+template<class THelper, class T>
 void LoadItemProps(TBaseForm &aForm, const TOxaUnLineItem *aItem,
                    int (TAppDM::*aQuery)(QString &, const QString &, TKvMemTable &), TKvMemTable &aQry,
                    TKvObjectList<T> &aList, TKvDataList &aDataList, int &aRetCode, QString &aRetInfo,
                    const TLoadTexts &aTexts)
 {
     const QString no = aItem ? aItem->item_no : QString();
-    LoadRecords<THelper>([&](QString &aErro) { return (AppDM->*aQuery)(aErro, no, aQry) >= 0; }, QString(), aQry,
-                         aList, aDataList, aRetCode, aRetInfo, aTexts,
+    LoadRecords<THelper>([&](QString &aErro) { return (AppDM->*aQuery)(aErro, no, aQry) >= 0; }, QString(), aQry, aList,
+                         aDataList, aRetCode, aRetInfo, aTexts,
                          [&aForm](const QString &aLog) { aForm.Log(aLog, true); });
 }
 
@@ -225,10 +225,12 @@ void TOXAItems::FormResize()
     pnlApyUnLineColorView->setGeometry(half, 32, quarter - 1, qMax(0, apply - 32));
     pnlApyUnLineSizeView->setGeometry(half + quarter, 32, r.width() - half - quarter, qMax(0, apply - 32));
     pnlMoreTools->setGeometry(r.width() - KMoreWidth, KHeadHeight, KMoreWidth, r.height() - KHeadHeight);
-    const std::pair<TKvListView *, QWidget *> views[] = {
-        {FSpuView, pnlOnLineView},        {FSkusView, pnlApySkuView},
-        {FUnLineClsView, pnlUnLineClsView}, {FUnLineItemView, pnlUnLineItemView},
-        {FUnLineItemColorView, pnlApyUnLineColorView}, {FUnLineItemCMView, pnlApyUnLineSizeView}};
+    const std::pair<TKvListView *, QWidget *> views[] = {{FSpuView, pnlOnLineView},
+                                                         {FSkusView, pnlApySkuView},
+                                                         {FUnLineClsView, pnlUnLineClsView},
+                                                         {FUnLineItemView, pnlUnLineItemView},
+                                                         {FUnLineItemColorView, pnlApyUnLineColorView},
+                                                         {FUnLineItemCMView, pnlApyUnLineSizeView}};
     for (const auto &[view, panel] : views)
         view->setGeometry(panel->rect());
     for (TKvListView *v :
@@ -391,10 +393,10 @@ void TOXAItems::SpuViewAdapterData(TKvDataList &aDataList, QString &, int &aRetC
 {
     btnQuery->setEnabled(false);
     const QString sql = SpuSql();
-    LoadShopRecords<TOxaitemHelper>(
-        sql, qryItem, FSpus, aDataList, aRetCode, aRetInfo,
-        {QStringLiteral("查询网店商品失败："), QStringLiteral("查询网店商品出错："), QStringLiteral("查询网店商品异常：")},
-        [this](const QString &aLog) { Log(aLog, true); });
+    LoadShopRecords<TOxaitemHelper>(sql, qryItem, FSpus, aDataList, aRetCode, aRetInfo,
+                                    {QStringLiteral("查询网店商品失败："), QStringLiteral("查询网店商品出错："),
+                                     QStringLiteral("查询网店商品异常：")},
+                                    [this](const QString &aLog) { Log(aLog, true); });
     try {
         for (const auto &r : FSpus)
             if (!r->classify_ids.isEmpty())
@@ -469,9 +471,10 @@ void TOXAItems::SkusViewAdapterData(TKvDataList &aDataList, QString &, int &aRet
 void TOXAItems::UnLineClsViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCode, QString &aRetInfo)
 {
     LoadRecords<TOxaUnLineItemClsHelper>(
-        [this](QString &aErro) { return AppDM->SoftGetItemClsList(aErro, qryUnLineCls) >= 0; }, QString(),
-        qryUnLineCls, FClses, aDataList, aRetCode, aRetInfo,
-        {QStringLiteral("查询商品类别失败："), QStringLiteral("查询商品类别出错："), QStringLiteral("查询商品类别出错：")},
+        [this](QString &aErro) { return AppDM->SoftGetItemClsList(aErro, qryUnLineCls) >= 0; }, QString(), qryUnLineCls,
+        FClses, aDataList, aRetCode, aRetInfo,
+        {QStringLiteral("查询商品类别失败："), QStringLiteral("查询商品类别出错："),
+         QStringLiteral("查询商品类别出错：")},
         [this](const QString &aLog) { Log(aLog, true); });
 }
 
@@ -520,19 +523,19 @@ void TOXAItems::ReloadColorSize()
 
 void TOXAItems::UnLineItemColorViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCode, QString &aRetInfo)
 {
-    LoadItemProps<TOxaUnLineItemColorHelper>(
-        *this, CurrUnLineItem(), &TAppDM::SoftGetItemColorList, qryUnLineItemColor, FColors, aDataList, aRetCode,
-        aRetInfo,
-        {QStringLiteral("查询商品颜色失败："), QStringLiteral("查询商品颜色出错："),
-         QStringLiteral("查询商品颜色异常：")});
+    LoadItemProps<TOxaUnLineItemColorHelper>(*this, CurrUnLineItem(), &TAppDM::SoftGetItemColorList, qryUnLineItemColor,
+                                             FColors, aDataList, aRetCode, aRetInfo,
+                                             {QStringLiteral("查询商品颜色失败："),
+                                              QStringLiteral("查询商品颜色出错："),
+                                              QStringLiteral("查询商品颜色异常：")});
 }
 
 void TOXAItems::UnLineItemCMViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCode, QString &aRetInfo)
 {
-    LoadItemProps<TOxaUnLineItemCMHelper>(
-        *this, CurrUnLineItem(), &TAppDM::SoftGetItemSizeList, qryUnLineItemCM, FSizes, aDataList, aRetCode, aRetInfo,
-        {QStringLiteral("查询商品尺码失败："), QStringLiteral("查询商品尺码出错："),
-         QStringLiteral("查询商品尺码异常：")});
+    LoadItemProps<TOxaUnLineItemCMHelper>(*this, CurrUnLineItem(), &TAppDM::SoftGetItemSizeList, qryUnLineItemCM,
+                                          FSizes, aDataList, aRetCode, aRetInfo,
+                                          {QStringLiteral("查询商品尺码失败："), QStringLiteral("查询商品尺码出错："),
+                                           QStringLiteral("查询商品尺码异常：")});
 }
 
 void TOXAItems::lblItemSearchClick()
@@ -614,8 +617,7 @@ void TOXAItems::BindSkuProp(const QString &aSet, const QString &aFailText,
                         SpuKeyFilter(sku->soft_id, sku->mrch_id, sku->shop_id, sku->spu_id) +
                         QStringLiteral(" and sku_id=") + SqlQuoted(sku->sku_id);
     StoreRowBinding(
-        row, sku, aFailText + KCrLf, [&](QString &aErro) { return AppDM->SqlExec(aErro, sql); },
-        [&] { aStore(sku); });
+        row, sku, aFailText + KCrLf, [&](QString &aErro) { return AppDM->SqlExec(aErro, sql); }, [&] { aStore(sku); });
 }
 
 void TOXAItems::UnLineItemColorViewItemClick(QObject *aItem, TKvObject *pData)
@@ -652,7 +654,8 @@ QString TOXAItems::AutoApplySql() const
                           "aa.item_stock_qty=bb.item_stock_qty from ecp_t_item_info aa,(select a.spu_id,a.sku_id,"
                           "b.item_no,b.item_subno,b.item_name,b.item_barcode,b.prop_type,b.item_stock_qty from "
                           "ecp_t_item_info a inner join dbo.fn_ecp_get_item_stock(") +
-           n + QStringLiteral(",'','','','') b on a.sku_code=b.item_subno where isnull(a.item_no,'')='' and a.plat_id=") +
+           n +
+           QStringLiteral(",'','','','') b on a.sku_code=b.item_subno where isnull(a.item_no,'')='' and a.plat_id=") +
            p + QStringLiteral(") bb where aa.spu_id=bb.spu_id and aa.sku_id=bb.sku_id and aa.soft_id=") + n +
            QStringLiteral(" and aa.plat_id=") + p;
 }
@@ -706,10 +709,12 @@ void TOXAItems::btnDownClick()
     FDownThread = std::thread([this, plat, mrch, shop] {
         QString erro;
         bool ok = AppHelper->ECPItemClassifyDownload(plat, mrch, shop, erro);
-        QMetaObject::invokeMethod(this, [this, ok, erro] { DownloadDone(ok, erro, false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, ok, erro] { DownloadDone(ok, erro, false); }, Qt::QueuedConnection);
         erro.clear();
         ok = AppHelper->ECPItemDownload(plat, mrch, shop, erro);
-        QMetaObject::invokeMethod(this, [this, ok, erro] { DownloadDone(ok, erro, true); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, ok, erro] { DownloadDone(ok, erro, true); }, Qt::QueuedConnection);
     });
 }
 

@@ -19,14 +19,13 @@ protected:
 };
 
 // The name row of one kind of record, THeight high; the row class gives only the name it shows.
-template <class TRecord, int THeight>
+template<class TRecord, int THeight>
 class TOXANameRow : public TOXANameFrame
 {
 public:
     explicit TOXANameRow(QWidget *aParent = nullptr)
         : TOXANameFrame(aParent, THeight)
-    {
-    }
+    {}
 
     static int GetHeight() { return THeight; }
     void ShowData(TKvObject *pData) override // a TRecord or nil

@@ -133,8 +133,7 @@ void TOXAPullItemStockExt::RefreshData()
     static const char *const ops[] = {" + ", " - ", " * ", " / "};
     const int style = AppVar->PushItemStockExpStyle.v();
     if (style >= 1 && style <= 4)
-        formula = QString::fromLatin1(ops[style - 1]) +
-                  QString::number(AppVar->PushItemStockExpValue.v(), 'f', 2);
+        formula = QString::fromLatin1(ops[style - 1]) + QString::number(AppVar->PushItemStockExpValue.v(), 'f', 2);
     lblConfig->setText(QStringLiteral("库存=线下库存") + formula + QStringLiteral("，零/负库存：") +
                        (AppVar->PushItemStockZeroFlag.v() == 1 ? QStringLiteral("√") : QStringLiteral("×")));
     lblConfig->setToolTip(lblConfig->text());
@@ -150,7 +149,8 @@ void TOXAPullItemStockExt::StoreViewAdapterData(TKvDataList &aDataList, QString 
             return AppDM->GetStoreList(aErro, AppVar->Plat.id, CurrMrchId(), CurrShopId(), qryStore) >= 0;
         },
         QString(), qryStore, FStores, aDataList, aRetCode, aRetInfo,
-        {QStringLiteral("查询店铺门店失败："), QStringLiteral("查询店铺门店出错："), QStringLiteral("查询店铺门店出错：")},
+        {QStringLiteral("查询店铺门店失败："), QStringLiteral("查询店铺门店出错："),
+         QStringLiteral("查询店铺门店出错：")},
         [this](const QString &aLog) { Log(aLog, true); });
 }
 
@@ -169,7 +169,8 @@ void TOXAPullItemStockExt::UnlineStoreViewAdapterData(TKvDataList &aDataList, QS
     LoadRecords<TOxaUnLineStoreHelper>(
         [this, branch](QString &aErro) { return AppDM->SoftGetStoreList(aErro, branch, qryBranchStore, true) >= 0; },
         QString(), qryBranchStore, FWarehouses, aDataList, aRetCode, aRetInfo,
-        {QStringLiteral("查询机构仓库失败："), QStringLiteral("查询机构仓库出错："), QStringLiteral("查询机构仓库出错：")},
+        {QStringLiteral("查询机构仓库失败："), QStringLiteral("查询机构仓库出错："),
+         QStringLiteral("查询机构仓库出错：")},
         [this](const QString &aLog) { Log(aLog, true); });
 }
 
@@ -181,8 +182,7 @@ void TOXAPullItemStockExt::UnlineStoreViewItemClick(QObject *aItem, TKvObject *)
     FItemStockView->PageAdapter(1, true);
 }
 
-void TOXAPullItemStockExt::ItemStockViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCode,
-                                                    QString &aRetInfo)
+void TOXAPullItemStockExt::ItemStockViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCode, QString &aRetInfo)
 {
     const TKvListViewItem *row = FUnlineStoreView->Item();
     const auto *w = row ? RecordOf<const TOxaUnLineStore>(row->Data) : nullptr;
@@ -200,8 +200,8 @@ void TOXAPullItemStockExt::ItemStockViewAdapterData(TKvDataList &aDataList, QStr
     const bool defSelect = chkDefChecked->isChecked();
     LoadRecords<TOxaItemSkuHelper>(
         [&](QString &aErro) {
-            return AppDM->GetSkuStockList(aErro, AppVar->Plat.id, CurrMrchId(), CurrShopId(), warehouse, cls,
-                                          defSelect, qrySkuStock) >= 0;
+            return AppDM->GetSkuStockList(aErro, AppVar->Plat.id, CurrMrchId(), CurrShopId(), warehouse, cls, defSelect,
+                                          qrySkuStock) >= 0;
         },
         QString(), qrySkuStock, FSkus, aDataList, aRetCode, aRetInfo,
         {QString(), QStringLiteral("查询门店商品库存出错："), QStringLiteral("查询门店商品库存出错：")},
@@ -258,8 +258,9 @@ void TOXAPullItemStockExt::lblOKClick()
                 ShowLoadLog(step.LoadLog);
         }
         TkvLib::MsgBox(QStringLiteral("同步宝贝线下商品SKU库存完成！") +
-                           (FFailures.isEmpty() ? QString()
-                                                : QStringLiteral("\r\n同步失败：") + FFailures.join(QStringLiteral(", "))),
+                           (FFailures.isEmpty()
+                                ? QString()
+                                : QStringLiteral("\r\n同步失败：") + FFailures.join(QStringLiteral(", "))),
                        KTitle);
     } catch (const std::exception &e) {
         Log(QStringLiteral("上传商品SKU库存出错：") + QString::fromUtf8(e.what()), true);
@@ -279,7 +280,8 @@ void TOXAPullItemStockExt::PushSpuStock(const TStockPushStep &aStep, qint64 aSto
         ShowLoadLog(aStep.Prefix + QStringLiteral("同步商品：") + aStep.SpuCode + QStringLiteral("SKU库存成功"));
     } else {
         ++FPushedFailed;
-        Log(QStringLiteral("同步线上宝贝SKU库存失败：") + erro + QStringLiteral("\r\n") + aStep.Lines.join(QLatin1Char(',')),
+        Log(QStringLiteral("同步线上宝贝SKU库存失败：") + erro + QStringLiteral("\r\n") +
+                aStep.Lines.join(QLatin1Char(',')),
             true);
         FFailures.append(erro);
         ShowLoadLog(aStep.Prefix + QStringLiteral("同步商品：") + aStep.SpuCode + QStringLiteral("SKU库存失败：") +

@@ -4,9 +4,9 @@
 // optionally a class, ticks SKUs and presses "上传库存".
 #include "foundation/JSONHelperUtil.h"
 #include "sync/AppRecordUtil.h"
+#include "windows/items/OXAStockPushPlanUtil.h"
 #include "windows/listview/KvListViewUnit.h"
 #include "windows/main/OXADailogUnit.h"
-#include "windows/items/OXAStockPushPlanUtil.h"
 
 class QCheckBox;
 class QComboBox;

@@ -40,7 +40,8 @@ void TOXAPullItemStockFrame::ShowData(TKvObject *pData)
     const QString sp = QStringLiteral(" ");
     lblIndex->setText(QString::number(idx()));
     lblSkuInfo->setText(r->sku_name);
-    QString info = QStringLiteral("线下对应：") + r->item_name + QLatin1Char('[') + r->item_subno + QStringLiteral("] ");
+    QString info =
+        QStringLiteral("线下对应：") + r->item_name + QLatin1Char('[') + r->item_subno + QStringLiteral("] ");
     if (IsPKItem(r->item_no))
         info += QStringLiteral("[PK]");
     if (CodeShown(r->color_no))
@@ -56,4 +57,3 @@ void TOXAPullItemStockFrame::ShowData(TKvObject *pData)
 }
 
 } // namespace vantora
-

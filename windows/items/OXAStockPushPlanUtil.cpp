@@ -34,14 +34,14 @@ TStockPushPlan PlanStockPush(const QList<TOxaItemSku *> &aRecords, int aPlatId, 
         prefix = QLatin1Char('[') + total + QLatin1Char('/') + QString::number(n) + QLatin1Char(']');
         if (r->select_tag != 1)
             continue;
-        const bool takesPart = !r->item_no.isEmpty() && !r->sku_code.isEmpty() &&
-                               (r->push_stock_qty >= 0.000001 || aZeroToo);
+        const bool takesPart =
+            !r->item_no.isEmpty() && !r->sku_code.isEmpty() && (r->push_stock_qty >= 0.000001 || aZeroToo);
         if (takesPart) {
             ++k;
             TStockPushStep log;
             log.LoadLog = QStringLiteral("正在上传商品：") + r->item_name + QLatin1Char('[') + r->item_subno +
-                          QStringLiteral("][") + QString::number(k) + QLatin1Char('/') +
-                          QString::number(plan.Ticked) + QStringLiteral("]...");
+                          QStringLiteral("][") + QString::number(k) + QLatin1Char('/') + QString::number(plan.Ticked) +
+                          QStringLiteral("]...");
             plan.Steps.append(log);
             const QString recordKey = byCode ? r->spu_code : r->spu_id;
             if (!group.Lines.isEmpty() && recordKey != key)

@@ -13,11 +13,11 @@ class TOxaItemSku;
 
 struct TStockPushStep
 {
-    QString LoadLog;     // a progress line; empty for a push
-    QString SpuId;       // the group key of the kind that groups by id
-    QString SpuCode;     // the group key of the shop kind
-    QStringList Lines;   // "SKU key=whole quantity", a repeated SKU key written over
-    QString Prefix;      // "[records/n]" of the record that closed the group
+    QString LoadLog;   // a progress line; empty for a push
+    QString SpuId;     // the group key of the kind that groups by id
+    QString SpuCode;   // the group key of the shop kind
+    QStringList Lines; // "SKU key=whole quantity", a repeated SKU key written over
+    QString Prefix;    // "[records/n]" of the record that closed the group
     bool IsPush() const { return LoadLog.isEmpty(); }
 };
 

@@ -24,7 +24,7 @@ protected:
     // Shows the box for a record's select_tag, or hides it for an empty row (null).
     void ShowTick(int *aSelectTag);
     // TakeRecord for a ticked record: the box shows and writes its select_tag.
-    template <class TRecord>
+    template<class TRecord>
     TRecord *TakeTickRecord(TKvObject *pData, std::initializer_list<QLabel *> aClear)
     {
         TRecord *r = TakeRecord<TRecord>(pData, aClear);

@@ -39,11 +39,11 @@ void TOXAUploadItemClsFrame::ShowData(TKvObject *pData)
     if (r->cls_no.isEmpty())
         return;
     lblCategoryId->setText(r->category_id.isEmpty() ? QStringLiteral("> 未指定类目")
-                                                    : QStringLiteral(">类目：") + r->category_name +
-                                                          QLatin1Char('[') + r->category_id + QStringLiteral("] "));
+                                                    : QStringLiteral(">类目：") + r->category_name + QLatin1Char('[') +
+                                                          r->category_id + QStringLiteral("] "));
     lblClassifyId->setText(r->classify_id.isEmpty() ? QStringLiteral("> 未指定分组")
-                                                    : QStringLiteral(">分组：") + r->classify_name +
-                                                          QLatin1Char('[') + r->classify_id + QStringLiteral("] "));
+                                                    : QStringLiteral(">分组：") + r->classify_name + QLatin1Char('[') +
+                                                          r->classify_id + QStringLiteral("] "));
     HintOwnText({lblCategoryId, lblClassifyId});
     const TKvSkin &s = Skin();
     SetLabelColor(lblCategoryId, r->category_id.isEmpty() ? s.form_spec_font : KRowGrey);

@@ -71,8 +71,7 @@ void TOXAUploadItemExt::LoadBranchStoreCombo()
     cbbBranchStore->setCurrentIndex(-1);
 }
 
-void TOXAUploadItemExt::UploadItemViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCode,
-                                                  QString &aRetInfo)
+void TOXAUploadItemExt::UploadItemViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCode, QString &aRetInfo)
 {
     const TOxaUnLineItemClsMap *cls = CurrCls();
     const QString clsNo = cls ? cls->cls_no : QString();
@@ -124,8 +123,9 @@ void TOXAUploadItemExt::lblOKClick()
     const QString categoryId = cls->category_id, classifyId = cls->classify_id;
     const QString mrch = CurrMrchId(), shop = CurrShopId();
     RunTicked(
-        {QStringLiteral("正在上传商品到网店，请稍候..."), QStringLiteral("正在上传..."), QStringLiteral("正在上传商品："),
-         QStringLiteral("上传商品："), QStringLiteral("上传商品到网店完成，选择上传：")},
+        {QStringLiteral("正在上传商品到网店，请稍候..."), QStringLiteral("正在上传..."),
+         QStringLiteral("正在上传商品："), QStringLiteral("上传商品："),
+         QStringLiteral("上传商品到网店完成，选择上传：")},
         QList<TKvObject *>(ticked.begin(), ticked.end()),
         [](TKvObject *p) {
             const auto *r = RecordOf<const TOxaUnLineItem>(p);
@@ -136,8 +136,8 @@ void TOXAUploadItemExt::lblOKClick()
             QString spuId, skuId;
             return AppHelper->ECPItemAdd(AppVar->Plat.id, mrch, shop, r->item_no, r->item_subno, r->item_name,
                                          categoryId, classifyId, r->item_barcode, r->unit_no, r->item_size, QString(),
-                                         r->sale_price, r->in_price, r->sale_price, r->item_stock_qty, r->remark,
-                                         spuId, skuId, aErro);
+                                         r->sale_price, r->in_price, r->sale_price, r->item_stock_qty, r->remark, spuId,
+                                         skuId, aErro);
         },
         FUnLineItemView);
 }

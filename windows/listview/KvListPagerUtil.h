@@ -13,7 +13,7 @@ struct TKvPageShow
     QString PageText; // "2 / 3"
     QString TotalText;
     bool SetTotal = false; // the total label changes only after a successful call
-    QString Caption; // empty while rows are shown, else "<无数据>" or "<" + info + ">"
+    QString Caption;       // empty while rows are shown, else "<无数据>" or "<" + info + ">"
 };
 
 class TKvListPager

@@ -4,9 +4,9 @@
 #include "windows/listview/OXARowUtil.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <cstdlib>
 #include <cxxabi.h>
-#include <QMouseEvent>
 
 namespace vantora {
 

@@ -21,7 +21,7 @@ void LogOtherRecord(const std::type_info &aWanted, const TKvObject &aRecord);
 
 // A list's record as the class its reader wants: null for none, and null (with a log line) for a
 // record of another class, so that nothing of it is read as what it is not.
-template <class TRecord>
+template<class TRecord>
 TRecord *RecordOf(TKvObject *aData)
 {
     if (!aData)
@@ -86,7 +86,7 @@ protected:
     // The start of a row's ShowData: keeps the record (nil for an empty row), empties aClear and
     // their hints, and gives the record back as what the row shows. A record of another class is
     // logged and the row stays empty.
-    template <class TRecord>
+    template<class TRecord>
     TRecord *TakeRecord(TKvObject *pData, std::initializer_list<QLabel *> aClear)
     {
         TRecord *r = RecordOf<TRecord>(pData);

@@ -130,8 +130,12 @@ void TKvListView::LayoutItems()
         TKvListViewItem *row = FItemClass(pnlView);
         row->setObjectName(objectName() + QStringLiteral("Item") + QString::number(FItemFrames.size()));
         row->setGeometry(1, top, w, h);
-        row->OnClick = [this](QObject *aItem, TKvObject *pData) { DoItemClick(aItem, pData); };
-        row->OnButtonClick = [this](QObject *aItem, TKvObject *pData, int aIndex) { DoItemButtonClick(aItem, pData, aIndex); };
+        row->OnClick = [this](QObject *aItem, TKvObject *pData) {
+            DoItemClick(aItem, pData);
+        };
+        row->OnButtonClick = [this](QObject *aItem, TKvObject *pData, int aIndex) {
+            DoItemButtonClick(aItem, pData, aIndex);
+        };
         row->SetShowSelectTag(FShowSelectTag);
         row->Init(FItemFrames.size() + 1);
         row->hide();

@@ -13,10 +13,9 @@
 namespace vantora {
 
 using TKvDataList = QList<TKvObject *>;
-using TOnAdapterData =
-    std::function<void(TKvDataList &aDataList, QString &aSummary, int &aRetCode, QString &aRetInfo)>;
-using TOnAdapterPageData = std::function<void(TKvDataList &aDataList, int &aPageCount, QString &aSummary,
-                                              int &aRetCode, QString &aRetInfo)>;
+using TOnAdapterData = std::function<void(TKvDataList &aDataList, QString &aSummary, int &aRetCode, QString &aRetInfo)>;
+using TOnAdapterPageData =
+    std::function<void(TKvDataList &aDataList, int &aPageCount, QString &aSummary, int &aRetCode, QString &aRetInfo)>;
 
 class TKvListView : public QFrame
 {
@@ -39,7 +38,7 @@ public:
     QLabel *lblTotal = nullptr;
 
     // Once per view with its row class.
-    template <class TItem>
+    template<class TItem>
     void Init()
     {
         InitRows([](QWidget *aParent) -> TKvListViewItem * { return new TItem(aParent); }, TItem::GetHeight());

@@ -6,8 +6,7 @@ namespace vantora {
 
 TOXABindFrame::TOXABindFrame(QWidget *aParent)
     : TKvListViewItem(aParent)
-{
-}
+{}
 
 void TOXABindFrame::NewBindLinks(const QRect &aBind, const QRect &aUnBind, bool aCaptioned)
 {

@@ -8,12 +8,11 @@
 
 namespace vantora {
 
-constexpr TColor KRowGrey = 6974058;      // the grey of secondary row texts
+constexpr TColor KRowGrey = 6974058;       // the grey of secondary row texts
 constexpr TColor KCounterColor = 13929531; // the colour of the overview's counters
 
 // A plain label of aPointSize in aColor; a colour of -1 keeps the parent's text colour.
-QLabel *NewRowLabel(QWidget *aParent, const char *aName, const QRect &aRect, int aPointSize = 10,
-                    qint64 aColor = -1);
+QLabel *NewRowLabel(QWidget *aParent, const char *aName, const QRect &aRect, int aPointSize = 10, qint64 aColor = -1);
 // The title line of a row: bold, 11 points.
 QLabel *NewRowTitle(QWidget *aParent, const char *aName, const QRect &aRect);
 // A small square icon: one character in white on aBack.

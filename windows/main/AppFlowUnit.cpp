@@ -14,12 +14,12 @@ namespace {
 constexpr int KStepLeft = 20, KSoftLeft = 110, KAppLeft = 350, KShopLeft = 590;
 constexpr int KColWidth = 210, KTop = 132, KRowHeight = 52, KBoxHeight = 36;
 
-const char *const KSoft[9] = {"安装部署收银软件", nullptr, "机构门店", "商品(颜色/尺码)", "指定仓库商品库存",
-                              "到店自提订单", "POS前台取货", "收银销售订单", "后台收银报表"};
-const char *const KApp[9] = {"安装", "(配置账套)登录(网店授权)", "门店关联", "商品关联", "同步库存",
-                             "下载订单", "发货(商家配送)", "转入收银软件", nullptr};
+const char *const KSoft[9] = {"安装部署收银软件", nullptr,       "机构门店",     "商品(颜色/尺码)", "指定仓库商品库存",
+                              "到店自提订单",     "POS前台取货", "收银销售订单", "后台收银报表"};
+const char *const KApp[9] = {"安装",     "(配置账套)登录(网店授权)", "门店关联",     "商品关联", "同步库存",
+                             "下载订单", "发货(商家配送)",           "转入收银软件", nullptr};
 const char *const KShop[9] = {"注册账号及开店设置", "登录授权", "店铺门店", "商品SPU/SKU", "商品库存(区分门店)",
-                              "手机下单", nullptr, "确认收货", nullptr};
+                              "手机下单",           nullptr,    "确认收货", nullptr};
 
 } // namespace
 
@@ -71,8 +71,8 @@ TAppFlow::TAppFlow(QWidget *aParent)
         const auto box = [&](const char *const *aTexts, const char *aPrefix, int aLeft) -> TKvLabel * {
             if (!aTexts[i])
                 return nullptr;
-            return label(QString::fromUtf8(aTexts[i]), QString::fromLatin1(aPrefix) + QString::number(i + 1),
-                         aLeft + 5, top, KColWidth - 10, KBoxHeight);
+            return label(QString::fromUtf8(aTexts[i]), QString::fromLatin1(aPrefix) + QString::number(i + 1), aLeft + 5,
+                         top, KColWidth - 10, KBoxHeight);
         };
         lblSoftN[i] = box(KSoft, "lblSoft", KSoftLeft);
         lblAppN[i] = box(KApp, "lblApp", KAppLeft);
@@ -87,7 +87,9 @@ TAppFlow::TAppFlow(QWidget *aParent)
         connect(lblAppN[i], &TKvLabel::Clicked, this, &TAppFlow::lblApp4Click);
     for (int i : {5, 6, 7})
         connect(lblAppN[i], &TKvLabel::Clicked, this, &TAppFlow::lblApp6Click);
-    OpenUrl = [](const QString &aUrl) { QDesktopServices::openUrl(QUrl(aUrl)); };
+    OpenUrl = [](const QString &aUrl) {
+        QDesktopServices::openUrl(QUrl(aUrl));
+    };
 }
 
 void TAppFlow::StyleGroup(const QList<TKvLabel *> &aLabels, bool aLinked)

@@ -31,7 +31,6 @@ QMap<int, TKvMain::TPageFactory> &Factories()
     return f;
 }
 
-
 } // namespace
 
 void TKvMain::SetPageFactory(int aTag, TPageFactory aFactory)
@@ -212,9 +211,15 @@ TKvMain::TKvMain(IAppWindowsService &aService, QWidget *aParent)
 
     OpenFlow = [this] {
         TAppFlow flow;
-        flow.OnStoreLink = [this](QObject *) { GoStoreTab(); };
-        flow.OnItemLink = [this](QObject *) { GoItemsTab(); };
-        flow.OnOrderLink = [this](QObject *) { GoOrdersTab(); };
+        flow.OnStoreLink = [this](QObject *) {
+            GoStoreTab();
+        };
+        flow.OnItemLink = [this](QObject *) {
+            GoItemsTab();
+        };
+        flow.OnOrderLink = [this](QObject *) {
+            GoOrdersTab();
+        };
         flow.ShowModal();
     };
     FService.SetHintReceiver(this, [this](int aType, const QString &aHint) { OnMainAppHint(aType, aHint); });
@@ -245,8 +250,7 @@ void TKvMain::PlaceVersion()
 {
     lblTitle->adjustSize();
     lblVer->adjustSize();
-    lblVer->move(lblTitle->x() + lblTitle->width() + 8,
-                 lblTitle->y() + lblTitle->height() - lblVer->height() - 2);
+    lblVer->move(lblTitle->x() + lblTitle->width() + 8, lblTitle->y() + lblTitle->height() - lblVer->height() - 2);
 }
 
 void TKvMain::FormShow()
@@ -284,8 +288,8 @@ void TKvMain::ApplySkin()
     lblHelp->SetFontColor(s.form_spec_font);
     lblMin->SetFontColor(KWhite);
     lblClose->SetFontColor(KRed);
-    for (TKvLabel *l : {lblMin, lblClose, lblMinBack, lblCloseBack, lblTitle, lblShopInfo, lblHint, tab1, tab2, tab3,
-                        tab4, tab5})
+    for (TKvLabel *l :
+         {lblMin, lblClose, lblMinBack, lblCloseBack, lblTitle, lblShopInfo, lblHint, tab1, tab2, tab3, tab4, tab5})
         l->SetTransparent(true);
     lblLine->SetTransparent(false);
 }
@@ -293,7 +297,8 @@ void TKvMain::ApplySkin()
 void TKvMain::ShowDBInfo()
 {
     if (AppVar)
-        lblDBInfo->setText(QStringLiteral("账套服务器：") + AppVar->DBHost + QStringLiteral("，账套：") + AppVar->DBName);
+        lblDBInfo->setText(QStringLiteral("账套服务器：") + AppVar->DBHost + QStringLiteral("，账套：") +
+                           AppVar->DBName);
 }
 
 void TKvMain::tab1Click(TKvLabel *aTab)

@@ -2,8 +2,8 @@
 // The main window: shop, version, five tabs whose pages are docked into the work area, the
 // footer with the database line and the hint line, a tray icon, and the exit question.
 #include "foundation/ui/KvLabelUtil.h"
-#include "windows/signin/AppServiceUtil.h"
 #include "windows/main/OXAModFormUnit.h"
+#include "windows/signin/AppServiceUtil.h"
 
 #include <QMap>
 #include <QSystemTrayIcon>

@@ -1,6 +1,5 @@
 #include "windows/main/OXAFormUnit.h"
 
-
 namespace vantora {
 
 TOXAForm::TOXAForm(QWidget *aParent)

@@ -23,7 +23,9 @@ public:
     void tmrStartTimer();
 
     // Opens a modal dialog of the window; tests drive it instead.
-    std::function<int(TOXAForm *aDialog)> ShowDialog = [](TOXAForm *aDialog) { return aDialog->ShowModal(); };
+    std::function<int(TOXAForm *aDialog)> ShowDialog = [](TOXAForm *aDialog) {
+        return aDialog->ShowModal();
+    };
 
 protected:
     void FormShow() override;

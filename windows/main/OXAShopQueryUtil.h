@@ -38,7 +38,7 @@ struct TLoadTexts
 // Runs aQuery (false with the reason in its text on failure) and maps aQry into aList; the view's
 // list then points at the new records. The records of the last load are disposed first, the view's
 // pointers to them dropped before. aSql, when given, follows the log lines after CR LF.
-template <class THelper, class T>
+template<class THelper, class T>
 void LoadRecords(const std::function<bool(QString &aErro)> &aQuery, const QString &aSql, const TKvMemTable &aQry,
                  TKvObjectList<T> &aList, TKvDataList &aDataList, int &aRetCode, QString &aRetInfo,
                  const TLoadTexts &aTexts, const std::function<void(const QString &)> &aLog)
@@ -77,14 +77,13 @@ void BindingRowButton(const TKvObject *aRecord, int aButtonIdx, const QString &a
                       const std::function<void()> &aUnbind, const std::function<void()> &aBind);
 
 // The same for a plain select on the main connection.
-template <class THelper, class T>
+template<class THelper, class T>
 void LoadShopRecords(const QString &aSql, TKvMemTable &aQry, TKvObjectList<T> &aList, TKvDataList &aDataList,
                      int &aRetCode, QString &aRetInfo, const TLoadTexts &aTexts,
                      const std::function<void(const QString &)> &aLog)
 {
-    LoadRecords<THelper>(
-        [&](QString &aErro) { return ShopSqlOpen(aErro, aQry, aSql); }, aSql, aQry, aList, aDataList, aRetCode,
-        aRetInfo, aTexts, aLog);
+    LoadRecords<THelper>([&](QString &aErro) { return ShopSqlOpen(aErro, aQry, aSql); }, aSql, aQry, aList, aDataList,
+                         aRetCode, aRetInfo, aTexts, aLog);
 }
 
 } // namespace vantora

@@ -17,7 +17,9 @@ TOXAUnlineVIPTypeFrame::TOXAUnlineVIPTypeFrame(QWidget *aParent)
 
 void TOXAUnlineVIPTypeFrame::Init(int aIndex)
 {
-    OnSelected = [this](QObject *, TKvObject *, bool aSelected) { ShowButtons(aSelected); };
+    OnSelected = [this](QObject *, TKvObject *, bool aSelected) {
+        ShowButtons(aSelected);
+    };
     TOXABindFrame::Init(aIndex);
 }
 

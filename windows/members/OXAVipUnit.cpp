@@ -59,8 +59,8 @@ TOXAVip::TOXAVip(QWidget *aParent)
         [this](QObject *r, TKvObject *p, int b) { TypeViewItemButtonClick(r, p, b); });
     FUnLineVIPView = TKvListView::New(
         QStringLiteral("OXAVip_UnLineVIPView"), pnlVIPView, true, true, true, 0,
-        [this](TKvDataList &l, QString &s, int &c, QString &i) { VipViewAdapterData(l, s, c, i); }, nullptr,
-        nullptr, nullptr);
+        [this](TKvDataList &l, QString &s, int &c, QString &i) { VipViewAdapterData(l, s, c, i); }, nullptr, nullptr,
+        nullptr);
 }
 
 TOXAVip::~TOXAVip()
@@ -126,7 +126,9 @@ void TOXAVip::lblRefreshClick()
 
 void TOXAVip::TypeViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCode, QString &aRetInfo)
 {
-    const auto log = [this](const QString &aLog) { Log(aLog, true); };
+    const auto log = [this](const QString &aLog) {
+        Log(aLog, true);
+    };
     LoadRecords<TOxaUnLineVIPTypeHelper>(
         [this](QString &aErro) { return AppDM->SoftGetVIPTypeList(aErro, qryVipType) >= 0; }, QString(), qryVipType,
         FTypes, aDataList, aRetCode, aRetInfo,
@@ -160,7 +162,8 @@ void TOXAVip::VipViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCod
     LoadRecords<TOxaUnLineVIPHelper>(
         [&](QString &aErro) { return AppDM->SoftGetVIPList(aErro, typeNo, like, qryVip) >= 0; }, QString(), qryVip,
         FVips, aDataList, aRetCode, aRetInfo,
-        {QStringLiteral("查询线下会员失败："), QStringLiteral("查询线下会员出错："), QStringLiteral("查询线下会员异常：")},
+        {QStringLiteral("查询线下会员失败："), QStringLiteral("查询线下会员出错："),
+         QStringLiteral("查询线下会员异常：")},
         [this](const QString &aLog) { Log(aLog, true); });
 }
 
@@ -239,10 +242,9 @@ void TOXAVip::lblUploadClick()
                 ShowHintDetail(text + QStringLiteral("失败！！\r\n") + erro);
             }
         }
-        TkvLib::MsgBox(failed.isEmpty()
-                           ? QStringLiteral("当前线下会员列表全部上传成功。")
-                           : QStringLiteral("当前线下会员上传完成，其中上传失败的会员有：\r\n") +
-                                 failed.join(QLatin1Char(',')),
+        TkvLib::MsgBox(failed.isEmpty() ? QStringLiteral("当前线下会员列表全部上传成功。")
+                                        : QStringLiteral("当前线下会员上传完成，其中上传失败的会员有：\r\n") +
+                                              failed.join(QLatin1Char(',')),
                        KTitle);
     }
 }

@@ -39,7 +39,8 @@ void TOXAOrderDetailFrame::contextMenuEvent(QContextMenuEvent *aEvent)
 
 void TOXAOrderDetailFrame::ShowData(TKvObject *pData)
 {
-    const auto *r = TakeRecord<const TOxaOrderDetail>(pData, {lblIndex, lblSkuInfo, lblOrderDetail, lblReturn, lblItemInfo});
+    const auto *r =
+        TakeRecord<const TOxaOrderDetail>(pData, {lblIndex, lblSkuInfo, lblOrderDetail, lblReturn, lblItemInfo});
     if (!r)
         return;
     const TKvSkin &s = Skin();

@@ -54,7 +54,8 @@ void TOXAOrderFrame::Init(int aIndex)
 
 void TOXAOrderFrame::ShowData(TKvObject *pData)
 {
-    const auto *r = TakeRecord<const TOxaOrder>(pData, {lblIndex, lblOrder, lblStatus, lblUnLine, lblOrderAmt, lblCust});
+    const auto *r =
+        TakeRecord<const TOxaOrder>(pData, {lblIndex, lblOrder, lblStatus, lblUnLine, lblOrderAmt, lblCust});
     FOrderNo = r ? r->order_no : QString();
     if (!r)
         return;
@@ -140,8 +141,7 @@ void TOXAOrderFrame::miCopyTelClick()
 void TOXAOrderFrame::miCopyReceiverClick()
 {
     const auto *r = RecordOf<const TOxaOrder>(Data);
-    CopyText(r ? r->receiver_name + QLatin1Char(' ') + r->receiver_tel + QLatin1Char(' ') + r->receiver_addr
-                  : KEmpty);
+    CopyText(r ? r->receiver_name + QLatin1Char(' ') + r->receiver_tel + QLatin1Char(' ') + r->receiver_addr : KEmpty);
 }
 
 } // namespace vantora

@@ -38,7 +38,8 @@ void TOXAOrderPayFrame::Init(int aIndex)
 
 void TOXAOrderPayFrame::ShowData(TKvObject *pData)
 {
-    const auto *r = TakeRecord<const TOxaOrderPay>(pData, {lblIndex, lblOrderNo, lblPayAmt, lblOrderDetail, lblPayDate});
+    const auto *r =
+        TakeRecord<const TOxaOrderPay>(pData, {lblIndex, lblOrderNo, lblPayAmt, lblOrderDetail, lblPayDate});
     if (!r)
         return;
     const QString sp = QStringLiteral(" ");

@@ -67,7 +67,8 @@ QString TOXAOrderQuery::OrderListSql(qint64 aSoftId, const QString &aMrchId, con
         "select a.*,isnull(b.branch_store_no,'') as sign_store_no,isnull(b.store_name,'') as sign_store_name,"
         "isnull(b.branch_no,'') as sign_branch_no,isnull(b.branch_name,'') as sign_branch_name,"
         "isnull(b.branch_jh_no,'') as sign_jh_no,isnull(b.branch_oper_id,'') as sign_oper_id,"
-        "isnull(b.branch_oper_name,'') as sign_oper_name,isnull(b.store_name,'') as store_name from ecp_t_order a left join ecp_t_store b on "
+        "isnull(b.branch_oper_name,'') as sign_oper_name,isnull(b.store_name,'') as store_name from ecp_t_order a left "
+        "join ecp_t_store b on "
         "a.soft_id=b.soft_id and a.mrch_id=b.mrch_id and a.shop_id=b.shop_id and a.store_id=b.store_id "
         "where 1=1  and a.soft_id=");
     sql += Num(aSoftId) + QStringLiteral(" and a.mrch_id=") + SqlQuoted(aMrchId) + QStringLiteral(" and a.shop_id=") +

@@ -13,8 +13,8 @@ namespace vantora {
 // What the head panel of the orders page asks for.
 struct TOrderFilter
 {
-    TDateTime Start;      // placed from, inclusive
-    TDateTime End;        // up to, inclusive
+    TDateTime Start;         // placed from, inclusive
+    TDateTime End;           // up to, inclusive
     qint64 StoreId = -1;     // -1: every store
     QString Text;            // order number, pick-up code, member, nick, receiver or telephone
     int Status = 0;          // 0: any; else the order status code

@@ -109,10 +109,9 @@ TOXAOrder::TOXAOrder(QWidget *aParent, const os::Clock *aClock)
                       {QString(), QStringLiteral("交易中"), QStringLiteral("交易成功"), QStringLiteral("交易关闭")},
                       {386, 44, 82, 26});
     Caption(h, "lblDelivery", QStringLiteral("发货："), {470, 44, 48, 26});
-    cbbDeliveryStatus =
-        Combo(h, "cbbDeliveryStatus",
-              {QString(), QStringLiteral("待发货"), QStringLiteral("已发货"), QStringLiteral("已收货")},
-              {520, 44, 82, 26});
+    cbbDeliveryStatus = Combo(h, "cbbDeliveryStatus",
+                              {QString(), QStringLiteral("待发货"), QStringLiteral("已发货"), QStringLiteral("已收货")},
+                              {520, 44, 82, 26});
     cbbDeliveryStatus->setCurrentIndex(-1);
     chkSyncNetQuery = NewControl<QCheckBox>(h, "chkSyncNetQuery", {612, 44, 100, 26}, QStringLiteral("实时查询"));
     const auto button = [this, h](const char *aName, const QString &aText, const QString &aHint) {
@@ -152,12 +151,12 @@ TOXAOrder::TOXAOrder(QWidget *aParent, const os::Clock *aClock)
         [this](QObject *r, TKvObject *p) { OrderViewItemClick(r, p); }, nullptr);
     FDetailView = TKvListView::New(
         QStringLiteral("KvOrderDetailView"), pnlDetailView, true, true, true, 1,
-        [this](TKvDataList &l, QString &s, int &c, QString &i) { DetailViewAdapterData(l, s, c, i); }, nullptr,
-        nullptr, nullptr);
+        [this](TKvDataList &l, QString &s, int &c, QString &i) { DetailViewAdapterData(l, s, c, i); }, nullptr, nullptr,
+        nullptr);
     FPayView = TKvListView::New(
         QStringLiteral("KvOrderPayView"), pnlPayView, true, true, true, 1,
-        [this](TKvDataList &l, QString &s, int &c, QString &i) { PayViewAdapterData(l, s, c, i); }, nullptr,
-        nullptr, nullptr);
+        [this](TKvDataList &l, QString &s, int &c, QString &i) { PayViewAdapterData(l, s, c, i); }, nullptr, nullptr,
+        nullptr);
     FIsSyncNetData = true;
 }
 
@@ -365,7 +364,7 @@ void TOXAOrder::OrderViewItemClick(QObject *, TKvObject *)
     FDetailView->PageAdapter(1, true);
 }
 
-template <class THelper, class T>
+template<class THelper, class T>
 void TOXAOrder::LoadOrderPart(QString (*aSql)(const QString &aOrderNo), TKvMemTable &aQry, TKvObjectList<T> &aList,
                               TKvDataList &aDataList, int &aRetCode, QString &aRetInfo, const TLoadTexts &aTexts)
 {
@@ -384,8 +383,7 @@ void TOXAOrder::LoadOrderPart(QString (*aSql)(const QString &aOrderNo), TKvMemTa
 
 void TOXAOrder::DetailViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCode, QString &aRetInfo)
 {
-    LoadOrderPart<TOxaOrderDetailHelper>(&TOXAOrderQuery::DetailSql, qryDetail, FDetails, aDataList, aRetCode,
-                                         aRetInfo,
+    LoadOrderPart<TOxaOrderDetailHelper>(&TOXAOrderQuery::DetailSql, qryDetail, FDetails, aDataList, aRetCode, aRetInfo,
                                          {QStringLiteral("查询订单明细失败："), QStringLiteral("查询订单明细出错："),
                                           QStringLiteral("查询订单明细异常：")});
     if (aRetCode != 1 && !aRetInfo.isEmpty() && aRetInfo != KOpenFirst)
@@ -420,7 +418,8 @@ void TOXAOrder::lblDownloadClick()
         QString erro;
         if (AppHelper)
             AppHelper->ECPOrderPull(plat, mrch, shop, start, end, erro); // its hints tell the operator
-        QMetaObject::invokeMethod(this, [this] { DownloadDone(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { DownloadDone(); }, Qt::QueuedConnection);
     });
 }
 
@@ -502,9 +501,8 @@ void TOXAOrder::lblSendClick()
     // the operator must know.
     QString fail;
     try {
-        const QString sql =
-            TOXAOrderQuery::DeliveredSql(std::llround(r->soft_id), r->plat_id, r->mrch_id, r->shop_id, r->order_no,
-                                         branchNo, storeNo, jhNo, operId);
+        const QString sql = TOXAOrderQuery::DeliveredSql(std::llround(r->soft_id), r->plat_id, r->mrch_id, r->shop_id,
+                                                         r->order_no, branchNo, storeNo, jhNo, operId);
         if (!AppDM->SqlExec(erro, sql))
             fail = erro;
     } catch (const std::exception &e) {

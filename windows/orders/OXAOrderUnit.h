@@ -106,7 +106,7 @@ private:
     void DetailViewAdapterData(TKvDataList &aDataList, QString &aSummary, int &aRetCode, QString &aRetInfo);
     void PayViewAdapterData(TKvDataList &aDataList, QString &aSummary, int &aRetCode, QString &aRetInfo);
     // The lines or payments of the current order; "请先查询订单" before any order list.
-    template <class THelper, class T>
+    template<class THelper, class T>
     void LoadOrderPart(QString (*aSql)(const QString &aOrderNo), TKvMemTable &aQry, TKvObjectList<T> &aList,
                        TKvDataList &aDataList, int &aRetCode, QString &aRetInfo, const TLoadTexts &aTexts);
     void OrderViewItemClick(QObject *aItem, TKvObject *pData);

@@ -58,15 +58,17 @@ TOXAOView::TOXAOView(QWidget *aParent)
     swbStart->lblOn->setText(QStringLiteral("开启"));
     swbStart->lblOff->setText(QStringLiteral("停止"));
     swbStart->Init(true); // lays the halves out for this size, before the handler is set
-    swbStart->OnKvSwichBoxChecked = [this](QObject *s, bool &c) { OnSwitchChecked(s, c); };
+    swbStart->OnKvSwichBoxChecked = [this](QObject *s, bool &c) {
+        OnSwitchChecked(s, c);
+    };
     lblPicksite = NewLinkLabel(pnlTotal, "lblPicksite", QStringLiteral("店铺自提点列表"), {0, 60, 110, 24});
     connect(lblPicksite, &TKvLabel::Clicked, this, [this] { lblPicksiteClick(); });
 
     pnlShopView = NewPanel(pnlBack, "pnlShopView", KViewBack);
     FShopView = TKvListView::New(
         QStringLiteral("KvShopView"), pnlShopView, false, true, true, 0,
-        [this](TKvDataList &l, QString &s, int &c, QString &i) { ShopViewAdapterData(l, s, c, i); }, nullptr,
-        nullptr, [this](QObject *r, TKvObject *p, int b) { ShopViewItemButtonClick(r, p, b); });
+        [this](TKvDataList &l, QString &s, int &c, QString &i) { ShopViewAdapterData(l, s, c, i); }, nullptr, nullptr,
+        [this](QObject *r, TKvObject *p, int b) { ShopViewItemButtonClick(r, p, b); });
 }
 
 TOXAOView::~TOXAOView()
@@ -117,15 +119,15 @@ QStringList TOXAOView::CounterSqls() const
     // Every counter belongs to the current account and shop, so a second shop never counts here.
     const QString base = QStringLiteral("select count(order_no) as num from ecp_t_order where ") + CurrShopFilter();
     const QString today = QStringLiteral(" between ") + d + QStringLiteral(" and ") + n;
-    return {base + QStringLiteral(" and delivery_status=0"),
-            base + QStringLiteral(" and order_date") + today,
+    return {base + QStringLiteral(" and delivery_status=0"), base + QStringLiteral(" and order_date") + today,
             base + QStringLiteral(" and order_status=2 and receiver_date") + today,
             base + QStringLiteral(" and soft_refund_no<>'' and order_date") + today};
 }
 
 QString TOXAOView::StoreSql() const
 {
-    return QStringLiteral("select * from ecp_t_store where ") + CurrShopFilter() + QStringLiteral(" order by store_id ");
+    return QStringLiteral("select * from ecp_t_store where ") + CurrShopFilter() +
+           QStringLiteral(" order by store_id ");
 }
 
 void TOXAOView::RefreshData()
@@ -145,10 +147,10 @@ void TOXAOView::RefreshData()
 
 void TOXAOView::ShopViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCode, QString &aRetInfo)
 {
-    LoadShopRecords<TOxaStoreHelper>(
-        StoreSql(), qryStore, FStores, aDataList, aRetCode, aRetInfo,
-        {QStringLiteral("查询店铺门店失败："), QStringLiteral("查询店铺门店出错："), QStringLiteral("查询店铺门店异常：")},
-        [this](const QString &aLog) { Log(aLog, true); });
+    LoadShopRecords<TOxaStoreHelper>(StoreSql(), qryStore, FStores, aDataList, aRetCode, aRetInfo,
+                                     {QStringLiteral("查询店铺门店失败："), QStringLiteral("查询店铺门店出错："),
+                                      QStringLiteral("查询店铺门店异常：")},
+                                     [this](const QString &aLog) { Log(aLog, true); });
 }
 
 void TOXAOView::ShopViewItemButtonClick(QObject *aItem, TKvObject *pData, int)
@@ -166,18 +168,17 @@ void TOXAOView::ShopViewItemButtonClick(QObject *aItem, TKvObject *pData, int)
     dlg->FOperName = r->branch_oper_name;
     if (ShowDialog(dlg.get()) != 1)
         return;
-    const QString sql =
-        QStringLiteral("update ecp_t_store set branch_no=") + SqlQuoted(dlg->FBranchNo) +
-        QStringLiteral(",branch_name=") + SqlQuoted(dlg->FBranchName) + QStringLiteral(",branch_store_no=") +
-        SqlQuoted(dlg->FStoreNo) + QStringLiteral(",branch_jh_no=") + SqlQuoted(dlg->FPosNo) +
-        QStringLiteral(",branch_oper_id=") + SqlQuoted(dlg->FOperId) + QStringLiteral(",branch_oper_name=") +
-        SqlQuoted(dlg->FOperName) + QStringLiteral(" where soft_id=") + QString::number(r->soft_id) +
-        QStringLiteral(" and plat_id=") + QString::number(r->plat_id) + QStringLiteral(" and mrch_id=") +
-        SqlQuoted(r->mrch_id) + QStringLiteral(" and shop_id=") + SqlQuoted(r->shop_id) +
-        QStringLiteral(" and store_id=") + QString::number(r->store_id);
+    const QString sql = QStringLiteral("update ecp_t_store set branch_no=") + SqlQuoted(dlg->FBranchNo) +
+                        QStringLiteral(",branch_name=") + SqlQuoted(dlg->FBranchName) +
+                        QStringLiteral(",branch_store_no=") + SqlQuoted(dlg->FStoreNo) +
+                        QStringLiteral(",branch_jh_no=") + SqlQuoted(dlg->FPosNo) + QStringLiteral(",branch_oper_id=") +
+                        SqlQuoted(dlg->FOperId) + QStringLiteral(",branch_oper_name=") + SqlQuoted(dlg->FOperName) +
+                        QStringLiteral(" where soft_id=") + QString::number(r->soft_id) +
+                        QStringLiteral(" and plat_id=") + QString::number(r->plat_id) +
+                        QStringLiteral(" and mrch_id=") + SqlQuoted(r->mrch_id) + QStringLiteral(" and shop_id=") +
+                        SqlQuoted(r->shop_id) + QStringLiteral(" and store_id=") + QString::number(r->store_id);
     StoreRowBinding(
-        row, r, QStringLiteral("对应线下门店操作失败："),
-        [&](QString &aErro) { return AppDM->SqlExec(aErro, sql); },
+        row, r, QStringLiteral("对应线下门店操作失败："), [&](QString &aErro) { return AppDM->SqlExec(aErro, sql); },
         [&] {
             r->branch_no = dlg->FBranchNo;
             r->branch_name = dlg->FBranchName;

@@ -1,7 +1,7 @@
 #include "windows/shop/OXAPicksiteUnit.h"
 #include "sync/AppHelperUtil.h"
-#include "windows/shop/OXAPicksiteFrameUnit.h"
 #include "windows/main/OXAShopQueryUtil.h"
+#include "windows/shop/OXAPicksiteFrameUnit.h"
 
 namespace vantora {
 
@@ -13,8 +13,8 @@ TOXAPicksite::TOXAPicksite(QWidget *aParent)
     lblOK->hide();
     FPickupView = TKvListView::New(
         QStringLiteral("OXAPicksite_PickupView"), pnlView, true, true, true, 0,
-        [this](TKvDataList &l, QString &s, int &c, QString &i) { PickupViewAdapterData(l, s, c, i); }, nullptr,
-        nullptr, nullptr);
+        [this](TKvDataList &l, QString &s, int &c, QString &i) { PickupViewAdapterData(l, s, c, i); }, nullptr, nullptr,
+        nullptr);
     Anchor(FPickupView, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
 }
 
@@ -33,17 +33,17 @@ void TOXAPicksite::RefreshData()
 
 QString TOXAPicksite::PickupSql() const
 {
-    return QStringLiteral("select * from ecp_t_pickup_site where ") + CurrShopFilter() + QStringLiteral(" order by site_id");
+    return QStringLiteral("select * from ecp_t_pickup_site where ") + CurrShopFilter() +
+           QStringLiteral(" order by site_id");
 }
 
 void TOXAPicksite::PickupViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCode, QString &aRetInfo)
 {
     aRetCode = -1;
-    LoadShopRecords<TOxaPicksiteHelper>(
-        PickupSql(), qryPicksite, FSites, aDataList, aRetCode, aRetInfo,
-        {QStringLiteral("查询店铺自提点失败："), QStringLiteral("查询店铺自提点出错："),
-         QStringLiteral("查询店铺自提点异常：")},
-        [this](const QString &aLog) { Log(aLog, true); });
+    LoadShopRecords<TOxaPicksiteHelper>(PickupSql(), qryPicksite, FSites, aDataList, aRetCode, aRetInfo,
+                                        {QStringLiteral("查询店铺自提点失败："), QStringLiteral("查询店铺自提点出错："),
+                                         QStringLiteral("查询店铺自提点异常：")},
+                                        [this](const QString &aLog) { Log(aLog, true); });
 }
 
 } // namespace vantora

@@ -30,7 +30,7 @@ public:
 // The inputs of the window as the operator left them.
 struct TAppConfigInput
 {
-    QString SoftVer; // code of the selected product, empty when none
+    QString SoftVer;    // code of the selected product, empty when none
     int ShownPanel = 0; // the visible mode panel: 0 direct, 1 account server, 2 hosted
     // direct
     QString DBHost, DBUser, DBPwd, DBName;

@@ -26,7 +26,7 @@ QLabel *Caption(const QString &aText, QWidget *aParent, int aLeft, int aTop, int
     return l;
 }
 
-template <class TEdit>
+template<class TEdit>
 TEdit *Input(const char *aName, QWidget *aParent, int aLeft, int aTop, int aWidth = 170)
 {
     auto *e = NewControl<TEdit>(aParent, aName, {aLeft, aTop, aWidth, 30});
@@ -336,17 +336,17 @@ void TAppConfig::lblCloudDBTestClick()
 
 void TAppConfig::EnableConfig(bool aEnable)
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{cbbSoftVer, edtDBHost, edtDBUser, edtDBPwd, edtDBName, edtSvrHost,
-                                                        edtSvrPort, cbbSvrDB, lblSvrTest, lblCloudDBTest})
+    for (QWidget *w : std::initializer_list<QWidget *>{cbbSoftVer, edtDBHost, edtDBUser, edtDBPwd, edtDBName,
+                                                       edtSvrHost, edtSvrPort, cbbSvrDB, lblSvrTest, lblCloudDBTest})
         w->setEnabled(aEnable);
 }
 
 void TAppConfig::EnableWaitInputs(bool aEnable)
 {
     EnableConfig(aEnable);
-    for (QWidget *w : std::initializer_list<QWidget *>{edtCloudDBSoftId, edtCloudDBRegName, edtCloudSvrHost,
-                                                        edtCloudSvrPort, edtCloudDBName, edtCloudDBId,
-                                                        chkCloudDBCloudRun, lblOK})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{edtCloudDBSoftId, edtCloudDBRegName, edtCloudSvrHost, edtCloudSvrPort,
+                                          edtCloudDBName, edtCloudDBId, chkCloudDBCloudRun, lblOK})
         w->setEnabled(aEnable);
 }
 
@@ -396,7 +396,8 @@ void TAppConfig::StartWait(std::function<void()> aWork, std::function<void()> aD
             work();
         }
         // The window joins this thread before it goes, so it is there to receive the answer.
-        QMetaObject::invokeMethod(this, [this, id] { WaitDone(id); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, id] { WaitDone(id); }, Qt::QueuedConnection);
         ended->store(true);
     });
     FWaitThreads.push_back({std::move(t), ended});

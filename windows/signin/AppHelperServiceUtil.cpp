@@ -10,8 +10,12 @@ namespace vantora {
 TAppServiceParts DefaultAppServiceParts()
 {
     TAppServiceParts p;
-    p.GetSoftDBConnect = [](QString &aErro) { return GetSoftDBConnect(*AppDM, aErro); };
-    p.DBUpgrader = [](QString &aErro) { return AppDM->DBUpgrader(aErro); };
+    p.GetSoftDBConnect = [](QString &aErro) {
+        return GetSoftDBConnect(*AppDM, aErro);
+    };
+    p.DBUpgrader = [](QString &aErro) {
+        return AppDM->DBUpgrader(aErro);
+    };
     p.GetTransDate = [](int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aTransFlag) {
         QString erro;
         return AppDM->GetTransDate(erro, aPlatId, aMrchId, aShopId, aTransFlag);
@@ -28,7 +32,9 @@ TAppServiceParts DefaultAppServiceParts()
         aDBName2 = dbName;
         return true;
     };
-    p.NewConnection = [] { return std::make_unique<OdbcConnection>(); };
+    p.NewConnection = [] {
+        return std::make_unique<OdbcConnection>();
+    };
     return p;
 }
 

@@ -50,8 +50,7 @@ public:
     bool SetTransDate(int aPlatId, const QString &aFlag, const QString &aShopId, const QString &aMrchId,
                       TDateTime aDate, QString &aErro) override;
     bool ECPItemCategoryDownload(int aPlatId, const QString &aMrchId, QString &aErro) override;
-    bool ECPItemClassifyDownload(int aPlatId, const QString &aMrchId, const QString &aShopId,
-                                 QString &aErro) override;
+    bool ECPItemClassifyDownload(int aPlatId, const QString &aMrchId, const QString &aShopId, QString &aErro) override;
     bool ECPExpressInfo(int aPlatId, const QString &aMrchId, QString &aErro) override;
     bool ECPPickupSiteDownload(int aPlatId, const QString &aMrchId, const QString &aShopId, QString &aErro) override;
 

@@ -18,7 +18,7 @@ struct TRefStep
     const char *Flag;
     bool CurrentShop; // the shop id is the current shop's, else "0"
     const char *Hint;
-    bool Required;    // a failed download stops the sign-in
+    bool Required; // a failed download stops the sign-in
     const char *LogText;
 };
 
@@ -188,8 +188,8 @@ void TLoginAccount::Load(QString &aSoftId, bool &aSavePwd, QString &aPwd)
 {
     aSoftId = TkvLib::IniRead(Section, QStringLiteral("SoftId"), aSoftId.trimmed()).toString();
     aSavePwd = TkvLib::IniRead(Section, QStringLiteral("SavePassword"), 1).toInt() == 1;
-    aPwd = aSavePwd ? UnprotectPwd(TkvLib::IniRead(Section, QStringLiteral("OperPwd"), QString()).toString())
-                    : QString();
+    aPwd =
+        aSavePwd ? UnprotectPwd(TkvLib::IniRead(Section, QStringLiteral("OperPwd"), QString()).toString()) : QString();
 }
 
 void TLoginAccount::Save(const QString &aSoftId, bool aSavePwd, const QString &aPwd)

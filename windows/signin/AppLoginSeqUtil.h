@@ -35,8 +35,7 @@ public:
     virtual bool ECPItemClassifyDownload(int aPlatId, const QString &aMrchId, const QString &aShopId,
                                          QString &aErro) = 0;
     virtual bool ECPExpressInfo(int aPlatId, const QString &aMrchId, QString &aErro) = 0;
-    virtual bool ECPPickupSiteDownload(int aPlatId, const QString &aMrchId, const QString &aShopId,
-                                       QString &aErro) = 0;
+    virtual bool ECPPickupSiteDownload(int aPlatId, const QString &aMrchId, const QString &aShopId, QString &aErro) = 0;
 };
 
 class TAppLoginSeq
@@ -47,9 +46,9 @@ public:
 
     TAppLoginSeq(IAppLoginService &aService, const os::Clock &aClock);
 
-    THint OnHint;         // the hint line
-    THint OnLog;          // detail log lines of the window
-    TAction OnSaveAccount; // the account is saved before it is used
+    THint OnHint;           // the hint line
+    THint OnLog;            // detail log lines of the window
+    TAction OnSaveAccount;  // the account is saved before it is used
     TAction OnTitleChanged; // the authorisation may have changed the platform kind
 
     // The sequence with the typed account; true when every required step succeeded.

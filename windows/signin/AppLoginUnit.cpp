@@ -91,7 +91,9 @@ TAppLogin::TAppLogin(IAppWindowsService &aService, const os::Clock &aClock, QWid
     setTabOrder(edtPwd, chkSavePwd);
     setTabOrder(chkSavePwd, chkAutoStart);
 
-    OpenUrl = [](const QString &aUrl) { QDesktopServices::openUrl(QUrl(aUrl)); };
+    OpenUrl = [](const QString &aUrl) {
+        QDesktopServices::openUrl(QUrl(aUrl));
+    };
     OpenConfig = [this] {
         TAppConfig config(FService);
         return config.ShowModal();
@@ -216,10 +218,18 @@ void TAppLogin::lblOKClick()
         return;
     EnableButtons(false);
     TAppLoginSeq seq(FService, FClock);
-    seq.OnHint = [this](const QString &aHint) { ShowLoginHint(aHint); };
-    seq.OnLog = [this](const QString &aLine) { Log(aLine); };
-    seq.OnSaveAccount = [this] { SaveAccount(); };
-    seq.OnTitleChanged = [this] { SetTitle(LoginTitle()); };
+    seq.OnHint = [this](const QString &aHint) {
+        ShowLoginHint(aHint);
+    };
+    seq.OnLog = [this](const QString &aLine) {
+        Log(aLine);
+    };
+    seq.OnSaveAccount = [this] {
+        SaveAccount();
+    };
+    seq.OnTitleChanged = [this] {
+        SetTitle(LoginTitle());
+    };
     const bool ok = seq.Run(edtSoftId->text());
     EnableButtons(true);
     if (ok) {

@@ -13,8 +13,7 @@ class TAppLogin : public TBaseForm
 {
     Q_OBJECT
 public:
-    TAppLogin(IAppWindowsService &aService, const os::Clock &aClock = os::Clock::System(),
-              QWidget *aParent = nullptr);
+    TAppLogin(IAppWindowsService &aService, const os::Clock &aClock = os::Clock::System(), QWidget *aParent = nullptr);
     ~TAppLogin() override;
 
     QLabel *imgLogo = nullptr;

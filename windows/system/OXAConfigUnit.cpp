@@ -81,14 +81,14 @@ TOXAConfig::TOXAConfig(QWidget *aParent)
     chkPushItemStockZeroFlag = check("chkPushItemStockZeroFlag", QStringLiteral("同步零/负库存商品"), 372, 204);
     chkAutoPullOrder = check("chkAutoPullOrder", QStringLiteral("自动同步下载线上订单"), 40, 250);
     edtPullOrderWaitTime = interval("edtPullOrderWaitTime", 250);
-    chkIsAutoSendOrderToSoft =
-        check("chkIsAutoSendOrderToSoft", QStringLiteral("完成的订单自动转入收银系统"), 40, 290);
+    chkIsAutoSendOrderToSoft = check("chkIsAutoSendOrderToSoft", QStringLiteral("完成的订单自动转入收银系统"), 40, 290);
     chkIsAutoSendOrderToSoft->resize(300, 26);
     lblSave = NewLabelButton(p, "lblSave", QStringLiteral("保存设置"), {40, 340, 120, 36});
     connect(lblSave, &TKvLabel::Clicked, this, [this] { lblSaveClick(); });
     lblConfig = NewRowLabel(p, "lblConfig", {40, 390, 700, 70}, 9, KRowGrey);
-    lblConfig->setText(QStringLiteral("库存自动同步说明：\r\n  1、若选择了网店则只同步这个网店，否则循序同步所有网店\r\n"
-                                      "  2、若选择了仓库则只同步该仓库库存，否则按门店对应的仓库库存同步"));
+    lblConfig->setText(
+        QStringLiteral("库存自动同步说明：\r\n  1、若选择了网店则只同步这个网店，否则循序同步所有网店\r\n"
+                       "  2、若选择了仓库则只同步该仓库库存，否则按门店对应的仓库库存同步"));
     connect(cbbPushItemStockStore, &QComboBox::currentIndexChanged, this, [this] { cbbPushItemStockStoreChange(); });
 }
 
@@ -131,8 +131,8 @@ void TOXAConfig::RefreshData()
         }
         int chosen = 0;
         for (int i = 1; i < cbbPushItemStockStore->count() && !stored.isEmpty(); ++i)
-            if (Item(cbbPushItemStockStore->itemData(i).toStringList(), KStoreId).compare(stored, Qt::CaseInsensitive) ==
-                0) {
+            if (Item(cbbPushItemStockStore->itemData(i).toStringList(), KStoreId)
+                    .compare(stored, Qt::CaseInsensitive) == 0) {
                 chosen = i;
                 break;
             }
@@ -148,9 +148,9 @@ void TOXAConfig::cbbPushItemStockStoreChange()
 {
     const QStringList part = StoreIdPart(cbbPushItemStockStore);
     const QString branchNo = Item(part, KBranchNo);
-    lblPushItemStockBranch->setText(branchNo.isEmpty() ? QStringLiteral("未指定")
-                                                       : Item(part, KBranchName) + QLatin1Char('[') + branchNo +
-                                                             QLatin1Char(']'));
+    lblPushItemStockBranch->setText(branchNo.isEmpty()
+                                        ? QStringLiteral("未指定")
+                                        : Item(part, KBranchName) + QLatin1Char('[') + branchNo + QLatin1Char(']'));
     FillBranchStores(branchNo);
     cbbPushItemStockBranchStore->setCurrentIndex(0);
 }
