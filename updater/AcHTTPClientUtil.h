@@ -1,4 +1,5 @@
 #pragma once
+// The updater's HTTP download of one file: resumable, verified TLS, stoppable from another thread.
 #include "os/TickSource.h"
 
 #include <QString>

@@ -1,4 +1,5 @@
 #pragma once
+// The updater's class operations on folders, files, times, digests, processes and settings.
 #include <QDateTime>
 #include <QString>
 #include <QVariant>

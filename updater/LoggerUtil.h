@@ -1,4 +1,5 @@
 #pragma once
+// The updater's day log beside the program.
 #include "os/DayLog.h"
 
 #include <QString>

@@ -1,4 +1,5 @@
 #pragma once
+// MD5 digests of files and texts, as the update description lists them.
 #include <QByteArray>
 #include <QString>
 #include <memory>

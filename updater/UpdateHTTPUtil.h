@@ -1,4 +1,5 @@
 #pragma once
+// Downloads for the update engine with its time-outs; failures as false and a text, never thrown.
 #include "updater/AcHTTPClientUtil.h"
 
 #include <QString>

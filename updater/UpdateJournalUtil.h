@@ -1,4 +1,5 @@
 #pragma once
+// The journal that lets a replacement pass cut short by a kill be put back at the next start.
 #include <QString>
 #include <functional>
 #include <vector>

@@ -1,4 +1,5 @@
 #pragma once
+// The state the update window and its workers share: files to update, pictures, lists, flags.
 #include "os/Guarded.h"
 
 #include <QString>

@@ -1,4 +1,5 @@
 #pragma once
+// The settings of one updater run, from its command line and Relupa.ini.
 #include "os/Clock.h"
 #include "updater/UpdateUtil.h"
 

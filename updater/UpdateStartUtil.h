@@ -1,4 +1,5 @@
 #pragma once
+// The updater's start: one instance per copy, settings, the engine, what the window starts from.
 #include "updater/UpdateObjUtil.h"
 #include "updater/UpdateParamsUtil.h"
 #include "updater/UpdateUtil.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The update engine without a window: check, download, replace with backups, restart the programs.
 #include "os/TickSource.h"
 #include "updater/UpdateJournalUtil.h"
 #include "updater/UpdateObjUtil.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The update description (Updata.xml) read into the shared state, every path kept inside the folder.
 #include "updater/UpdateHTTPUtil.h"
 #include "updater/UpdateObjUtil.h"
 

@@ -8,6 +8,25 @@ TLabelButton::TLabelButton(const QString &aText, QWidget *aParent)
     : QLabel(aText, aParent)
 {}
 
+void TLabelButton::SetBackColor(const QColor &aColor)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::Window, aColor);
+    setPalette(p);
+}
+
+void TLabelButton::SetTextColor(const QColor &aColor, bool aDisabledToo)
+{
+    QPalette p = palette();
+    if (aDisabledToo) {
+        p.setColor(QPalette::WindowText, aColor);
+    } else {
+        p.setColor(QPalette::Active, QPalette::WindowText, aColor);
+        p.setColor(QPalette::Inactive, QPalette::WindowText, aColor);
+    }
+    setPalette(p);
+}
+
 void TLabelButton::mousePressEvent(QMouseEvent *aEvent)
 {
     if (aEvent->button() == Qt::LeftButton) {

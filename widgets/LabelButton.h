@@ -16,6 +16,13 @@ public:
     void SetClickOnPress(bool aOn) { FClickOnPress = aOn; }
     bool ClickOnPress() const { return FClickOnPress; }
 
+    // The label's background (seen while it is opaque) and its text colour; with aDisabledToo false
+    // a disabled label keeps the style's grey text.
+    void SetBackColor(const QColor &aColor);
+    void SetTextColor(const QColor &aColor, bool aDisabledToo);
+    // An opaque label shows its background colour; a transparent one shows its parent's.
+    void SetOpaque(bool aOpaque) { setAutoFillBackground(aOpaque); }
+
 protected:
     virtual void LabelPressed() {}
     virtual void LabelClicked() {}

@@ -1,6 +1,7 @@
 #include "installer/ui/kvFormUnit.h"
 
 #include "os/SysColors.h"
+#include "widgets/WinColor.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -11,8 +12,7 @@ namespace mirnel {
 
 QColor KvQColor(TColor aColor)
 {
-    const int rgb = os::ColorToRGB(aColor);
-    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+    return widgets::RgbColor(os::ColorToRGB(aColor));
 }
 
 TkvLabel::TkvLabel(const QString &aText, QWidget *aParent)
@@ -26,23 +26,19 @@ TkvLabel::TkvLabel(const QString &aText, QWidget *aParent)
 void TkvLabel::SetColor(TColor aColor)
 {
     FColor = aColor;
-    QPalette p = palette();
-    p.setColor(QPalette::Window, KvQColor(aColor));
-    setPalette(p);
+    SetBackColor(KvQColor(aColor));
 }
 
 void TkvLabel::SetFontColor(TColor aColor)
 {
     FFontColor = aColor;
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, KvQColor(aColor));
-    setPalette(p);
+    SetTextColor(KvQColor(aColor), true);
 }
 
 void TkvLabel::SetTransparent(bool aTransparent)
 {
     FTransparent = aTransparent;
-    setAutoFillBackground(!aTransparent);
+    SetOpaque(!aTransparent);
 }
 
 void TkvLabel::SetColors(const TkvLabelColors &aColors)

@@ -1,4 +1,5 @@
 #include "widgets/LabelButton.h"
+#include "widgets/WinColor.h"
 #include "widgets/WindowDrag.h"
 
 #include <QApplication>
@@ -194,3 +195,23 @@ TEST(LabelButton, OnlyALabelClickingOnReleaseLetsTheWindowDragFromIt)
 }
 
 } // namespace
+
+TEST(LabelButton, TakesWindowsColoursAndKeepsTheDisabledGreyOnlyWhenAsked)
+{
+    // $00BBGGRR, the top byte not read.
+    EXPECT_EQ(RgbColor(0x00336699), QColor(0x99, 0x66, 0x33));
+    EXPECT_EQ(RgbColor(int(0x80336699)), QColor(0x99, 0x66, 0x33));
+
+    TLabelButton keeps, paints;
+    const QColor grey = keeps.palette().color(QPalette::Disabled, QPalette::WindowText);
+    keeps.SetTextColor(Qt::red, false);
+    paints.SetTextColor(Qt::red, true);
+    EXPECT_EQ(keeps.palette().color(QPalette::Active, QPalette::WindowText), QColor(Qt::red));
+    EXPECT_EQ(keeps.palette().color(QPalette::Disabled, QPalette::WindowText), grey);
+    EXPECT_EQ(paints.palette().color(QPalette::Disabled, QPalette::WindowText), QColor(Qt::red));
+
+    keeps.SetBackColor(Qt::blue);
+    keeps.SetOpaque(true);
+    EXPECT_EQ(keeps.palette().color(QPalette::Window), QColor(Qt::blue));
+    EXPECT_TRUE(keeps.autoFillBackground());
+}

@@ -2,6 +2,7 @@
 
 #include "updater/KvLibUtil.h"
 #include "updater/KvSkinUtil.h"
+#include "widgets/WinColor.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -23,7 +24,7 @@ constexpr int KHeight = 412;
 
 QColor Col(TColor c)
 {
-    return QColor(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff);
+    return widgets::RgbColor(c);
 }
 
 void SetColors(QWidget *w, const QColor *aBack, const QColor *aFont, bool aTransparent = false)

@@ -1,4 +1,5 @@
 #pragma once
+// The update window and its label buttons; it shows what the engine reports.
 #include "updater/UpdateUtil.h"
 #include "updater/ui/kvProgressBarUtil.h"
 #include "widgets/LabelButton.h"
