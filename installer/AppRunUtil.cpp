@@ -153,7 +153,20 @@ bool TkvApp::RecoverInterruptedRun()
     if (!localExists(file))
         return false;
     AppLog(QStringLiteral("发现未完成的安装，恢复安装前的状态：") + JournalFile());
-    return TkvJournal::Recover(file);
+    bool undone = false;
+    const bool settled = TkvJournal::Recover(file, &undone);
+    if (settled && undone)
+        LogUndone(QStringLiteral("上次未完成的运行已撤销，已恢复运行前的状态"));
+    return settled;
+}
+
+void TkvApp::LogUndone(const QString &aText) const
+{
+    // The undo put back the log as it was before the run; an undone fresh install leaves no
+    // folder, and none is made for this line.
+    const QFileInfo folder(os::LocalPath(InstallPath));
+    if (folder.isDir() && !folder.isSymLink())
+        WriteLog(Text(QStringLiteral("IDS_INSTALL")), aText);
 }
 
 QString TkvApp::ExpandFilePath(const QString &aText) const
@@ -255,6 +268,7 @@ bool TkvApp::DoInstall(QString &aErro, int aMode)
     const QString modeText = ModeText(aMode);
     const QString wait = Text(QStringLiteral("IDS_PLEASEWAITING"));
     FRepairMissed.clear();
+    FDiskFull = false;
     QStringList unplaced;
 
     // A change run has begun the journal with its removals.
@@ -268,6 +282,7 @@ bool TkvApp::DoInstall(QString &aErro, int aMode)
         if (FJournal) {
             FJournal->Rollback();
             FJournal.reset();
+            LogUndone(modeText + QStringLiteral("失败，已撤销，已恢复运行前的状态：") + aErro);
         }
         AppLog(modeText + QStringLiteral("失败，已恢复安装前的状态：") + aErro);
         return false;
@@ -278,6 +293,11 @@ bool TkvApp::DoInstall(QString &aErro, int aMode)
     if (!FJournal->MakeFolder(os::LocalPath(InstallPath)) || !FJournal->MakeFolder(os::LocalPath(ExtractPath)) ||
         !FJournal->TempFolder(os::LocalPath(ExtractPath)))
         return fail(Text(QStringLiteral("IDS_CREATE,IDS_FOLDER,IDS_FIALED")) + QStringLiteral("：") + InstallPath);
+    // The run's lines in the install log go with an undo of the run, so that the log never lists
+    // files as installed that the undo took away.
+    if (!FJournal->KeepFile(os::LocalPath(InstallPath + QStringLiteral("kvinstall.log"))))
+        return fail(Text(QStringLiteral("IDS_SAVE,IDS_FILE,IDS_FIALED")) + QStringLiteral("：") + InstallPath +
+                    QStringLiteral("kvinstall.log"));
     SetProgress(0);
 
     // 2, 3. The install package comes out on its thread.
@@ -301,8 +321,11 @@ bool TkvApp::DoInstall(QString &aErro, int aMode)
     }
     ShowStatus(Text(QStringLiteral("IDS_INSTALL,IDS_PACKAGE,IDS_OUTPUT,IDS_SUCCESS")) + QLatin1Char('.'), 300);
 
-    // 4. The package.
+    // 4. The package, and room on the disk for what it unpacks to before anything is written.
     if (!OpenPackZip(aErro))
+        return fail(QString());
+    CollectFileGroups();
+    if (!CheckFreeSpace(aErro))
         return fail(QString());
 
     // 5. The update mode offer.
@@ -398,6 +421,8 @@ bool TkvApp::DoInstall(QString &aErro, int aMode)
     if (!FRepairMissed.isEmpty()) {
         aErro = Text(QStringLiteral("IDS_OUTPUT,IDS_FILE,IDS_FIALED")) + QStringLiteral("：") +
                 FRepairMissed.join(QStringLiteral("，"));
+        if (FDiskFull)
+            aErro += QStringLiteral("，") + DiskFullText(InstallPath);
         ShowStatus(aErro);
         return false;
     }

@@ -1,5 +1,6 @@
 #include "installer/AppUtil.h"
 
+#include "installer/kvFieldHelpers.h"
 #include "installer/kvJournal.h"
 #include "installer/kvLangUtil.h"
 #include "installer/kvPathHelpers.h"
@@ -24,6 +25,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -212,6 +214,7 @@ public:
               const std::function<void(qint64)> &aOnPiece, bool &aOutFailed, QString &aErro)
     {
         aOutFailed = false;
+        WriteErrno = 0;
         zip_file_t *f = zip_fopen_index(FZip, aEntry.Index, 0);
         if (!f) {
             aErro = QString::fromLocal8Bit(zip_strerror(FZip));
@@ -226,6 +229,7 @@ public:
                 break;
             aHash.addData(QByteArrayView(piece.constData(), qsizetype(n)));
             if (aOut.write(piece.constData(), n) != n) {
+                WriteErrno = errno;
                 aOutFailed = true;
                 zip_fclose(f);
                 return false;
@@ -251,6 +255,8 @@ public:
         zip_fclose(f);
         return ok;
     }
+
+    int WriteErrno = 0; // of the write that aOut refused
 
 private:
     zip_t *FZip = nullptr;
@@ -693,8 +699,7 @@ bool TkvApp::PreparePath(const QString &aFolder) const
     if (folder.size() > tail.size() + 3 && folder.endsWith(tail, Qt::CaseInsensitive) &&
         folder.at(folder.size() - tail.size() - 1) == QLatin1Char('\\'))
         folder.chop(tail.size());
-    const QString local = os::LocalPath(folder);
-    return !local.isEmpty() && QDir().mkpath(local);
+    return TkvLib::CanMakeDir(folder);
 }
 
 void TkvApp::SetInstallPath(const QString &aFolder)
@@ -859,6 +864,56 @@ bool TkvApp::ExtractPackFile(QString &aErro, const QString &aSource, bool aFast,
     return ExtractFile(PackZip, true, aErro, aSource, aFast, aPrefix, aTarget);
 }
 
+qint64 TkvApp::FreeSpaceOf(const QString &aLocalFolder)
+{
+    // The folder may not be made yet: its nearest existing parent is on the same disk.
+    QString f = QDir::cleanPath(aLocalFolder);
+    while (!f.isEmpty() && !QFileInfo(f).isDir() && f != QFileInfo(f).path())
+        f = QFileInfo(f).path();
+    struct statvfs st;
+    if (f.isEmpty() || ::statvfs(QFile::encodeName(f).constData(), &st) != 0)
+        return -1;
+    return qint64(st.f_bavail) * qint64(st.f_frsize);
+}
+
+QString TkvApp::DiskFullText(const QString &aFolder) const
+{
+    return QStringLiteral("磁盘空间不足（") + aFolder + QStringLiteral("）");
+}
+
+qint64 TkvApp::UnpackedSize()
+{
+    qint64 size = 0;
+    if (!PackZip.Zip)
+        return size;
+    for (const QString &g : std::as_const(FileGroups)) {
+        QStringList lines;
+        FIni->ReadSectionValues(detail::KeyOf(g) + QStringLiteral("_files"), lines);
+        for (const QString &line : std::as_const(lines)) {
+            QString value, why;
+            TkvZipReader::TEntry found;
+            if (findLine(PackZip.List, TkvLib::GetTagStr(detail::KeyOf(line), QString()), value) &&
+                PackZip.Zip->Find(EntryName(PackZip, value), found, why))
+                size += qint64(found.Size);
+        }
+    }
+    return size;
+}
+
+bool TkvApp::CheckFreeSpace(QString &aErro)
+{
+    const QString folder = os::LocalPath(InstallPath);
+    const qint64 need = UnpackedSize();
+    const qint64 free = FreeSpace ? FreeSpace(folder) : -1;
+    // An unknown free space is no reason to refuse: the writes themselves still say when the disk fills.
+    if (free < 0 || free >= need)
+        return true;
+    aErro = DiskFullText(InstallPath) + QStringLiteral("：需要 ") + TkvLib::ConvertBytes(QStringLiteral("#0"), need) +
+            QStringLiteral("，可用 ") + TkvLib::ConvertBytes(QStringLiteral("#0"), free);
+    AppLog(aErro);
+    return false;
+}
+
 bool TkvApp::ExtractAppFile(QString &aErro, const QString &aSource, bool aFast, const QString &aPrefix,
                             QString &aTarget)
 {
@@ -956,23 +1011,36 @@ bool TkvApp::ExtractFile(TkvPackage &aPack, bool aTimes, QString &aErro, const Q
                     QStringLiteral("..."));
     }
     // 6. Unzipped straight into a file beside the target, its digest taken on the way; the target
-    // gets it only whole and checked.
+    // gets it only whole and checked. A full disk is named as such: the file device itself often
+    // has no text for it.
+    const auto saveFailed = [&](const QString &aCode, int aErrno, const QString &aDeviceText) {
+        const QString folderLocal = QFileInfo(local).absolutePath();
+        const bool full = aErrno == ENOSPC || aErrno == EDQUOT || (FreeSpace && FreeSpace(folderLocal) < found.Size);
+        FDiskFull = FDiskFull || full;
+        return fail(aPrefix + fileText + name + Text(QStringLiteral("IDS_OUTPUT,IDS_SAVE,IDS_FIALED")) + aCode +
+                    QStringLiteral("：") + (full ? DiskFullText(folder) : aDeviceText) + QLatin1Char(',') + retry);
+    };
     ok = false;
     for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
         if (attempt > 0)
             TkvLib::Delay(pause);
         TBesideFile f(local, !inExtract);
-        if (!f.Open())
-            return fail(aPrefix + fileText + name + Text(QStringLiteral("IDS_OUTPUT,IDS_SAVE,IDS_FIALED")) +
-                        QStringLiteral("1：") + f.ErrorString() + QLatin1Char(',') + retry);
+        if (!f.Open()) {
+            const int err = errno;
+            return saveFailed(QStringLiteral("1"), err, f.ErrorString());
+        }
         QCryptographicHash hash(QCryptographicHash::Md5);
         bool outFailed = false;
         if (!aPack.Zip->Copy(found, entry, f.Device(), hash, OnExtracted, outFailed, why)) {
             const QString saveErro = f.ErrorString();
+            if (outFailed) {
+                // Asked before the part goes, while the disk is still as full as the write found it.
+                const bool full = aPack.Zip->WriteErrno == ENOSPC || aPack.Zip->WriteErrno == EDQUOT ||
+                                  (FreeSpace && FreeSpace(QFileInfo(local).absolutePath()) < found.Size);
+                f.Cancel();
+                return saveFailed(QStringLiteral("1"), full ? ENOSPC : aPack.Zip->WriteErrno, saveErro);
+            }
             f.Cancel();
-            if (outFailed)
-                return fail(aPrefix + fileText + name + Text(QStringLiteral("IDS_OUTPUT,IDS_SAVE,IDS_FIALED")) +
-                            QStringLiteral("1：") + saveErro + QLatin1Char(',') + retry);
             continue;
         }
         const QString actual = QString::fromLatin1(hash.result().toHex());
@@ -982,9 +1050,10 @@ bool TkvApp::ExtractFile(TkvPackage &aPack, bool aTimes, QString &aErro, const Q
                   md5 + QStringLiteral("）");
             return unzipFailed();
         }
-        if (!f.Commit())
-            return fail(aPrefix + fileText + name + Text(QStringLiteral("IDS_OUTPUT,IDS_SAVE,IDS_FIALED")) +
-                        QStringLiteral("1：") + f.ErrorString() + QLatin1Char(',') + retry);
+        if (!f.Commit()) {
+            const int err = errno;
+            return saveFailed(QStringLiteral("1"), err, f.ErrorString());
+        }
         ok = true;
     }
     if (!ok)

@@ -225,6 +225,16 @@ public:
     std::function<void(const QString &aTarget)> OnFileDone;
     // Called after each piece an extraction wrote, with the bytes written so far.
     std::function<void(qint64 aWritten)> OnExtracted;
+    // Free bytes of the file system that holds a local folder (its nearest existing parent); a
+    // test hands in its own.
+    std::function<qint64(const QString &aLocalFolder)> FreeSpace = &TkvApp::FreeSpaceOf;
+    static qint64 FreeSpaceOf(const QString &aLocalFolder);
+    // "磁盘空间不足" with the folder whose disk is full.
+    QString DiskFullText(const QString &aFolder) const;
+    // What the files of the collected groups unpack to, as the install package's entries say.
+    qint64 UnpackedSize();
+    // False and the reason naming a full disk when the install folder's disk cannot take them.
+    bool CheckFreeSpace(QString &aErro);
     int ProgressMax = 0, ProgressPos = 0;
     bool UpdateMode = false;
     bool DesktopOption = true, StartMenuOption = true;
@@ -305,6 +315,8 @@ private:
     bool HasEntry() const;
     bool BeginJournal(); // the run's journal, guarded by the install folder
     bool UninstallUnderJournal(QString &aErro);
+    // A line in the install log that a run was undone, when its folder is still there.
+    void LogUndone(const QString &aText) const;
 
     const os::Clock &FClock;
     TkvSign FSign;
@@ -313,6 +325,7 @@ private:
     std::unique_ptr<TkvJournal> FJournal;
     int FWorkLock = -1;         // the work folder, held locked while this engine lives
     QStringList FRepairMissed;  // files a repair could not take from the package
+    bool FDiskFull = false;     // an extraction of the run found the disk full
     QStringList FUnplaced;      // files of the current group that could not be placed
     QStringList FUninstallLeft; // files an uninstall could not remove
     void RemoveEmptiedFolders(QStringList aFolders);

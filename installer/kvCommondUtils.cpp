@@ -26,6 +26,7 @@
 #include <QThread>
 #include <QTimeZone>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <mutex>
 #include <sys/stat.h>
@@ -761,16 +762,28 @@ int TkvLib::CheckInstallDrive(QString &aPath, qint64 aMinFree)
     return 0;
 }
 
+bool TkvLib::CanMakeDir(const QString &aFolder)
+{
+    QString f = local(aFolder);
+    if (f.isEmpty())
+        return false;
+    f = QDir::cleanPath(f);
+    while (!exists(f) && f != QFileInfo(f).path())
+        f = QFileInfo(f).path();
+    return QFileInfo(f).isDir() && IsDirWritable(f);
+}
+
 bool TkvLib::ClearReadOnly(const QString &aFile)
 {
     const QString f = local(aFile);
-    const QFileInfo fi(f);
-    if (f.isEmpty() || !fi.exists())
+    // A link's own mode means nothing and a change of it lands on its target, wherever that is.
+    struct stat st;
+    if (f.isEmpty() || ::lstat(QFile::encodeName(f).constData(), &st) != 0 || S_ISLNK(st.st_mode))
         return false;
-    const QFile::Permissions p = QFile::permissions(f);
-    if (p & QFile::WriteOwner)
+    if (st.st_mode & S_IWUSR)
         return true;
-    return QFile::setPermissions(f, p | QFile::WriteOwner | QFile::WriteUser);
+    return ::fchmodat(AT_FDCWD, QFile::encodeName(f).constData(), (st.st_mode & 07777) | S_IWUSR,
+                      AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 namespace {

@@ -128,6 +128,9 @@ public:
     // Keeps aPath when it is usable, else moves it to the first drive root from C:\ that is; 1 when
     // a usable path was found, 0 (aPath unchanged) when none was.
     static int CheckInstallDrive(QString &aPath, qint64 aMinFree);
+    // True when the folder could be made here (its nearest existing folder takes files); makes
+    // nothing, so that a folder appears only once a run makes it.
+    static bool CanMakeDir(const QString &aFolder);
     static bool ClearReadOnly(const QString &aFile);
     static bool CopyFileRetry(const QString &aSource, const QString &aTarget);
     static bool MoveFileRetry(const QString &aSource, const QString &aTarget);

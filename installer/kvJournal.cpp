@@ -36,9 +36,18 @@ QStringList decode(const QByteArray &aLine)
     return fields;
 }
 
+void diskStep(const QString &aStep)
+{
+    if (TkvJournal::Hooks().OnDiskStep)
+        TkvJournal::Hooks().OnDiskStep(aStep);
+}
+
 bool syncFile(QFile &aFile)
 {
-    return aFile.flush() && ::fsync(aFile.handle()) == 0;
+    if (!aFile.flush())
+        return false;
+    diskStep(QStringLiteral("fsync ") + aFile.fileName());
+    return ::fsync(aFile.handle()) == 0;
 }
 
 bool syncFolderOf(const QString &aPath)
@@ -238,7 +247,11 @@ bool TkvJournal::Record(const QList<QStringList> &aRecords)
                 return false;
         text += encode(fields);
     }
-    if (FOut.write(text) != text.size() || !syncFile(FOut))
+    if (FOut.write(text) != text.size())
+        return false;
+    for (const QStringList &fields : aRecords)
+        diskStep(QStringLiteral("record ") + fields.value(0));
+    if (!syncFile(FOut))
         return false;
     for (const QByteArray &line : text.split('\n'))
         if (!line.isEmpty())
@@ -258,12 +271,16 @@ void TkvJournal::SyncPlaced()
         if (fd < 0 || ::fstat(fd, &st) != 0) {
             if (fd >= 0)
                 ::close(fd);
+            diskStep(QStringLiteral("sync"));
             ::sync();
             break;
         }
         if (!synced.contains(st.st_dev)) {
-            if (::syncfs(fd) != 0)
+            diskStep(QStringLiteral("syncfs ") + folder);
+            if (::syncfs(fd) != 0) {
+                diskStep(QStringLiteral("sync"));
                 ::sync();
+            }
             synced.insert(st.st_dev);
         }
         ::close(fd);
@@ -440,6 +457,7 @@ bool TkvJournal::Commit()
     if (!FOut.isOpen())
         return false;
     // The mark is the point of no return: from here on a killed run is finished, not undone.
+    diskStep(QStringLiteral("commit ") + FFile);
     SyncPlaced();
     if (!Record({QStringLiteral("C")}))
         return false;
@@ -462,7 +480,7 @@ bool TkvJournal::Rollback()
     return ok;
 }
 
-bool TkvJournal::Recover(const QString &aFile)
+bool TkvJournal::Recover(const QString &aFile, bool *aUndone)
 {
     QFile in(aFile);
     if (!in.open(QIODevice::ReadOnly))
@@ -470,10 +488,10 @@ bool TkvJournal::Recover(const QString &aFile)
     // The journal of a run that still goes is locked: it is left to that run.
     if (::flock(in.handle(), LOCK_EX | LOCK_NB) != 0)
         return false;
-    return Settle(aFile, in.readAll());
+    return Settle(aFile, in.readAll(), aUndone);
 }
 
-bool TkvJournal::Settle(const QString &aFile, const QByteArray &aText)
+bool TkvJournal::Settle(const QString &aFile, const QByteArray &aText, bool *aUndone)
 {
     QStringList lines;
     for (const QByteArray &l : aText.split('\n'))
@@ -485,6 +503,8 @@ bool TkvJournal::Settle(const QString &aFile, const QByteArray &aText)
         Finish(lines, true);
     else
         Undo(lines);
+    if (aUndone)
+        *aUndone = !committed;
     QFile::remove(aFile);
     return true;
 }

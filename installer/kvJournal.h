@@ -74,15 +74,20 @@ public:
     static void RemoveEmptyFolders(const QString &aFolder, const QString &aBase);
     // Undoes a journal left behind by a run that did not reach its commit, or finishes one that
     // did; false when there is none, or when its run still goes (it holds the journal locked).
-    static bool Recover(const QString &aFile);
+    // aUndone, when given, tells whether the run was undone rather than finished.
+    static bool Recover(const QString &aFile, bool *aUndone = nullptr);
     // Empties a folder without following any link in it, then removes it.
     static void RemoveTree(const QString &aFolder);
 
-    // Test seams: hard links refused as on a FAT disk; a call after each block a copy wrote.
+    // Test seams: hard links refused as on a FAT disk; a call after each block a copy wrote; the
+    // steps that order the disk, as "record <kind>" (written, not yet synced), "fsync <file>",
+    // "syncfs <folder>", "sync" and "commit <journal>" (the mark about to be made), each told
+    // before it is taken.
     struct THooks
     {
         bool RefuseLinks = false;
         std::function<void(qint64 aWritten)> OnCopied;
+        std::function<void(const QString &aStep)> OnDiskStep;
     };
     static THooks &Hooks();
 
@@ -92,7 +97,7 @@ private:
     void SyncPlaced();
     QString BackupName(const QString &aTarget, const char *aKind = ".kvbak-");
     bool WholeCopy(const QString &aTarget, QString &aBackup);
-    static bool Settle(const QString &aFile, const QByteArray &aText);
+    static bool Settle(const QString &aFile, const QByteArray &aText, bool *aUndone = nullptr);
     static void Undo(const QStringList &aLines);
     static void Finish(const QStringList &aLines, bool aLater);
     static bool Allowed(const QString &aGuard, const QString &aPath);

@@ -405,7 +405,7 @@ bool TkvStartPage::CheckPath()
     const int at = path.indexOf(group);
     const QString folder = at >= 0 ? path.left(at + group.size()) : root;
     const QString local = os::LocalPath(folder);
-    if (local.isEmpty() || !QDir().mkpath(local) || !TkvLib::IsDirWritable(folder)) {
+    if (local.isEmpty() || !TkvLib::CanMakeDir(folder)) {
         TkvLib::MsgBox(T(QStringLiteral("IDS_MSG_INSTALLPATHCANNOTACCESS")), KMsgTitle);
         return false;
     }

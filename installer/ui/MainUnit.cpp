@@ -80,7 +80,9 @@ void TMain::FormShow()
                                [](const QString &l) { return l.contains(QLatin1String("can_select:1")); });
     if (app.Mode == TkvApp::mUninstall)
         FStartedAsUninstaller = true;
-    const bool installed = app.Mode != TkvApp::mUninstall && FEngine->ReadInstallLocation();
+    // The uninstaller too shows the folder the install recorded: the one its run removes.
+    const bool recorded = FEngine->ReadInstallLocation();
+    const bool installed = app.Mode != TkvApp::mUninstall && recorded;
     StartPage->Prepare(installed);
     QApplication::setApplicationDisplayName(T(QStringLiteral("IDS_INSTALLTITLE")) + QStringLiteral(" - ") +
                                             app.AppTitle);

@@ -146,9 +146,11 @@ TkvMessageBox::TkvMessageBox(QWidget *aParent)
     mmMsgEx = new QPlainTextEdit(pnlContext);
     mmMsgEx->setObjectName(QStringLiteral("mmMsgEx"));
     mmMsgEx->setReadOnly(true);
-    mmMsgEx->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long lines wrap: a horizontal bar would cover the last line and hide the ends of the others.
+    mmMsgEx->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    mmMsgEx->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     mmMsgEx->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    mmMsgEx->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    mmMsgEx->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     mmMsgEx->hide();
     PreviewKeysOf(mmMsgEx);
 
@@ -291,6 +293,8 @@ void TkvMessageBox::SetButtons(int aButtons)
     FResults[2] = r.R3;
     FResult = r.R3;
     FCopyButton = aButtons == -1;
+    // The copy button takes the link's place: one control that copies.
+    lblCopy->setVisible(!FCopyButton);
     FDefault = r.Default == 1 ? lblBtn1 : lblBtn2;
 }
 
@@ -384,8 +388,10 @@ void TkvMessageBox::lblBtn1Click()
 
 void TkvMessageBox::lblBtn2Click()
 {
-    if (FCopyButton)
-        QApplication::clipboard()->setText(mmMsgEx->textCursor().selectedText());
+    if (FCopyButton) {
+        const QString selected = mmMsgEx->textCursor().selectedText();
+        QApplication::clipboard()->setText(selected.isEmpty() ? FMsgData : selected);
+    }
     Press(lblBtn2);
 }
 

@@ -303,9 +303,9 @@ TEST_F(Engine, PlaceholdersAndInstallFolders)
         EXPECT_EQ(app.ExtractPath, QString::fromUtf8(f.Out) + QStringLiteral("temp\\"));
     }
     EXPECT_EQ(app.ShortPath(QStringLiteral("C:\\Program Files\\Vantora\\bin\\a.dll")), QStringLiteral("bin\\a.dll"));
+    // The folder is only checked: the run makes it.
     EXPECT_TRUE(app.PreparePath(QStringLiteral("C:\\Apps\\Vantora\\")));
-    EXPECT_TRUE(QFileInfo(C(QStringLiteral("Apps"))).isDir());
-    EXPECT_FALSE(QFileInfo::exists(C(QStringLiteral("Apps/Vantora"))));
+    EXPECT_FALSE(QFileInfo::exists(C(QStringLiteral("Apps"))));
     EXPECT_FALSE(app.PreparePath(QStringLiteral("Q:\\Apps\\")));
 }
 

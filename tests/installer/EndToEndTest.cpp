@@ -554,6 +554,48 @@ TEST_F(EndToEnd, ARunKilledAtItsCommitMarkIsFinishedByTheNextStart)
     }
 }
 
+// An uninstall without "完全卸载" takes the product and leaves what the user keeps in its folder,
+// whether it ends by itself (its helper removing the uninstaller afterwards) or is killed at its
+// mark and finished by the next start.
+TEST_F(EndToEnd, AnUninstallThatIsNotCompleteKeepsTheUsersData)
+{
+    const QString uninstaller = Install() + QStringLiteral("Uninstall1001.exe");
+    const QMap<QString, QByteArray> mine = {{QStringLiteral("userdata/shop.db"), QByteArray("the shop's data")},
+                                            {QStringLiteral("notes.txt"), QByteArray("my notes")}};
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed at its mark" : "ended by itself");
+        TRun r = Run(FSetup, {QStringLiteral("--unattended"), QStringLiteral("install")});
+        ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+        for (auto it = mine.cbegin(); it != mine.cend(); ++it)
+            write(Install() + it.key(), it.value());
+        if (killed) {
+            FEnv.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KV_KILL_AT_MARK));
+            FEnv.insert(QStringLiteral("ASAN_OPTIONS"),
+                        FEnv.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+        }
+        r = Run(uninstaller, {QStringLiteral("--unattended"), QStringLiteral("uninstall")});
+        FEnv.remove(QStringLiteral("LD_PRELOAD"));
+        if (killed) {
+            ASSERT_EQ(r.Code, -1) << "not killed: " << r.Err.toStdString();
+            r = Run(FSetup, {QStringLiteral("--unattended"), QStringLiteral("repair")});
+            EXPECT_EQ(r.Code, 1) << r.Err.toStdString();
+        } else {
+            ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+        }
+        // The helper's last step removes its batch: then whatever it would take is gone.
+        const QString batch = FRoot + QStringLiteral("drive_c/Uninstall1001.exe.bat");
+        QElapsedTimer waited;
+        waited.start();
+        while ((QFileInfo::exists(uninstaller) || QFileInfo::exists(batch)) && waited.elapsed() < 60000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(QFileInfo::exists(uninstaller));
+        EXPECT_FALSE(QFileInfo::exists(batch));
+        EXPECT_FALSE(QFileInfo::exists(Install() + QStringLiteral("kve2eclient")));
+        for (auto it = mine.cbegin(); it != mine.cend(); ++it)
+            EXPECT_EQ(readAll(Install() + it.key()), it.value()) << it.key().toStdString();
+    }
+}
+
 // The packer program as a packing person meets it: a configuration whose text could be read two
 // ways is refused until its writing is named, whatever it says is checked, and its help names
 // every option.

@@ -20,15 +20,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -138,7 +141,8 @@ protected:
 
     // The delivered configuration as an installer: a manual module beside the client, tasks
     // before the files (install kinds), at the uninstall and after one file, an uninstaller.
-    void Pack()
+    // aBig: the content of one data file, for a package with a large file.
+    void Pack(const QByteArray &aBig = QByteArray())
     {
         QString config = readText(QStringLiteral(KV_DELIVERED_CONFIG));
         ASSERT_FALSE(config.isEmpty());
@@ -171,6 +175,8 @@ protected:
         for (const char *f : client)
             FDir.WriteFile(QStringLiteral("files/KvPack/Vantora/") + QString::fromUtf8(f),
                            QByteArray("content of ") + f);
+        if (!aBig.isEmpty())
+            FDir.WriteFile(QStringLiteral("files/KvPack/Vantora/data/99999.dat"), aBig);
         // The client is a program: its mode travels with the package.
         ASSERT_TRUE(QFile::setPermissions(FDir.File(QStringLiteral("files/KvPack/Vantora/Vantora")), KProgram));
         FDir.WriteFile(QStringLiteral("files/KvPack/Manual/guide.txt"), "guide");
@@ -1628,4 +1634,317 @@ TEST_F(Runs, AShortcutNamesTheFileAsItIsOnDisk)
                 entry.contains(QStringLiteral("Exec=\"") + Root() + QStringLiteral("Vantora\"")))
         << entry.toStdString();
     EXPECT_TRUE(entry.contains(QStringLiteral("Icon=") + Root() + QStringLiteral("logo.ico"))) << entry.toStdString();
+}
+
+// --- links, full disks, undone logs, the order of the disk -----------------------------------------
+
+namespace {
+
+mode_t modeBits(const QString &aFile)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(aFile).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+} // namespace
+
+// A link left in the install folder to a read-only file elsewhere: no run that removes changes
+// the file it points to, neither its bytes nor its mode; the complete uninstall's helper takes
+// the link itself.
+TEST_F(Runs, NoRunChangesTheFileALinkInTheFolderPointsTo)
+{
+    struct Case
+    {
+        const char *Name;
+        std::function<void(const QString &aFolder)> Run;
+        bool LinkGoes;
+    } cases[] = {
+        {"uninstall",
+         [](const QString &) {
+             Engine e(TkvApp::mUninstall);
+             QString erro;
+             EXPECT_TRUE(e->DoUninstall(erro)) << erro.toStdString();
+         },
+         false},
+        {"complete uninstall and its helper",
+         [](const QString &aFolder) {
+             {
+                 Engine e(TkvApp::mUninstall);
+                 e->CompleteUninstall = true;
+                 QString erro;
+                 EXPECT_TRUE(e->DoUninstall(erro)) << erro.toStdString();
+             }
+             EXPECT_EQ(TkvLib::RunSelfDeleteHelper({QStringLiteral("0"), aFolder + QStringLiteral("Uninstall1001.exe"),
+                                                    QStringLiteral("1"), aFolder, QString()}),
+                       0);
+         },
+         true},
+        {"repair",
+         [](const QString &) {
+             Engine e(TkvApp::mRepair);
+             QString erro;
+             EXPECT_TRUE(e->DoRepair(erro)) << erro.toStdString();
+         },
+         false},
+        {"undone repair",
+         [](const QString &) {
+             Engine e(TkvApp::mRepair);
+             e->OnFileDone = [](const QString &) {
+                 throw std::runtime_error("stop");
+             };
+             QString erro;
+             EXPECT_FALSE(e->DoRepair(erro));
+         },
+         false},
+    };
+    const QString outside = FDir.File(QStringLiteral("outside/ro.txt"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!os::Registry::KeyExists(os::RegRoot::LocalMachine, KKey, os::RegView::View64))
+            Install();
+        QFile::setPermissions(outside, KPlain);
+        writeBytes(outside, "someone else's");
+        ASSERT_EQ(::chmod(QFile::encodeName(outside).constData(), 0444), 0);
+        const QStringList links = {Root() + QStringLiteral("ro.link"), Root() + QStringLiteral("data/ro.link")};
+        for (const QString &l : links) {
+            QFile::remove(l);
+            ASSERT_TRUE(QFile::link(outside, l));
+        }
+        c.Run(Root());
+        EXPECT_EQ(modeBits(outside), mode_t(0444));
+        EXPECT_EQ(bytesOf(outside), "someone else's");
+        for (const QString &l : links)
+            EXPECT_EQ(QFileInfo(l).isSymLink(), !c.LinkGoes) << l.toStdString();
+    }
+}
+
+// A disk too small for what the packages unpack to is named as such before anything is written;
+// a disk that fills during the extraction is named so too, not by a device's empty text.
+TEST_F(Runs, AFullDiskIsNamedAsSuch)
+{
+    // Up front, from the free space of the install folder's disk.
+    {
+        Engine e(TkvApp::mInstall);
+        qint64 asked = -1;
+        e->FreeSpace = [&](const QString &) {
+            return asked = 100;
+        };
+        QString erro;
+        EXPECT_FALSE(e->DoInstall(erro, TkvApp::mInstall));
+        EXPECT_TRUE(erro.contains(QStringLiteral("磁盘空间不足"))) << erro.toStdString();
+        EXPECT_EQ(asked, 100);
+    }
+    EXPECT_FALSE(QFileInfo::exists(Root()));
+    EXPECT_FALSE(os::Registry::KeyExists(os::RegRoot::LocalMachine, KKey, os::RegView::View64));
+    {
+        Engine e(TkvApp::mInstall);
+        qint64 need = 0;
+        e->FreeSpace = [&](const QString &) {
+            need = e->UnpackedSize();
+            return need;
+        };
+        QString erro;
+        EXPECT_TRUE(e->DoInstall(erro, TkvApp::mInstall)) << erro.toStdString();
+        // The client's files and the manual, as packed.
+        EXPECT_GE(need, qint64(std::strlen("content of VantoraConfig.default.ini")));
+    }
+
+    // A real disk that fills: a small file system as drive D:, a package with a large file.
+    Pack(QByteArray(2 << 20, 'b'));
+    const QString mount = FDir.File(QStringLiteral("mirnel/drive_d"));
+    ASSERT_TRUE(QDir().mkpath(mount));
+    if (::geteuid() != 0 ||
+        QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                    QStringLiteral("size=8m"), QStringLiteral("tmpfs"), mount}) != 0)
+        GTEST_SKIP() << "no small file system can be mounted here";
+    struct Unmount
+    {
+        QString Folder;
+        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), Folder}); }
+    } unmount{mount};
+    const QString apps = QStringLiteral("D:\\Apps\\"), big = mount + QStringLiteral("/Apps/data/99999.dat");
+    const auto run = [&](int aMode, const QString &aFolder, bool aProbeLies) {
+        Engine e(aMode);
+        e->SetInstallPath(aFolder);
+        if (aProbeLies) // the check up front passes: the disk fills only during the run
+            e->FreeSpace = [](const QString &) {
+                return qint64(1) << 40;
+            };
+        QString erro;
+        EXPECT_FALSE(aMode == TkvApp::mRepair ? e->DoRepair(erro) : e->DoInstall(erro, aMode));
+        EXPECT_TRUE(erro.contains(QStringLiteral("磁盘空间不足"))) << erro.toStdString();
+        EXPECT_FALSE(erro.contains(QStringLiteral("Unknown error"))) << erro.toStdString();
+    };
+    {
+        Engine e(TkvApp::mInstall);
+        e->SetInstallPath(apps);
+        QString erro;
+        ASSERT_TRUE(e->DoInstall(erro, TkvApp::mInstall)) << erro.toStdString();
+    }
+    ASSERT_EQ(QFileInfo(big).size(), 2 << 20);
+    // The large file is lost, and someone else's file leaves a quarter of a mebibyte.
+    ASSERT_TRUE(QFile::remove(big));
+    {
+        QFile fill(mount + QStringLiteral("/fill"));
+        ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'f');
+        while (TkvApp::FreeSpaceOf(mount) > (256 << 10))
+            ASSERT_EQ(fill.write(block), block.size());
+        fill.close();
+    }
+    SCOPED_TRACE("repair");
+    run(TkvApp::mRepair, apps, false);
+    run(TkvApp::mRepair, apps, true);
+    EXPECT_FALSE(QFileInfo::exists(big));
+    SCOPED_TRACE("install");
+    run(TkvApp::mInstall, QStringLiteral("D:\\Other\\"), false);
+    run(TkvApp::mInstall, QStringLiteral("D:\\Other\\"), true);
+    EXPECT_FALSE(QFileInfo::exists(mount + QStringLiteral("/Other")));
+}
+
+// The install log of a run that was undone, failed or killed, says so, and keeps no line of a
+// file the undo took away; a fresh install that was undone leaves no log and no folder.
+TEST_F(Runs, TheLogOfAnUndoneRunSaysSoAndListsNoFileItTookAway)
+{
+    const QString log = Root() + QStringLiteral("kvinstall.log");
+    const auto killedAt = [&](int aMode, const QString &aFile) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            Engine e(aMode);
+            e->OnFileDone = [&](const QString &aTarget) {
+                if (aTarget.endsWith(aFile))
+                    ::_exit(9);
+            };
+            QString erro;
+            e->DoInstall(erro, aMode);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9);
+    };
+    // A fresh install killed halfway, undone by the next start.
+    killedAt(TkvApp::mInstall, QStringLiteral("10003.dat"));
+    ASSERT_TRUE(readText(log).contains(QStringLiteral("10001.dat")));
+    {
+        Engine e(TkvApp::mInstall);
+    }
+    EXPECT_FALSE(QFileInfo::exists(Root())) << QDir(Root())
+                                                   .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                                                   .join(QLatin1Char(' '))
+                                                   .toStdString();
+
+    // Over an installation: the log is as it was, and one line more says what happened.
+    Install();
+    ASSERT_TRUE(QFile::remove(Root() + QStringLiteral("data/10001.dat")));
+    const QString before = readText(log);
+    ASSERT_FALSE(before.isEmpty());
+    killedAt(TkvApp::mRepair, QStringLiteral("10001.dat"));
+    ASSERT_TRUE(QFileInfo::exists(Root() + QStringLiteral("data/10001.dat")));
+    {
+        Engine e(TkvApp::mRepair);
+    }
+    EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("data/10001.dat")));
+    QString after = readText(log);
+    ASSERT_TRUE(after.startsWith(before));
+    EXPECT_TRUE(after.mid(before.size()).contains(QStringLiteral("已撤销"))) << after.mid(before.size()).toStdString();
+    EXPECT_FALSE(after.mid(before.size()).contains(QStringLiteral("10001.dat")));
+
+    const QString beforeFailed = after;
+    {
+        Engine e(TkvApp::mRepair);
+        e->OnFileDone = [](const QString &aTarget) {
+            if (aTarget.endsWith(QLatin1String("10001.dat")))
+                throw std::runtime_error("stop");
+        };
+        QString erro;
+        EXPECT_FALSE(e->DoRepair(erro));
+    }
+    after = readText(log);
+    ASSERT_TRUE(after.startsWith(beforeFailed));
+    EXPECT_TRUE(after.mid(beforeFailed.size()).contains(QStringLiteral("已撤销")));
+    EXPECT_FALSE(after.mid(beforeFailed.size()).contains(QStringLiteral("文件成功")))
+        << after.mid(beforeFailed.size()).toStdString();
+}
+
+// The order the disk sees: every journal record is on disk (its file synced) before the run goes
+// on, and the placed files are synced, by their file system, before the commit mark is written.
+TEST_F(Runs, EveryRecordIsSyncedAndThePlacedFilesBeforeTheMark)
+{
+    QStringList steps;
+    TkvJournal::Hooks().OnDiskStep = [&](const QString &aStep) {
+        steps << aStep;
+    };
+    struct Reset
+    {
+        ~Reset() { TkvJournal::Hooks().OnDiskStep = nullptr; }
+    } reset;
+    QString journal;
+    for (const int mode : {int(TkvApp::mInstall), int(TkvApp::mRepair)}) {
+        SCOPED_TRACE(mode);
+        steps.clear();
+        Engine e(mode);
+        journal = os::LocalPath(e->JournalFile());
+        QString erro;
+        ASSERT_TRUE(e->DoInstall(erro, mode)) << erro.toStdString();
+        // The steps of the run's own journal, from its first record to its mark.
+        const qsizetype mark = steps.indexOf(QStringLiteral("record C"));
+        ASSERT_GE(mark, 0);
+        int records = 0;
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            if (!steps.at(i).startsWith(QLatin1String("record ")))
+                continue;
+            ++records;
+            qsizetype j = i + 1;
+            while (j < steps.size() && steps.at(j).startsWith(QLatin1String("record ")))
+                ++j;
+            ASSERT_LT(j, steps.size()) << steps.at(i).toStdString();
+            EXPECT_TRUE(steps.at(j).startsWith(QLatin1String("fsync ")))
+                << steps.at(i).toStdString() << " then " << steps.at(j).toStdString();
+        }
+        EXPECT_GT(records, 10);
+        qsizetype lastPlaced = -1;
+        for (qsizetype i = 0; i < mark; ++i)
+            if (steps.at(i) == QLatin1String("record N") || steps.at(i) == QLatin1String("record B"))
+                lastPlaced = i;
+        ASSERT_GE(lastPlaced, 0);
+        bool synced = false;
+        for (qsizetype i = lastPlaced + 1; i < mark; ++i)
+            synced = synced || steps.at(i) == QLatin1String("sync") ||
+                     (steps.at(i).startsWith(QLatin1String("syncfs ")) &&
+                      steps.at(i).mid(7).startsWith(QDir::cleanPath(Root())));
+        EXPECT_TRUE(synced) << steps.mid(lastPlaced, mark - lastPlaced + 1).join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// A run killed just before its mark is undone by the next start, its shortcuts with it: they are
+// made only from the journal once the mark is there.
+TEST_F(Runs, AnInstallKilledBeforeItsMarkLeavesNoShortcut)
+{
+    const QString desktop = FDir.File(QStringLiteral("mirnel/drive_c/Users/Public/Desktop/"));
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        Engine e(TkvApp::mInstall);
+        const QString journal = os::LocalPath(e->JournalFile());
+        TkvJournal::Hooks().OnDiskStep = [&](const QString &aStep) {
+            if (aStep == QStringLiteral("commit ") + journal)
+                ::_exit(9);
+        };
+        QString erro;
+        e->DoInstall(erro, TkvApp::mInstall);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9);
+    {
+        Engine e(TkvApp::mInstall);
+    }
+    EXPECT_FALSE(QFileInfo::exists(Root()));
+    EXPECT_TRUE(QDir(desktop).entryList({QStringLiteral("*.lnk")}, QDir::Files).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(os::DesktopEntryFile(os::DesktopPlace::Desktop, QStringLiteral("Kavoro网店助手"))));
+    EXPECT_TRUE(QDir(os::DesktopEntryDir(os::DesktopPlace::Menu))
+                    .entryList({QStringLiteral("mirnel-*")}, QDir::Files)
+                    .isEmpty());
 }

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -211,4 +212,27 @@ TEST_F(KvBox, TheLibraryAsksThroughTheBox)
         QTest::mouseClick(box->lblBtn2, Qt::LeftButton);
     });
     EXPECT_EQ(TkvLib::MsgQuery(QStringLiteral("是否关闭？"), QStringLiteral("询问")), TkvLib::IDYES);
+}
+
+// The memo of a long report with its copy button: its lines wrap instead of running under a
+// horizontal bar, and one control copies, the whole text when nothing is selected.
+TEST_F(KvBox, TheMemoWrapsItsLinesAndOffersOneCopy)
+{
+    QString detail;
+    for (int i = 1; i <= 12; ++i)
+        detail +=
+            QStringLiteral("第 %1 行：无法拷贝文件 C:\\Program Files\\Kavo软件\\Vantora\\bin\\module%1.dll\n").arg(i);
+    auto box = Box(detail, -1, QStringLiteral("安装出错"));
+    ASSERT_TRUE(box->mmMsgEx->isVisible());
+    EXPECT_FALSE(box->mmMsgEx->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(box->mmMsgEx->horizontalScrollBar()->maximum(), 0);
+    int copies = 0;
+    for (const TkvLabel *l : box->findChildren<TkvLabel *>())
+        if (l->isVisible() && l->text() == QStringLiteral("复制"))
+            ++copies;
+    EXPECT_EQ(copies, 1);
+    QApplication::clipboard()->clear();
+    Click(box->lblBtn2);
+    EXPECT_EQ(QApplication::clipboard()->text(), detail);
+    EXPECT_EQ(box->Result(), 1);
 }

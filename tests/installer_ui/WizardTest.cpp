@@ -526,3 +526,51 @@ TEST(Unattended, ArgumentsOfTheSwitch)
         EXPECT_EQ(run.Complete, c.Complete);
     }
 }
+
+// The uninstaller of an installation in a folder of the user's choice shows that folder, the one
+// it removes, and not the configuration's default.
+TEST_F(Wizard, TheUninstallerShowsTheFolderTheInstallRecorded)
+{
+    FPack = std::make_unique<TSampleInstaller>();
+    ASSERT_TRUE(FPack->Ok()) << FPack->Erro().toStdString();
+    Open({});
+    FMain->StartPage->edtPath->setText(QStringLiteral("C:\\Kavo Apps\\"));
+    Click(FMain->StartPage->btnStart);
+    ASSERT_EQ(FMain->CurrentPage(), TMain::pgItems) << Boxes.join(QLatin1Char('\n')).toStdString();
+    Click(FMain->ItemsPage->btnItemsNext);
+    ASSERT_EQ(FMain->CurrentPage(), TMain::pgFinish) << Boxes.join(QLatin1Char('\n')).toStdString();
+    FMain.reset();
+    ASSERT_TRUE(QFileInfo::exists(FPack->Local(QStringLiteral("C:\\Kavo Apps\\Uninstall1001.exe"))));
+
+    // The installed uninstaller: the same engine started in uninstall mode.
+    Open([] {
+        auto e = std::make_unique<TkvAppWizardEngine>();
+        e->App().Mode = TkvApp::mUninstall;
+        return e;
+    });
+    EXPECT_EQ(FMain->StartPage->lblTitle->text(), Text("IDS_SORRYTOUNINSTALL"));
+    EXPECT_EQ(FMain->StartPage->edtPath->text(), QStringLiteral("C:\\Kavo Apps\\"));
+    EXPECT_EQ(FMain->StartPage->lblInstedInfo->text(), QStringLiteral("C:\\Kavo Apps\\"));
+}
+
+// Opening the installer and going through its pages makes no folder: the install folder (and
+// its group folder) appear only once a run makes them.
+TEST_F(Wizard, NoFolderIsMadeBeforeTheRun)
+{
+    FPack = std::make_unique<TSampleInstaller>();
+    ASSERT_TRUE(FPack->Ok()) << FPack->Erro().toStdString();
+    const QString group = FPack->Local(QStringLiteral("C:\\Kavo软件\\"));
+    Open({});
+    EXPECT_FALSE(QFileInfo::exists(group));
+    Click(FMain->StartPage->btnStart);
+    ASSERT_EQ(FMain->CurrentPage(), TMain::pgItems) << Boxes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(group));
+    FMain.reset();
+    EXPECT_FALSE(QFileInfo::exists(group));
+
+    Open({});
+    Click(FMain->StartPage->btnStart);
+    Click(FMain->ItemsPage->btnItemsNext);
+    ASSERT_EQ(FMain->CurrentPage(), TMain::pgFinish) << Boxes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(FPack->Local(QStringLiteral("C:\\Kavo软件\\Vantora\\Vantora"))));
+}
