@@ -30,8 +30,12 @@ TEST(QueryBox, TheAnswerIsTheButtonClicked)
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
             for (QAbstractButton *b : box->buttons())
-                if (b->text() == text)
+                if (b->text() == text) {
                     b->click();
+                    return;
+                }
+            ADD_FAILURE() << "no button " << text.toStdString();
+            box->done(-1);
         });
         EXPECT_EQ(TQueryBox::Ask(QStringLiteral("询问"), QStringLiteral("是否退出？")), want);
     }
