@@ -347,7 +347,7 @@ TEST_F(UpdaterLibFiles, ProcCloseFindsAProgramWhoseFileWasReplaced)
 }
 
 #ifdef KV_TERM_MARK
-// The close test program copied into the folder as aName and started; its id once its SIGTERM
+// The close test program copied to aCopy and started; its id once its SIGTERM
 // handler is in place.
 pid_t StartTermMark(const QString &aCopy, const QString &aMark, bool aIgnore)
 {
@@ -383,9 +383,9 @@ TEST_F(UpdaterLibFiles, ProcCloseLetsTheProgramShutDownFirst)
     TkvLib::SetCloseWait([&](int aMs, const std::function<bool()> &aEnded) {
         ++waits;
         grace = aMs;
-        while (!aEnded())
+        for (int i = 0; i < 20000000 && !aEnded(); ++i)
             ::sched_yield();
-        return true;
+        return aEnded();
     });
     EXPECT_TRUE(TkvLib::ProcClose(Dir() + QStringLiteral("Shop")));
     TkvLib::SetCloseWait({});
@@ -404,7 +404,7 @@ TEST_F(UpdaterLibFiles, ProcCloseForcesAProgramThatDoesNotEnd)
     ASSERT_GT(child, 0);
     // The grace time passes without the program ending.
     TkvLib::SetCloseWait([&](int, const std::function<bool()> &) {
-        while (ReadAll(mark).isEmpty())
+        for (int i = 0; i < 2000000 && ReadAll(mark).isEmpty(); ++i)
             ::sched_yield();
         return false;
     });
