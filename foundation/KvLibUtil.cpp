@@ -8,6 +8,7 @@
 #include "os/Paths.h"
 #include "os/Process.h"
 #include "os/Registry.h"
+#include "os/UpdaterAddress.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -169,10 +170,14 @@ bool TkvLib::CheckUpgrade(const QString &aUrl, QString &aErro)
     if (title.isEmpty())
         title = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).completeBaseName();
     // One argument each, so a blank or " -" inside a value cannot shift the updater's parameters.
-    const QStringList args{QLatin1Char('-') + aUrl, QStringLiteral("-0"), QStringLiteral("-0"),
+    // The password stays off the command line, which every account can read.
+    const QStringList args{QLatin1Char('-') + os::WithoutUserInfo(aUrl), QStringLiteral("-0"), QStringLiteral("-0"),
                            QLatin1Char('-') + title, QLatin1Char('-') + GetAppVersion()};
+    os::StartOptions options;
+    options.Environment << QString::fromLatin1(os::KUpdaterAddressVar) + QLatin1Char('=') + aUrl;
+    os::ChildProcess updater;
     QString erro;
-    if (!os::StartProcess(program, args, false, erro)) {
+    if (!updater.Start(program, args, options, erro)) {
         aErro = QStringLiteral("运行升级程序出错：") + erro;
         return false;
     }

@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -220,6 +221,54 @@ bool TerminateProcess(qint64 aPid)
     return aPid > 0 && ::kill(pid_t(aPid), SIGKILL) == 0;
 }
 
+bool ProcessEnded(qint64 aPid)
+{
+    if (aPid <= 0 || (::kill(pid_t(aPid), 0) != 0 && errno == ESRCH))
+        return true;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(aPid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(aPid));
+    // "pid (name) state ...": the name may hold blanks and parentheses, the state follows the last ")".
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && line.size() > close + 2 && line.at(close + 2) == 'Z';
+}
+
+bool EndProcesses(const std::vector<qint64> &aPids, int aGraceMs, const TWaitUntil &aWait)
+{
+    bool result = true;
+    std::vector<qint64> asked;
+    for (qint64 pid : aPids) {
+        if (pid <= 0)
+            continue;
+        if (::kill(pid_t(pid), SIGTERM) == 0)
+            asked.push_back(pid);
+        else if (errno != ESRCH)
+            result = false;
+    }
+    if (asked.empty())
+        return result;
+    const auto allEnded = [&asked] {
+        return std::all_of(asked.begin(), asked.end(), [](qint64 p) { return ProcessEnded(p); });
+    };
+    const auto wait = aWait ? aWait : [](int aMs, const std::function<bool()> &aEnded) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(aMs);
+        while (!aEnded()) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    };
+    if (wait(aGraceMs, allEnded))
+        return result;
+    for (qint64 pid : asked) {
+        if (!ProcessEnded(pid) && ::kill(pid_t(pid), SIGKILL) != 0 && errno != ESRCH)
+            result = false;
+    }
+    return result;
+}
+
 QStringList SplitCommandLine(const QString &aCommandLine)
 {
     QStringList args;
@@ -291,8 +340,27 @@ bool ChildProcess::Start(const QString &aProgram, const QStringList &aArgs, cons
     const QByteArray dir = QFile::encodeName(aOptions.WorkDir);
     if (!dir.isEmpty())
         ::posix_spawn_file_actions_addchdir_np(&actions, dir.constData());
+    // The caller's environment with the given items over it; the caller's own stays untouched.
+    std::vector<QByteArray> envStore;
+    std::vector<char *> envp;
+    if (!aOptions.Environment.isEmpty()) {
+        QStringList names;
+        for (const QString &e : aOptions.Environment)
+            names << e.section(QLatin1Char('='), 0, 0) + QLatin1Char('=');
+        for (char **e = environ; *e; ++e) {
+            const QString item = QString::fromLocal8Bit(*e);
+            if (std::none_of(names.begin(), names.end(), [&item](const QString &n) { return item.startsWith(n); }))
+                envStore.push_back(*e);
+        }
+        for (const QString &e : aOptions.Environment)
+            envStore.push_back(e.toLocal8Bit());
+        for (QByteArray &b : envStore)
+            envp.push_back(b.data());
+        envp.push_back(nullptr);
+    }
     pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, args.Argv.front(), &actions, nullptr, args.Argv.data(), environ);
+    const int rc = ::posix_spawn(&pid, args.Argv.front(), &actions, nullptr, args.Argv.data(),
+                                 envp.empty() ? environ : envp.data());
     ::posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         aErro = QString::fromLocal8Bit(std::strerror(rc));

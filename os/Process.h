@@ -42,6 +42,14 @@ QString ProcessExePath(qint64 aPid);
 // Ends the process at once (SIGKILL); false when it does not exist or may not be signalled.
 bool TerminateProcess(qint64 aPid);
 
+// True once the process is gone or only its exit status is left for its parent (a zombie).
+bool ProcessEnded(qint64 aPid);
+// Waits up to aMs for aEnded to hold; true when it did. Tests pass their own.
+using TWaitUntil = std::function<bool(int aMs, const std::function<bool()> &aEnded)>;
+// Asks the processes to end (SIGTERM), so that their shutdown runs, and forces those still there
+// after aGraceMs (SIGKILL). False when one of them may not be signalled.
+bool EndProcesses(const std::vector<qint64> &aPids, int aGraceMs, const TWaitUntil &aWait = {});
+
 // The argument vector of a Windows command line: blanks separate arguments, double quotes group
 // them, backslashes before a quote are halved and an odd one escapes it.
 QStringList SplitCommandLine(const QString &aCommandLine);
@@ -50,6 +58,7 @@ struct StartOptions
 {
     QString WorkDir;            // empty: the caller's current folder
     bool DiscardOutput = false; // standard output and error go nowhere
+    QStringList Environment;    // "NAME=value" items the child gets on top of the caller's
 };
 
 // A started child whose end the caller waits for without blocking; one that is still running when

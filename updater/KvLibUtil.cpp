@@ -20,7 +20,6 @@
 #include <QUrl>
 #include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -35,6 +34,8 @@ QString GTimeFormat = QStringLiteral("HH:mm:ss");
 QChar GDateSeparator = QLatin1Char('-');
 QChar GTimeSeparator = QLatin1Char(':');
 TkvLib::TMsgQueryHandler GMsgQuery;
+os::TWaitUntil GCloseWait;
+constexpr int KCloseGraceMs = 5000;
 
 const QDate KDayZero(1899, 12, 30);
 
@@ -367,17 +368,29 @@ bool TkvLib::ProcClose(const QString &aProcFile)
     const QString name = QFileInfo(path).fileName();
     if (name.isEmpty())
         return true;
-    bool result = true;
+    std::vector<qint64> pids;
     const qint64 self = ::getpid();
     for (const os::ProcessInfo &p : os::ListProcesses()) {
         // The updater never ends itself: its own file is replaced by the last act of the program.
         if (p.Pid == self || p.ExeName.compare(name, Qt::CaseInsensitive) != 0)
             continue;
-        if (ProcFile(quint32(p.Pid)).compare(path, Qt::CaseInsensitive) != 0)
-            continue;
-        result = ::kill(pid_t(p.Pid), SIGKILL) == 0;
+        if (ProcFile(quint32(p.Pid)).compare(path, Qt::CaseInsensitive) == 0)
+            pids.push_back(p.Pid);
     }
-    return result;
+    os::TWaitUntil wait;
+    {
+        std::lock_guard<std::mutex> g(GLock);
+        wait = GCloseWait;
+    }
+    // A client asked to end closes its database and writes its settings; only one that does not
+    // end in time is forced.
+    return os::EndProcesses(pids, KCloseGraceMs, wait);
+}
+
+void TkvLib::SetCloseWait(os::TWaitUntil aWait)
+{
+    std::lock_guard<std::mutex> g(GLock);
+    GCloseWait = std::move(aWait);
 }
 
 bool TkvLib::ProcCreate(const QString &aProcFile)

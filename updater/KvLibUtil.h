@@ -1,5 +1,7 @@
 #pragma once
 // The updater's class operations on folders, files, times, digests, processes and settings.
+#include "os/Process.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -54,7 +56,11 @@ public:
     static bool SetFileDateTime(const QString &sFile, const QDateTime &CrDatetime, const QDateTime &MdDatetime);
 
     static QString ProcFile(quint32 ProcessID);
+    // Asks every process of the program file to end and forces the ones still running a few
+    // seconds later.
     static bool ProcClose(const QString &aProcFile);
+    // The wait between asking and forcing; empty for the real one.
+    static void SetCloseWait(os::TWaitUntil aWait);
     static bool ProcCreate(const QString &aProcFile);
     static bool ProcShellEx(const QString &aProcFile);
 

@@ -1,5 +1,6 @@
 #include "updater/UpdateParamsUtil.h"
 
+#include "os/UpdaterAddress.h"
 #include "updater/KvLibUtil.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,17 @@ int ToInt(const QString &aText)
     bool ok = false;
     const int v = aText.trimmed().toInt(&ok, 10);
     return ok ? v : 0;
+}
+
+// The base address as the engine uses it: "/" separators and a closing "/".
+QString BaseAddress(QString aHost)
+{
+    if (aHost.isEmpty())
+        return aHost;
+    aHost.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!aHost.endsWith(QLatin1Char('/')))
+        aHost += QLatin1Char('/');
+    return aHost;
 }
 
 int OptInt(const char *aName, int aDefault, bool aIsWriteDef = false)
@@ -51,12 +63,15 @@ QString TKvUpdateParams::GetParam(int aIndex) const
 
 bool TKvUpdateParams::GetParams()
 {
-    FSettings.Host = GetParam(1);
+    // Read once and dropped, so that no program the updater starts inherits the password.
+    const QString secret = BaseAddress(qEnvironmentVariable(os::KUpdaterAddressVar));
+    qunsetenv(os::KUpdaterAddressVar);
+    FSettings.Host = BaseAddress(GetParam(1));
     if (FSettings.Host.isEmpty())
         return false;
-    FSettings.Host.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (!FSettings.Host.endsWith(QLatin1Char('/')))
-        FSettings.Host += QLatin1Char('/');
+    // The command line decides the address; the environment only adds its user name and password.
+    if (!secret.isEmpty() && os::WithoutUserInfo(secret) == os::WithoutUserInfo(FSettings.Host))
+        FSettings.Host = secret;
     // The description and every file come from this address: only the web schemes the downloader
     // speaks, so a command line cannot point the updater at a local or other kind of source.
     if (!FSettings.Host.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) &&

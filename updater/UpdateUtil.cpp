@@ -115,6 +115,12 @@ QString FileUrl(const QString &aHost, const QString &aSourceFile)
 
 } // namespace
 
+qint64 FileBytesDone(qint64 aStart, qint64 aEnd, qint64 aReadCount)
+{
+    const qint64 done = qMax<qint64>(aStart, 0) + qMax<qint64>(aReadCount, 0);
+    return aEnd > 0 ? qMin(done, aEnd) : done;
+}
+
 TUpdateHooks TUpdateHooks::Default()
 {
     TUpdateHooks h;
@@ -298,7 +304,8 @@ void TKvUpdate::DoFileDownload(const QString &aUrl, const QString &aFile, qint64
     }
     try {
         if (FOnUpdate)
-            FOnUpdate(aUrl, aFile, FFileCount, FState.FileIndex(), FFilesCurrSize + aReadCount, FState.BeginTime(),
+            FOnUpdate(aUrl, aFile, FFileCount, FState.FileIndex(),
+                      FFilesCurrSize + FileBytesDone(aStart, aEnd, aReadCount), FState.BeginTime(),
                       FHooks.Ticks->TickCountMs(), Abort);
     } catch (const std::exception &e) {
         TkvLib::Log(QStringLiteral("[TKvUpdate]执行FOnUpdate出错：") + What(e));

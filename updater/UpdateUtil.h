@@ -32,6 +32,11 @@ struct TKvUpdateSettings
     int NetDownTimeout = 3600000; // milliseconds
 };
 
+// The bytes of a file that are on disk while it downloads (aStart, aEnd and aReadCount as the
+// download reports them): those an earlier run left and this one resumes count as done, for the
+// file's bar and the whole update's alike.
+qint64 FileBytesDone(qint64 aStart, qint64 aEnd, qint64 aReadCount);
+
 using TOnBeforeCheck = std::function<void()>;
 using TOnChecking = std::function<void(qint64 aStart, qint64 aEnd, qint64 aFileSize, qint64 aReadCount,
                                        qint64 aTimeStart, qint64 aCurrTime, bool &Abort)>;

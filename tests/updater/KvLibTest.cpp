@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 using namespace relupa;
+using updatertest::ReadAll;
 using updatertest::UpdaterFixture;
 
 namespace {
@@ -344,6 +345,77 @@ TEST_F(UpdaterLibFiles, ProcCloseFindsAProgramWhoseFileWasReplaced)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status));
 }
+
+#ifdef KV_TERM_MARK
+// The close test program copied to aCopy and started; its id once its SIGTERM
+// handler is in place.
+pid_t StartTermMark(const QString &aCopy, const QString &aMark, bool aIgnore)
+{
+    if (!QFileInfo::exists(aCopy)) {
+        EXPECT_TRUE(QFile::copy(QStringLiteral(KV_TERM_MARK), aCopy));
+        QFile::setPermissions(aCopy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    int out[2];
+    if (::pipe(out) != 0)
+        return -1;
+    const QByteArray prog = QFile::encodeName(aCopy), mark = QFile::encodeName(aMark);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::execl(prog.constData(), "Shop", mark.constData(), aIgnore ? "ignore" : nullptr, nullptr);
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    char ready[6] = {0};
+    const ssize_t n = ::read(out[0], ready, 5);
+    ::close(out[0]);
+    EXPECT_EQ(n, 5);
+    return child;
+}
+
+TEST_F(UpdaterLibFiles, ProcCloseLetsTheProgramShutDownFirst)
+{
+    const QString mark = Dir() + QStringLiteral("mark");
+    const pid_t child = StartTermMark(Dir() + QStringLiteral("Shop"), mark, false);
+    ASSERT_GT(child, 0);
+    int waits = 0, grace = 0;
+    TkvLib::SetCloseWait([&](int aMs, const std::function<bool()> &aEnded) {
+        ++waits;
+        grace = aMs;
+        for (int i = 0; i < 20000000 && !aEnded(); ++i)
+            ::sched_yield();
+        return aEnded();
+    });
+    EXPECT_TRUE(TkvLib::ProcClose(Dir() + QStringLiteral("Shop")));
+    TkvLib::SetCloseWait({});
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadAll(mark), "ended");
+    EXPECT_EQ(waits, 1);
+    EXPECT_GE(grace, 2000);
+}
+
+TEST_F(UpdaterLibFiles, ProcCloseForcesAProgramThatDoesNotEnd)
+{
+    const QString mark = Dir() + QStringLiteral("mark");
+    const pid_t child = StartTermMark(Dir() + QStringLiteral("Shop"), mark, true);
+    ASSERT_GT(child, 0);
+    // The grace time passes without the program ending.
+    TkvLib::SetCloseWait([&](int, const std::function<bool()> &) {
+        for (int i = 0; i < 2000000 && ReadAll(mark).isEmpty(); ++i)
+            ::sched_yield();
+        return false;
+    });
+    EXPECT_TRUE(TkvLib::ProcClose(Dir() + QStringLiteral("Shop")));
+    TkvLib::SetCloseWait({});
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_EQ(ReadAll(mark), "asked");
+}
+#endif
 
 TEST_F(UpdaterLibFiles, ProcFileOfNoProcessIsEmpty)
 {

@@ -1,4 +1,5 @@
 #include "os/IniFile.h"
+#include "os/UpdaterAddress.h"
 #include "tests/updater/UpdaterFixture.h"
 #include "updater/UpdateParamsUtil.h"
 
@@ -49,6 +50,33 @@ TEST_F(UpdaterParams, OnlyWebAddressesAreAccepted)
         EXPECT_TRUE(FSettings.Host().isEmpty()) << arg;
     }
     EXPECT_FALSE(Read({}));
+}
+
+TEST_F(UpdaterParams, PasswordComesFromTheEnvironmentForTheSameAddress)
+{
+    struct TCase
+    {
+        const char *Arg, *Env, *Want;
+    };
+    const TCase cases[] = {
+        {"-http://up.example.com/down/", "http://support:S3cret@up.example.com/down/",
+         "http://support:S3cret@up.example.com/down/"},
+        {"-http:\\\\up.example.com\\down", "http://support:S3cret@up.example.com\\down",
+         "http://support:S3cret@up.example.com/down/"},
+        // Another address in the environment never redirects the updater.
+        {"-http://up.example.com/down/", "http://support:S3cret@other.example.com/down/",
+         "http://up.example.com/down/"},
+        {"-http://up.example.com/down/", "", "http://up.example.com/down/"},
+        // The older form with the password on the command line still works.
+        {"-http://support:S3cret@up.example.com/down/", "", "http://support:S3cret@up.example.com/down/"},
+    };
+    for (const TCase &c : cases) {
+        qputenv(os::KUpdaterAddressVar, c.Env);
+        ASSERT_TRUE(Read({QString::fromUtf8(c.Arg)})) << c.Arg;
+        EXPECT_EQ(FSettings.Host(), QString::fromUtf8(c.Want)) << c.Arg << " " << c.Env;
+        // Programs the updater starts later do not inherit it.
+        EXPECT_FALSE(qEnvironmentVariableIsSet(os::KUpdaterAddressVar));
+    }
 }
 
 TEST_F(UpdaterParams, SecondPositionSelectsModeOrHostWindow)

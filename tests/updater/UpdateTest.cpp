@@ -571,6 +571,41 @@ TEST_F(UpdateTest, ACopyLeftByAnEarlierRunIsReusedOnlyWhenItsDigestMatches)
     }
 }
 
+// A download that resumes the half an earlier run left: the whole update's bar counts the resumed
+// bytes as the file's own bar does, so the two agree on a one-file update.
+TEST_F(UpdateTest, AResumedDownloadCountsItsEarlierBytesInBothBars)
+{
+    Installed(QStringLiteral("b.dll"), "old b");
+    QByteArray big(1 << 20, 'x');
+    for (int i = 0; i < big.size(); ++i)
+        big[i] = char(i * 7 & 0xff);
+    const qint64 half = big.size() / 2;
+    WriteAll(Dir() + "temp/b.dll.parts", big.left(half));
+    Serve({{QStringLiteral(".\\b.dll"), big}});
+    qint64 total = -1, fileDone = -1, fileSize = -1, start = -1;
+    QStringList disagree;
+    FEngine->SetOnBeforeUpdate([&](qint64 aSize) { total = aSize; });
+    FEngine->SetOnFileUpdate([&](const QString &, const QString &, qint64 aStart, qint64 aEnd, qint64, qint64 aRead,
+                                 qint64, qint64, bool &) {
+        if (start < 0)
+            start = aStart;
+        fileDone = aStart + aRead;
+        fileSize = aEnd;
+    });
+    FEngine->SetOnUpdate([&](const QString &, const QString &, int, int, qint64 aCurrSize, qint64, qint64, bool &) {
+        // The same share of the same bytes, to the byte.
+        if (aCurrSize * fileSize != fileDone * total)
+            disagree << QStringLiteral("%1/%2 against %3/%4").arg(aCurrSize).arg(total).arg(fileDone).arg(fileSize);
+    });
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(FUpdateOK, 1);
+    EXPECT_EQ(start, half);
+    EXPECT_EQ(total, big.size());
+    EXPECT_EQ(fileSize, big.size());
+    EXPECT_TRUE(disagree.isEmpty()) << disagree.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(ReadAll(Dir() + "b.dll"), big);
+}
+
 TEST_F(UpdateTest, ClosingDuringADownloadStopsItAndReplacesNothing)
 {
     Installed(QStringLiteral("a.dll"), "old a");

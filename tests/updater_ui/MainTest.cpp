@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <utility>
 
@@ -159,6 +161,96 @@ TEST_F(MainTest, AFindShowsTheNoteInItsColoursAndAClickUpdatesThenFinishes)
     Click(FMain->lblFinish);
     EXPECT_EQ(FStarted, QStringList{FDir.File(QStringLiteral("a.dll"))});
     EXPECT_TRUE(FMain->Closed());
+}
+
+// The line under the file's bar stays whole in its label, with the largest counts a download shows,
+// and counts the resumed bytes of a file as done.
+TEST_F(MainTest, TheFileLineFitsItsLabel)
+{
+    struct TCase
+    {
+        qint64 Done, Total, Read, ElapsedMs;
+        const char *Want;
+    };
+    const qint64 mb = 1024 * 1024;
+    const TCase cases[] = {
+        {3 * mb, 4 * mb, mb, 5000, "3 MB/4 MB (204.8 KB/s) 已用时 00:05 剩余 00:05"},
+        {1000 * mb + 1013 * 1024, 1023 * mb + 1013 * 1024, 987 * mb, 3599000,
+         "1000.99 MB/1023.99 MB (280.82 KB/s) 已用时 59:59 剩余 01:23"},
+        {1000 * mb + 1013 * 1024, 1023 * mb + 1013 * 1024, 1048566LL * 5999, 5999000,
+         "1000.99 MB/1023.99 MB (1023.99 KB/s) 已用时 99:59 剩余 00:23"},
+    };
+    Make();
+    FMain->ShowPage(1);
+    FMain->show();
+    const QFontMetrics metrics(FMain->lblSubHint->font());
+    for (const TCase &c : cases) {
+        const QString hint = TMain::DownloadHint(c.Done, c.Total, c.Read, c.ElapsedMs);
+        EXPECT_EQ(hint, QString::fromUtf8(c.Want));
+        FMain->ShowSubHint(hint);
+        EXPECT_LE(metrics.horizontalAdvance(FMain->lblSubHint->text()), FMain->lblSubHint->contentsRect().width())
+            << hint.toStdString();
+    }
+}
+
+// The contrast ratio of two colours, from 1 (the same) to 21 (black and white).
+double Contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The strongest contrast of a pixel of aRect (its edge only when aEdge) against aBack.
+double MostContrast(const QImage &aImage, const QRect &aRect, const QColor &aBack, bool aEdge = false)
+{
+    double most = 1;
+    for (int y = aRect.top(); y <= aRect.bottom(); ++y)
+        for (int x = aRect.left(); x <= aRect.right(); ++x)
+            if (!aEdge || x == aRect.left() || x == aRect.right() || y == aRect.top() || y == aRect.bottom())
+                most = std::max(most, Contrast(aImage.pixelColor(x, y), aBack));
+    return most;
+}
+
+// Under every scheme the bars and buttons stand out from the page and the percentages read as text.
+TEST_F(MainTest, BarsButtonsAndPercentagesShowOnThePageOfEveryScheme)
+{
+    const QString was = Skin().CurSkinName();
+    for (const char *scheme : {"meituan", "yellowgreen", "skyblue", "ZelpBlueSkin", "blackwhite"}) {
+        SCOPED_TRACE(scheme);
+        Skin().LoadSkin(QString::fromLatin1(scheme));
+        Make();
+        FMain->show();
+        FMain->ShowPage(1);
+        FMain->pBar.SetMax(100);
+        FMain->pBar.SetPosition(70);
+        FMain->pSubBar.SetMax(100);
+        FMain->pSubBar.SetPosition(70);
+        const auto inWindow = [this](QWidget *w) {
+            return QRect(w->mapTo(FMain.get(), QPoint(0, 0)), w->size());
+        };
+        QImage shot = FMain->grab().toImage();
+        const QColor page = shot.pixelColor(inWindow(FMain->lblBarBack).topLeft() + QPoint(-4, 4));
+        for (QLabel *bar : {FMain->lblBar, FMain->lblSubBar})
+            EXPECT_GE(Contrast(shot.pixelColor(inWindow(bar).center()), page), 1.5);
+        for (QLabel *text : {FMain->lblBarText, FMain->lblSubBarText}) {
+            ASSERT_EQ(text->text(), QStringLiteral("70 %"));
+            EXPECT_GE(MostContrast(shot, inWindow(text), page), 4.5);
+        }
+        FMain->ShowPage(2);
+        shot = FMain->grab().toImage();
+        EXPECT_GE(MostContrast(shot, inWindow(FMain->lblFinish), page, true), 1.5);
+        FMain->ShowPage(0);
+        shot = FMain->grab().toImage();
+        EXPECT_GE(MostContrast(shot, inWindow(FMain->lblStart), page, true), 1.5);
+        FMain.reset();
+    }
+    Skin().LoadSkin(was);
 }
 
 TEST_F(MainTest, TheWindowOpensCentredOnTheScreen)

@@ -4,6 +4,7 @@
 #include "updater/UpdateObjUtil.h"
 #include "updater/UpdateUtil.h"
 #include "updater/window/MainUnit.h"
+#include "updater/window/QueryBoxUtil.h"
 
 int ShootUpdaterPages(const QString &aOutDir)
 {
@@ -36,11 +37,12 @@ int ShootUpdaterPages(const QString &aOutDir)
 
         main.ShowPage(1);
         main.ShowHint(QStringLiteral("正在下载文件[6/3]：Vantora.dll..."));
-        main.ShowSubHint(QStringLiteral("2.3 MB/5.1 MB (412 KB/s) 已用时 00:05 剩余 00:07 "));
+        // A resumed download of the one file: both bars at the same share.
+        main.ShowSubHint(relupa::TMain::DownloadHint(qint64(700) << 20, qint64(1000) << 20, qint64(230) << 20, 5000));
         main.pBar.SetMax(1000);
-        main.pBar.SetPosition(420);
+        main.pBar.SetPosition(700);
         main.pSubBar.SetMax(1000);
-        main.pSubBar.SetPosition(450);
+        main.pSubBar.SetPosition(700);
         shoot(&main, name + QStringLiteral("_update"));
 
         main.ShowPage(2);
@@ -48,5 +50,9 @@ int ShootUpdaterPages(const QString &aOutDir)
         shoot(&main, name + QStringLiteral("_finish"));
         main.hide();
     }
+    const auto box =
+        relupa::TQueryBox::Make(QStringLiteral("询问"), QStringLiteral("版本正在升级中，是否取消并退出？"));
+    box->show();
+    shoot(box.get(), QStringLiteral("updater_query"));
     return failures;
 }

@@ -5,9 +5,9 @@
 #include "updater/UpdateStartUtil.h"
 #include "updater/window/ApplicationEventsUtil.h"
 #include "updater/window/MainUnit.h"
+#include "updater/window/QueryBoxUtil.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <memory>
 
 using namespace relupa;
@@ -31,9 +31,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(start.Caption());
     // The window closes itself, also while hidden; the program ends with it.
     QApplication::setQuitOnLastWindowClosed(false);
-    TkvLib::SetMsgQueryHandler([](const QString &aMsg, const QString &aTitle, const QString &) {
-        return QMessageBox::question(nullptr, aTitle, aMsg) == QMessageBox::Yes;
-    });
+    TkvLib::SetMsgQueryHandler(
+        [](const QString &aMsg, const QString &aTitle, const QString &) { return TQueryBox::Ask(aTitle, aMsg); });
     {
         auto main = std::make_unique<TMain>(start.Update(), start.State());
         main->setWindowTitle(start.Caption());

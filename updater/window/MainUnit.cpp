@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QThread>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 
 namespace relupa {
@@ -36,6 +37,43 @@ void SetColors(QWidget *w, const QColor *aBack, const QColor *aFont, bool aTrans
         css += QStringLiteral("background-color: %1;").arg(aBack->name());
     if (aFont)
         css += QStringLiteral("color: %1;").arg(aFont->name());
+    w->setStyleSheet(css);
+}
+
+// The contrast ratio of two colours, from 1 (the same) to 21 (black and white).
+double Contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Below this a colour melts into the page behind it.
+constexpr double KDistinct = 1.5;
+
+// The colour of what must stand out from the page (the bars, a button's edge): the scheme's button
+// colour, or where that is the page's own colour (the dark scheme), its hover colour, else its text.
+QColor Accent(const TKvSkin &s)
+{
+    const QColor page = Col(s.form_back);
+    for (const TColor c : {s.button_defback, s.button_moveback, s.form_font})
+        if (Contrast(Col(c), page) >= KDistinct)
+            return Col(c);
+    return Col(s.form_font);
+}
+
+// A button of the pages: its colours, and an edge where its colour would melt into the page.
+void SetButtonColors(QWidget *w, const QColor &aBack, const QColor &aFont)
+{
+    const TKvSkin &s = Skin();
+    QString css = QStringLiteral("background-color: %1; color: %2;").arg(aBack.name(), aFont.name());
+    if (Contrast(aBack, Col(s.form_back)) < KDistinct)
+        css += QStringLiteral("border: 1px solid %1;").arg(Accent(s).name());
     w->setStyleSheet(css);
 }
 
@@ -241,10 +279,9 @@ TMain::TMain(TKvUpdate &aUpdate, TSyncObj &aState, QWidget *aParent)
     });
     FUpdate.SetOnAfterCheck([this](bool ok) { OnAfterCheck(ok); });
     FUpdate.SetOnBeforeUpdate([this](qint64 aSize) { OnBeforeUpdate(aSize); });
-    FUpdate.SetOnFileUpdate([this](const QString &, const QString &, qint64 aStart, qint64 aEnd, qint64 aSize,
-                                   qint64 aRead, qint64 aTimeStart, qint64 aTime, bool &) {
-        OnUi([=, this] { OnFileUpdate(aStart, aEnd, aSize, aRead, aTimeStart, aTime); });
-    });
+    FUpdate.SetOnFileUpdate(
+        [this](const QString &, const QString &, qint64 aStart, qint64 aEnd, qint64, qint64 aRead, qint64 aTimeStart,
+               qint64 aTime, bool &) { OnUi([=, this] { OnFileUpdate(aStart, aEnd, aRead, aTimeStart, aTime); }); });
     FUpdate.SetOnUpdate([this](const QString &aUrl, const QString &, int aCount, int aIndex, qint64 aSize, qint64,
                                qint64, bool &) { OnUi([=, this] { OnUpdate(aUrl, aCount, aIndex, aSize); }); });
     FUpdate.SetOnBeforeTmpFileUpdate([this](int n) { OnUi([=, this] { OnBeforeTmpFileUpdate(n); }); });
@@ -313,15 +350,19 @@ void TMain::LoadSkin()
     QPalette pw = pnlBack->palette();
     pw.setColor(QPalette::Window, pageBack);
     pnlBack->setPalette(pw);
-    for (QLabel *l : {lblLogoBack, lblBar, lblBarFrame, lblSubBar, lblSubBarFrame})
-        SetColors(l, &back, nullptr);
-    SetColors(lblStart, &back, &bfont);
-    SetColors(lblFinish, &back, &bfont);
+    SetColors(lblLogoBack, &back, nullptr);
+    const QColor accent = Accent(s);
+    for (QLabel *l : {lblBar, lblBarFrame, lblSubBar, lblSubBarFrame})
+        SetColors(l, &accent, nullptr);
+    SetButtonColors(lblStart, back, bfont);
+    SetButtonColors(lblFinish, back, bfont);
     const QColor red(Qt::red);
     SetColors(lblClose, nullptr, &red, true);
-    for (QWidget *w : {static_cast<QWidget *>(lblLogoHint), static_cast<QWidget *>(lblNote),
-                       static_cast<QWidget *>(lblBarText), static_cast<QWidget *>(lblSubBarText)})
+    for (QWidget *w : {static_cast<QWidget *>(lblLogoHint), static_cast<QWidget *>(lblNote)})
         SetColors(w, nullptr, &hint, true);
+    // The percentages are read beside the bars: the page's text colour, not the light hint colour.
+    for (QLabel *l : {lblBarText, lblSubBarText})
+        SetColors(l, nullptr, &font, true);
     SetColors(lblBarBack, &pageBack, nullptr);
     SetColors(lblSubBarBack, &pageBack, nullptr);
     redtNote->setStyleSheet(QStringLiteral("QTextEdit { background-color: %1; color: %2; border: none; }")
@@ -354,7 +395,7 @@ void TMain::Hover(TKvLabel *aLabel, bool aIn)
                                 : (exit ? s.button_exit_defback : s.button_defback));
     const QColor font = Col(aIn ? (exit ? s.button_exit_movefont : s.button_movefont)
                                 : (exit ? s.button_exit_deffont : s.button_deffont));
-    SetColors(aLabel, &back, &font);
+    SetButtonColors(aLabel, back, font);
 }
 
 void TMain::mousePressEvent(QMouseEvent *aEvent)
@@ -575,32 +616,34 @@ void TMain::OnBeforeUpdate(qint64 aFilesSize)
     pBar.SetMax(int(aFilesSize));
 }
 
-void TMain::OnFileUpdate(qint64 aStart, qint64 aEnd, qint64 aFileSize, qint64 aReadCount, qint64 aTimeStart,
-                         qint64 aCurrTime)
+QString TMain::DownloadHint(qint64 aDone, qint64 aTotal, qint64 aReadCount, qint64 aElapsedMs)
+{
+    // The speed is this run's own; the counts are the file's, resumed bytes included.
+    const qint64 elapsed = aElapsedMs / 1000;
+    const qint64 speed = elapsed > 0 ? aReadCount / elapsed : 0;
+    const qint64 remaining = speed > 0 && aTotal > aDone ? (aTotal - aDone) / speed : 0;
+    QString hint;
+    if (aDone > 1024)
+        hint += TkvLib::ConvertBytes(aDone) + QLatin1Char('/') + TkvLib::ConvertBytes(qMax(aTotal, aDone)) +
+                QLatin1Char(' ');
+    if (speed > 0)
+        hint += QStringLiteral("(%1/s) ").arg(TkvLib::ConvertBytes(speed));
+    if (elapsed > 0)
+        hint += QStringLiteral("已用时 ") + Two(elapsed / 60) + QLatin1Char(':') + Two(elapsed % 60) + QLatin1Char(' ');
+    if (remaining > 0)
+        hint += QStringLiteral("剩余 ") + Two(remaining / 60) + QLatin1Char(':') + Two(remaining % 60);
+    return hint.trimmed();
+}
+
+void TMain::OnFileUpdate(qint64 aStart, qint64 aEnd, qint64 aReadCount, qint64 aTimeStart, qint64 aCurrTime)
 {
     try {
         if (aReadCount <= 0 || aCurrTime <= 0)
             return;
-        const qint64 elapsed = (aCurrTime - aTimeStart) / 1000;
-        const qint64 speed = elapsed > 0 ? aReadCount / elapsed : 0;
-        const qint64 remaining = speed > 0 ? (aFileSize - aReadCount) / speed : 0;
-        QString hint;
-        if (aReadCount > 1024)
-            hint += TkvLib::ConvertBytes(aReadCount) + QLatin1Char('/') + TkvLib::ConvertBytes(aFileSize) +
-                    QLatin1Char(' ');
-        if (aEnd > aFileSize)
-            hint += QStringLiteral("(需占用磁盘 %1) ").arg(TkvLib::ConvertBytes(aEnd));
-        if (speed > 0)
-            hint += QStringLiteral("(%1/s) ").arg(TkvLib::ConvertBytes(speed));
-        if (elapsed > 0)
-            hint +=
-                QStringLiteral("已用时 ") + Two(elapsed / 60) + QLatin1Char(':') + Two(elapsed % 60) + QLatin1Char(' ');
-        if (remaining > 0)
-            hint += QStringLiteral("剩余 ") + Two(remaining / 60) + QLatin1Char(':') + Two(remaining % 60) +
-                    QLatin1Char(' ');
-        ShowSubHint(hint);
+        const qint64 done = FileBytesDone(aStart, aEnd, aReadCount);
+        ShowSubHint(DownloadHint(done, aEnd, aReadCount, aCurrTime - aTimeStart));
         pSubBar.SetMax(int(aEnd));
-        pSubBar.SetPosition(int(aStart + aReadCount));
+        pSubBar.SetPosition(int(done));
     } catch (const std::exception &e) {
         TkvLib::Log(QStringLiteral("[TMain.OnFileUpdate]执行出错：") + QString::fromLocal8Bit(e.what()));
     }

@@ -65,6 +65,9 @@ public:
     void ShowPage(int aTab);
     // Opens (false) or closes (true) the release note of the start page.
     void ShowNote(bool aCollapse);
+    // The line under the file's bar: bytes done of the file's size, this run's speed, the time
+    // used and left.
+    static QString DownloadHint(qint64 aDone, qint64 aTotal, qint64 aReadCount, qint64 aElapsedMs);
 
     // The controls, named as the form has them; tests and the screenshots look at them.
     QWidget *pnlStart, *pnlUpdate, *pnlFinish, *pnlBack;
@@ -96,8 +99,7 @@ private:
     void OnChecking(qint64 aStart, qint64 aEnd, qint64 aReadCount, qint64 aCurrTime);
     void OnAfterCheck(bool aCanUpdate);
     void OnBeforeUpdate(qint64 aFilesSize);
-    void OnFileUpdate(qint64 aStart, qint64 aEnd, qint64 aFileSize, qint64 aReadCount, qint64 aTimeStart,
-                      qint64 aCurrTime);
+    void OnFileUpdate(qint64 aStart, qint64 aEnd, qint64 aReadCount, qint64 aTimeStart, qint64 aCurrTime);
     void OnUpdate(const QString &aUrl, int aFileCount, int aCurrIndex, qint64 aCurrSize);
     void OnBeforeTmpFileUpdate(int aFileCount);
     void OnTmpFileUpdate(const QString &aFile, int aCurrIndex, bool aIsUpdateOK, const QString &aUpdateInfo);

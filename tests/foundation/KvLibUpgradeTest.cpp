@@ -1,0 +1,108 @@
+// The client starts the real updater with an address that holds a password: no other account sees
+// the password, and the updater still signs in with it.
+#include "foundation/KvLibUtil.h"
+#include "os/Process.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <chrono>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <sched.h>
+
+#ifdef RELUPA_PROGRAM
+namespace {
+
+using testsupport::LoopbackServer;
+using testsupport::TempProgramDir;
+using testsupport::TScriptedReply;
+
+QByteArray ReadProc(qint64 aPid, const char *aName)
+{
+    QFile f(QStringLiteral("/proc/%1/%2").arg(aPid).arg(QLatin1String(aName)));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(KvLibProgram, UpgradePasswordStaysOffTheUpdatersCommandLine)
+{
+    TempProgramDir dir;
+    const QString relupa = dir.File(QStringLiteral("Relupa"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(RELUPA_PROGRAM), relupa));
+    QFile::setPermissions(relupa, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Unattended, with every log line written.
+    dir.WriteFile(QStringLiteral("Relupa.ini"), "[Options]\nIsDebug=1\nAutoUpGrade=2\n");
+
+    // The description is held back until the test has looked at the running updater.
+    std::mutex lock;
+    std::condition_variable wake;
+    bool asked = false, go = false;
+    QString authorization;
+    LoopbackServer server;
+    server.On(QStringLiteral("/down/Updata.xml"), [&](const testsupport::TRecordedRequest &aRequest) {
+        std::unique_lock<std::mutex> g(lock);
+        authorization = aRequest.Header(QStringLiteral("Authorization"));
+        asked = true;
+        wake.notify_all();
+        wake.wait(g, [&] { return go; });
+        return TScriptedReply::Text("<?xml version=\"1.0\" encoding=\"UTF-8\"?><KvXML><FileList></FileList>"
+                                    "<OnAfterUpdataRun></OnAfterUpdataRun></KvXML>");
+    });
+    const QString address = QStringLiteral("http://support:S3cretPw@127.0.0.1:%1/down/").arg(server.Port());
+
+    // Whatever the outcome, the held request is let go before the server stops.
+    struct TRelease
+    {
+        std::mutex &Lock;
+        std::condition_variable &Wake;
+        bool &Go;
+        ~TRelease()
+        {
+            std::lock_guard<std::mutex> g(Lock);
+            Go = true;
+            Wake.notify_all();
+        }
+    } release{lock, wake, go};
+
+    QString erro;
+    ASSERT_TRUE(vantora::TkvLib::CheckUpgrade(address, erro)) << erro.toStdString();
+    {
+        // A bound only against a hang: the request normally comes at once.
+        std::unique_lock<std::mutex> g(lock);
+        ASSERT_TRUE(wake.wait_for(g, std::chrono::minutes(2), [&] { return asked; }));
+    }
+    const QString exe = QFileInfo(relupa).canonicalFilePath();
+    qint64 pid = 0;
+    for (const os::ProcessInfo &p : os::ListProcesses())
+        if (os::ProcessExePath(p.Pid) == exe)
+            pid = p.Pid;
+    const QByteArray cmdline = ReadProc(pid, "cmdline");
+    {
+        std::lock_guard<std::mutex> g(lock);
+        go = true;
+        wake.notify_all();
+    }
+    ASSERT_GT(pid, 0);
+    EXPECT_FALSE(cmdline.contains("S3cretPw")) << cmdline.toStdString();
+    EXPECT_TRUE(cmdline.contains(QStringLiteral("-http://127.0.0.1:%1/down/").arg(server.Port()).toUtf8()))
+        << cmdline.toStdString();
+    // The updater signed in with the whole address.
+    EXPECT_EQ(authorization, QStringLiteral("Basic ") + QString::fromLatin1(QByteArray("support:S3cretPw").toBase64()));
+
+    // The updater ends by itself; its log never shows the password.
+    for (int i = 0; i < 50000000 && !os::ProcessEnded(pid); ++i)
+        ::sched_yield();
+    EXPECT_TRUE(os::ProcessEnded(pid));
+    QString log;
+    for (QDirIterator it(dir.File(QStringLiteral("log")), QDir::Files); it.hasNext();)
+        log += dir.ReadFile(it.next().mid(dir.Path().size()));
+    EXPECT_TRUE(log.contains(QStringLiteral("127.0.0.1"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("S3cretPw"))) << log.toStdString();
+}
+
+} // namespace
+#endif
