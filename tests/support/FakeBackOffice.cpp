@@ -50,20 +50,21 @@ qint64 ThreadCpuNs()
 class TOwnWork
 {
 public:
+    // The CPU span lies inside the wall span: the CPU time never reads more than the wall time.
     TOwnWork()
-        : FCpu(ThreadCpuNs())
     {
         FWall.start();
+        FCpu = ThreadCpuNs();
     }
     void Count()
     {
-        TranslationNs() += FWall.nsecsElapsed();
         GThreadTranslationCpuNs += ThreadCpuNs() - FCpu;
+        TranslationNs() += FWall.nsecsElapsed();
     }
 
 private:
     QElapsedTimer FWall;
-    qint64 FCpu;
+    qint64 FCpu = 0;
 };
 
 } // namespace
