@@ -582,12 +582,14 @@ void RoadOverLimit(benchmark::State &state, int aKind)
         state.ResumeTiming();
         const double cpu0 = ThreadCpuSeconds();
         const qint64 translated0 = testsupport::fakebo::TranslationNs();
+        const qint64 translatedCpu0 = testsupport::fakebo::ThreadTranslationCpuNs();
         QElapsedTimer t;
         t.start();
         road->Pull(end);
         const double oursMs = double(t.nsecsElapsed()) / 1e6;
         const double substituteMs = double(testsupport::fakebo::TranslationNs() - translated0) / 1e6;
         const double oursCpu = ThreadCpuSeconds() - cpu0;
+        const double substituteCpu = double(testsupport::fakebo::ThreadTranslationCpuNs() - translatedCpu0) / 1e9;
         cpu += oursCpu;
         state.PauseTiming();
         if (road->Stored() != KOrders * KLines)
@@ -599,8 +601,9 @@ void RoadOverLimit(benchmark::State &state, int aKind)
             throw std::runtime_error("the limit did not write every order");
         const double limitCpu = ThreadCpuSeconds() - limitCpu0;
         state.ResumeTiming();
-        // The substitute's shape and cache work runs on the pulling thread, inside our CPU time.
-        cpuRatios.push_back((oursCpu - substituteMs / 1e3) / limitCpu);
+        // The substitute's shape and cache work runs on the pulling thread, inside our CPU time: it
+        // is taken out on the same clock, as a wall time under load would take out too much.
+        cpuRatios.push_back((oursCpu - substituteCpu) / limitCpu);
         ours += oursMs;
         limit += fair.LastMs();
         ratios.push_back(oursMs / fair.LastMs());

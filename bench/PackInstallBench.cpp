@@ -11,8 +11,9 @@
 // Both report wall_s, cpu_s and peak_mb with the peer's beside them. Each child's CPU and peak RSS
 // come from wait4 (its own and its waited-for children's); a peak never reads below "floor_mb",
 // this process's own peak, which a spawned child shares until its program starts.
-// The size is a parameter: --mb=N (default 100; the goals name 500). The machine may be loaded,
-// so the ratios count, not the times.
+// The size is a parameter: --mb=N (default 500, the size the goals name; a smaller one leaves
+// the installer's fixed pauses a larger part of its time). The machine may be loaded, so the
+// ratios count, not the times.
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -39,7 +40,7 @@ extern char **environ;
 
 namespace {
 
-int GMegabytes = 100;
+int GMegabytes = 500;
 
 struct TChild
 {

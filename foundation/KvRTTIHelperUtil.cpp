@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <type_traits>
@@ -190,187 +192,263 @@ QString tableKey(const QString &aTable)
     return t;
 }
 
-// One column of the statement: its value is a slice of the values list.
-struct TColumn
+// How one class's rows go into one table: the columns, which are keys and which are set, each
+// text's width, and the fixed parts of the text. A pull builds the same few statements for every
+// row, so each thread keeps the plans it made; a row then only writes its values between the parts.
+struct TPlan
 {
-    const QString *Name = nullptr;
-    qsizetype ValueAt = 0;
-    qsizetype ValueLen = 0;
-    bool Key = false;
-    bool Set = false;
+    const TKvPropList *Props = nullptr;
+    QString Table, Keys, Fields;
+    int Flag = 0;
+    std::shared_ptr<const TKvColumnWidths> Widths; // held: the set the plan was made for stays alive
+
+    struct TColumn
+    {
+        const TKvProp *Prop = nullptr;
+        const TKvColumnWidths::TWidth *Width = nullptr;
+        bool Key = false;
+        bool Set = false;
+        QString Cond;   // " and name="
+        QString Assign; // "name=", after the first with a comma
+    };
+    std::vector<TColumn> Columns;
+    QString KeyError; // the statement cannot be made: no key, or a key the object lacks
+    bool AnySet = false;
+    QString Head;        // "if exists(select 1 from T where 1=1 ", or "if not exists(" when nothing is set
+    QString Update;      // ")    update T set "
+    QString InsertHead;  // "   insert into T(a,b) values("
+    qsizetype Fixed = 0; // the length of the parts of the whole statement, values left out
+};
+
+bool samePlan(const TPlan &aPlan, const TKvPropList *aProps, const QString &aTable, const QString &aKeys,
+              const QString &aFields, int aFlag, const TKvColumnWidths *aWidths)
+{
+    return aPlan.Props == aProps && aPlan.Flag == aFlag && aPlan.Widths.get() == aWidths && aPlan.Table == aTable &&
+           aPlan.Keys == aKeys && aPlan.Fields == aFields;
+}
+
+std::unique_ptr<TPlan> makePlan(const TKvPropList &aProps, const QString &aTable, const QString &aKeys,
+                                const QString &aFields, int aFlag, std::shared_ptr<const TKvColumnWidths> aWidths)
+{
+    auto plan = std::make_unique<TPlan>();
+    plan->Props = &aProps;
+    plan->Table = aTable;
+    plan->Keys = aKeys;
+    plan->Fields = aFields;
+    plan->Flag = aFlag;
+    plan->Widths = std::move(aWidths);
+    const QStringList keys = TkvLibDate::SplitCommaText(aKeys);
+    const QStringList fields = TkvLibDate::SplitCommaText(aFields);
+    const TKvColumnWidths::TColumns *widthOf = plan->Widths ? plan->Widths->Columns(tableKey(aTable)) : nullptr;
+    for (const TKvProp &p : aProps) {
+        if (!p.IsScalar())
+            continue;
+        TPlan::TColumn c;
+        c.Prop = &p;
+        if (widthOf) {
+            auto w = widthOf->constFind(p.Name);
+            if (w == widthOf->cend())
+                w = widthOf->constFind(p.Name.toLower());
+            c.Width = w == widthOf->cend() ? nullptr : &*w;
+        }
+        plan->Columns.push_back(std::move(c));
+    }
+    auto &columns = plan->Columns;
+    // Without a key the update would touch every row of the table.
+    if (keys.isEmpty())
+        plan->KeyError = QStringLiteral("生成表") + aTable + QStringLiteral("的SQL语句失败：未指定主键字段");
+    for (const QString &k : keys) {
+        if (!plan->KeyError.isEmpty())
+            break;
+        bool found = false;
+        for (TPlan::TColumn &c : columns)
+            if (c.Prop->Name == k) {
+                c.Key = found = true;
+                break;
+            }
+        if (!found)
+            plan->KeyError = QStringLiteral("生成表") + aTable + QStringLiteral("的SQL语句失败：对象没有主键字段“") +
+                             k + QStringLiteral("”");
+    }
+    if (columns.empty() || !plan->KeyError.isEmpty())
+        return plan;
+    for (TPlan::TColumn &c : columns) {
+        if (c.Key)
+            continue;
+        bool listed = false;
+        for (const QString &f : fields)
+            listed = listed || (c.Prop->Name.size() == f.size() && c.Prop->Name.compare(f, Qt::CaseInsensitive) == 0);
+        c.Set = fields.isEmpty() || (aFlag != 0 && !listed) || (aFlag == 0 && listed);
+        plan->AnySet = plan->AnySet || c.Set;
+    }
+    QString names;
+    bool first = true;
+    for (TPlan::TColumn &c : columns) {
+        if (!names.isEmpty())
+            names += QLatin1Char(',');
+        names += c.Prop->Name;
+        if (c.Key)
+            c.Cond = QLatin1String(" and ") + c.Prop->Name + QLatin1Char('=');
+        if (c.Set) {
+            c.Assign = (first ? QString() : QStringLiteral(",")) + c.Prop->Name + QLatin1Char('=');
+            first = false;
+        }
+    }
+    plan->Head =
+        (plan->AnySet ? QLatin1String("if exists(select 1 from ") : QLatin1String("if not exists(select 1 from ")) +
+        aTable + QLatin1String(" where 1=1 ");
+    plan->Update =
+        plan->AnySet ? QLatin1String(")    update ") + aTable + QLatin1String(" set ") : QStringLiteral(") ");
+    plan->InsertHead =
+        QLatin1String("   insert into ") + aTable + QLatin1Char('(') + names + QLatin1String(") values(");
+    plan->Fixed = plan->Head.size() + plan->Update.size() + plan->InsertHead.size() + 1;
+    for (const TPlan::TColumn &c : columns)
+        plan->Fixed += (plan->AnySet ? 2 : 1) * c.Cond.size() + c.Assign.size();
+    if (plan->AnySet)
+        plan->Fixed += 17; // " where 1=1 " and " else "
+    return plan;
+}
+
+const TPlan &planFor(const TKvPropList &aProps, const QString &aTable, const QString &aKeys, const QString &aFields,
+                     int aFlag, std::shared_ptr<const TKvColumnWidths> aWidths)
+{
+    // A pull alternates between a few statements; more plans than that are made again.
+    constexpr size_t KKept = 16;
+    thread_local std::vector<std::unique_ptr<TPlan>> kept;
+    thread_local size_t next = 0;
+    for (const auto &p : kept)
+        if (samePlan(*p, &aProps, aTable, aKeys, aFields, aFlag, aWidths.get()))
+            return *p;
+    auto plan = makePlan(aProps, aTable, aKeys, aFields, aFlag, std::move(aWidths));
+    if (kept.size() < KKept) {
+        kept.push_back(std::move(plan));
+        return *kept.back();
+    }
+    kept[next] = std::move(plan);
+    const TPlan &made = *kept[next];
+    next = (next + 1) % KKept;
+    return made;
+}
+
+// The value of one column: a slice of the values list, and what befell its text.
+struct TValue
+{
+    qsizetype At = 0;
+    qsizetype Len = 0;
     TTextNote Note;
 };
 
 // One log line per column whose text was cut or lost a NUL, naming the row by its key.
-void noteTexts(const std::vector<TColumn> &aColumns, QStringView aValues, const QString &aTable)
+void noteTexts(const TPlan &aPlan, const std::vector<TValue> &aValues, QStringView aVals, const QString &aTable)
 {
     QString key;
-    for (const TColumn &c : aColumns) {
-        if (!c.Note.Cut && c.Note.Nuls == 0)
+    for (size_t i = 0; i < aValues.size(); ++i) {
+        const TTextNote &note = aValues[i].Note;
+        if (!note.Cut && note.Nuls == 0)
             continue;
         if (key.isNull()) {
             key = QLatin1String("");
-            for (const TColumn &k : aColumns)
-                if (k.Key) {
+            for (size_t k = 0; k < aValues.size(); ++k)
+                if (aPlan.Columns[k].Key) {
                     if (!key.isEmpty())
                         key += QLatin1Char(',');
-                    key += *k.Name;
+                    key += aPlan.Columns[k].Prop->Name;
                     key += QLatin1Char('=');
-                    key += aValues.mid(k.ValueAt, k.ValueLen);
+                    key += aVals.mid(aValues[k].At, aValues[k].Len);
                 }
         }
         QStringList done;
-        if (c.Note.Nuls > 0)
-            done << QStringLiteral("去掉%1个NUL字符").arg(c.Note.Nuls);
-        if (c.Note.Cut)
+        if (note.Nuls > 0)
+            done << QStringLiteral("去掉%1个NUL字符").arg(note.Nuls);
+        if (note.Cut)
             done << QStringLiteral("超出列宽，已截断");
-        const QString line = QStringLiteral("[SQL]表") + aTable + QStringLiteral("列") + *c.Name +
+        const QString line = QStringLiteral("[SQL]表") + aTable + QStringLiteral("列") + aPlan.Columns[i].Prop->Name +
                              QStringLiteral("的文本") + done.join(QStringLiteral("，"));
         TkvLib::Log(line + QStringLiteral("；行：") + key, true);
     }
 }
 
-// The key and field lists are matched against the columns once, then every part of the statement is
-// appended straight into one text sized beforehand; each value is written once, into the values list,
-// and the other parts copy its slice.
+// Writes the parts of a statement into a text sized for them beforehand.
+class TSqlWriter
+{
+public:
+    explicit TSqlWriter(QString &aOut)
+        : FAt(reinterpret_cast<char16_t *>(aOut.data()))
+    {}
+    TSqlWriter &operator<<(QStringView aPart)
+    {
+        std::memcpy(FAt, aPart.utf16(), size_t(aPart.size()) * sizeof(char16_t));
+        FAt += aPart.size();
+        return *this;
+    }
+    const char16_t *At() const { return FAt; }
+
+private:
+    char16_t *FAt;
+};
+
+// The plan's columns and parts are made once per statement shape; a row writes each value once,
+// into the values list, and the statement copies its slices between the plan's parts.
 QString build(const TKvObject &aObj, const QString &aTableName, const QString &aIndexKeys, const QString &aUpdateFields,
               int aUpdateFlag, QString &aResult, bool aInsert)
 {
     try {
-        const QStringList keys = TkvLibDate::SplitCommaText(aIndexKeys);
-        const QStringList fields = TkvLibDate::SplitCommaText(aUpdateFields);
-        const TKvPropList &props = aObj.Props();
-        const std::shared_ptr<const TKvColumnWidths> widths = TKvRttiHelper::ColumnWidths();
-        const TKvColumnWidths::TColumns *widthOf = widths ? widths->Columns(tableKey(aTableName)) : nullptr;
-        std::vector<TColumn> columns;
-        columns.reserve(size_t(props.Count()));
+        const TPlan &plan =
+            planFor(aObj.Props(), aTableName, aIndexKeys, aUpdateFields, aUpdateFlag, TKvRttiHelper::ColumnWidths());
+        const auto &columns = plan.Columns;
+        std::vector<TValue> values(columns.size());
         QString vals;
         vals.reserve(1024);
-        qsizetype namesLen = 0;
-        for (const TKvProp &p : props) {
-            if (!p.IsScalar())
-                continue;
-            if (!columns.empty())
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (i > 0)
                 vals += QLatin1Char(',');
-            TColumn c;
-            c.Name = &p.Name;
-            c.ValueAt = vals.size();
-            const TKvColumnWidths::TWidth *width = nullptr;
-            if (widthOf) {
-                auto w = widthOf->constFind(p.Name);
-                if (w == widthOf->cend() && std::any_of(p.Name.cbegin(), p.Name.cend(), [](QChar ch) {
-                        return ch.unicode() >= 'A' && ch.unicode() <= 'Z';
-                    }))
-                    w = widthOf->constFind(p.Name.toLower());
-                width = w == widthOf->cend() ? nullptr : &*w;
-            }
-            appendValue(vals, p, aObj, width, c.Note);
-            c.ValueLen = vals.size() - c.ValueAt;
-            namesLen += p.Name.size();
-            columns.push_back(c);
+            values[i].At = vals.size();
+            appendValue(vals, *columns[i].Prop, aObj, columns[i].Width, values[i].Note);
+            values[i].Len = vals.size() - values[i].At;
         }
         if (columns.empty())
             return QString();
-        // Without a key the update would touch every row of the table.
-        if (keys.isEmpty()) {
-            aResult = QStringLiteral("生成表") + aTableName + QStringLiteral("的SQL语句失败：未指定主键字段");
+        if (!plan.KeyError.isEmpty()) {
+            aResult = plan.KeyError;
             return QString();
         }
-        for (const QString &k : keys) {
-            bool found = false;
-            for (TColumn &c : columns)
-                if (*c.Name == k) {
-                    c.Key = found = true;
-                    break;
-                }
-            if (!found) {
-                aResult = QStringLiteral("生成表") + aTableName + QStringLiteral("的SQL语句失败：对象没有主键字段“") +
-                          k + QStringLiteral("”");
-                return QString();
-            }
-        }
-        noteTexts(columns, QStringView(vals), aTableName);
-        std::vector<bool> listed(columns.size(), false);
-        for (const QString &f : fields)
-            for (size_t i = 0; i < columns.size(); ++i)
-                if (columns[i].Name->size() == f.size() && columns[i].Name->compare(f, Qt::CaseInsensitive) == 0)
-                    listed[i] = true;
+        noteTexts(plan, values, QStringView(vals), aTableName);
+        // Nothing to update: insert when absent, and an update alone has nothing to do.
+        if (!plan.AnySet && !aInsert)
+            return QString();
+        const QStringView v(vals);
         qsizetype condLen = 0, setLen = 0;
         for (size_t i = 0; i < columns.size(); ++i) {
-            TColumn &c = columns[i];
-            if (c.Key) {
-                condLen += 6 + c.Name->size() + c.ValueLen;
-                continue;
-            }
-            c.Set = fields.isEmpty() || (aUpdateFlag != 0 && !listed[i]) || (aUpdateFlag == 0 && listed[i]);
-            if (c.Set)
-                setLen += 2 + c.Name->size() + c.ValueLen;
+            if (columns[i].Key)
+                condLen += values[i].Len;
+            else if (columns[i].Set)
+                setLen += values[i].Len;
         }
-        const QStringView values(vals);
-        const auto appendCond = [&](QString &aSql) {
-            for (const TColumn &c : columns)
-                if (c.Key) {
-                    aSql += QLatin1String(" and ");
-                    aSql += *c.Name;
-                    aSql += QLatin1Char('=');
-                    aSql += values.mid(c.ValueAt, c.ValueLen);
-                }
+        qsizetype size = plan.Fixed + vals.size() + (plan.AnySet ? 2 * condLen : condLen) + setLen;
+        if (!aInsert) // no " else " and insert
+            size -= 6 + plan.InsertHead.size() + 1 + vals.size();
+        QString sql(size, Qt::Uninitialized);
+        TSqlWriter w(sql);
+        const auto cond = [&] {
+            for (size_t i = 0; i < columns.size(); ++i)
+                if (columns[i].Key)
+                    w << columns[i].Cond << v.mid(values[i].At, values[i].Len);
         };
-        const auto appendInsert = [&](QString &aSql) {
-            aSql += QLatin1String("   insert into ");
-            aSql += aTableName;
-            aSql += QLatin1Char('(');
-            bool first = true;
-            for (const TColumn &c : columns) {
-                if (!first)
-                    aSql += QLatin1Char(',');
-                first = false;
-                aSql += *c.Name;
-            }
-            aSql += QLatin1String(") values(");
-            aSql += vals;
-            aSql += QLatin1Char(')');
-        };
-
-        QString sql;
-        sql.reserve(namesLen + qsizetype(columns.size()) + vals.size() + setLen + 2 * condLen + 3 * aTableName.size() +
-                    96);
-        const bool anySet = setLen > 0;
-        if (!anySet) {
-            // Nothing to update: insert when absent, and an update alone has nothing to do.
-            if (!aInsert)
-                return QString();
-            sql += QLatin1String("if not exists(select 1 from ");
-            sql += aTableName;
-            sql += QLatin1String(" where 1=1 ");
-            appendCond(sql);
-            sql += QLatin1String(") ");
-            appendInsert(sql);
-            return sql;
+        w << plan.Head;
+        cond();
+        w << plan.Update;
+        if (plan.AnySet) {
+            for (size_t i = 0; i < columns.size(); ++i)
+                if (columns[i].Set)
+                    w << columns[i].Assign << v.mid(values[i].At, values[i].Len);
+            w << u" where 1=1 ";
+            cond();
+            if (aInsert)
+                w << u" else ";
         }
-        sql += QLatin1String("if exists(select 1 from ");
-        sql += aTableName;
-        sql += QLatin1String(" where 1=1 ");
-        appendCond(sql);
-        sql += QLatin1String(")    update ");
-        sql += aTableName;
-        sql += QLatin1String(" set ");
-        bool first = true;
-        for (const TColumn &c : columns)
-            if (c.Set) {
-                if (!first)
-                    sql += QLatin1Char(',');
-                first = false;
-                sql += *c.Name;
-                sql += QLatin1Char('=');
-                sql += values.mid(c.ValueAt, c.ValueLen);
-            }
-        sql += QLatin1String(" where 1=1 ");
-        appendCond(sql);
-        if (aInsert) {
-            sql += QLatin1String(" else ");
-            appendInsert(sql);
-        }
+        if (aInsert)
+            w << plan.InsertHead << v << u")";
+        Q_ASSERT(w.At() == reinterpret_cast<const char16_t *>(sql.constData()) + sql.size());
         return sql;
     } catch (const std::exception &e) {
         aResult = QString::fromUtf8(e.what());

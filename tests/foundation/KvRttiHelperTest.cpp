@@ -260,3 +260,55 @@ TEST(KvRttiHelper, ANulNeverReachesTheStatement)
     EXPECT_EQ(TKvRttiHelper::SqlValue(*o.Props().Find(QStringLiteral("buyer")), o), QStringLiteral("'ab'''"));
     EXPECT_EQ(TkvLibDate::SqlStr(QStringLiteral("x") + nul + QStringLiteral("'y")), QStringLiteral("'x''y'"));
 }
+
+// A pull builds the same few statements row after row: each call still follows its own table,
+// keys, field list and the widths installed at that moment, however the calls interleave.
+TEST(KvRttiHelper, EachStatementFollowsItsOwnArgumentsCallAfterCall)
+{
+    struct TCase
+    {
+        QString Table, Keys, Fields;
+        int Flag;
+        QString Sql, Result;
+    };
+    const QString upsertOfT = QStringLiteral("if exists(select 1 from T where 1=1  and k=1)    update T set ");
+    std::vector<TCase> cases = {
+        {"T", "k", "a", 1, upsertOfT + "b='x' where 1=1  and k=1 else    insert into T(k,a,b) values(1,2,'x')", ""},
+        {"T", "k", "", 0, upsertOfT + "a=2,b='x' where 1=1  and k=1 else    insert into T(k,a,b) values(1,2,'x')", ""},
+        {"T", "k", "a", 0, upsertOfT + "a=2 where 1=1  and k=1 else    insert into T(k,a,b) values(1,2,'x')", ""},
+        {"T", "k,a", "b", 1,
+         "if not exists(select 1 from T where 1=1  and k=1 and a=2)    insert into T(k,a,b) values(1,2,'x')", ""},
+        {"T", "", "", 0, "", "生成表T的SQL语句失败：未指定主键字段"},
+        {"T", "k,z", "", 0, "", "生成表T的SQL语句失败：对象没有主键字段“z”"},
+    };
+    // More tables than a thread keeps plans for.
+    for (int t = 0; t < 24; ++t) {
+        const QString table = QStringLiteral("U%1").arg(t);
+        cases.push_back({table, "a", "k", 0,
+                         "if exists(select 1 from " + table + " where 1=1  and a=2)    update " + table +
+                             " set k=1 where 1=1  and a=2 else    insert into " + table + "(k,a,b) values(1,2,'x')",
+                         ""});
+    }
+    TKab o;
+    for (int round = 0; round < 3; ++round)
+        for (const TCase &c : cases) {
+            QString res;
+            EXPECT_EQ(TKvRttiHelper::GetAdpterSql(o, c.Table, c.Keys, c.Fields, c.Flag, res), c.Sql)
+                << c.Table.toStdString() << " " << c.Keys.toStdString() << " round " << round;
+            EXPECT_EQ(res, c.Result) << c.Table.toStdString() << " " << c.Keys.toStdString();
+        }
+    o.b = QStringLiteral("xyz");
+    const auto valuesOfT = [&] {
+        QString res;
+        const QString sql = TKvRttiHelper::GetAdpterSql(o, QStringLiteral("T"), QStringLiteral("k"), QString(), 0, res);
+        return sql.mid(sql.lastIndexOf(QLatin1String("values(")));
+    };
+    EXPECT_EQ(valuesOfT(), QStringLiteral("values(1,2,'xyz')"));
+    {
+        TKvColumnWidths widths;
+        widths.Set(QStringLiteral("T"), QStringLiteral("b"), {2, false});
+        const TWidthsInstalled installed(widths);
+        EXPECT_EQ(valuesOfT(), QStringLiteral("values(1,2,'xy')"));
+    }
+    EXPECT_EQ(valuesOfT(), QStringLiteral("values(1,2,'xyz')")) << "the widths taken away again";
+}

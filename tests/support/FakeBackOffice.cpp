@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <ctime>
 #include <map>
 #include <stdexcept>
 #include <thread>
@@ -32,6 +33,45 @@ std::atomic<qint64> &TranslationNs()
 {
     static std::atomic<qint64> ns{0};
     return ns;
+}
+
+namespace {
+
+thread_local qint64 GThreadTranslationCpuNs = 0;
+
+qint64 ThreadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// A stretch of the substitute's own work, counted on the wall clock and on the thread's CPU clock.
+class TOwnWork
+{
+public:
+    // The CPU span lies inside the wall span: the CPU time never reads more than the wall time.
+    TOwnWork()
+    {
+        FWall.start();
+        FCpu = ThreadCpuNs();
+    }
+    void Count()
+    {
+        GThreadTranslationCpuNs += ThreadCpuNs() - FCpu;
+        TranslationNs() += FWall.nsecsElapsed();
+    }
+
+private:
+    QElapsedTimer FWall;
+    qint64 FCpu = 0;
+};
+
+} // namespace
+
+qint64 ThreadTranslationCpuNs()
+{
+    return GThreadTranslationCpuNs;
 }
 
 namespace {
@@ -941,10 +981,9 @@ private:
             return false;
         }
         QString received;
-        QElapsedTimer looked;
-        looked.start();
+        TOwnWork looked;
         const bool whole = Received(aSql, received, aErro);
-        TranslationNs() += looked.nsecsElapsed(); // the server's own reading of the batch
+        looked.Count(); // the server's own reading of the batch
         if (!whole)
             return false;
         if (fault == TFault::ReplyLost) {
@@ -983,8 +1022,7 @@ private:
     bool Execute(const QString &aSql, vantora::TKvMemTable *aData, QString &aErro)
     {
         bool ok = false;
-        QElapsedTimer looked;
-        looked.start();
+        TOwnWork looked;
         int epoch;
         {
             std::lock_guard<std::mutex> g(FState->Lock);
@@ -1008,13 +1046,13 @@ private:
             }
         }
         if (kept) {
-            TranslationNs() += looked.nsecsElapsed();
+            looked.Count();
             ok = Steps(kept->Steps, &shape, aData, aErro);
         } else if (!FakeUpgradeShapes::Run(
                        FInner.Handle(), aSql,
                        [this](const QString &s, vantora::TKvMemTable *d, QString &e) { return Shapes(s, d, e); }, ok,
                        aErro)) {
-            TranslationNs() += looked.nsecsElapsed(); // not an upgrade batch: only looked at
+            looked.Count(); // not an upgrade batch: only looked at
             ok = Shapes(aSql, aData, aErro, shape.Keepable ? &shape : nullptr, epoch);
         }
         // Dropped while the batch ran: the server's session is gone, and so is its answer.
@@ -1033,16 +1071,15 @@ private:
                 int aEpoch = 0)
     {
         try {
-            QElapsedTimer parsed;
-            parsed.start();
+            TOwnWork parsed;
             if (aShape) {
                 const TTranslationCache::TEntry *kept =
                     FCache.Store(aShape->Key, aEpoch, TParser(aShape->Slotted, *FState).Batch());
-                TranslationNs() += parsed.nsecsElapsed();
+                parsed.Count();
                 return Steps(kept->Steps, aShape, aData, aErro);
             }
             const auto steps = TParser(lex(aSql), *FState).Batch();
-            TranslationNs() += parsed.nsecsElapsed();
+            parsed.Count();
             return Steps(steps, nullptr, aData, aErro);
         } catch (const UnknownShape &e) {
             aErro = QStringLiteral("[FakeBackOffice]unknown T-SQL shape: ") + QString::fromStdString(e.what());
@@ -1077,8 +1114,7 @@ private:
         if (FShape && !FPlan) {
             // A kept shape's statement: compiled once, as a server keeps its plans, with the
             // literals bound.
-            QElapsedTimer t;
-            t.start();
+            TOwnWork t;
             if (FPreparedOn != FInner.Handle() || FPrepared.size() >= TTranslationCache::MaxShapes)
                 DropPrepared();
             auto it = FPrepared.find(aSql);
@@ -1087,21 +1123,20 @@ private:
             if (sqlite3_stmt *st = it->Stmt) {
                 for (size_t p = 0; p < it->Slots.size(); ++p)
                     Bind(st, int(p + 1), *FShape, it->Slots[p]);
-                TranslationNs() += t.nsecsElapsed();
+                t.Count();
                 const bool ok = FInner.RunPrepared(st, aData, aErro);
                 if (!ok)
                     AsServerFailure(aErro);
                 sqlite3_clear_bindings(st);
                 return ok;
             }
-            TranslationNs() += t.nsecsElapsed();
+            t.Count();
         }
         QString filled;
         if (FShape) {
-            QElapsedTimer t;
-            t.start();
+            TOwnWork t;
             filled = FillSlots(aSql, FShape->Fills);
-            TranslationNs() += t.nsecsElapsed();
+            t.Count();
         }
         const QString &sql = FShape ? filled : aSql;
         if (FPlan) {

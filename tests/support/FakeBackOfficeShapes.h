@@ -55,6 +55,9 @@ struct UnknownShape : std::runtime_error
 // Nanoseconds this process spent turning T-SQL batches into SQLite steps (cutting, matching the
 // shapes, translating), not running them: work the real server does not need of the client.
 std::atomic<qint64> &TranslationNs();
+// The same work's CPU time on the calling thread (its CLOCK_THREAD_CPUTIME_ID), in nanoseconds: what
+// a caller takes out of its own thread's CPU time.
+qint64 ThreadTranslationCpuNs();
 
 struct Tok
 {

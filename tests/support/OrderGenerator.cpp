@@ -66,11 +66,27 @@ TScriptedReply ECPage(int aTotal, int aPage, const QList<QByteArray> &aRows)
                                   ",\"pageNum\":" + Num(aPage) + ",\"pageList\":[" + aRows.join(',') + "]}");
 }
 
-template<class T>
-QList<T> PageOf(const QList<T> &aAll, int aPage, int aSize)
+// Counts the matches of a listing and tells which of them fall on the page asked for, so that a
+// reply is made of its page's rows only: the server threads share the client's heap, and a
+// listing made whole for every page would be the stand-in's memory counted as the client's.
+class TPageCut
 {
-    return aPage > 0 && aSize > 0 ? aAll.mid(qsizetype(aPage - 1) * aSize, aSize) : QList<T>();
-}
+public:
+    TPageCut(int aPage, int aSize)
+        : FFrom(aPage > 0 && aSize > 0 ? qsizetype(aPage - 1) * aSize : 0)
+        , FTo(aPage > 0 && aSize > 0 ? FFrom + aSize : 0)
+    {}
+    // One more match: whether it is on the page.
+    bool Take()
+    {
+        const qsizetype at = FTotal++;
+        return at >= FFrom && at < FTo;
+    }
+    int Total() const { return int(FTotal); }
+
+private:
+    qsizetype FFrom, FTo, FTotal = 0;
+};
 
 LoopbackServer::THandler Through(FaultPlan *aPlan, LoopbackServer::THandler aHandler)
 {
@@ -219,12 +235,15 @@ void OrderGenerator::ServeEC(FakePlatform &aFake, std::function<qint64()> aNowMs
              const QJsonObject body = BodyOf(r);
              const QJsonObject q = body.value(QLatin1String("queryParameter")).toObject();
              const int page = body.value(QLatin1String("pageNum")).toInt();
-             const QList<const TOrder *> all = Listed(StampValue(q.value(QLatin1String("updateStartTime"))),
-                                                      StampValue(q.value(QLatin1String("updateEndTime"))), aNowMs());
+             const qint64 start = StampValue(q.value(QLatin1String("updateStartTime")));
+             const qint64 end = StampValue(q.value(QLatin1String("updateEndTime")));
+             const qint64 now = aNowMs();
+             TPageCut cut(page, KPage);
              QList<QByteArray> rows;
-             for (const TOrder *o : PageOf(all, page, KPage))
-                 rows.append("{\"orderNo\":" + Num(o->No) + "}");
-             return ECPage(int(all.size()), page, rows);
+             for (const TOrder &o : FOrders)
+                 if (const TChange *c = o.At(now); c && c->AtMs >= start && c->AtMs <= end && cut.Take())
+                     rows.append("{\"orderNo\":" + Num(o.No) + "}");
+             return ECPage(cut.Total(), page, rows);
          }));
     s.On(FakePlatform::ApiPath(QString::fromLatin1(ECDetailPath)),
          Through(aPlan, [this, aNowMs](const TRecordedRequest &r) {
@@ -238,15 +257,16 @@ void OrderGenerator::ServeEC(FakePlatform &aFake, std::function<qint64()> aNowMs
          Through(aPlan, [this, aNowMs](const TRecordedRequest &r) {
              const int page = BodyOf(r).value(QLatin1String("pageNum")).toInt();
              const qint64 now = aNowMs();
-             QList<QByteArray> all;
+             TPageCut cut(page, KPage);
+             QList<QByteArray> rows;
              for (const TOrder &o : FOrders)
-                 if (o.RefundAtMs > 0 && o.RefundAtMs <= now)
-                     all.append(
+                 if (o.RefundAtMs > 0 && o.RefundAtMs <= now && cut.Take())
+                     rows.append(
                          "{\"id\":" + Num(o.No - 9'000'000'000'000) + ",\"orderNo\":" + Num(o.No) +
                          ",\"processStoreId\":" + Num(o.StoreId) +
                          ",\"rightsType\":1,\"rightsStatus\":3,\"rightsStatusName\":\"已退款\",\"refundAmount\":" +
                          Money(o.Lines.first().Amount()) + ",\"flagContent\":\"不想要了\"}");
-             return ECPage(int(all.size()), page, PageOf(all, page, KPage));
+             return ECPage(cut.Total(), page, rows);
          }));
 }
 
@@ -260,11 +280,12 @@ void OrderGenerator::ServeWP(FakePlatform &aFake, std::function<qint64()> aNowMs
              const int size = body.value(QLatin1String("page_size")).toInt(KPage);
              const qint64 now = aNowMs();
              const auto [start, end] = WPWindow(body, now);
-             const QList<const TOrder *> all = Listed(start, end, now);
+             TPageCut cut(page, size);
              QList<QByteArray> rows;
-             for (const TOrder *o : PageOf(all, page, size))
-                 rows.append(WPRow(*o, now));
-             return FakePlatform::WPPage(int(all.size()), page, rows, size);
+             for (const TOrder &o : FOrders)
+                 if (const TChange *c = o.At(now); c && c->AtMs >= start && c->AtMs <= end && cut.Take())
+                     rows.append(WPRow(o, now));
+             return FakePlatform::WPPage(cut.Total(), page, rows, size);
          }));
     s.On(FakePlatform::ApiPath(QString::fromLatin1(WPOrderPath)),
          Through(aPlan, [this, aNowMs](const TRecordedRequest &r) {
@@ -282,15 +303,17 @@ void OrderGenerator::ServeWP(FakePlatform &aFake, std::function<qint64()> aNowMs
              const int size = body.value(QLatin1String("page_size")).toInt(KPage);
              const qint64 now = aNowMs();
              const auto [start, end] = WPWindow(body, now);
-             QList<QByteArray> all;
+             TPageCut cut(page, size);
+             QList<QByteArray> rows;
              for (const TOrder &o : FOrders)
-                 if (o.RefundAtMs > 0 && o.RefundAtMs <= now && o.RefundAtMs >= start && o.RefundAtMs <= end)
-                     all.append("{\"order_no\":\"" + o.OrderNo(true).toLatin1() + "\",\"order_detail_id\":" +
-                                Num(o.No - 9'000'000'000'000) + ",\"return_type\":1,\"return_status\":5," +
-                                "\"return_amount\":" + Money(o.Lines.first().Amount()) + ",\"reason\":\"不想要了\"," +
-                                "\"create_time\":\"" + Stamp(o.RefundAtMs) + "\",\"update_time\":\"" +
-                                Stamp(o.RefundAtMs) + "\"}");
-             return FakePlatform::WPPage(int(all.size()), page, PageOf(all, page, size), size);
+                 if (o.RefundAtMs > 0 && o.RefundAtMs <= now && o.RefundAtMs >= start && o.RefundAtMs <= end &&
+                     cut.Take())
+                     rows.append("{\"order_no\":\"" + o.OrderNo(true).toLatin1() + "\",\"order_detail_id\":" +
+                                 Num(o.No - 9'000'000'000'000) + ",\"return_type\":1,\"return_status\":5," +
+                                 "\"return_amount\":" + Money(o.Lines.first().Amount()) + ",\"reason\":\"不想要了\"," +
+                                 "\"create_time\":\"" + Stamp(o.RefundAtMs) + "\",\"update_time\":\"" +
+                                 Stamp(o.RefundAtMs) + "\"}");
+             return FakePlatform::WPPage(cut.Total(), page, rows, size);
          }));
 }
 

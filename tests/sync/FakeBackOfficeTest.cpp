@@ -1,10 +1,12 @@
 #include "tests/support/FakeBackOffice.h"
 #include "sync/DMUnit.h"
 #include "tests/support/FakeBackOfficeData.h"
+#include "tests/support/FakeBackOfficeShapes.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace vantora;
 using testsupport::FakeBackOffice;
@@ -358,4 +360,37 @@ TEST_F(ClientTablesFixture, TheCatalogShowsTheWidthsOfTheClientsTextColumns)
                                   "receiver_addr) values(7,16,'M','S',1,'O1','") +
                    QStringLiteral("路").repeated(150) + QStringLiteral("')")),
               QStringLiteral("ok"));
+}
+
+// A benchmark takes the substitute's own work out of the CPU time of the thread that pulled, so
+// the work is counted on the thread that did it, and never as more than its wall time.
+TEST_F(BackOfficeFixture, ItsOwnWorkIsCountedOnTheThreadThatDidIt)
+{
+    namespace fakebo = testsupport::fakebo;
+    const qint64 wall0 = fakebo::TranslationNs();
+    const qint64 cpu0 = fakebo::ThreadTranslationCpuNs();
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(Exec(QStringLiteral("if exists(select 1 from t_stock where item_id='A%1') update t_stock set qty=%1 "
+                                      "where item_id='A%1' else insert into t_stock(item_id,qty) values('A%1',%1)")
+                           .arg(i)),
+                  QStringLiteral("ok"));
+    const qint64 cpu = fakebo::ThreadTranslationCpuNs() - cpu0;
+    EXPECT_GT(cpu, 0);
+    // Two clocks: their rates may differ by far less than a percent.
+    EXPECT_LE(double(cpu), 1.01 * double(fakebo::TranslationNs() - wall0));
+    qint64 otherCpu0 = -1, otherCpu = -1;
+    std::thread other([&] {
+        otherCpu0 = fakebo::ThreadTranslationCpuNs();
+        TDM dm2(bo.NewConnection(), nullptr);
+        QString res;
+        EXPECT_TRUE(
+            dm2.SQLServerConn(res, QStringLiteral("h"), QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("d")));
+        EXPECT_TRUE(dm2.SqlExec(res, QStringLiteral("update t_stock set qty=9 where item_id='A1'")))
+            << res.toStdString();
+        otherCpu = fakebo::ThreadTranslationCpuNs();
+    });
+    other.join();
+    EXPECT_EQ(otherCpu0, 0) << "a new thread starts from nothing";
+    EXPECT_GT(otherCpu, 0);
+    EXPECT_EQ(fakebo::ThreadTranslationCpuNs() - cpu0, cpu) << "the other thread's work is not this one's";
 }
