@@ -152,8 +152,8 @@ TEST(VantoraSecondStart, SaysSoInABoxTheUserSees)
         second.waitForFinished(100);
     EXPECT_TRUE(logged());
     // Not gone without a word: the box, the last step, waits for the user.
-    EXPECT_FALSE(second.waitForFinished(1000)) << "exit code " << second.exitCode();
-    EXPECT_EQ(second.state(), QProcess::Running);
+    second.waitForFinished(1000);
+    EXPECT_EQ(second.state(), QProcess::Running) << "exit code " << second.exitCode();
     EXPECT_EQ(first.state(), QProcess::Running);
     for (QProcess *p : {&second, &first}) {
         p->kill();

@@ -216,12 +216,6 @@ struct SilentAccountServer : WindowsUi
         bool TestDBConn(const QString &aHost, const QString &, const QString &, const QString &,
                         QString &aErro) override
         {
-            if (aHost == QLatin1String("refused")) {
-                aErro = QStringLiteral("服务器 refused 的端口 1433 拒绝连接");
-                return false;
-            }
-            if (aHost != QLatin1String("silent"))
-                return true;
             if (aHost.startsWith(QLatin1String("127.0.0.1,"))) {
                 // The real trial of the data module and the driver.
                 OdbcConnection trial;
@@ -458,7 +452,7 @@ TEST_F(SilentAccountServer, ASilentDatabasePortIsNamedWithTheDriversReason)
     QTest::mouseClick(config.lblOK, Qt::LeftButton);
     ASSERT_TRUE(config.Waiting());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !config.Waiting(); }, 30000));
-    ASSERT_EQ(Boxes.size(), 1);
+    ASSERT_EQ(Boxes.size(), 1) << silentService.CfgSaves << " " << config.FiResult << " " << config.isVisible();
     const QString trialText =
         QStringLiteral("消息:数据库帐套连接失败，连接数据库失败：服务器 127.0.0.1 的端口 %1 在 1 秒内没有应答")
             .arg(server.Port());
