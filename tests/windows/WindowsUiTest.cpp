@@ -252,7 +252,14 @@ struct SilentAccountServer : WindowsUi
     } silentService;
     testsupport::SilentServer server;
     const int FOldTimeout = DBLoginTimeout;
-    ~SilentAccountServer() override { DBLoginTimeout = FOldTimeout; }
+    ~SilentAccountServer() override
+    {
+        // The windows do not wait for the calls they gave up; the service and the server they run
+        // on must outlive them.
+        silentService.Hold(false);
+        QTest::qWaitFor([] { return !TAbandonedWaits::AnyRunning(); }, 30000);
+        DBLoginTimeout = FOldTimeout;
+    }
 };
 
 TEST_F(SilentAccountServer, TheTestAndTheSaveWaitOffTheUIThreadAndEndByCancelEscOrTheLoginTimeOut)
