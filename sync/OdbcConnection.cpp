@@ -328,16 +328,9 @@ QString S(const char *aText)
     return QString::fromUtf8(aText);
 }
 
-// "服务器 h 的端口 p", "服务器 h 的实例 i（端口 p）".
 QString place(const TSqlServerAddress &aWhere, int aInstancePort)
 {
-    const QString host = S("服务器 ") + aWhere.Host;
-    if (aWhere.Port > 0)
-        return host + S(" 的端口 ") + QString::number(aWhere.Port);
-    if (aWhere.Instance.isEmpty())
-        return host + S(" 的端口 1433");
-    const QString instance = host + S(" 的实例 ") + aWhere.Instance;
-    return aInstancePort > 0 ? instance + S("（端口 ") + QString::number(aInstancePort) + S("）") : instance;
+    return aWhere.Place(aInstancePort);
 }
 
 QString unknownHost(const TSqlServerAddress &aWhere)

@@ -116,6 +116,19 @@ TSqlServerAddress TSqlServerAddress::Parse(const QString &aServer)
     return a;
 }
 
+QString TSqlServerAddress::Place(int aInstancePort) const
+{
+    const QString host = QStringLiteral("服务器 ") + Host;
+    if (Port > 0)
+        return host + QStringLiteral(" 的端口 ") + QString::number(Port);
+    if (Instance.isEmpty())
+        return host + QStringLiteral(" 的端口 1433");
+    const QString instance = host + QStringLiteral(" 的实例 ") + Instance;
+    return aInstancePort > 0
+               ? instance + QStringLiteral("（端口 ") + QString::number(aInstancePort) + QStringLiteral("）")
+               : instance;
+}
+
 TReach LookupInstancePort(const QString &aHost, const QString &aInstance, int aWaitMs, int &aPort, QString &aDetail)
 {
     aPort = 0;

@@ -19,6 +19,9 @@ struct TSqlServerAddress
     QString Instance;
     int Port = 0; // 0: not given
     static TSqlServerAddress Parse(const QString &aServer);
+    // Where a connection goes, in the user's words: "服务器 h 的端口 p", "服务器 h 的实例 i（端口 p）";
+    // aInstancePort is the port the look-up found for a named instance (0: none).
+    QString Place(int aInstancePort = 0) const;
 };
 
 enum class TReach {

@@ -37,8 +37,12 @@ bool VantoraStartup()
     }
     Logger().SetEnabled(true);
     if (TkvLib::CheckOnlyRunn(QStringLiteral("VantoraClient"))) {
-        TkvLib::Log(QStringLiteral("启动Kavoro网店助手失败，已运行了一个实例[VantoraClient]，不允许重复运行."), true,
-                    9);
+        // Started from the desktop nobody reads the log: the running copy comes forward where it
+        // can be asked to, and the user is told.
+        AskRunningToShow();
+        const QString text = QStringLiteral("启动Kavoro网店助手失败，已运行了一个实例[VantoraClient]，不允许重复运行.");
+        TkvLib::Log(text, true, 9);
+        TkvLib::MsgBox(text, QStringLiteral("消息"));
         return false;
     }
     TkvLib::SetDateFormat();

@@ -93,6 +93,74 @@ TEST_P(VantoraProgram, ALogFolderThatCannotBeMadeIsNamedAndTheUserIsTold)
     program.waitForFinished();
 }
 
+// A second start while the first runs: started from the desktop the log line alone would be no
+// sign at all, so the user is told in a box, which holds the second start until it is closed.
+TEST(VantoraSecondStart, SaysSoInABoxTheUserSees)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString prog = root.filePath(QStringLiteral("prog"));
+    const QString run = root.filePath(QStringLiteral("run"));
+    const QString home = root.filePath(QStringLiteral("home"));
+    for (const QString &d : {prog, run, home})
+        ASSERT_TRUE(QDir().mkpath(d));
+    ASSERT_TRUE(QFile::setPermissions(run, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QString builtDir = QFileInfo(QStringLiteral(VANTORA_PROGRAM)).absolutePath();
+    for (const char *f : {"Vantora", "VantoraConfig.default.ini", "libKvAlglibrary.so"})
+        ASSERT_TRUE(
+            QFile::copy(builtDir + QLatin1Char('/') + QLatin1String(f), prog + QLatin1Char('/') + QLatin1String(f)))
+            << f;
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), run);
+    env.insert(QStringLiteral("TMPDIR"), root.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    const auto start = [&](QProcess &aProgram) {
+        aProgram.setProcessEnvironment(env);
+        aProgram.setWorkingDirectory(root.path());
+        aProgram.setProcessChannelMode(QProcess::MergedChannels);
+        aProgram.start(prog + QStringLiteral("/Vantora"), QStringList());
+        return aProgram.waitForStarted();
+    };
+    QProcess first, second;
+    ASSERT_TRUE(start(first));
+    // The first holds the instance lock once its window channel is open.
+    const QDeadlineTimer listening(120000);
+    while (QDir(run).entryList({QStringLiteral("host-*.sock")}, QDir::System).isEmpty() && !listening.hasExpired() &&
+           first.state() == QProcess::Running)
+        first.waitForReadyRead(100);
+    ASSERT_EQ(first.state(), QProcess::Running) << first.readAll().toStdString();
+    ASSERT_TRUE(start(second));
+    const QString line = QStringLiteral("启动Kavoro网店助手失败，已运行了一个实例[VantoraClient]，不允许重复运行.");
+    const auto logged = [&] {
+        QString all;
+        const QString dir = prog + QStringLiteral("/log/");
+        for (const QString &f : QDir(dir).entryList(QDir::Files)) {
+            QFile file(dir + f);
+            if (file.open(QIODevice::ReadOnly))
+                all += QString::fromUtf8(file.readAll());
+        }
+        return all.contains(line);
+    };
+    const QDeadlineTimer deadline(120000);
+    while (!logged() && second.state() == QProcess::Running && !deadline.hasExpired())
+        second.waitForFinished(100);
+    EXPECT_TRUE(logged());
+    // Not gone without a word: the box, the last step, waits for the user.
+    second.waitForFinished(1000);
+    EXPECT_EQ(second.state(), QProcess::Running) << "exit code " << second.exitCode();
+    EXPECT_EQ(first.state(), QProcess::Running);
+    for (QProcess *p : {&second, &first}) {
+        p->kill();
+        p->waitForFinished();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     LogFolder, VantoraProgram,
     ::testing::Values(TLogFolderFault{"AFile",

@@ -1,14 +1,17 @@
 #include "sync/DMUnit.h"
+#include "sync/OdbcConnection.h"
 #include "sync/SoftDBConnectUtil.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SilentServer.h"
 #include "tests/windows/FakeWindowsService.h"
 #include "tests/windows/WindowsFixture.h"
+#include "windows/UpdaterChannel.h"
 #include "windows/VantoraStartup.h"
 #include "windows/main/AppFlowUnit.h"
 #include "windows/main/KvMainUnit.h"
 #include "windows/main/OXADailogUnit.h"
 #include "windows/main/OXAModFormUnit.h"
+#include "windows/signin/AbandonedWaitsUtil.h"
 #include "windows/signin/AppConfigUnit.h"
 #include "windows/signin/AppLoginUnit.h"
 
@@ -17,8 +20,10 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 using namespace vantora;
 using windowstest::FakeWindowsService;
@@ -211,14 +216,33 @@ struct SilentAccountServer : WindowsUi
         bool TestDBConn(const QString &aHost, const QString &, const QString &, const QString &,
                         QString &aErro) override
         {
+            if (aHost.startsWith(QLatin1String("127.0.0.1,"))) {
+                // The real trial of the data module and the driver.
+                OdbcConnection trial;
+                return FDM.SQLServerConn(aErro, aHost, QStringLiteral("sa"), QString(), QStringLiteral("kv"), &trial);
+            }
+            if (aHost == QLatin1String("refused")) {
+                aErro = QStringLiteral("服务器 refused 的端口 1433 拒绝连接");
+                return false;
+            }
             if (aHost != QLatin1String("silent"))
                 return true;
             ++Trials;
             std::unique_lock<std::mutex> l(FLock);
-            FReleased.wait(l, [this] { return FOpen; });
+            ++InCall;
+            // Bounded, so that a window that waits for it fails its test instead of hanging it.
+            FReleased.wait_for(l, std::chrono::seconds(30), [this] { return FOpen; });
+            --InCall;
             aErro = QStringLiteral("released");
             return false;
         }
+        int CallsHeld()
+        {
+            std::lock_guard<std::mutex> l(FLock);
+            return InCall;
+        }
+        int InCall = 0;
+        TDM FDM;
         void Hold(bool aHold)
         {
             std::lock_guard<std::mutex> l(FLock);
@@ -228,12 +252,22 @@ struct SilentAccountServer : WindowsUi
     } silentService;
     testsupport::SilentServer server;
     const int FOldTimeout = DBLoginTimeout;
-    ~SilentAccountServer() override { DBLoginTimeout = FOldTimeout; }
+    ~SilentAccountServer() override
+    {
+        // The windows do not wait for the calls they gave up; the service and the server they run
+        // on must outlive them.
+        silentService.Hold(false);
+        QTest::qWaitFor([] { return !TAbandonedWaits::AnyRunning(); }, 30000);
+        DBLoginTimeout = FOldTimeout;
+    }
 };
 
 TEST_F(SilentAccountServer, TheTestAndTheSaveWaitOffTheUIThreadAndEndByCancelEscOrTheLoginTimeOut)
 {
-    const QString noAnswer = QStringLiteral("消息:连接服务器失败，请检查服务器地址！\r\n账套服务器在1秒内没有应答");
+    // The window's own limit names where it asked; the hosted product asks the local server.
+    const QString noAnswer =
+        QStringLiteral("消息:连接服务器失败，请检查服务器地址！\r\n账套服务器 127.0.0.1:%1 在1秒内没有应答")
+            .arg(server.Port());
     const struct
     {
         const char *Name;
@@ -277,7 +311,9 @@ TEST_F(SilentAccountServer, TheTestAndTheSaveWaitOffTheUIThreadAndEndByCancelEsc
              c.edtDBName->setText(QStringLiteral("kv_chain"));
              QTest::mouseClick(c.lblOK, Qt::LeftButton);
          },
-         false, QStringLiteral("消息:数据库帐套连接失败，数据库在1秒内没有应答")},
+         false,
+         QStringLiteral("消息:数据库帐套连接失败，服务器 silent 的端口 1433 在 1 秒内没有应答：请检查服务器地址和端口、"
+                        "网络和防火墙")},
     };
     const struct
     {
@@ -309,7 +345,7 @@ TEST_F(SilentAccountServer, TheTestAndTheSaveWaitOffTheUIThreadAndEndByCancelEsc
             const int trials = silentService.Trials;
             {
                 TAppConfig config(silentService);
-                struct TRelease // before the window joins its threads
+                struct TRelease // before the window goes
                 {
                     Service &S;
                     ~TRelease() { S.Hold(false); }
@@ -362,6 +398,98 @@ TEST_F(SilentAccountServer, TheTestAndTheSaveWaitOffTheUIThreadAndEndByCancelEsc
             }
             EXPECT_EQ(Boxes, e.GiveUp ? QStringList() : QStringList{s.LateBox});
         }
+}
+
+// Closing the window while a login runs: the window goes at once, the call runs on by itself and
+// hands nothing to the window that is gone.
+TEST_F(SilentAccountServer, ClosingTheWindowDuringASaveDoesNotWaitForTheLogin)
+{
+    DBLoginTimeout = 600;
+    silentService.Hold(true);
+    auto *config = new TAppConfig(silentService);
+    config->show();
+    config->cbbSoftVer->setCurrentIndex(-1);
+    config->edtDBHost->setText(QStringLiteral("silent"));
+    config->edtDBUser->setText(QStringLiteral("sa"));
+    config->edtDBName->setText(QStringLiteral("kv_chain"));
+    QTest::mouseClick(config->lblOK, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return silentService.CallsHeld() == 1; }, 20000));
+    config->close();
+    delete config;
+    // Gone while the login still runs.
+    EXPECT_EQ(silentService.CallsHeld(), 1);
+    EXPECT_TRUE(TAbandonedWaits::AnyRunning());
+    silentService.Hold(false);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !TAbandonedWaits::AnyRunning(); }, 20000));
+    QApplication::processEvents();
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(silentService.CfgSaves, 0);
+}
+
+// A trial connection that fails keeps the window open with its reason and saves nothing.
+TEST_F(SilentAccountServer, AFailedTrialSavesNothingAndKeepsTheWindowOpen)
+{
+    TAppConfig config(silentService);
+    config.show();
+    config.cbbSoftVer->setCurrentIndex(-1);
+    config.edtDBHost->setText(QStringLiteral("refused"));
+    config.edtDBUser->setText(QStringLiteral("sa"));
+    config.edtDBName->setText(QStringLiteral("kv"));
+    QTest::mouseClick(config.lblOK, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !config.Waiting(); }, 20000));
+    EXPECT_EQ(Boxes, QStringList{QStringLiteral("消息:数据库帐套连接失败，服务器 refused 的端口 1433 拒绝连接")});
+    EXPECT_TRUE(config.isVisible());
+    EXPECT_EQ(config.FiResult, -1);
+    EXPECT_EQ(silentService.CfgSaves, 0);
+    EXPECT_TRUE(Var->SoftVer.isEmpty());
+    EXPECT_EQ(Var->DBHost, QStringLiteral("10.8.0.12,1433")); // the stored connection stays
+}
+
+// A database port that takes the connection and never answers: the driver's own login time-out
+// ends the trial with where and why, and the window's limit does not come first and hide it.
+TEST_F(SilentAccountServer, ASilentDatabasePortIsNamedWithTheDriversReason)
+{
+    DBLoginTimeout = 1;
+    TAppConfig config(silentService);
+    config.show();
+    config.cbbSoftVer->setCurrentIndex(-1);
+    config.edtDBHost->setText(QStringLiteral("127.0.0.1,%1").arg(server.Port()));
+    config.edtDBUser->setText(QStringLiteral("sa"));
+    config.edtDBName->setText(QStringLiteral("kv"));
+    QTest::mouseClick(config.lblOK, Qt::LeftButton);
+    ASSERT_TRUE(config.Waiting());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !config.Waiting(); }, 30000));
+    ASSERT_EQ(Boxes.size(), 1) << silentService.CfgSaves << " " << config.FiResult << " " << config.isVisible();
+    const QString trialText =
+        QStringLiteral("消息:数据库帐套连接失败，连接数据库失败：服务器 127.0.0.1 的端口 %1 在 1 秒内没有应答")
+            .arg(server.Port());
+    EXPECT_TRUE(Boxes[0].startsWith(trialText)) << Boxes[0].toStdString();
+    EXPECT_TRUE(config.isVisible());
+    EXPECT_EQ(config.FiResult, -1);
+    EXPECT_EQ(silentService.CfgSaves, 0);
+    EXPECT_TRUE(Var->SoftVer.isEmpty());
+}
+
+// A second start asks the running client over its channel to bring its window forward; the
+// channel's thread only hands it over to the UI thread. An updater's notice is logged and moves
+// no window.
+TEST_F(WindowsUi, AShowMessageBringsTheMinimisedWindowBack)
+{
+    testsupport::LogCapture log;
+    QWidget window;
+    window.showMinimized();
+    ASSERT_TRUE(window.isMinimized());
+    const auto hear = [](int aMsgId, int aWParam) {
+        std::thread([aMsgId, aWParam] { HearHostMessage(0, aMsgId, aWParam); }).join();
+    };
+    hear(1024, 1);
+    QApplication::processEvents();
+    EXPECT_TRUE(window.isMinimized());
+    EXPECT_TRUE(log.Text().contains(QStringLiteral("升级程序通知[1024]：发现新版本"))) << log.Text().toStdString();
+    hear(KMsgShowRunning, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isMinimized(); }, 5000));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(log.Text().contains(QStringLiteral("升级程序通知[%1]").arg(KMsgShowRunning)));
 }
 
 TEST_F(WindowsUi, TheDetailLogBoxIsWrittenAtOnceAndEscCancels)

@@ -11,6 +11,7 @@
 #include "windows/main/KvMainUnit.h"
 #include "windows/main/OXADailogUnit.h"
 #include "windows/main/OXAModFormUnit.h"
+#include "windows/signin/AbandonedWaitsUtil.h"
 #include "windows/signin/AppConfigUnit.h"
 #include "windows/signin/AppLoginUnit.h"
 
@@ -248,12 +249,17 @@ void ShootClientWindows(const std::function<void(QWidget *, const QString &)> &a
         TWaitingService waiting;
         const int timeout = DBLoginTimeout;
         DBLoginTimeout = 0;
-        TAppConfig config(waiting);
-        config.show();
-        config.lblSvrTestClick();
-        aShoot(&config, QStringLiteral("config_testing"));
-        config.GiveUpWait();
-        waiting.Release = true;
+        {
+            TAppConfig config(waiting);
+            config.show();
+            config.lblSvrTestClick();
+            aShoot(&config, QStringLiteral("config_testing"));
+            config.GiveUpWait();
+            waiting.Release = true;
+        }
+        // The window does not wait for the call it gave up; the service it runs on must outlive it.
+        while (TAbandonedWaits::AnyRunning())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         DBLoginTimeout = timeout;
     }
     {

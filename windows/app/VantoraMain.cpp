@@ -5,10 +5,12 @@
 #include "windows/AppShopPagesUnit.h"
 #include "windows/VantoraStartup.h"
 #include "windows/main/KvMainUnit.h"
+#include "windows/signin/AbandonedWaitsUtil.h"
 #include "windows/signin/AppHelperServiceUtil.h"
 
 #include <QApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 
@@ -34,6 +36,17 @@ int main(int argc, char *argv[])
             if (main) {
                 main->show();
                 result = app.exec();
+            }
+            main.reset();
+            if (TAbandonedWaits::AnyRunning()) {
+                // A login the user gave up still runs on the service and the data module until its
+                // own time-out: they must not be freed under it, and the user asked the program to
+                // end now. The worker still finishes its job; the settings and the log are written
+                // as they change.
+                AppHelper->AutoWorker().Terminate();
+                AppHelper->AutoWorker().WaitFor();
+                std::fflush(nullptr);
+                std::_Exit(result);
             }
         }
         // Stops and joins the worker, frees the platform client, the data module and the settings.

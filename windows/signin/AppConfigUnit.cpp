@@ -6,7 +6,9 @@
 #include "sync/AppHelperCfgUtil.h"
 #include "sync/AppVariableUtil.h"
 #include "sync/DMUnit.h"
+#include "sync/SqlServerLocator.h"
 #include "windows/listview/KvColorUtil.h"
+#include "windows/signin/AbandonedWaitsUtil.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -47,7 +49,9 @@ TAppConfig::TAppConfig(IAppWindowsService &aService, QWidget *aParent)
     : TBaseForm(aParent)
     , FService(aService)
     , FCommit(aService, *AppVar)
+    , FReceiver(std::make_shared<TWaitReceiver>())
 {
+    FReceiver->Window = this;
     setObjectName(QStringLiteral("AppConfig"));
     SetTitle(QStringLiteral("设置"));
     setWindowTitle(QStringLiteral("软件设置"));
@@ -181,8 +185,13 @@ TAppConfig::TAppConfig(IAppWindowsService &aService, QWidget *aParent)
 TAppConfig::~TAppConfig()
 {
     GiveUpWait();
+    {
+        std::lock_guard<std::mutex> g(FReceiver->Lock);
+        FReceiver->Window = nullptr;
+    }
+    // A login given up may run on until its own time-out: closing the window must not wait for it.
     for (TWaitThread &t : FWaitThreads)
-        t.Thread.join();
+        TAbandonedWaits::Adopt(std::move(t.Thread), t.Ended);
 }
 
 void TAppConfig::LoadSkin()
@@ -367,7 +376,8 @@ int LoginSeconds()
 
 } // namespace
 
-void TAppConfig::StartWait(std::function<void()> aWork, std::function<void()> aDone, std::function<void()> aLate)
+void TAppConfig::StartWait(int aSeconds, std::function<void()> aWork, std::function<void()> aDone,
+                           std::function<void()> aLate)
 {
     // A call given up earlier ends by itself (an HTTP call within about a second of its abort, a
     // database login by its own time-out); only the threads that have ended are joined here.
@@ -387,17 +397,22 @@ void TAppConfig::StartWait(std::function<void()> aWork, std::function<void()> aD
     FWaitLate = std::move(aLate);
     const quint64 id = ++FWaitId;
     FWaitAbort = std::make_shared<std::atomic<bool>>(false);
-    if (const int seconds = LoginSeconds(); seconds > 0)
-        tmrWait->start(seconds * 1000);
+    if (aSeconds > 0)
+        tmrWait->start(aSeconds * 1000);
     auto ended = std::make_shared<std::atomic<bool>>(false);
-    std::thread t([this, id, abort = FWaitAbort, ended, work = std::move(aWork)] {
+    std::thread t([receiver = FReceiver, id, abort = FWaitAbort, ended, work = std::move(aWork)] {
         {
             TNetAbortScope scope(*abort);
             work();
         }
-        // The window joins this thread before it goes, so it is there to receive the answer.
-        QMetaObject::invokeMethod(
-            this, [this, id] { WaitDone(id); }, Qt::QueuedConnection);
+        {
+            // A window that went meanwhile is not there to hear; one that goes after this drops
+            // the posted answer with itself.
+            std::lock_guard<std::mutex> g(receiver->Lock);
+            if (TAppConfig *w = receiver->Window)
+                QMetaObject::invokeMethod(
+                    w, [w, id] { w->WaitDone(id); }, Qt::QueuedConnection);
+        }
         ended->store(true);
     });
     FWaitThreads.push_back({std::move(t), ended});
@@ -440,13 +455,14 @@ void TAppConfig::AskAccount(const QString &aHost, int aPort, std::function<void(
     auto answer = std::make_shared<TAccountAnswer>();
     const int seconds = LoginSeconds();
     StartWait(
-        [this, answer, aHost, aPort, dbName = FCommit.FDBName] {
-            *answer = TAppConfigCommit::AskAccountServer(FService, aHost, aPort, dbName);
+        seconds,
+        [&service = FService, answer, aHost, aPort, dbName = FCommit.FDBName] {
+            *answer = TAppConfigCommit::AskAccountServer(service, aHost, aPort, dbName);
         },
         [answer, aTake] { aTake(*answer); },
-        [aTake, seconds] {
+        [aTake, aHost, aPort, seconds] {
             TAccountAnswer late;
-            late.Erro = QStringLiteral("账套服务器在%1秒内没有应答").arg(seconds);
+            late.Erro = QStringLiteral("账套服务器 %1:%2 在%3秒内没有应答").arg(aHost).arg(aPort).arg(seconds);
             aTake(late);
         });
 }
@@ -455,16 +471,21 @@ void TAppConfig::TrySaveConnection(std::shared_ptr<TAppConfigPlan> aPlan)
 {
     auto trial = std::make_shared<TDBTrial>();
     const int seconds = LoginSeconds();
-    StartWait([this, aPlan, trial] { *trial = TAppConfigCommit::TryConnection(FService, *aPlan); },
-              [this, aPlan, trial] {
-                  if (FCommit.Commit(*aPlan, *trial))
-                      SaveDone();
-              },
-              [this, aPlan, seconds] {
-                  TDBTrial late;
-                  late.Erro = QStringLiteral("数据库在%1秒内没有应答").arg(seconds);
-                  FCommit.Commit(*aPlan, late);
-              });
+    // The driver's own time-out is the login time-out, and its text says where and why: the
+    // window's limit comes after it, so that it does not hide that text.
+    StartWait(
+        seconds > 0 ? seconds + KTrialGrace : 0,
+        [&service = FService, aPlan, trial] { *trial = TAppConfigCommit::TryConnection(service, *aPlan); },
+        [this, aPlan, trial] {
+            if (FCommit.Commit(*aPlan, *trial))
+                SaveDone();
+        },
+        [this, aPlan, seconds] {
+            TDBTrial late;
+            late.Erro = TSqlServerAddress::Parse(aPlan->Host).Place() +
+                        QStringLiteral(" 在 %1 秒内没有应答：请检查服务器地址和端口、网络和防火墙").arg(seconds);
+            FCommit.Commit(*aPlan, late);
+        });
 }
 
 void TAppConfig::FormKeyDown(QKeyEvent *aKey, bool &aHandled)

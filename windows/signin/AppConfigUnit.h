@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -76,13 +77,16 @@ public:
     // "测试连接" and "保存" wait for the account server and the trial connection on a thread of
     // their own: meanwhile the inputs and buttons but "取消(Esc)" are disabled and the cursor is
     // busy; "取消(Esc)", Esc or closing the window give up the wait, and the login time-out
-    // (DBLoginTimeout seconds, 0 none) ends each call as a failure.
+    // (DBLoginTimeout seconds, 0 none) ends each call as a failure. The trial connection ends by
+    // its own login time-out, with the driver's reason; the window waits KTrialGrace seconds more
+    // before it gives up on it. A call given up is not waited for, not even by the destructor.
     bool Waiting() const { return FWaiting; }
     void GiveUpWait();
     // Enables or disables together the product list, the inputs of the direct connection and of the
     // account server, its account list and both test buttons.
     void EnableConfig(bool aEnable);
     QTimer *tmrWait = nullptr;
+    static constexpr int KTrialGrace = 5;
 
 protected:
     void FormShow() override;
@@ -105,14 +109,21 @@ private:
         std::thread Thread;
         std::shared_ptr<std::atomic<bool>> Ended;
     };
+    // Where a wait thread hands its answer; cleared under the lock when the window goes.
+    struct TWaitReceiver
+    {
+        std::mutex Lock;
+        TAppConfig *Window = nullptr;
+    };
+    std::shared_ptr<TWaitReceiver> FReceiver;
     bool FWaiting = false;
     quint64 FWaitId = 0;
     std::shared_ptr<std::atomic<bool>> FWaitAbort;
     std::vector<TWaitThread> FWaitThreads;
     std::function<void()> FWaitDone, FWaitLate;
-    // aWork runs on a thread of its own; then aDone on the UI thread, or aLate when the login
-    // time-out came first. Neither runs once the wait is given up.
-    void StartWait(std::function<void()> aWork, std::function<void()> aDone, std::function<void()> aLate);
+    // aWork runs on a thread of its own; then aDone on the UI thread, or aLate when aSeconds (0
+    // none) came first. Neither runs once the wait is given up. aWork must not touch the window.
+    void StartWait(int aSeconds, std::function<void()> aWork, std::function<void()> aDone, std::function<void()> aLate);
     void WaitDone(quint64 aId);
     void EndWait();
     void AskAccount(const QString &aHost, int aPort, std::function<void(const TAccountAnswer &)> aTake);
