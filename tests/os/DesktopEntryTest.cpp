@@ -61,9 +61,9 @@ protected:
 struct TEntryCase
 {
     const char *Name;
-    QString Target;    // below the test folder unless a web address
-    bool Program;      // made as a program; else a document
-    QString Arguments; // the link's command line
+    QString Target;       // below the test folder unless a web address
+    bool Program;         // made as a program; else a document
+    QString Arguments;    // the link's command line
     QStringList Expected; // what is started, then its arguments; "@" stands for the test folder
 };
 
@@ -93,7 +93,8 @@ TEST_P(DesktopEntryCases, GLibLoadsTheEntryAndStartsItWithTheLinksArguments)
     const QString file = DesktopEntryFile(DesktopPlace::Menu, QStringLiteral("entry"));
 
     const testsupport::TGLibLaunch launch = testsupport::GLibLaunchEntry(QFile::encodeName(file).toStdString());
-    ASSERT_TRUE(launch.Loaded && launch.Started) << launch.Erro << "\n" << FDir.ReadFile(file.mid(FDir.Path().size())).toStdString();
+    ASSERT_TRUE(launch.Loaded && launch.Started) << launch.Erro << "\n"
+                                                 << FDir.ReadFile(file.mid(FDir.Path().size())).toStdString();
     QStringList expected;
     for (const QString &e : c.Expected)
         expected << QString(e).replace(QLatin1Char('@'), FDir.Path());
@@ -103,20 +104,35 @@ TEST_P(DesktopEntryCases, GLibLoadsTheEntryAndStartsItWithTheLinksArguments)
 INSTANTIATE_TEST_SUITE_P(
     Cases, DesktopEntryCases,
     ::testing::Values(
-        TEntryCase{"WebAddress", QStringLiteral("https://shop.example/a%20b?q=1&r=%E4%B8%AD"), false, QString(),
+        TEntryCase{"WebAddress",
+                   QStringLiteral("https://shop.example/a%20b?q=1&r=%E4%B8%AD"),
+                   false,
+                   QString(),
                    {QStringLiteral("@bin/xdg-open"), QStringLiteral("https://shop.example/a%20b?q=1&r=%E4%B8%AD")}},
-        TEntryCase{"DocumentWithAPercent", QStringLiteral("doc/50% 折扣.txt"), false, QString(),
+        TEntryCase{"DocumentWithAPercent",
+                   QStringLiteral("doc/50% 折扣.txt"),
+                   false,
+                   QString(),
                    {QStringLiteral("@bin/xdg-open"), QStringLiteral("@doc/50% 折扣.txt")}},
-        TEntryCase{"ProgramInAFolderWithAPercent", QStringLiteral("100%/client"), true,
+        TEntryCase{"ProgramInAFolderWithAPercent",
+                   QStringLiteral("100%/client"),
+                   true,
                    QStringLiteral("--rate=5% \"two words\""),
                    {QStringLiteral("@100%/client"), QStringLiteral("--rate=5%"), QStringLiteral("two words")}},
-        TEntryCase{"ArgumentsWithLineBreaks", QStringLiteral("app/client"), true,
-                   QStringLiteral("a\rb \"c\nd\" e\r\nf"),
-                   {QStringLiteral("@app/client"), QStringLiteral("a\rb"), QStringLiteral("c\nd"),
-                    QStringLiteral("e\r\nf")}},
-        TEntryCase{"ProgramPathWithLineBreaks", QStringLiteral("line\nbreak\r/client"), true, QStringLiteral("x"),
+        TEntryCase{
+            "ArgumentsWithLineBreaks",
+            QStringLiteral("app/client"),
+            true,
+            QStringLiteral("a\rb \"c\nd\" e\r\nf"),
+            {QStringLiteral("@app/client"), QStringLiteral("a\rb"), QStringLiteral("c\nd"), QStringLiteral("e\r\nf")}},
+        TEntryCase{"ProgramPathWithLineBreaks",
+                   QStringLiteral("line\nbreak\r/client"),
+                   true,
+                   QStringLiteral("x"),
                    {QStringLiteral("@line\nbreak\r/client"), QStringLiteral("x")}},
-        TEntryCase{"ProgramPathWithShellCharacters", QStringLiteral("it's $HOME `x` \"q\" #1/client"), true,
+        TEntryCase{"ProgramPathWithShellCharacters",
+                   QStringLiteral("it's $HOME `x` \"q\" #1/client"),
+                   true,
                    QStringLiteral("$PATH"),
                    {QStringLiteral("@it's $HOME `x` \"q\" #1/client"), QStringLiteral("$PATH")}}),
     [](const ::testing::TestParamInfo<TEntryCase> &aInfo) { return std::string(aInfo.param.Name); });

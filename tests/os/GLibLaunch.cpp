@@ -26,9 +26,9 @@ TGLibLaunch GLibLaunchEntry(const std::string &aEntryFile)
         r.Commandline = line;
     GError *error = nullptr;
     GPid pid = 0;
-    r.Started = g_desktop_app_info_launch_uris_as_manager(
-        info, nullptr, nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr,
-        keepPid, &pid, &error);
+    r.Started = g_desktop_app_info_launch_uris_as_manager(info, nullptr, nullptr,
+                                                          GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
+                                                          nullptr, nullptr, keepPid, &pid, &error);
     if (!r.Started) {
         r.Erro = error ? error->message : "not started";
         g_clear_error(&error);

@@ -59,7 +59,5 @@ TEST_P(RelupaRuntimeFolder, AFolderNamedByTheVariableKeepsItsMode)
 }
 
 INSTANTIATE_TEST_SUITE_P(Variables, RelupaRuntimeFolder, ::testing::Values("XDG_RUNTIME_DIR", "VANTORA_RUNTIME_DIR"),
-                         [](const ::testing::TestParamInfo<const char *> &aInfo) {
-                             return std::string(aInfo.param);
-                         });
+                         [](const ::testing::TestParamInfo<const char *> &aInfo) { return std::string(aInfo.param); });
 #endif
