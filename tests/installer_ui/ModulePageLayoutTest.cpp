@@ -34,7 +34,9 @@ protected:
 
     testsupport::TempProgramDir FDir;
     sample::TSampleInstaller FPack{QStringLiteral("skyblue")};
-    TMain FMain{[] { return std::make_unique<sample::TScriptedEngine>(); }};
+    TMain FMain{[] {
+        return std::make_unique<sample::TScriptedEngine>();
+    }};
 };
 
 int textRight(const QLabel *aLabel)

@@ -22,7 +22,9 @@ namespace {
 double Contrast(const QColor &aFore, const QColor &aBack)
 {
     const auto luminance = [](const QColor &c) {
-        const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        const auto channel = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
         return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
     };
     const double a = luminance(aFore), b = luminance(aBack);
@@ -62,7 +64,9 @@ TEST_F(ScreenLayout, ThePortBoxesEndWithTheirColumn)
 {
     TAppConfig config(service);
     config.show();
-    const auto right = [](QWidget *w) { return w->geometry().right(); };
+    const auto right = [](QWidget *w) {
+        return w->geometry().right();
+    };
     EXPECT_EQ(right(config.edtCloudSvrPort), right(config.edtCloudDBRegName));
     EXPECT_EQ(right(config.edtCloudSvrPort), right(config.edtCloudDBId));
     EXPECT_EQ(config.edtCloudSvrPort->x(), config.edtCloudDBRegName->x());
