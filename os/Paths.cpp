@@ -83,32 +83,50 @@ QString whyNotPrivate(const QString &aDir)
     return QString();
 }
 
-// A folder of ours that others could only read (as earlier versions made it): nobody else can
-// have written into it, so closing it is enough. The folder itself is opened, never a link.
-void closeIfOnlyReadable(const QString &aDir)
+// Makes a missing folder private from the start; then tells whether it may be used as it is.
+QString whyNotUsable(const QString &aDir)
+{
+    if (!probe(noSlash(aDir)).Exists) {
+        QDir().mkpath(QFileInfo(noSlash(aDir)).absolutePath());
+        ::mkdir(QFile::encodeName(noSlash(aDir)).constData(), 0700);
+    }
+    return whyNotPrivate(aDir);
+}
+
+// What our programs keep in the runtime folder; a folder holding anything else is not one of ours.
+bool isOurEntry(const QString &aName)
+{
+    static const QStringList patterns = {QStringLiteral("mutex-*.lock"), QStringLiteral("host-*.sock"),
+                                         QStringLiteral("fonts.list"),   QStringLiteral(".fonts.list.*"),
+                                         QStringLiteral("windows"),      QStringLiteral("browser-profiles")};
+    for (const QString &p : patterns)
+        if (QDir::match(p, aName))
+            return true;
+    return false;
+}
+
+// Earlier versions made the fixed folder readable by others. Only a folder that is plainly one of
+// those (our name, ours, nobody else could write into it, nothing in it but what our programs put
+// there) is closed; any other is left as it is and passed over. The folder itself is changed
+// through a descriptor, never through a link.
+void closeOurEarlierFolder(const QString &aDir)
 {
     const TPathState s = probe(noSlash(aDir));
-    if (!s.Exists || !s.Directory || s.Link || s.Uid != ::geteuid() || s.Mode == 0700 || (s.Mode & 022) != 0)
+    if (!s.Exists || !s.Directory || s.Link || s.Uid != ::geteuid() || s.Mode == 0700 || (s.Mode & ~0755u) != 0 ||
+        (s.Mode & 0700) != 0700)
         return;
+    const QStringList entries =
+        QDir(aDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QString &e : entries)
+        if (!isOurEntry(e))
+            return;
     const int fd = ::open(QFile::encodeName(aDir).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return;
     struct stat st;
-    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid())
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 07777) == s.Mode)
         ::fchmod(fd, 0700);
     ::close(fd);
-}
-
-// Makes a missing folder private from the start; then tells whether it may be used.
-QString whyNotUsable(const QString &aDir)
-{
-    const QByteArray path = QFile::encodeName(noSlash(aDir));
-    if (!probe(noSlash(aDir)).Exists) {
-        QDir().mkpath(QFileInfo(noSlash(aDir)).absolutePath());
-        ::mkdir(path.constData(), 0700);
-    }
-    closeIfOnlyReadable(aDir);
-    return whyNotPrivate(aDir);
 }
 
 QSet<QString> gLogged;
@@ -137,6 +155,7 @@ QString privateFallback()
     QString why;
     if (fresh == gFresh.constEnd()) {
         // In sticky /tmp only we can replace our own entry.
+        closeOurEarlierFolder(fixed);
         why = whyNotUsable(fixed);
         if (why.isEmpty())
             return fixed;
@@ -177,7 +196,8 @@ void SetProgramDirOverride(const QString &aDir)
 QString RuntimeDir()
 {
     // Whoever set them, the variables may name a folder of another account (su keeps the
-    // caller's XDG_RUNTIME_DIR): each must pass the same rules as the fallback.
+    // caller's XDG_RUNTIME_DIR) or a shared one of the caller's (/run, /etc as root): each is used
+    // only as it stands, and never changed.
     for (const char *name : {"VANTORA_RUNTIME_DIR", "XDG_RUNTIME_DIR"}) {
         const QString dir = envDir(name);
         if (dir.isEmpty())

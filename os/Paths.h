@@ -11,9 +11,11 @@ void SetProgramDirOverride(const QString &aDir);
 // Per-user folders: runtime files (locks, sockets, lists) and configuration (keys, registry).
 // Overridable for tests through VANTORA_RUNTIME_DIR and VANTORA_CONFIG_DIR.
 // The runtime folder is $XDG_RUNTIME_DIR, else ${TMPDIR:-/tmp}/vantora-<uid>/, used only while it is
-// private: a folder (not a link), owned by the user, mode 0700; checked at every call (a folder of
-// the user's that others could only read is closed to 0700). When it is not private, the process
-// makes a fresh private folder beside it (vantora-<uid>-XXXXXX) and keeps to that.
+// private: a folder (not a link), owned by the user, mode 0700; checked at every call. A folder
+// named by a variable is used as it stands, never changed (a missing one is made private); only the
+// fixed vantora-<uid> as earlier versions made it (readable by others, holding only our files) is
+// closed to 0700. When it is not private, the process makes a fresh private folder beside it
+// (vantora-<uid>-XXXXXX) and keeps to that.
 QString RuntimeDir();
 QString UserConfigDir();
 

@@ -23,15 +23,18 @@ QString oneLine(QString aText)
     return aText;
 }
 
-// A string value of a desktop entry: the escapes its format knows.
+// A string value of a desktop entry: the escapes its format knows, so that a line break stays
+// inside its value.
 QString entryText(const QString &aText)
 {
     QString r;
     for (const QChar c : aText) {
         if (c == QLatin1Char('\\'))
             r += QStringLiteral("\\\\");
-        else if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
-            r += QLatin1Char(' ');
+        else if (c == QLatin1Char('\n'))
+            r += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\r'))
+            r += QStringLiteral("\\r");
         else if (c == QLatin1Char('\t'))
             r += QStringLiteral("\\t");
         else
@@ -45,7 +48,7 @@ QString execArg(const QString &aArg)
 {
     QString r = aArg;
     r.replace(QLatin1Char('%'), QStringLiteral("%%"));
-    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    static const QString reserved = QStringLiteral(" \t\n\r\"'\\><~|&;$*?#()`");
     bool quote = r.isEmpty();
     for (const QChar c : r)
         quote = quote || reserved.contains(c);
@@ -58,6 +61,24 @@ QString execArg(const QString &aArg)
         q += c;
     }
     return q + QLatin1Char('"');
+}
+
+// The program of an Exec line. GLib looks the program up before it turns "%%" into "%", so it
+// refuses an entry whose program path holds a '%'; such a program is started through env, which
+// GLib finds and which gets the path with its '%' back. env would take a path holding '=' for a
+// variable.
+bool programExec(const QString &aProgram, QString &aExec, QString &aErro)
+{
+    if (!aProgram.contains(QLatin1Char('%'))) {
+        aExec = execArg(aProgram);
+        return true;
+    }
+    if (aProgram.contains(QLatin1Char('='))) {
+        aErro = QStringLiteral("a desktop entry cannot start a program whose path holds both '%' and '=': ") + aProgram;
+        return false;
+    }
+    aExec = QStringLiteral("env ") + execArg(aProgram);
+    return true;
 }
 
 QString envDir(const char *aName)
@@ -148,22 +169,23 @@ bool SaveDesktopEntry(DesktopPlace aPlace, const QString &aName, const ShellLink
     // A comment that repeats the name is one the desktop's rules warn of.
     if (!aLink.Description.isEmpty() && aLink.Description != name)
         text += QStringLiteral("Comment=") + entryText(aLink.Description) + QLatin1Char('\n');
+    // Link entries (Type=Link) are refused by launchers that start applications only: a web address
+    // goes to the opener like a document.
+    QString exec;
     if (isWebAddress(aLink.Target)) {
-        text += QStringLiteral("Type=Link\nURL=") + entryText(aLink.Target.trimmed()) + QLatin1Char('\n');
+        exec = QStringLiteral("xdg-open ") + execArg(aLink.Target.trimmed());
+    } else if (isProgram(target)) {
+        if (!programExec(target, exec, aErro))
+            return false;
+        for (const QString &a : SplitCommandLine(aLink.Arguments))
+            exec += QLatin1Char(' ') + execArg(a);
     } else {
-        QString exec;
-        if (isProgram(target)) {
-            exec = execArg(target);
-            for (const QString &a : SplitCommandLine(aLink.Arguments))
-                exec += QLatin1Char(' ') + execArg(a);
-        } else {
-            exec = QStringLiteral("xdg-open ") + execArg(target);
-        }
-        text += QStringLiteral("Type=Application\nExec=") + entryText(exec) + QLatin1Char('\n');
-        const QString dir = LocalPath(aLink.WorkingDir);
-        if (!dir.isEmpty())
-            text += QStringLiteral("Path=") + entryText(dir) + QLatin1Char('\n');
+        exec = QStringLiteral("xdg-open ") + execArg(target);
     }
+    text += QStringLiteral("Type=Application\nExec=") + entryText(exec) + QLatin1Char('\n');
+    const QString dir = isWebAddress(aLink.Target) ? QString() : LocalPath(aLink.WorkingDir);
+    if (!dir.isEmpty())
+        text += QStringLiteral("Path=") + entryText(dir) + QLatin1Char('\n');
     const QString icon = iconOf(aLink, target);
     if (!icon.isEmpty())
         text += QStringLiteral("Icon=") + entryText(icon) + QLatin1Char('\n');

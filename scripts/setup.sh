@@ -5,7 +5,7 @@ packages=(
     qt6-base-dev qt6-webengine-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libpugixml-dev
     libzip-dev zipcmp zipmerge ziptool libsqlite3-dev unixodbc-dev unixodbc tdsodbc libgtest-dev
     libgmock-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth fonts-wqy-microhei ninja-build ccache
-    cmake g++ pkg-config strace desktop-file-utils zip unzip clang-format
+    cmake g++ pkg-config strace desktop-file-utils zip unzip clang-format libglib2.0-dev
 )
 missing=()
 for p in "${packages[@]}"; do

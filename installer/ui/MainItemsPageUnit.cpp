@@ -148,8 +148,17 @@ void TkvItemsPage::LayoutModules()
     const int itemRows = oneColumn ? items : (items >= 6 ? items / 2 + 1 : items);
     const int rowHeight = std::min(56, pnlItems->height() / std::max(1, itemRows + groups + 1));
     const int top0 = rowHeight / 2;
-    const int oneLeft = (pnlItems->width() - 12 * longest) / 2;
     if (oneColumn) {
+        // The column, from the captions of the groups and the boxes to the end of its widest text,
+        // stands in the middle under the title: measured, as the font draws it.
+        const int lead = groups > 0 ? 26 : 24;
+        int widest = 0;
+        for (int i = 0; i < items; ++i)
+            widest = std::max(widest, lblItem[i]->fontMetrics().horizontalAdvance(lblItem[i]->text()) +
+                                          (lblItem[i]->property("group").toBool() ? 10 : 0));
+        for (int g = 0; g < groups; ++g)
+            widest = std::max(widest, lblGroup[g]->fontMetrics().horizontalAdvance(lblGroup[g]->text()) - lead);
+        const int oneLeft = (pnlItems->width() - widest - lead) / 2 + lead;
         for (int g = 0; g < groups; ++g) {
             lblGroup[g]->move(std::max(0, oneLeft + 10 - 36), top0 + rowOfCaption[g] * rowHeight);
             lblGroup[g]->show();
@@ -220,7 +229,8 @@ void TkvItemsPage::UpdateNeededSize()
                         .toLongLong();
         }
     lblItemsFileSize->setText(size > 0 ? TkvLib::ConvertBytes(QStringLiteral("#0.00"), size) : QStringLiteral("0MB"));
-    lblItemsFileSize->adjustSize();
+    // Only as wide as its text; its height stays that of its line, or its text rises above the line.
+    lblItemsFileSize->resize(lblItemsFileSize->sizeHint().width(), lblItemsFileInfo1->height());
     lblItemsFileInfo2->setText(F(QStringLiteral("IDS_ITEMNEEDDISK"), {Wizard().StartPage->Drive()}));
     lblItemsFileInfo2->move(lblItemsFileSize->geometry().right() + 1 + 8, lblItemsFileInfo2->y());
     lblItemsSetupPath->setText(Wizard().StartPage->DiskInfoText() + QStringLiteral("(") +

@@ -332,7 +332,7 @@ TEST_F(InstLib, ShortcutsOnTheDesktopAndInTheStartMenu)
     EXPECT_EQ(link.WorkingDir, QStringLiteral("HTTP://shop.example/x"));
     EXPECT_EQ(link.IconFile, QStringLiteral("i.ico"));
     EXPECT_TRUE(FDir.ReadFile(QStringLiteral("Desktop/mirnel-web.desktop"))
-                    .contains(QStringLiteral("Type=Link\nURL=HTTP://shop.example/x\n")));
+                    .contains(QStringLiteral("Type=Application\nExec=xdg-open HTTP://shop.example/x\n")));
 
     // Names from the configuration stay inside the shell folder.
     EXPECT_FALSE(TkvLib::CreateDesktopLink(target, QStringLiteral("..\\escape"), QString(), QString()));

@@ -115,9 +115,27 @@ TEST_F(RuntimeFallback, AMissingFolderIsMadePrivate)
 TEST_F(RuntimeFallback, AFolderOfTheUserThatOthersCouldOnlyReadIsClosed)
 {
     makeDir(FixedNoSlash(), 0755);
+    makeDir(Fixed() + QStringLiteral("windows"), 0700);
+    QFile list(Fixed() + QStringLiteral("fonts.list"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.close();
     EXPECT_EQ(RuntimeDir(), Fixed());
     EXPECT_EQ(modeOf(FixedNoSlash()), 0700u);
     EXPECT_TRUE(FLog.Lines().isEmpty());
+}
+
+// The same folder holding something our programs never put there is not plainly ours: it is left as
+// it is and passed over.
+TEST_F(RuntimeFallback, AReadableFolderHoldingAnythingElseIsLeftAsItIs)
+{
+    makeDir(FixedNoSlash(), 0755);
+    QFile other(Fixed() + QStringLiteral("notes.txt"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    ExpectFresh(RuntimeDir());
+    EXPECT_EQ(modeOf(FixedNoSlash()), 0755u);
+    EXPECT_EQ(QDir(Fixed()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("notes.txt")});
 }
 
 struct TPlanted
@@ -256,9 +274,12 @@ TEST_P(RuntimeFromTheEnvironment, AFolderThatBreaksTheRulesIsPassedOver)
     const QString other = FTmp.path() + QStringLiteral("/victim-private");
     makeDir(other, 0700);
     bad.Plant(dir, other);
+    const unsigned mode = modeOf(dir);
     ::setenv(source.Variable, QFile::encodeName(dir).constData(), 1);
 
     EXPECT_EQ(RuntimeDir(), Fixed());
+    EXPECT_EQ(modeOf(dir), mode);
+    EXPECT_EQ(modeOf(other), 0700u);
     NamedMutex lock(QStringLiteral("VantoraClient"));
     EXPECT_TRUE(lock.TryAcquire());
     EXPECT_TRUE(NamedMutex::LockFile(QStringLiteral("VantoraClient")).startsWith(Fixed()));
@@ -284,6 +305,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, RuntimeFromTheEnvironment,
                                                                          [](const QString &aDir, const QString &) {
                                                                              makeDir(aDir, 0777);
                                                                          }},
+                                                              TBadFolder{"OursButReadableByOthers",
+                                                                         [](const QString &aDir, const QString &) {
+                                                                             makeDir(aDir, 0755);
+                                                                         }},
                                                               TBadFolder{
                                                                   "ALinkToAFolderOfTheUser",
                                                                   [](const QString &aDir, const QString &aOther) {
@@ -298,12 +323,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, RuntimeFromTheEnvironment,
                              return std::string(std::get<0>(aInfo.param).Name) + std::get<1>(aInfo.param).Name;
                          });
 
-// The first source that passes is used: a refused VANTORA_RUNTIME_DIR falls to XDG_RUNTIME_DIR; a
-// missing folder is made private, one of ours that others could only read is closed.
-TEST_F(RuntimeFallback, TheVariablesAreTriedInTurnAndAFolderOfOursIsMadePrivate)
+// The first source that passes is used: a refused VANTORA_RUNTIME_DIR falls to XDG_RUNTIME_DIR, and
+// neither is changed; a missing folder is made private.
+TEST_F(RuntimeFallback, TheVariablesAreTriedInTurnAndAMissingFolderIsMadePrivate)
 {
     const QString xdg = FTmp.path() + QStringLiteral("/xdg");
-    makeDir(xdg, 0755);
+    makeDir(xdg, 0700);
     const QString given = FTmp.path() + QStringLiteral("/given");
     makeDir(given, 0777);
     ::setenv("XDG_RUNTIME_DIR", QFile::encodeName(xdg).constData(), 1);

@@ -16,6 +16,8 @@ TempProgramDir::TempProgramDir()
     os::Registry::SetStoreDir(Path() + QStringLiteral("registry/"));
     QDir().mkpath(Path() + QStringLiteral("config"));
     QDir().mkpath(Path() + QStringLiteral("run"));
+    // A runtime folder named by a variable is used only while it is private.
+    QFile::setPermissions(Path() + QStringLiteral("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // The installer root, the desktop and the user's data folder (menu entries, fonts).
     ::setenv("MIRNEL_ROOT", QFile::encodeName(Path() + QStringLiteral("mirnel")).constData(), 1);
     ::setenv("XDG_DATA_HOME", QFile::encodeName(Path() + QStringLiteral("data")).constData(), 1);

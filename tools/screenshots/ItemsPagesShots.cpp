@@ -13,6 +13,11 @@ namespace {
 void SeedGoods(testsupport::FakeBackOffice &bo, qint64 aSoftId, const QString &aMrch, const QString &aShop)
 {
     const QString keys = QStringLiteral("%1,16,'%2','%3'").arg(aSoftId).arg(aMrch, aShop);
+    // The item dialogs shot before seeded groups of their own under the same ids.
+    bo.Seed(QStringLiteral("delete from ecp_t_item_classify where soft_id=%1 and plat_id=16 and mrch_id='%2' and "
+                           "shop_id='%3'")
+                .arg(aSoftId)
+                .arg(aMrch, aShop));
     bo.Seed(QStringLiteral("insert into ecp_t_item_classify(soft_id,plat_id,mrch_id,shop_id,classify_id,"
                            "classify_name) values(%1,'1201','夏季新品'),(%1,'1202','上衣'),(%1,'1203','裤装'),"
                            "(%1,'1204','鞋袜')")

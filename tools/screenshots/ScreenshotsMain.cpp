@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
@@ -220,5 +221,11 @@ int main(int argc, char *argv[])
     }
     GFailures += ShootUpdaterPages(GOutDir);
     GFailures += ShootInstallerWizard(GOutDir);
+    // The sample data come from the tests' substitutes, which report a failed seeding as a test
+    // failure: shots of a half-made fixture are no proof of a layout.
+    if (::testing::UnitTest::GetInstance()->Failed()) {
+        std::fprintf(stderr, "the sample data could not be prepared\n");
+        ++GFailures;
+    }
     return GFailures == 0 ? 0 : 1;
 }

@@ -224,7 +224,6 @@ void TOXAItems::FormResize()
     const int quarter = (r.width() - half) / 2;
     pnlApyUnLineColorView->setGeometry(half, 32, quarter - 1, qMax(0, apply - 32));
     pnlApyUnLineSizeView->setGeometry(half + quarter, 32, r.width() - half - quarter, qMax(0, apply - 32));
-    pnlMoreTools->setGeometry(r.width() - KMoreWidth, KHeadHeight, KMoreWidth, r.height() - KHeadHeight);
     const std::pair<TKvListView *, QWidget *> views[] = {{FSpuView, pnlOnLineView},
                                                          {FSkusView, pnlApySkuView},
                                                          {FUnLineClsView, pnlUnLineClsView},
@@ -236,6 +235,9 @@ void TOXAItems::FormResize()
     for (TKvListView *v :
          {FSpuView, FSkusView, FUnLineClsView, FUnLineItemView, FUnLineItemColorView, FUnLineItemCMView})
         v->AlignLayout();
+    // Down to the list's foot, whose pager it would cut.
+    const int tools = pnlOnLineView->y() + FSpuView->height() - FSpuView->pnFoot->height() - KHeadHeight;
+    pnlMoreTools->setGeometry(r.width() - KMoreWidth, KHeadHeight, KMoreWidth, qMax(0, tools));
 }
 
 void TOXAItems::FormShow()

@@ -21,6 +21,8 @@ namespace {
 
 constexpr TColor KHeadColor = 13929531;
 constexpr TColor KTabFont = 14856572;
+// Near white: the paler blue of the version line is not readable as a tab caption on the header.
+constexpr TColor KTabIdleFont = 16577256;
 constexpr TColor KShopFont = 15789805;
 constexpr TColor KMinBack = 12151076;
 constexpr int KWidth = 900, KHeight = 706, KHead = 90, KFoot = 33;
@@ -111,7 +113,7 @@ TKvMain::TKvMain(IAppWindowsService &aService, QWidget *aParent)
         l->setGeometry(left, KHead - 36 - 1, 100, 36);
         l->setAlignment(Qt::AlignCenter);
         l->setFont(tabFont);
-        l->SetFontColor(KTabFont);
+        l->SetFontColor(KTabIdleFont);
         l->setCursor(Qt::PointingHandCursor);
         connect(l, &TKvLabel::Clicked, this, &TKvMain::tab1Click);
         connect(l, &TKvLabel::MouseEnter, this, [this](TKvLabel *aTab) {
@@ -120,7 +122,7 @@ TKvMain::TKvMain(IAppWindowsService &aService, QWidget *aParent)
         });
         connect(l, &TKvLabel::MouseLeave, this, [this](TKvLabel *aTab) {
             if (aTab != FCurrTab)
-                aTab->SetFontColor(KTabFont);
+                aTab->SetFontColor(KTabIdleFont);
         });
         *t.Tab = l;
         left += 100;
@@ -306,7 +308,7 @@ void TKvMain::tab1Click(TKvLabel *aTab)
     if (!aTab || aTab->Tag == FTabIndex)
         return;
     if (FCurrTab)
-        FCurrTab->SetFontColor(KTabFont);
+        FCurrTab->SetFontColor(KTabIdleFont);
     FCurrTab = aTab;
     FTabIndex = aTab->Tag;
     aTab->SetFontColor(KWhite);

@@ -35,9 +35,10 @@ TEdit *Input(const char *aName, QWidget *aParent, int aLeft, int aTop, int aWidt
     return e;
 }
 
+// In the right-hand column, as wide as the boxes above and below it.
 QSpinBox *PortInput(const char *aName, QWidget *aParent, int aLeft, int aTop)
 {
-    auto *e = Input<QSpinBox>(aName, aParent, aLeft, aTop);
+    auto *e = Input<QSpinBox>(aName, aParent, aLeft, aTop, 176);
     e->setRange(0, 999999); // at most 6 digits
     e->setButtonSymbols(QAbstractSpinBox::NoButtons);
     return e;
