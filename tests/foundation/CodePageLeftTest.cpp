@@ -64,6 +64,7 @@ TEST(CodePageLeft, TextsAreCountedAsTheServerKeepsThemInTheColumnsCodePage)
         EXPECT_EQ(fitted, c.Fitted) << c.Name << ": kept " << fitted.size() << " of " << c.Fitted.size() << " units";
         EXPECT_EQ(cut, c.Fitted != c.Text) << c.Name;
     }
-    EXPECT_EQ(TkvLibDate::AnsiLeft(kFace.repeated(2) + kRoad.repeated(150), 200), kFace.repeated(2) + kRoad.repeated(98))
+    EXPECT_EQ(TkvLibDate::AnsiLeft(kFace.repeated(2) + kRoad.repeated(150), 200),
+              kFace.repeated(2) + kRoad.repeated(98))
         << "the ANSI page is GBK";
 }
