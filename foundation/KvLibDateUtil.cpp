@@ -289,33 +289,36 @@ qsizetype TkvLibDate::AppendSqlStr(QString &aOut, QStringView aText)
     return nuls;
 }
 
-QString TkvLibDate::AnsiLeft(const QString &aText, int aBytes, bool *aCut)
+QString TkvLibDate::CodePageLeft(const QString &aText, int aBytes, int aCodePage, bool *aCut)
 {
     if (aCut)
         *aCut = false;
-    // No character takes more than two bytes of GBK.
-    if (aText.size() * 2 <= aBytes)
+    if (aText.size() * qsizetype(os::CodePageMaxUnitBytes(aCodePage)) <= aBytes)
         return aText;
-    const QByteArray bytes = AnsiEncode(aText);
-    if (bytes.size() <= aBytes)
-        return aText;
-    // Each character is one GBK character (one byte below 0x80, two from a lead byte on): count
-    // the whole ones that fit, then keep as many of the text's characters.
-    qsizetype at = 0, chars = 0;
-    while (at < bytes.size()) {
-        const int len = static_cast<unsigned char>(bytes[at]) >= 0x81 ? 2 : 1;
-        if (at + len > aBytes)
-            break;
-        at += len;
-        ++chars;
-    }
-    qsizetype units = 0;
-    for (; chars > 0 && units < aText.size(); --chars)
-        units +=
+    const std::vector<quint8> bytes = os::CodePageUnitBytes(aText, aCodePage);
+    qsizetype used = 0, units = 0;
+    while (units < aText.size()) {
+        // A pair is kept or cut whole.
+        const qsizetype n =
             aText[units].isHighSurrogate() && units + 1 < aText.size() && aText[units + 1].isLowSurrogate() ? 2 : 1;
+        qsizetype need = bytes[size_t(units)];
+        if (n == 2)
+            need += bytes[size_t(units) + 1];
+        if (used + need > aBytes)
+            break;
+        used += need;
+        units += n;
+    }
+    if (units == aText.size())
+        return aText;
     if (aCut)
         *aCut = true;
     return aText.left(units);
+}
+
+QString TkvLibDate::AnsiLeft(const QString &aText, int aBytes, bool *aCut)
+{
+    return CodePageLeft(aText, aBytes, 936, aCut);
 }
 
 QString TkvLibDate::GetTagStr(const QString &aSrc, const QString &aTag1, const QString &aTag2)

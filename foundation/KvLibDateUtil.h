@@ -58,8 +58,11 @@ public:
     // The same appended to aOut, unlogged; the count of NULs left out. The driver sends a statement
     // as a C string: a NUL would end it inside the literal.
     static qsizetype AppendSqlStr(QString &aOut, QStringView aText);
-    // The text cut to at most aBytes bytes of the ANSI code page (GBK), never inside a character
-    // (a character GBK cannot hold counts as its "?"); aCut tells whether anything was cut.
+    // The text cut to at most aBytes bytes of code page aCodePage as SQL Server keeps it in a
+    // char/varchar column (os::CodePageUnitBytes: each UTF-16 unit the page lacks is a "?"; an
+    // unknown page counts high), never inside a surrogate pair; aCut tells whether anything was cut.
+    static QString CodePageLeft(const QString &aText, int aBytes, int aCodePage, bool *aCut = nullptr);
+    // The same for the ANSI code page (GBK, 936).
     static QString AnsiLeft(const QString &aText, int aBytes, bool *aCut = nullptr);
     // The text after the first aTag1 up to the next aTag2; empty when a tag is missing.
     static QString GetTagStr(const QString &aSrc, const QString &aTag1, const QString &aTag2);

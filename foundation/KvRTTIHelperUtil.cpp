@@ -2,6 +2,7 @@
 
 #include "foundation/KvLibDateUtil.h"
 #include "foundation/KvLibUtil.h"
+#include "os/AnsiCodePage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,7 +65,8 @@ struct TTextNote
 
 void appendQuoted(QString &aOut, const QString &aText, const TKvColumnWidths::TWidth *aWidth, TTextNote &aNote)
 {
-    if (!aWidth || aWidth->Size <= 0 || aText.size() <= aWidth->Size / 2) {
+    if (!aWidth || aWidth->Size <= 0 ||
+        aText.size() * (aWidth->Wide ? 1 : os::CodePageMaxUnitBytes(aWidth->CodePage)) <= aWidth->Size) {
         aNote.Nuls += TkvLibDate::AppendSqlStr(aOut, aText);
         return;
     }
@@ -505,7 +507,7 @@ QString TKvRttiHelper::FitText(const QString &aText, const TKvColumnWidths::TWid
     if (aWidth.Size <= 0)
         return aText;
     if (!aWidth.Wide)
-        return TkvLibDate::AnsiLeft(aText, aWidth.Size, &aCut);
+        return TkvLibDate::CodePageLeft(aText, aWidth.Size, aWidth.CodePage, &aCut);
     if (aText.size() <= aWidth.Size)
         return aText;
     aCut = true;

@@ -17,8 +17,10 @@ class TKvColumnWidths
 public:
     struct TWidth
     {
-        int Size = 0;      // bytes of the database's code page (GBK); UTF-16 units when Wide
+        int Size = 0;      // bytes of the column's code page; UTF-16 units when Wide
         bool Wide = false; // nchar, nvarchar
+        // The column's code page (936 GBK, 65001 UTF-8, ...); 0 unknown: texts are counted high.
+        int CodePage = 936;
     };
     void Set(const QString &aTable, const QString &aColumn, TWidth aWidth);
     // Every column of aTable replaced by aFrom's, when aFrom has the table.

@@ -64,27 +64,56 @@ QString TColumnWidths::Fit(const QString &aTable, const QString &aColumn, const 
 
 QString TColumnWidths::CatalogSql()
 {
-    return QStringLiteral("select table_name,column_name,data_type,character_maximum_length,character_octet_length "
-                          "from information_schema.columns where table_name like 'ecp!_t!_%' escape '!' and "
-                          "data_type in ('char','varchar','nchar','nvarchar')");
+    // Upper-case catalog names: a case-sensitive database knows no other spelling.
+    return QStringLiteral(
+        "select TABLE_SCHEMA,TABLE_NAME,COLUMN_NAME,DATA_TYPE,CHARACTER_MAXIMUM_LENGTH,CHARACTER_OCTET_LENGTH,"
+        "COLLATION_NAME,COLLATIONPROPERTY(COLLATION_NAME,'CodePage') as CODE_PAGE "
+        "from INFORMATION_SCHEMA.COLUMNS where TABLE_NAME like 'ecp!_t!_%' escape '!' and "
+        "DATA_TYPE in ('char','varchar','nchar','nvarchar') and TABLE_SCHEMA in (SCHEMA_NAME(),'dbo') "
+        "order by TABLE_NAME,case when TABLE_SCHEMA=SCHEMA_NAME() then 0 else 1 end,ORDINAL_POSITION");
+}
+
+bool TColumnWidths::Read(IConnection &aConn, TKvColumnWidths &aWidths, QString &aErro)
+{
+    aWidths = Scripted();
+    TKvMemTable cat;
+    bool read;
+    {
+        std::lock_guard<std::recursive_mutex> g(aConn.Lock());
+        aConn.SetStatementTimeout(CatalogTimeout);
+        read = aConn.Query(CatalogSql(), cat, aErro);
+        aConn.SetStatementTimeout(0);
+    }
+    if (!read)
+        return false;
+    TKvColumnWidths found;
+    QHash<QString, QString> schemaOf; // by lower-case table: the schema its first row came from
+    for (int r = 0; r < cat.RecordCount(); ++r) {
+        const QString schema = cat.Value(r, 0).toString();
+        const QString table = cat.Value(r, 1).toString();
+        const QString taken = schemaOf.value(table.toLower(), schema);
+        schemaOf.insert(table.toLower(), taken);
+        if (taken.compare(schema, Qt::CaseInsensitive) != 0)
+            continue; // the table of the other schema: not the one the client's statements reach
+        const bool wide = cat.Value(r, 3).toString().startsWith(QLatin1Char('n'), Qt::CaseInsensitive);
+        // -1: max, no width to keep to.
+        const int size = cat.Value(r, wide ? 4 : 5).toInt();
+        int codePage = cat.Value(r, 7).toInt();
+        if (codePage <= 0 && cat.Value(r, 6).toString().contains(QLatin1String("_UTF8"), Qt::CaseInsensitive))
+            codePage = 65001;
+        found.Set(table, cat.Value(r, 2).toString(), {size > 0 ? size : 0, wide, qMax(0, codePage)});
+    }
+    for (const QString &t : found.Tables())
+        aWidths.TakeTable(found, t);
+    return true;
 }
 
 bool TColumnWidths::Load(IConnection &aConn, QString &aErro)
 {
-    auto widths = std::make_shared<TKvColumnWidths>(Scripted());
-    TKvMemTable cat;
-    const bool read = aConn.Query(CatalogSql(), cat, aErro);
-    if (read) {
-        TKvColumnWidths found;
-        for (int r = 0; r < cat.RecordCount(); ++r) {
-            const bool wide = cat.Value(r, 2).toString().startsWith(QLatin1Char('n'), Qt::CaseInsensitive);
-            // -1: max, no width to keep to.
-            const int size = cat.Value(r, wide ? 3 : 4).toInt();
-            found.Set(cat.Value(r, 0).toString(), cat.Value(r, 1).toString(), {size > 0 ? size : 0, wide});
-        }
-        for (const QString &t : found.Tables())
-            widths->TakeTable(found, t);
-    } else {
+    auto widths = std::make_shared<TKvColumnWidths>();
+    const bool read = Read(aConn, *widths, aErro);
+    if (!read) {
+        *widths = Scripted();
         TkvLib::Log(QStringLiteral("[DM]读取数据库的列宽失败，按客户端的建表脚本：") + aErro, true);
     }
     TKvRttiHelper::SetColumnWidths(std::move(widths));

@@ -20,12 +20,17 @@ public:
     // The catalog's widths over the scripted ones, read on aConn and installed for the builder.
     // False (with the scripted widths installed) when the catalog cannot be read.
     static bool Load(IConnection &aConn, QString &aErro);
+    // The same without installing: aWidths gets the scripted widths with the catalog's over them.
+    static bool Read(IConnection &aConn, TKvColumnWidths &aWidths, QString &aErro);
     // aText fitted to the column as the builder fits it (the installed widths, else the scripted);
     // a cut is logged with aRow, the row's key as the log should name it.
     static QString Fit(const QString &aTable, const QString &aColumn, const QString &aText,
                        const QString &aRow = QString());
-    // The catalog query: the client's text columns with their widths.
+    // The catalog query: the client's text columns with their widths and code pages, in the
+    // schema its unqualified names resolve to (the login's own, else dbo), the own schema's first.
     static QString CatalogSql();
+    // Seconds the catalog read may take: it runs inside the connect, under the connection's lock.
+    static constexpr int CatalogTimeout = 5;
 };
 
 } // namespace vantora

@@ -149,7 +149,7 @@ bool TDM::SQLiteConn(QString &aResult, const QString &aDBFile, IConnection *aSql
 }
 
 bool TDM::SQLServerConn(QString &aResult, const QString &aHost, const QString &aUser, const QString &aPwd,
-                        const QString &aDatabase, IConnection *aConn)
+                        const QString &aDatabase, IConnection *aConn, bool aInstallWidths)
 {
     IConnection &c = Conn(aConn);
     std::lock_guard<std::recursive_mutex> g(c.Lock());
@@ -175,7 +175,8 @@ bool TDM::SQLServerConn(QString &aResult, const QString &aHost, const QString &a
         if (!optionsOrClose(*this, c, QStringLiteral("连接数据库失败："), secrets, aResult))
             return false;
         QString unread; // logged; the client's own widths serve then
-        TColumnWidths::Load(c, unread);
+        if (aInstallWidths)
+            TColumnWidths::Load(c, unread);
         return true;
     } catch (const std::exception &e) {
         aResult = QStringLiteral("连接数据库失败：") + MaskCredentials(QString::fromUtf8(e.what()), secrets);

@@ -47,8 +47,9 @@ public:
 
     // aReadOnly: the file is only read (the upgrade's script files).
     bool SQLiteConn(QString &aResult, const QString &aDBFile, IConnection *aSqlConn = nullptr, bool aReadOnly = false);
+    // aInstallWidths false (a trial of other settings): the running client's column widths stay.
     bool SQLServerConn(QString &aResult, const QString &aHost, const QString &aUser, const QString &aPwd,
-                       const QString &aDatabase, IConnection *aConn = nullptr);
+                       const QString &aDatabase, IConnection *aConn = nullptr, bool aInstallWidths = true);
     // A closed connection, or one whose link was found dead, is opened again with its values.
     bool CheckConn(QString &aResult, IConnection *aConn = nullptr);
     // Session options of every new SQL Server login, so that the client's date literals

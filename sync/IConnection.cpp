@@ -24,6 +24,15 @@ QString IConnection::Param(const QString &aName) const
     return QString();
 }
 
+int IConnection::StatementTimeout() const
+{
+    if (FStatementTimeout > 0)
+        return FStatementTimeout;
+    bool ok = false;
+    const int v = Param(QStringLiteral("QueryTimeout")).toInt(&ok);
+    return ok && v > 0 ? v : 0;
+}
+
 bool IConnection::StartTransaction(QString &aErro)
 {
     FInTransaction = DoStartTransaction(aErro);

@@ -23,6 +23,13 @@ public:
     QString Param(const QString &aName) const; // case-insensitive name; empty when absent
     const QStringList &Params() const { return FParams; }
 
+    // Seconds each statement may run (0: no bound): the bound of SetStatementTimeout while one is
+    // set, else the "QueryTimeout" parameter.
+    int StatementTimeout() const;
+    // A bound of its own for the statements that follow, 0 back to "QueryTimeout": a short read
+    // done while the connection's lock is held must not hold it for the long bound. Under Lock().
+    void SetStatementTimeout(int aSeconds) { FStatementTimeout = aSeconds; }
+
     virtual bool Connected() = 0;
     virtual bool Open(QString &aErro) = 0;
     virtual bool Close(QString &aErro) = 0;
@@ -64,6 +71,7 @@ private:
     QStringList FParams;
     std::recursive_mutex FLock;
     bool FInTransaction = false;
+    int FStatementTimeout = 0;
     TFailure FLastFailure = TFailure::Other;
 };
 

@@ -560,7 +560,7 @@ bool OdbcConnection::Exec(const QString &aSql, QString &aErro)
     if (closed(FDbc, aErro))
         return false;
     return OnStatement([&](const Stmt &st) {
-        if (const SQLULEN t = seconds(*this, "QueryTimeout"))
+        if (const SQLULEN t = SQLULEN(StatementTimeout()))
             SQLSetStmtAttr(st.H(), SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(t), 0);
         auto sql = wide(aSql);
         if (!ok(SQLExecDirectW(st.H(), sql.data(), SQL_NTS))) {
@@ -575,7 +575,7 @@ bool OdbcConnection::Query(const QString &aSql, TKvMemTable &aData, QString &aEr
 {
     if (closed(FDbc, aErro))
         return false;
-    return OnStatement([&](const Stmt &st) { return fetch(st, seconds(*this, "QueryTimeout"), aSql, aData, aErro); });
+    return OnStatement([&](const Stmt &st) { return fetch(st, SQLULEN(StatementTimeout()), aSql, aData, aErro); });
 }
 
 bool OdbcConnection::SetAutoCommit(bool aOn, QString &aErro)

@@ -6,7 +6,7 @@ namespace vantora {
 // A connection to MS SQL Server through the ODBC driver manager, by default with the FreeTDS
 // driver. Every call is the wide-character form, so texts travel as UTF-16 and Chinese text
 // reaches the server intact. Statements are sent unchanged. The parameters "LoginTimeout" and
-// "QueryTimeout" (seconds, 0 none) bound the login and each statement.
+// "QueryTimeout" (seconds, 0 none) bound the login and each statement (IConnection::StatementTimeout).
 class OdbcConnection : public IConnection
 {
 public:

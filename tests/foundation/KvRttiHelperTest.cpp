@@ -195,7 +195,7 @@ struct TWidthsInstalled
 };
 
 const QString kRoad = QStringLiteral("路");             // two bytes of GBK
-const QString kFace = QString::fromUcs4(U"\U0001F600"); // no GBK form: one "?"
+const QString kFace = QString::fromUcs4(U"\U0001F600"); // no GBK form: "??"
 
 } // namespace
 
@@ -213,7 +213,7 @@ TEST(KvRttiHelper, TextsAreCutToTheColumnsBytesAtWholeCharacters)
         {"ascii", QStringLiteral("abcd"), 3, QStringLiteral("abc")},
         {"two bytes each", kRoad.repeated(150), 200, kRoad.repeated(100)},
         {"never half a character", QLatin1Char('a') + kRoad.repeated(3), 4, QLatin1Char('a') + kRoad},
-        {"a character without GBK form is one byte", kFace.repeated(3) + kRoad, 3, kFace.repeated(3)},
+        {"a character without GBK form is a '?' per UTF-16 unit", kFace.repeated(3) + kRoad, 5, kFace.repeated(2)},
         {"mixed at the edge", kRoad + QStringLiteral("ab") + kRoad, 5, kRoad + QStringLiteral("ab")},
     };
     for (const TCase &c : cases) {
@@ -245,6 +245,19 @@ TEST(KvRttiHelper, TheBuilderCutsTextsToTheInstalledWidths)
     EXPECT_TRUE(TKvRttiHelper::GetAdpterSql(o, QStringLiteral("other"), QStringLiteral("plat_id"), QString(), 0, res)
                     .contains(kRoad.repeated(3)))
         << "a table without widths is written as it is";
+}
+
+TEST(KvRttiHelper, TheBuilderCountsTextsInTheColumnsCodePage)
+{
+    TKvColumnWidths widths;
+    widths.Set(QStringLiteral("t_order"), QStringLiteral("buyer"), {200, false, 65001});
+    const TWidthsInstalled installed(widths);
+    TRow o;
+    o.buyer = kRoad.repeated(70); // 140 bytes of GBK, 210 of UTF-8
+    QString res;
+    const QString sql =
+        TKvRttiHelper::GetAdpterSql(o, QStringLiteral("t_order"), QStringLiteral("soft_id"), QString(), 0, res);
+    EXPECT_TRUE(sql.contains(QLatin1Char('\'') + kRoad.repeated(66) + QLatin1Char('\''))) << sql.toStdString();
 }
 
 TEST(KvRttiHelper, ANulNeverReachesTheStatement)

@@ -93,8 +93,9 @@ bool keywordBeforeParen(const QString &w)
 
 bool knownFunction(const QString &w)
 {
-    static const QStringList f = {"count", "sum",   "min",   "max",   "avg",     "ifnull", "coalesce",
-                                  "abs",   "upper", "lower", "right", "getdate", "cast",   "charindex"};
+    static const QStringList f = {
+        "count", "sum",   "min",   "max",     "avg",  "ifnull",    "coalesce",    "abs",
+        "upper", "lower", "right", "getdate", "cast", "charindex", "schema_name", "collationproperty"};
     return f.contains(w);
 }
 
@@ -644,7 +645,16 @@ QString TParser::Translate(const Toks &t) const
             unknown(QStringLiteral("T-SQL word ") + k.T);
         if (w == QLatin1String("information_schema") && i + 2 < t.size() && t[i + 1].Is(".") &&
             t[i + 2].Is("columns")) {
-            out << CatalogColumnsSql();
+            bool caseSensitive;
+            {
+                std::lock_guard<std::mutex> g(FState.Lock);
+                caseSensitive = FState.Collation.contains(QLatin1String("_CS_"), Qt::CaseInsensitive);
+            }
+            // A case-sensitive database knows the view only as it is spelt.
+            if (caseSensitive && (k.T != QLatin1String("INFORMATION_SCHEMA") || t[i + 2].T != QLatin1String("COLUMNS")))
+                out << QStringLiteral("\"Invalid object name '%1.%2'.\"").arg(k.T, t[i + 2].T);
+            else
+                out << CatalogColumnsSql();
             i += 2;
             continue;
         }
@@ -789,6 +799,23 @@ void charindexFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_int64(ctx, hay.indexOf(needle, 0, Qt::CaseInsensitive) + 1);
 }
 
+// The login's default schema.
+void schemaNameFunction(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    sqlite3_result_text(ctx, "dbo", -1, SQLITE_STATIC);
+}
+
+// COLLATIONPROPERTY(name, 'CodePage'); null for any other property or an unknown collation.
+void collationPropertyFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const QString name = fromValue(argv[0]).toString();
+    const int page = CollationCodePage(name);
+    if (fromValue(argv[1]).toString().compare(QLatin1String("CodePage"), Qt::CaseInsensitive) == 0 && page > 0)
+        sqlite3_result_int(ctx, page);
+    else
+        sqlite3_result_null(ctx);
+}
+
 void getdateFunction(sqlite3_context *ctx, int, sqlite3_value **)
 {
     const auto *clock = static_cast<const os::Clock *>(sqlite3_user_data(ctx));
@@ -830,6 +857,10 @@ void prepareHandle(sqlite3 *aDb)
     sqlite3_create_collation_v2(aDb, "tsql", SQLITE_UTF8, nullptr, tsqlCollation, nullptr);
     sqlite3_create_function_v2(aDb, "tsql_right", 2, SQLITE_UTF8, nullptr, rightFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(aDb, "charindex", 2, SQLITE_UTF8, nullptr, charindexFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(aDb, "schema_name", 0, SQLITE_UTF8, nullptr, schemaNameFunction, nullptr, nullptr,
+                               nullptr);
+    sqlite3_create_function_v2(aDb, "collationproperty", 2, SQLITE_UTF8, nullptr, collationPropertyFunction, nullptr,
+                               nullptr, nullptr);
     PrepareFit(aDb);
 }
 
@@ -958,11 +989,15 @@ private:
     bool Run(const QString &aSql, vantora::TKvMemTable *aData, QString &aErro)
     {
         FakeBackOffice::TStatementHook hook;
+        QString collation;
         {
             std::lock_guard<std::mutex> g(FState->Lock);
-            if (FState->RecordBatches)
+            if (FState->RecordBatches) {
                 FState->Batches << aSql;
+                FState->Timeouts << StatementTimeout();
+            }
             hook = FState->StatementHook;
+            collation = FState->Collation;
         }
         if (!Connected()) {
             aErro = kPrefix + QStringLiteral("connection is closed");
@@ -982,7 +1017,7 @@ private:
         }
         QString received;
         TOwnWork looked;
-        const bool whole = Received(aSql, received, aErro);
+        const bool whole = Received(aSql, collation, received, aErro);
         looked.Count(); // the server's own reading of the batch
         if (!whole)
             return false;
@@ -997,9 +1032,9 @@ private:
     }
 
     // The batch as the server takes it: it ends at a NUL (the driver sends it as a C string), and its
-    // literals, none of them N'', are texts of the database's code page (a character GBK cannot hold
-    // is '?'). A batch that ends inside a literal is refused.
-    static bool Received(const QString &aSql, QString &aReceived, QString &aErro)
+    // literals, none of them N'', are texts of the code page of the database's collation (what it
+    // cannot hold is '?'). A batch that ends inside a literal is refused.
+    static bool Received(const QString &aSql, const QString &aCollation, QString &aReceived, QString &aErro)
     {
         const qsizetype nul = aSql.indexOf(QChar(0));
         const QStringView sent = nul < 0 ? QStringView(aSql) : QStringView(aSql).left(nul);
@@ -1015,7 +1050,7 @@ private:
             }
         }
         const bool ascii = std::all_of(sent.begin(), sent.end(), [](QChar c) { return c.unicode() < 0x80; });
-        aReceived = ascii ? sent.toString() : os::AnsiDecode(os::AnsiEncode(sent.toString()));
+        aReceived = ascii ? sent.toString() : ServerText(sent.toString(), aCollation);
         return true;
     }
 
@@ -1306,6 +1341,13 @@ FakeBackOffice::FakeBackOffice(const os::Clock *aClock)
 {
     FState->File = FDir.filePath(QStringLiteral("backoffice.db"));
     FState->Clock = aClock;
+    // The catalogue answers before any table is made, as a server's does.
+    vantora::SqliteConnection c;
+    QString erro;
+    if (!openPlain(c, FState->File, erro))
+        ADD_FAILURE() << "the substitute back office cannot be made: " << erro.toStdString();
+    else
+        PrepareCatalog(c.Handle());
 }
 
 FakeBackOffice::~FakeBackOffice() = default;
@@ -1412,6 +1454,42 @@ QStringList FakeBackOffice::Batches() const
 {
     std::lock_guard<std::mutex> g(FState->Lock);
     return FState->Batches;
+}
+
+QList<int> FakeBackOffice::BatchTimeouts() const
+{
+    std::lock_guard<std::mutex> g(FState->Lock);
+    return FState->Timeouts;
+}
+
+void FakeBackOffice::SetCollation(const QString &aCollation)
+{
+    if (!KnownCollation(aCollation)) {
+        ADD_FAILURE() << "the substitute back office does not know the collation " << aCollation.toStdString();
+        return;
+    }
+    vantora::SqliteConnection c;
+    QString erro;
+    bool ok = openPlain(c, FState->File, erro) &&
+              c.Exec(QStringLiteral("update fake_database set collation_name=%1").arg(sqliteQuoted(aCollation)), erro);
+    vantora::TKvMemTable tables;
+    ok = ok && c.Query(QStringLiteral("select distinct table_name from fake_columns"), tables, erro);
+    for (int r = 0; ok && r < tables.RecordCount(); ++r)
+        ok = RefitTable(c.Handle(), tables.Value(r, 0).toString(), erro);
+    if (!ok)
+        ADD_FAILURE() << "setting the substitute's collation failed: " << erro.toStdString();
+    std::lock_guard<std::mutex> g(FState->Lock);
+    FState->Collation = aCollation;
+    ++FState->ShapeEpoch;
+}
+
+void FakeBackOffice::AddSchemaColumn(const QString &aSchema, const QString &aTable, const QString &aColumn,
+                                     const QString &aType, int aLength)
+{
+    Seed(QStringLiteral("insert into fake_schema_columns values(%1,%2,%3,%4,%5,"
+                        "(select count(*) from fake_schema_columns where table_schema=%1 and table_name=%2)+1)")
+             .arg(sqliteQuoted(aSchema), sqliteQuoted(aTable), sqliteQuoted(aColumn), sqliteQuoted(aType.toLower()))
+             .arg(aLength));
 }
 
 QStringList FakeBackOffice::QueryPlan(const QString &aTsql)

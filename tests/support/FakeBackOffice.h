@@ -36,10 +36,12 @@ namespace testsupport {
 // called (from a function of the back office the batch calls) fails with "Communication link
 // failure", as a dropped session does on a server.
 // As the server does, it refuses a value that does not fit its column in a table made through it
-// (a text longer than its char/varchar column in GBK bytes, a number outside its int, bigint, bit or
-// decimal(p,s) column, each with the server's message), refuses a batch that a NUL ends inside a
-// literal, and stores a character that GBK cannot hold as '?'. Their declared types answer
-// INFORMATION_SCHEMA.COLUMNS, and an alter table ... alter column changes them.
+// (a text longer than its char/varchar column in bytes of the collation's code page, counted by an
+// iconv of its own, a number outside its int, bigint, bit or decimal(p,s) column, each with the
+// server's message), refuses a batch that a NUL ends inside a literal, and stores a character the
+// code page cannot hold as '?' (one per UTF-16 unit). Their declared types, in schema dbo, answer
+// INFORMATION_SCHEMA.COLUMNS (with COLLATIONPROPERTY and SCHEMA_NAME() at hand) at any time, and
+// an alter table ... alter column changes them.
 // Server messages carry the driver's prefix "[FreeTDS][SQL Server]".
 class FakeBackOffice
 {
@@ -85,6 +87,15 @@ public:
     void SetRecordBatches(bool aOn);
     // Every batch received, in order (exactly as sent).
     QStringList Batches() const;
+    // Beside each of Batches(): the seconds the connection bounded it by (0 none).
+    QList<int> BatchTimeouts() const;
+    // The database's collation (Chinese_PRC_CI_AS unless set), which every text column takes: its
+    // code page counts and converts the texts (Latin1_General_100_CI_AS_SC_UTF8: UTF-8), and a
+    // case-sensitive one (_CS_) knows the catalog view only as INFORMATION_SCHEMA.COLUMNS.
+    void SetCollation(const QString &aCollation);
+    // A column of a table of another schema, seen only by the catalog view (aType as "varchar").
+    void AddSchemaColumn(const QString &aSchema, const QString &aTable, const QString &aColumn, const QString &aType,
+                         int aLength);
     // The "Server", "User_Name" and "Database" of the last successful login, as "a|b|c".
     QString LastLogin() const;
     // SQLite's query plan (the detail lines of explain query plan) of each SQLite statement the

@@ -2,12 +2,14 @@
 // than their column in the code page's bytes, numbers that do not fit their column's type.
 #include "tests/support/FakeBackOfficeShapes.h"
 
-#include "os/AnsiCodePage.h"
-
+#include <iconv.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 namespace testsupport::fakebo {
 namespace {
@@ -16,6 +18,7 @@ const char *const kTruncated = "String or binary data would be truncated.";
 const char *const kCatalog =
     "create table if not exists fake_columns(table_name text collate tsql, column_name text collate tsql, "
     "data_type text, max_length int, num_scale int, ordinal int, primary key(table_name, column_name));";
+const char *const kDefaultCollation = "Chinese_PRC_CI_AS";
 
 QString dropTriggers(const QString &aTable)
 {
@@ -43,18 +46,101 @@ QString quotedText(const QString &aText)
     return QLatin1Char('\'') + QString(aText).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
 }
 
-// Bytes of the text in the code page, blanks at the end left out: the server drops those
-// silently when they do not fit.
-qsizetype codePageBytes(const unsigned char *aText, int aLen)
+// The iconv name of the collation's code page; null for UTF-8.
+const char *pageOf(const QString &aCollation)
+{
+    if (aCollation.contains(QLatin1String("_UTF8"), Qt::CaseInsensitive))
+        return nullptr;
+    if (aCollation.startsWith(QLatin1String("Chinese_Taiwan"), Qt::CaseInsensitive))
+        return "CP950";
+    if (aCollation.startsWith(QLatin1String("Latin1_General"), Qt::CaseInsensitive) ||
+        aCollation.startsWith(QLatin1String("SQL_Latin1_General"), Qt::CaseInsensitive))
+        return "CP1252";
+    return "CP936";
+}
+
+// UTF-8 text in the page's bytes as the server converts it: a character the page lacks is one '?',
+// or under a collation without supplementary-character support one '?' per UTF-16 unit. None of
+// the pages holds a supplementary character; they are counted here, not by iconv, which drops
+// some of them (the tag characters) without a trace.
+QByteArray pageBytes(const QByteArray &aUtf8, const char *aPage, bool aSupplementary)
+{
+    iconv_t cd = iconv_open(aPage, "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        throw std::runtime_error("the substitute's iconv lacks a code page");
+    QByteArray out;
+    char buf[4096];
+    const char *const end = aUtf8.constData() + aUtf8.size();
+    char *in = const_cast<char *>(aUtf8.constData());
+    while (in < end) {
+        char *stop = in;
+        while (stop < end && static_cast<unsigned char>(*stop) < 0xF0)
+            ++stop;
+        size_t left = size_t(stop - in);
+        while (left > 0) {
+            char *o = buf;
+            size_t room = sizeof buf;
+            const size_t rc = iconv(cd, &in, &left, &o, &room);
+            out.append(buf, qsizetype(o - buf));
+            if (rc != size_t(-1) || errno == E2BIG)
+                continue;
+            const unsigned char lead = static_cast<unsigned char>(*in);
+            const size_t n = std::min<size_t>(left, lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1);
+            out.append('?');
+            in += n;
+            left -= n;
+        }
+        if (stop < end) {
+            out.append(aSupplementary ? "?" : "??");
+            in = stop + std::min<qsizetype>(4, end - stop);
+        }
+    }
+    iconv_close(cd);
+    return out;
+}
+
+QString fromPage(const QByteArray &aBytes, const char *aPage)
+{
+    iconv_t cd = iconv_open("UTF-8", aPage);
+    QByteArray out;
+    char buf[4096];
+    char *in = const_cast<char *>(aBytes.constData());
+    size_t left = size_t(aBytes.size());
+    while (left > 0) {
+        char *o = buf;
+        size_t room = sizeof buf;
+        const size_t rc = iconv(cd, &in, &left, &o, &room);
+        out.append(buf, qsizetype(o - buf));
+        if (rc == size_t(-1) && errno != E2BIG) {
+            out.append('?');
+            ++in;
+            --left;
+        }
+    }
+    iconv_close(cd);
+    return QString::fromUtf8(out);
+}
+
+bool supplementary(const QString &aCollation)
+{
+    return aCollation.contains(QLatin1String("_SC"), Qt::CaseInsensitive);
+}
+
+// Bytes of the text in the collation's code page, blanks at the end left out: the server drops
+// those silently when they do not fit.
+qsizetype codePageBytes(const unsigned char *aText, int aLen, const QString &aCollation)
 {
     while (aLen > 0 && aText[aLen - 1] == ' ')
         --aLen;
     bool ascii = true;
     for (int i = 0; i < aLen && ascii; ++i)
         ascii = aText[i] < 0x80;
-    if (ascii)
+    const char *page = pageOf(aCollation);
+    if (ascii || !page)
         return aLen;
-    return os::AnsiEncode(QString::fromUtf8(reinterpret_cast<const char *>(aText), aLen)).size();
+    return pageBytes(QByteArray::fromRawData(reinterpret_cast<const char *>(aText), aLen), page,
+                     supplementary(aCollation))
+        .size();
 }
 
 qsizetype utf16Units(const unsigned char *aText, int aLen)
@@ -148,6 +234,7 @@ void fitFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
     const QString type = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[1])));
     const int n = sqlite3_value_int(argv[2]);
     const int scale = sqlite3_value_int(argv[3]);
+    const QString collation = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[4])));
     QByteArray refusal;
     const auto text = [&] {
         return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
@@ -156,7 +243,8 @@ void fitFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
         type == QLatin1String("nchar")) {
         const auto *p = sqlite3_value_text(v);
         const int len = sqlite3_value_bytes(v);
-        const qsizetype used = type.startsWith(QLatin1Char('n')) ? utf16Units(p, len) : codePageBytes(p, len);
+        const qsizetype used =
+            type.startsWith(QLatin1Char('n')) ? utf16Units(p, len) : codePageBytes(p, len, collation);
         if (used > n)
             refusal = kTruncated;
     } else if (const TWhole *w = wholeType(type)) {
@@ -254,7 +342,7 @@ bool checked(const TColumnType &aType)
 
 void PrepareFit(sqlite3 *aDb)
 {
-    sqlite3_create_function_v2(aDb, "tsql_fit", 4, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fitFunction, nullptr,
+    sqlite3_create_function_v2(aDb, "tsql_fit", 5, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fitFunction, nullptr,
                                nullptr, nullptr);
 }
 
@@ -279,6 +367,7 @@ bool RefitTable(sqlite3 *aDb, const QString &aTable, QString &aErro)
         return false;
     }
     QStringList calls;
+    const QString collation = quotedText(DatabaseCollation(aDb));
     while (sqlite3_step(st) == SQLITE_ROW) {
         TColumnType t;
         t.Column = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
@@ -286,7 +375,11 @@ bool RefitTable(sqlite3 *aDb, const QString &aTable, QString &aErro)
         t.Length = sqlite3_column_int(st, 2);
         t.Scale = sqlite3_column_int(st, 3);
         if (checked(t))
-            calls << QStringLiteral("tsql_fit(new.\"%1\",'%2',%3,%4)").arg(t.Column, t.Type).arg(t.Length).arg(t.Scale);
+            calls << QStringLiteral("tsql_fit(new.\"%1\",'%2',%3,%4,%5)")
+                         .arg(t.Column, t.Type)
+                         .arg(t.Length)
+                         .arg(t.Scale)
+                         .arg(collation);
     }
     sqlite3_finalize(st);
     if (calls.isEmpty())
@@ -323,14 +416,67 @@ bool ForgetColumn(sqlite3 *aDb, const QString &aTable, const QString &aColumn, Q
 
 QString CatalogColumnsSql()
 {
-    // The view INFORMATION_SCHEMA.COLUMNS of the server over the substitute's catalogue.
+    // The view INFORMATION_SCHEMA.COLUMNS of the server over the substitute's catalogue: the
+    // tables made through it in dbo, and the columns a test adds for other schemas (first, as a
+    // server may well give them when asked for no order).
     return QStringLiteral(
-        "(select 'dbo' as table_schema, table_name, column_name, ordinal as ordinal_position, data_type,"
+        "(select table_schema, table_name, column_name, ordinal as ordinal_position, data_type,"
         " case when data_type in ('char','varchar','nchar','nvarchar') then max_length end as character_maximum_length,"
         " case when data_type in ('char','varchar') then max_length when data_type in ('nchar','nvarchar') then"
         " case when max_length<0 then -1 else 2*max_length end end as character_octet_length,"
-        " case when data_type in ('char','varchar','nchar','nvarchar') then 'Chinese_PRC_CI_AS' end as collation_name"
-        " from fake_columns)");
+        " case when data_type in ('char','varchar','nchar','nvarchar') then"
+        " (select collation_name from fake_database) end as collation_name"
+        " from (select table_schema, table_name, column_name, ordinal, data_type, max_length from fake_schema_columns"
+        " union all select 'dbo', table_name, column_name, ordinal, data_type, max_length from fake_columns))");
+}
+
+void PrepareCatalog(sqlite3 *aDb)
+{
+    const QString sql = QString::fromLatin1(kCatalog) +
+                        QStringLiteral("create table if not exists fake_database(collation_name text not null);"
+                                       "insert into fake_database select %1 where not exists(select 1 from "
+                                       "fake_database);"
+                                       "create table if not exists fake_schema_columns(table_schema text collate "
+                                       "tsql, table_name text collate tsql, column_name text collate tsql, "
+                                       "data_type text, max_length int, ordinal int);")
+                            .arg(quotedText(QLatin1String(kDefaultCollation)));
+    QString erro;
+    if (!rawExec(aDb, sql, erro))
+        throw std::runtime_error(erro.toStdString());
+}
+
+QString DatabaseCollation(sqlite3 *aDb)
+{
+    QString collation = QLatin1String(kDefaultCollation);
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(aDb, "select collation_name from fake_database", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        collation = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return collation;
+}
+
+bool KnownCollation(const QString &aCollation)
+{
+    static const QStringList starts = {"Chinese_PRC_", "Chinese_Taiwan_", "Latin1_General_", "SQL_Latin1_General_"};
+    return std::any_of(starts.begin(), starts.end(),
+                       [&](const QString &s) { return aCollation.startsWith(s, Qt::CaseInsensitive); });
+}
+
+int CollationCodePage(const QString &aCollation)
+{
+    if (!KnownCollation(aCollation))
+        return 0;
+    const char *page = pageOf(aCollation);
+    return page ? QByteArray(page).mid(2).toInt() : 65001;
+}
+
+QString ServerText(const QString &aText, const QString &aCollation)
+{
+    const char *page = pageOf(aCollation);
+    if (!page)
+        return aText; // UTF-8 holds every character
+    return fromPage(pageBytes(aText.toUtf8(), page, supplementary(aCollation)), page);
 }
 
 } // namespace testsupport::fakebo

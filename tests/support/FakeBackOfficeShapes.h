@@ -19,6 +19,8 @@ namespace testsupport {
 struct FakeBackOffice::TState
 {
     mutable std::mutex Lock;
+    QString Collation = QStringLiteral("Chinese_PRC_CI_AS"); // as fake_database holds it
+    QList<int> Timeouts;                                     // beside Batches
     QString File;
     const os::Clock *Clock = nullptr;
     bool Down = false;
@@ -135,11 +137,11 @@ void AddUpdateFromShapes(TShapeTable &aTable); // before the core set: its plain
 // The table of every shape set, built once.
 const TShapeTable &Shapes();
 
-// The server's refusals of values (tsql_fit): a text longer than its char/varchar column in GBK
-// bytes (nchar/nvarchar: in UTF-16 units), a number that does not fit an int, bigint, smallint,
-// tinyint, bit or decimal(p,s) column. The declared types of the tables made through the
-// substitute are kept in its catalogue fake_columns; two triggers of each table call tsql_fit on
-// every checked column and are remade when its columns change.
+// The server's refusals of values (tsql_fit): a text longer than its char/varchar column in bytes
+// of the database collation's code page (nchar/nvarchar: in UTF-16 units), a number that does not fit an int, bigint,
+// smallint, tinyint, bit or decimal(p,s) column. The declared types of the tables made through the substitute are kept
+// in its catalogue fake_columns; two triggers of each table call tsql_fit on every checked column and are remade when
+// its columns change.
 struct TColumnType
 {
     QString Column;
@@ -157,5 +159,16 @@ bool ForgetColumn(sqlite3 *aDb, const QString &aTable, const QString &aColumn, Q
 bool RefitTable(sqlite3 *aDb, const QString &aTable, QString &aErro);
 // SQLite text of the server's INFORMATION_SCHEMA.COLUMNS, as a parenthesised select.
 QString CatalogColumnsSql();
+// The catalogue's tables (the columns, the database's collation, other schemas' columns), made
+// when missing; throws when they cannot be made.
+void PrepareCatalog(sqlite3 *aDb);
+QString DatabaseCollation(sqlite3 *aDb);
+// The collations the substitute knows (Chinese_PRC_*, Chinese_Taiwan_*, Latin1_General_*,
+// SQL_Latin1_General_*), their code page as COLLATIONPROPERTY gives it (0 for any other).
+bool KnownCollation(const QString &aCollation);
+int CollationCodePage(const QString &aCollation);
+// A non-N literal as the server keeps it under aCollation, by the substitute's own iconv: what the
+// code page lacks is '?' (one per UTF-16 unit without _SC).
+QString ServerText(const QString &aText, const QString &aCollation);
 
 } // namespace testsupport::fakebo

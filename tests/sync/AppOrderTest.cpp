@@ -562,6 +562,23 @@ TEST_F(OrderTest, OwedHandOversAreTriedAFewAtATimeLessAndLessOftenAndLoggedOnceU
 
 // ---- an order whose details the platform keeps refusing ---------------------------------------------------------
 
+TEST_F(OrderTest, AnAddressWithFacesIsStoredCutAsTheServerCountsIt)
+{
+    AddOrder(101, 1);
+    AddOrder(102, 1);
+    // A pick-up address of two faces and 150 characters, for receiver_addr varchar(200) of GBK.
+    const QString face = QString::fromUcs4(U"\U0001F600");
+    QByteArray &d = details[101];
+    d.chop(1);
+    d += ",\"deliveryDetail\":{\"deliveryType\":3,\"selfPickupDetail\":{\"selfPickupSiteAddress\":\"" +
+         (face.repeated(2) + S("路").repeated(150)).toUtf8() + "\"}}}";
+    QString erro;
+    ASSERT_EQ(Pull(erro), 1) << erro.toStdString();
+    EXPECT_EQ(Rows(S("select order_no,receiver_addr from ecp_t_order order by 1")),
+              (QStringList{S("101|????") + S("路").repeated(98), S("102|")}));
+    EXPECT_EQ(Count("select count(*) from ecp_t_order_refetch"), 0) << "nothing set apart";
+}
+
 TEST_F(OrderTest, AnOrderWhoseDetailsKeepFailingIsKeptApartAndStoredOnceThePlatformAnswers)
 {
     testsupport::LogCapture log;

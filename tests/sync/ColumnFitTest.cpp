@@ -1,8 +1,10 @@
-// Texts written into the client's tables fit their columns as the server counts them (bytes of
-// GBK), with the widths the back office's catalog shows, and never carry a NUL.
+// Texts written into the client's tables fit their columns as the server counts them (bytes of the
+// column's code page, a '?' for each UTF-16 unit it lacks), with the widths the back office's
+// catalog shows for the schema the client writes, and never carry a NUL.
 #include "foundation/KvRTTIHelperUtil.h"
 #include "platform/OxaClassesUtil.h"
 #include "sync/ColumnWidthsUtil.h"
+#include "sync/DMUnit.h"
 #include "tests/support/LogCapture.h"
 #include "tests/sync/AppDMFixture.h"
 
@@ -11,6 +13,8 @@ using namespace vantora;
 namespace {
 
 const QString kRoad = QStringLiteral("路");
+const QString kFace = QString::fromUcs4(U"\U0001F600");
+const QString kFlag = QString::fromUcs4(U"\U0001F3F4\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074\U000E007F");
 
 class ColumnFitTest : public AppDMFixture
 {
@@ -112,13 +116,92 @@ TEST_F(ColumnFitTest, AWidenedColumnIsUsedAsTheCatalogShowsIt)
 
     // A catalog that cannot be read: the client's own table scripts.
     bo.SetStatementHook([](const QString &aSql) {
-        return aSql.contains(QLatin1String("information_schema")) ? testsupport::TFault::Refused
-                                                                  : testsupport::TFault::None;
+        return aSql.contains(QLatin1String("information_schema"), Qt::CaseInsensitive) ? testsupport::TFault::Refused
+                                                                                       : testsupport::TFault::None;
     });
     Reconnect();
     o.Forder_no = QStringLiteral("O5");
     ASSERT_EQ(Save(o), QStringLiteral("ok"));
     EXPECT_EQ(Stored(QStringLiteral("receiver_addr"), QStringLiteral("O5")), kRoad.repeated(100));
+}
+
+TEST_F(ColumnFitTest, FacesAndFlagsAreCountedAsTheServerStoresThemInGbk)
+{
+    TOXAOrderInfo o = Order(QStringLiteral("O6"));
+    // The server keeps each half of a face or a tag character as a '?'.
+    o.Freceiver_addr = kFace.repeated(2) + kRoad.repeated(150);
+    o.Fcust_nick = kFlag + kRoad.repeated(50); // varchar(100): 14 '?' and 43 whole characters
+    ASSERT_EQ(Save(o), QStringLiteral("ok"));
+    EXPECT_EQ(Stored(QStringLiteral("receiver_addr"), QStringLiteral("O6")),
+              QStringLiteral("????") + kRoad.repeated(98));
+    EXPECT_EQ(Stored(QStringLiteral("cust_nick"), QStringLiteral("O6")),
+              QString(14, QLatin1Char('?')) + kRoad.repeated(43));
+}
+
+TEST_F(ColumnFitTest, OnAUtf8DatabaseAChineseCharacterTakesThreeBytes)
+{
+    bo.SetCollation(QStringLiteral("Latin1_General_100_CI_AS_SC_UTF8"));
+    Reconnect();
+    TOXAOrderInfo o = Order(QStringLiteral("O7"));
+    o.Freceiver_addr = kRoad.repeated(150);
+    o.Fcust_nick = kFace + kRoad.repeated(40); // 4 bytes and 32 characters
+    ASSERT_EQ(Save(o), QStringLiteral("ok"));
+    EXPECT_EQ(Stored(QStringLiteral("receiver_addr"), QStringLiteral("O7")), kRoad.repeated(66));
+    EXPECT_EQ(Stored(QStringLiteral("cust_nick"), QStringLiteral("O7")), kFace + kRoad.repeated(32));
+}
+
+TEST_F(ColumnFitTest, TheWidthsAreThoseOfTheSchemaTheClientWrites)
+{
+    // The same table in another schema, wider: the client's statements reach dbo's.
+    bo.AddSchemaColumn(QStringLiteral("app2"), QStringLiteral("ecp_t_order"), QStringLiteral("receiver_addr"),
+                       QStringLiteral("varchar"), 400);
+    Reconnect();
+    TOXAOrderInfo o = Order(QStringLiteral("O8"));
+    o.Freceiver_addr = kRoad.repeated(150);
+    ASSERT_EQ(Save(o), QStringLiteral("ok"));
+    EXPECT_EQ(Stored(QStringLiteral("receiver_addr"), QStringLiteral("O8")), kRoad.repeated(100));
+}
+
+TEST_F(ColumnFitTest, ACaseSensitiveDatabaseShowsItsWidthsWithinAShortTimeOut)
+{
+    bo.SetCollation(QStringLiteral("Chinese_PRC_CS_AS"));
+    Run(QStringLiteral("alter table ecp_t_order alter column receiver_addr varchar(400) null"));
+    const qsizetype before = bo.Batches().size();
+    Reconnect();
+    TOXAOrderInfo o = Order(QStringLiteral("O9"));
+    o.Freceiver_addr = kRoad.repeated(150);
+    ASSERT_EQ(Save(o), QStringLiteral("ok"));
+    EXPECT_EQ(Stored(QStringLiteral("receiver_addr"), QStringLiteral("O9")), kRoad.repeated(150));
+    // The catalog read is bounded by its own few seconds, the statements after it by the usual bound.
+    const QStringList batches = bo.Batches().mid(before);
+    const QList<int> timeouts = bo.BatchTimeouts().mid(before);
+    const qsizetype at = batches.indexOf(TColumnWidths::CatalogSql());
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(timeouts[at], TColumnWidths::CatalogTimeout);
+    EXPECT_EQ(timeouts.last(), DBQueryTimeout.load());
+}
+
+TEST_F(ColumnFitTest, ATrialConnectionToAnotherDatabaseLeavesTheRunningClientsWidths)
+{
+    testsupport::FakeBackOffice other(&clock);
+    testsupport::CreateClientTables(other);
+    QString res;
+    {
+        const std::unique_ptr<IConnection> c = other.NewConnection();
+        c->AddParam(QStringLiteral("DriverID"), QStringLiteral("MSSQL"));
+        ASSERT_TRUE(
+            c->Open(res) &&
+            c->Exec(QStringLiteral("alter table ecp_t_order alter column receiver_addr varchar(400) null"), res))
+            << res.toStdString();
+    }
+    const std::unique_ptr<IConnection> trial = other.NewConnection();
+    ASSERT_TRUE(dm.SQLServerConn(res, QStringLiteral("h2"), QStringLiteral("u"), QStringLiteral("p"),
+                                 QStringLiteral("d2"), trial.get(), false))
+        << res.toStdString();
+    TOXAOrderInfo o = Order(QStringLiteral("O10"));
+    o.Freceiver_addr = kRoad.repeated(150);
+    ASSERT_EQ(Save(o), QStringLiteral("ok"));
+    EXPECT_EQ(Stored(QStringLiteral("receiver_addr"), QStringLiteral("O10")), kRoad.repeated(100));
 }
 
 TEST(ColumnWidths, TheClientsScriptsGiveTheWidthsOfItsTextColumns)

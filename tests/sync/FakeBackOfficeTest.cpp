@@ -1,4 +1,6 @@
 #include "tests/support/FakeBackOffice.h"
+#include "foundation/JSONHelperUtil.h"
+#include "sync/ColumnWidthsUtil.h"
 #include "sync/DMUnit.h"
 #include "tests/support/FakeBackOfficeData.h"
 #include "tests/support/FakeBackOfficeShapes.h"
@@ -293,7 +295,61 @@ TEST_F(BackOfficeFixture, ValuesThatDoNotFitTheirColumnsAreRefusedAsTheServerRef
     ASSERT_EQ(Exec(QStringLiteral("insert into t_fit(k,t) values(30,'") + face + QStringLiteral("路')")),
               QStringLiteral("ok"));
     EXPECT_EQ(dm.SqlValue(QStringLiteral("select t from t_fit where k=30"), QString()).toString(),
-              QStringLiteral("?路"));
+              QStringLiteral("??路"))
+        << "each half of a pair is a '?'";
+}
+
+// The catalog answers the client's query before any table exists, and the texts are judged by the
+// code page of the database's collation with the substitute's own converter.
+TEST(FakeBackOfficeCollation, TextsAreKeptAndCountedInTheCollationsCodePage)
+{
+    const QString face = QString::fromUcs4(U"\U0001F600");
+    const QString road = QStringLiteral("路");
+    struct TCase
+    {
+        const char *Collation;
+        int CodePage;
+        QString Text;
+        QString Kept; // empty: refused by varchar(6)
+    };
+    const TCase cases[] = {
+        {"Chinese_PRC_CI_AS", 936, road.repeated(3), road.repeated(3)},
+        {"Chinese_PRC_CI_AS", 936, road.repeated(4), QString()},
+        {"Chinese_PRC_CI_AS", 936, face.repeated(2) + road, QStringLiteral("????") + road},
+        {"Chinese_PRC_CI_AS", 936, face.repeated(2) + road.repeated(2), QString()},
+        {"Chinese_PRC_90_CI_AS_SC", 936, face.repeated(2) + road.repeated(2), QStringLiteral("??") + road.repeated(2)},
+        {"Latin1_General_100_CI_AS_SC_UTF8", 65001, road.repeated(2), road.repeated(2)},
+        {"Latin1_General_100_CI_AS_SC_UTF8", 65001, road.repeated(3), QString()},
+        {"Latin1_General_100_CI_AS_SC_UTF8", 65001, face + QStringLiteral("ab"), face + QStringLiteral("ab")},
+        {"Latin1_General_100_CI_AS_SC_UTF8", 65001, face + road, QString()},
+        {"Chinese_Taiwan_Stroke_CI_AS", 950, road.repeated(3), road.repeated(3)},
+        {"Latin1_General_CI_AS", 1252, QStringLiteral("\u00e9").repeated(6), QStringLiteral("\u00e9").repeated(6)},
+        {"Latin1_General_CI_AS", 1252, road.repeated(6), QStringLiteral("??????")},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(std::string(c.Collation) + " " + c.Text.toStdString());
+        FakeBackOffice bo;
+        bo.SetCollation(QString::fromLatin1(c.Collation));
+        TDM dm(bo.NewConnection(), nullptr);
+        QString res;
+        ASSERT_TRUE(
+            dm.SQLServerConn(res, QStringLiteral("h"), QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("d")));
+        TKvMemTable cat;
+        ASSERT_TRUE(dm.SqlOpen(res, cat, TColumnWidths::CatalogSql())) << res.toStdString();
+        EXPECT_EQ(cat.RecordCount(), 0);
+        ASSERT_TRUE(dm.SqlExec(res, QStringLiteral("create table ecp_t_fit(k int not null primary key, t varchar(6))")))
+            << res.toStdString();
+        ASSERT_TRUE(dm.SqlOpen(res, cat, TColumnWidths::CatalogSql())) << res.toStdString();
+        ASSERT_EQ(cat.RecordCount(), 1);
+        EXPECT_EQ(cat.Value(0, QStringLiteral("COLLATION_NAME")).toString(), QString::fromLatin1(c.Collation));
+        EXPECT_EQ(cat.Value(0, QStringLiteral("CODE_PAGE")).toInt(), c.CodePage);
+        const bool stored =
+            dm.SqlExec(res, QStringLiteral("insert into ecp_t_fit(k,t) values(1,'") + c.Text + QStringLiteral("')"));
+        EXPECT_EQ(stored, !c.Kept.isEmpty()) << res.toStdString();
+        if (stored) {
+            EXPECT_EQ(dm.SqlValue(QStringLiteral("select t from ecp_t_fit"), QString()).toString(), c.Kept);
+        }
+    }
 }
 
 // A key met twice is refused in the server's words and read as a key another session took, so an

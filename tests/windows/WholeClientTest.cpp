@@ -3,6 +3,7 @@
 // driven like an operator.
 #include "platform/OxaHelperUtil.h"
 #include "sync/AppHelperUtil.h"
+#include "sync/ColumnWidthsUtil.h"
 #include "tests/support/FakeBackOffice.h"
 #include "tests/support/FakeBackOfficeData.h"
 #include "tests/sync/AppHelperFixture.h"
@@ -137,6 +138,37 @@ QByteArray SmallPng()
 }
 
 } // namespace
+
+TEST_F(WholeClient, TestingOtherSettingsLeavesTheRunningClientsColumnWidths)
+{
+    QString erro;
+    ASSERT_TRUE(
+        AppDM->SQLServerConn(erro, QStringLiteral("h"), QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("d")))
+        << erro.toStdString();
+    // Another database, whose address column is wider.
+    testsupport::FakeBackOffice other;
+    testsupport::CreateClientTables(other);
+    {
+        const std::unique_ptr<IConnection> c = other.NewConnection();
+        c->AddParam(QStringLiteral("DriverID"), QStringLiteral("MSSQL"));
+        ASSERT_TRUE(
+            c->Open(erro) &&
+            c->Exec(QStringLiteral("alter table ecp_t_order alter column receiver_addr varchar(400) null"), erro))
+            << erro.toStdString();
+    }
+    TAppServiceParts parts = Parts();
+    parts.NewConnection = [&other] {
+        return other.NewConnection();
+    };
+    TAppHelperService service(*AppHelper, parts);
+    ASSERT_TRUE(
+        service.TestDBConn(QStringLiteral("h2"), QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("d2"), erro))
+        << erro.toStdString();
+    const QString road = QStringLiteral("路");
+    EXPECT_EQ(TColumnWidths::Fit(QStringLiteral("ecp_t_order"), QStringLiteral("receiver_addr"), road.repeated(150)),
+              road.repeated(100));
+    TKvRttiHelper::SetColumnWidths(nullptr);
+}
 
 TEST_F(WholeClient, FirstStartConfiguresThenSignsInUpToTheShopAuthorisation)
 {

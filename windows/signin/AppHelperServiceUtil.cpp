@@ -145,7 +145,8 @@ bool TAppHelperService::TestDBConn(const QString &aHost, const QString &aUser, c
                                    const QString &aDatabase, QString &aErro)
 {
     std::unique_ptr<IConnection> trial = FParts.NewConnection();
-    if (!AppDM->SQLServerConn(aErro, aHost, aUser, aPwd, aDatabase, trial.get()))
+    // Another database's widths are not the running client's.
+    if (!AppDM->SQLServerConn(aErro, aHost, aUser, aPwd, aDatabase, trial.get(), false))
         return false;
     QString ignored;
     trial->Close(ignored);
