@@ -19,6 +19,8 @@ const char *FaultName(TFault aFault)
         return "truncated";
     case TFault::Refused:
         return "refused";
+    case TFault::LinkLost:
+        return "link lost";
     case TFault::ReplyLost:
         return "reply lost";
     case TFault::Dead:
