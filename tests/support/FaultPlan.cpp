@@ -92,7 +92,7 @@ const QList<TFault> &FaultPlan::HttpFaults()
 
 const QList<TFault> &FaultPlan::StatementFaults()
 {
-    static const QList<TFault> f = {TFault::Refused, TFault::ReplyLost};
+    static const QList<TFault> f = {TFault::Refused, TFault::LinkLost, TFault::ReplyLost};
     return f;
 }
 

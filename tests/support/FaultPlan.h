@@ -4,7 +4,7 @@
 //     FaultPlan plan(seed);
 //     plan.SetRate(0.1);                                    // one request in ten fails
 //     fake.Server().On(path, plan.Wrap(handler));           // 500, cut, reset, garbage or half a body
-//     bo.SetStatementHook(plan.StatementDraw());            // a statement refused, or run and its reply lost
+//     bo.SetStatementHook(plan.StatementDraw());            // a statement refused, its link lost, or its reply
 //     plan.DieAfter(plan.Bounded(200));                     // the process "dies" there: everything fails
 //     ...
 //     plan.SetActive(false);                                // the faults stop; the program runs again

@@ -31,8 +31,14 @@ const TCase KCases[] = {
     {"AnotherShopIsCountedApart", "R 302; R 302; R@S2 302; W@S2; R! 302; R@S2 302; R@S2 302; R!@S2 302"},
 };
 
+void PrintTo(const TCase &aCase, std::ostream *aOut)
+{
+    *aOut << aCase.Name;
+}
+
 class RefusalRulesTest : public ::testing::TestWithParam<TCase>
-{};
+{
+};
 
 } // namespace
 
