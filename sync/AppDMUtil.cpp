@@ -520,7 +520,7 @@ bool TAppDM::SetOrderOffLine(QString &aErro, int aPlatId, const QString &aSoftId
 
 QString TAppDM::GetRefetchOrdersSql(int aPlatId, const QString &aMrchId, const QString &aShopId) const
 {
-    return QStringLiteral("select order_no from ecp_t_order_refetch where soft_id=") + SoftIdText() +
+    return QStringLiteral("select order_no,fail_erro from ecp_t_order_refetch where soft_id=") + SoftIdText() +
            QStringLiteral(" and plat_id=") + num(aPlatId) + QStringLiteral(" and mrch_id=") + q(aMrchId) +
            QStringLiteral(" and shop_id=") + q(aShopId) + QStringLiteral(" order by park_date,order_no");
 }
@@ -548,6 +548,21 @@ bool TAppDM::GetRefetchOrders(QString &aErro, int aPlatId, const QString &aMrchI
 {
     return orderNos(*this, aErro, GetRefetchOrdersSql(aPlatId, aMrchId, aShopId),
                     QStringLiteral("查询待重取订单失败："), aOrderNos);
+}
+
+bool TAppDM::GetRefetchFailures(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                                QList<QPair<QString, QString>> &aOrders)
+{
+    aOrders.clear();
+    const QString sql = GetRefetchOrdersSql(aPlatId, aMrchId, aShopId);
+    TKvMemTable qry;
+    if (!SqlOpen(aErro, qry, sql)) {
+        logFailure(QStringLiteral("查询待重取订单失败："), aErro, sql);
+        return false;
+    }
+    for (int r = 0; r < qry.RecordCount(); ++r)
+        aOrders.append({text(qry, r, "order_no"), text(qry, r, "fail_erro")});
+    return true;
 }
 
 namespace {

@@ -125,6 +125,9 @@ public:
     QString GetRefetchOrdersSql(int aPlatId, const QString &aMrchId, const QString &aShopId) const;
     bool GetRefetchOrders(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
                           QStringList &aOrderNos);
+    // The same with why each was kept (fail_erro), oldest first.
+    bool GetRefetchFailures(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                            QList<QPair<QString, QString>> &aOrders);
     // Kept once; a second call for the same order changes nothing.
     QString AddRefetchOrderSql(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
                                const QString &aFailErro) const;

@@ -21,16 +21,12 @@ QString S(const char *aText)
     return QString::fromUtf8(aText);
 }
 
+// Between what could not be stored and the connection's text, in the log and the hint.
+const QString LostLink = S("存储中断，数据库连接已断开：");
+
 QString FailedKey(int aPlatId, const QString &aMrchId, const QString &aShopId)
 {
     return QString::number(aPlatId) + QLatin1Char('|') + aMrchId + QLatin1Char('|') + aShopId + QLatin1Char('|');
-}
-
-// Refused refunds are counted apart from the orders: an order pull that stores the order does
-// not clear its refund's count.
-QString RefundKey(int aPlatId, const QString &aMrchId, const QString &aShopId)
-{
-    return QLatin1Char('#') + FailedKey(aPlatId, aMrchId, aShopId);
 }
 
 // Drives one window's pull: asks the facade's aNext for page after page while the pull goes on and
@@ -63,7 +59,7 @@ void TAppHelper::Sleep(int aMs) const
 
 // ---- writers ------------------------------------------------------------------------------------------------
 
-bool TAppHelper::SaveOrder(const TOXAOrderInfo &aObj, QString &aErro)
+TWrite TAppHelper::SaveOrder(const TOXAOrderInfo &aObj, QString &aErro)
 {
     // A pulled order never overwrites its refund state, the back office's numbers or its binding.
     return Write(aObj, S("ecp_t_order"), S("soft_id,plat_id,mrch_id,shop_id,store_id,order_no"),
@@ -72,20 +68,20 @@ bool TAppHelper::SaveOrder(const TOXAOrderInfo &aObj, QString &aErro)
                  1, false, {S("准备更新订单SQL失败："), S("更新订单到数据库失败："), true, true, true}, aErro);
 }
 
-bool TAppHelper::SaveOrderDetail(const TOXAOrderDetail &aObj, QString &aErro)
+TWrite TAppHelper::SaveOrderDetail(const TOXAOrderDetail &aObj, QString &aErro)
 {
     return Write(aObj, S("ecp_t_order_detail"), S("plat_id,mrch_id,order_no,spu_id,sku_id"), S("soft_return_id"), 1,
                  false, {S("更新订单到数据库前，获取SQL失败："), S("更新订单明细到数据库失败："), true, true, true},
                  aErro);
 }
 
-bool TAppHelper::SaveOrderPay(const TOXAOrderPay &aObj, QString &aErro)
+TWrite TAppHelper::SaveOrderPay(const TOXAOrderPay &aObj, QString &aErro)
 {
     return Write(aObj, S("ecp_t_order_pay"), S("soft_id,plat_id,mrch_id,order_no,pay_id"), QString(), 0, false,
                  {S("更新支付到数据库前，获取SQL失败："), S("更新订单支付到数据库失败："), true, true, true}, aErro);
 }
 
-bool TAppHelper::SaveRefundOrder(const TOXARefundOrderDetail &aObj, QString &aErro)
+TWrite TAppHelper::SaveRefundOrder(const TOXARefundOrderDetail &aObj, QString &aErro)
 {
     QString erro;
     const QString sql =
@@ -96,20 +92,21 @@ bool TAppHelper::SaveRefundOrder(const TOXARefundOrderDetail &aObj, QString &aEr
     if (sql.isEmpty()) {
         aErro = S("准备更新维权单SQL失败：") + erro;
         Log(aErro, true);
-        return false;
+        return TWrite::Refused;
     }
     // An update only: a refund of an order not stored yet changes nothing.
-    if (!AppDM->SqlExec(erro, sql)) {
+    const TWrite w = AppDM->SqlWrite(erro, sql);
+    if (w == TWrite::Refused) {
         aErro = S("更新维权单到数据库失败：") + erro;
         Log(aErro + S("\r\n") + sql, true);
-        return false;
+    } else if (w == TWrite::NoSession) {
+        aErro = erro;
     }
-    return true;
+    return w;
 }
 
-bool TAppHelper::StoreOrder(TOXAOrder &aOrder, QString &aErro, bool &aRefused)
+TWrite TAppHelper::StoreOrder(TOXAOrder &aOrder, QString &aErro)
 {
-    aRefused = false;
     const qint64 softId = AppVar->SoftId.v();
     TOXAOrderInfo &head = aOrder.FOrder;
     head.Fsoft_id = double(softId);
@@ -121,11 +118,11 @@ bool TAppHelper::StoreOrder(TOXAOrder &aOrder, QString &aErro, bool &aRefused)
     std::lock_guard<std::recursive_mutex> g(conn.Lock());
     QString erro;
     if (!AppDM->CheckAndConn(aErro, settings, &conn))
-        return false;
+        return TWrite::NoSession;
     if (!conn.StartTransaction(erro)) {
         aErro = S("开始订单事务失败：") + erro;
         Log(aErro, true);
-        return false;
+        return IConnection::WriteOf(conn.LastFailure());
     }
     const auto written = [&] {
         for (const auto &line : aOrder.FOrderDetail) {
@@ -133,31 +130,31 @@ bool TAppHelper::StoreOrder(TOXAOrder &aOrder, QString &aErro, bool &aRefused)
                 continue;
             line->Fsoft_id = double(softId);
             line->Forder_no = head.Forder_no;
-            if (!SaveOrderDetail(*line, aErro))
-                return false;
+            if (const TWrite w = SaveOrderDetail(*line, aErro); w != TWrite::Written)
+                return w;
         }
         for (const auto &pay : aOrder.FOrderPay) {
             if (!pay)
                 continue;
             pay->Fsoft_id = double(softId);
             pay->Forder_no = head.Forder_no;
-            if (!SaveOrderPay(*pay, aErro))
-                return false;
+            if (const TWrite w = SaveOrderPay(*pay, aErro); w != TWrite::Written)
+                return w;
         }
         return SaveOrder(head, aErro);
     };
-    if (written()) {
+    TWrite w = written();
+    if (w == TWrite::Written) {
         if (conn.Commit(erro))
-            return true;
+            return w;
+        w = IConnection::WriteOf(conn.LastFailure());
         aErro = S("提交订单事务失败：") + erro;
         Log(aErro, true);
     }
-    // The order's own rows failed, not the session's start: the others may still go in.
-    aRefused = true;
     QString undo;
     if (!conn.Rollback(undo))
         Log(S("回滚订单事务失败：") + undo, true);
-    return false;
+    return w;
 }
 
 // ---- order pull ---------------------------------------------------------------------------------------------
@@ -251,9 +248,8 @@ void TAppHelper::RefetchKeptOrders(int aPlatId, const QString &aMrchId, const QS
             continue;
         }
         TOXAOrder &order = *one.Flist[0];
-        bool refused = false;
-        if (!StoreOrder(order, e, refused)) {
-            Log(S("待重取订单[") + no + S("]存储失败：") + e, true);
+        if (const TWrite w = StoreOrder(order, e); w != TWrite::Written) {
+            Log(S("待重取订单[") + no + S("]") + (w == TWrite::Refused ? S("存储失败：") : LostLink) + e, true);
             continue;
         }
         Log(S("待重取订单[") + no + S("]已取到并存储."), true);
@@ -272,47 +268,44 @@ void TAppHelper::RefetchKeptOrders(int aPlatId, const QString &aMrchId, const QS
     }
 }
 
-bool TAppHelper::NoteFailedOrder(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
-                                 const QString &aErro, bool aRefused)
+bool TAppHelper::NoteRefusal(const TRefusalKey &aKey, const QString &aOrderNo, const QString &aErro,
+                             const QString &aWhat)
 {
-    return NoteFailure(FailedKey(aPlatId, aMrchId, aShopId) + aOrderNo, aPlatId, aMrchId, aShopId, aOrderNo, aErro,
-                       S("订单[") + aOrderNo + (aRefused ? S("]连续") : S("]详情连续")) +
-                           QString::number(OrderRefetchAfter) + (aRefused ? S("次存储被拒绝") : S("次获取失败")));
-}
-
-bool TAppHelper::NoteRefusedRefund(int aPlatId, const QString &aMrchId, const QString &aShopId,
-                                   const TOXARefundOrderDetail &aRefund, const QString &aErro)
-{
-    return NoteFailure(RefundKey(aPlatId, aMrchId, aShopId) + aRefund.Frefund_no, aPlatId, aMrchId, aShopId,
-                       aRefund.Forder_no, aErro,
-                       S("订单[") + aRefund.Forder_no + S("]的维权单[") + aRefund.Frefund_no + S("]连续") +
-                           QString::number(OrderRefetchAfter) + S("次存储被拒绝"));
-}
-
-void TAppHelper::ForgetFailures(const QString &aPrefix, const std::function<bool(const QString &aNo)> &aForget)
-{
-    std::lock_guard<std::mutex> g(FFailedLock);
-    FFailedOrders.removeIf(
-        [&](const auto &aIt) { return aIt.key().startsWith(aPrefix) && aForget(aIt.key().mid(aPrefix.size())); });
-}
-
-bool TAppHelper::NoteFailure(const QString &aKey, int aPlatId, const QString &aMrchId, const QString &aShopId,
-                             const QString &aOrderNo, const QString &aErro, const QString &aWhat)
-{
-    {
-        std::lock_guard<std::mutex> g(FFailedLock);
-        if (++FFailedOrders[aKey] < OrderRefetchAfter)
-            return false;
-    }
+    if (!FRefusals.Refused(aKey))
+        return false;
     QString erro;
-    if (!AppDM->AddRefetchOrder(erro, aPlatId, aMrchId, aShopId, aOrderNo, MaskSecrets(aErro)))
-        return false; // counted again at the next failed pull
-    {
-        std::lock_guard<std::mutex> g(FFailedLock);
-        FFailedOrders.remove(aKey);
-    }
+    if (!AppDM->AddRefetchOrder(erro, aKey.PlatId, aKey.MrchId, aKey.ShopId, aOrderNo, MaskSecrets(aErro)))
+        return false; // asked again at the next refusal
+    FRefusals.SetApart(aKey);
     Log(aWhat + S("，已记入待重取订单表ecp_t_order_refetch，此后按单号重取：") + MaskSecrets(aErro), true);
     return true;
+}
+
+QString TAppHelper::KeptOrdersNote(int aPlatId, const QString &aMrchId, const QString &aShopId, QString &aErro)
+{
+    QList<QPair<QString, QString>> kept;
+    if (!AppDM->GetRefetchFailures(aErro, aPlatId, aMrchId, aShopId, kept))
+        return QString();
+    aErro.clear();
+    if (kept.isEmpty())
+        return QString();
+    return S("有") + QString::number(kept.size()) + S("个订单待存储（按单号重取中，存入前不转入收银系统），订单[") +
+           kept.first().first + S("]：") + kept.first().second;
+}
+
+void TAppHelper::ShowKeptOrders(int aPlatId, const QString &aMrchId, const QString &aShopId)
+{
+    QString erro;
+    const QString note = KeptOrdersNote(aPlatId, aMrchId, aShopId, erro);
+    if (erro.isEmpty()) // unread, the note standing stays
+        DoAppHint(KeptOrdersHintType, note);
+}
+
+void TAppHelper::LostSession(const QString &aWhat, const QString &aErro)
+{
+    const QString why = aWhat + LostLink + aErro;
+    Log(why, true);
+    ShowAppHint(why);
 }
 
 int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
@@ -343,33 +336,40 @@ int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString 
                     continue;
                 const QString progress = done + n + S("/") + QString::number(i) + S("]");
                 ShowAppHint(progress + S("正在存储..."));
-                bool own = false;
-                if (!StoreOrder(*order, aPageErro, own)) {
-                    if (!own)
-                        return false; // no session: no order of the window can go in now
-                    const QString no = order->FOrder.Forder_no;
-                    const QString why = progress + S("订单：") + no + S("存储失败：") + aPageErro;
-                    Log(why, true);
-                    ShowAppHint(why);
-                    if (!NoteFailedOrder(aPlatId, aMrchId, aShopId, no, aPageErro, true)) {
-                        refused.insert(no);
-                        refusal = aPageErro;
-                    }
+                const QString no = order->FOrder.Forder_no;
+                const TRefusalKey key{TRefusalKind::Order, aPlatId, aMrchId, aShopId, no};
+                switch (StoreOrder(*order, aPageErro)) {
+                case TWrite::Written:
+                    FRefusals.Stored(key);
+                    if (AppVar->IsAutoSendOrderToSoft.v())
+                        AutoHandOver(aPlatId, aMrchId, aShopId, progress, no, aPageErro);
                     continue;
+                case TWrite::NoSession:
+                    LostSession(progress + S("订单：") + no, aPageErro);
+                    return false; // no order of the window can go in now
+                case TWrite::Refused:
+                    break;
                 }
-                if (AppVar->IsAutoSendOrderToSoft.v())
-                    AutoHandOver(aPlatId, aMrchId, aShopId, progress, order->FOrder.Forder_no, aPageErro);
+                const QString why = progress + S("订单：") + no + S("存储失败：") + aPageErro;
+                Log(why, true);
+                ShowAppHint(why);
+                if (!NoteRefusal(key, no, aPageErro,
+                                 S("订单[") + no + S("]连续") + QString::number(OrderRefetchAfter) +
+                                     S("次存储被拒绝"))) {
+                    refused.insert(no);
+                    refusal = aPageErro;
+                }
             }
             return true;
         };
         if (DrivePull(aPlatId, &TOxaHelper::OrderPull, pull, aErro, store) == 1) {
-            ForgetFailures(FailedKey(aPlatId, aMrchId, aShopId),
-                           [&](const QString &aNo) { return !refused.contains(aNo); });
+            FRefusals.WindowWhole(TRefusalKind::Order, aPlatId, aMrchId, aShopId, refused);
             ok = refused.isEmpty();
             if (!ok)
                 aErro = refusal;
-        } else if (!pull.FFailedOrderNo.isEmpty()) {
-            NoteFailedOrder(aPlatId, aMrchId, aShopId, pull.FFailedOrderNo, aErro, false);
+        } else if (const QString &no = pull.FFailedOrderNo; !no.isEmpty()) {
+            NoteRefusal({TRefusalKind::Order, aPlatId, aMrchId, aShopId, no}, no, aErro,
+                        S("订单[") + no + S("]详情连续") + QString::number(OrderRefetchAfter) + S("次获取失败"));
         }
     } catch (const std::exception &e) {
         ok = false;
@@ -381,6 +381,7 @@ int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString 
     Sleep(RefundPullPauseMs);
     // The window counts as done only when its refunds are in as well.
     const bool refunds = ECPRefundOrderPull(aPlatId, aMrchId, aShopId, aUpStart, aUpEnd, aErro) == 1;
+    ShowKeptOrders(aPlatId, aMrchId, aShopId);
     return ok && refunds ? 1 : -1;
 }
 
@@ -401,16 +402,6 @@ int TAppHelper::ECPRefundOrderPull(int aPlatId, const QString &aMrchId, const QS
         // window is pulled again for them, the other refunds are stored meanwhile.
         QSet<QString> refused;
         QString refusal;
-        // Only refunds counted before this pull can need their count forgotten when stored; the
-        // set is kept only then, not for every refund of a long window.
-        const QString counts = RefundKey(aPlatId, aMrchId, aShopId);
-        bool counted = false;
-        {
-            std::lock_guard<std::mutex> g(FFailedLock);
-            for (auto it = FFailedOrders.cbegin(); it != FFailedOrders.cend() && !counted; ++it)
-                counted = it.key().startsWith(counts);
-        }
-        QSet<QString> stored;
         std::optional<QStringList> kept; // the orders kept apart, read at the first refusal
         // Each page is written as it comes, so a window of any size is held one page at a time.
         const auto store = [&](TOXARefundOrderList &aPage, QString &aPageErro) {
@@ -425,32 +416,37 @@ int TAppHelper::ECPRefundOrderPull(int aPlatId, const QString &aMrchId, const QS
                     continue;
                 ShowAppHint(done + S("正在存储[") + n + S("/") + QString::number(i) + S("]..."));
                 row->Fsoft_id = double(softId);
-                if (SaveRefundOrder(*row, aPageErro)) {
-                    if (counted)
-                        stored.insert(row->Frefund_no);
-                    continue;
-                }
-                QString link;
-                if (!AppDM->CheckAndConn(link))
-                    return false; // no session: no refund of the window can go in now
                 const QString &no = row->Forder_no;
-                const QString why =
-                    done + S("维权单：") + row->Frefund_no + S("（订单") + no + S("）存储失败：") + aPageErro;
-                Log(why, true);
-                ShowAppHint(why);
+                const QString what = done + S("维权单：") + row->Frefund_no + S("（订单") + no + S("）");
+                const TRefusalKey key{TRefusalKind::Refund, aPlatId, aMrchId, aShopId, row->Frefund_no};
+                switch (SaveRefundOrder(*row, aPageErro)) {
+                case TWrite::Written:
+                    FRefusals.Stored(key);
+                    continue;
+                case TWrite::NoSession:
+                    LostSession(what, aPageErro);
+                    return false; // no refund of the window can go in now
+                case TWrite::Refused:
+                    break;
+                }
+                Log(what + S("存储失败：") + aPageErro, true);
+                ShowAppHint(what + S("存储失败：") + aPageErro);
                 if (aKeptRefused) {
                     aKeptRefused->insert(no); // its order stays kept
                     continue;
                 }
                 if (!kept) {
                     kept.emplace();
-                    if (!AppDM->GetRefetchOrders(link, aPlatId, aMrchId, aShopId, *kept))
-                        Log(S("读取待重取订单失败，维权单按未重取的订单计数：") + link, true);
+                    QString erro;
+                    if (!AppDM->GetRefetchOrders(erro, aPlatId, aMrchId, aShopId, *kept))
+                        Log(S("读取待重取订单失败，维权单按未重取的订单计数：") + erro, true);
                 }
                 // Kept apart with its order, it is fetched again with it.
                 if (kept->contains(no))
                     continue;
-                if (NoteRefusedRefund(aPlatId, aMrchId, aShopId, *row, aPageErro)) {
+                if (NoteRefusal(key, no, aPageErro,
+                                S("订单[") + no + S("]的维权单[") + row->Frefund_no + S("]连续") +
+                                    QString::number(OrderRefetchAfter) + S("次存储被拒绝"))) {
                     kept->append(no);
                 } else {
                     refused.insert(row->Frefund_no);
@@ -461,11 +457,10 @@ int TAppHelper::ECPRefundOrderPull(int aPlatId, const QString &aMrchId, const QS
         };
         // Only 1 is a pull: the facade and the adapters also answer 0 for a failure.
         ok = DrivePull(aPlatId, &TOxaHelper::RefundOrderPull, pull, aErro, store) == 1;
-        // A stored refund's count is over, whichever pull stored it; a window pulled whole ends the
-        // counts of the refunds it no longer refused as well.
-        ForgetFailures(counts, [&](const QString &aNo) {
-            return stored.contains(aNo) || (ok && !aKeptRefused && !refused.contains(aNo));
-        });
+        // A window pulled whole ends the counts of the refunds it no longer refused; the pull of a
+        // kept order's refunds sees only part of the shop's.
+        if (ok && !aKeptRefused)
+            FRefusals.WindowWhole(TRefusalKind::Refund, aPlatId, aMrchId, aShopId, refused);
         if (ok) {
             ok = refused.isEmpty();
             if (!ok)

@@ -349,7 +349,7 @@ int TAppHelper::ECPItemAdd(int aPlatId, const QString &aMrchId, const QString &a
     item.Fitem_stock_qty = aStockQty;
     item.Flast_down_date = Now();
     QString erro;
-    if (!SaveItemInfo(item, erro)) {
+    if (SaveItemInfo(item, erro) != TWrite::Written) {
         Log(S("上传商品后SPU保存到本地库失败：") + erro, true);
         ShowAppHint(S("上传商品后SPU保存失败：") + erro);
         return r;
@@ -361,7 +361,7 @@ int TAppHelper::ECPItemAdd(int aPlatId, const QString &aMrchId, const QString &a
     }
     item.Fsku_flag = 1;
     item.Fsku_id = aSkuId;
-    if (!SaveItemInfo(item, erro)) {
+    if (SaveItemInfo(item, erro) != TWrite::Written) {
         Log(S("上传商品后SKU保存到本地库失败：") + erro, true);
         ShowAppHint(S("上传商品后SKU保存失败：") + erro);
     }
@@ -427,58 +427,52 @@ bool TAppHelper::ECPVipUpload(int aPlatId, const TOxaUnLineVIP *aVip, QString &a
 
 // ---- writers ------------------------------------------------------------------------------------------------
 
-bool TAppHelper::PooledExec(const QString &aSql, QString &aErro, bool &aRan, bool aUpsert)
+TWrite TAppHelper::PooledExec(const QString &aSql, QString &aErro, bool aUpsert)
 {
-    aRan = false;
     TDMObj *dm = nullptr;
     if (!GetDMPoolObj(dm, aErro))
-        return false;
+        return TWrite::NoSession;
     TPooledModuleGuard give(*FPooler, dm);
     if (!AppDM->CheckAndConn(aErro, dm->conn()))
-        return false;
-    aRan = true;
-    return aUpsert ? AppDM->SqlExecUpsert(aErro, aSql, dm->conn()) : AppDM->SqlExec(aErro, aSql, dm->conn());
+        return TWrite::NoSession;
+    return aUpsert ? AppDM->SqlWriteUpsert(aErro, aSql, dm->conn()) : AppDM->SqlWrite(aErro, aSql, dm->conn());
 }
 
-namespace {
-// Whether this thread's last Write reached the server: a download ends at a row that found no
-// pooled connection or session, where each further row would only wait for the same.
-thread_local bool tLastWriteRan = true;
-} // namespace
-
-bool TAppHelper::Write(const TKvObject &aObj, const QString &aTable, const QString &aKeys, const QString &aFields,
-                       int aFlag, bool aPooled, const TWriterTexts &aTexts, QString &aErro)
+TWrite TAppHelper::Write(const TKvObject &aObj, const QString &aTable, const QString &aKeys, const QString &aFields,
+                         int aFlag, bool aPooled, const TWriterTexts &aTexts, QString &aErro)
 {
     QString erro;
     const QString sql = TKvRttiHelper::GetAdpterSql(aObj, aTable, aKeys, aFields, aFlag, erro);
     if (sql.isEmpty()) {
+        // The row itself cannot be written: it is refused here, the session goes on.
         aErro = aTexts.BuildPrefix + erro;
         if (aTexts.LogBuild)
             Log(aErro, true);
-        return false;
+        return TWrite::Refused;
     }
-    bool ran = true;
-    const bool ok = aPooled ? PooledExec(sql, erro, ran, true) : AppDM->SqlExecUpsert(erro, sql);
-    tLastWriteRan = ran;
-    if (ok)
-        return true;
-    if (!ran) {
+    const TWrite w = aPooled ? PooledExec(sql, erro, true) : AppDM->SqlWriteUpsert(erro, sql);
+    switch (w) {
+    case TWrite::Written:
+        break;
+    case TWrite::NoSession:
         aErro = erro; // the pool's or the connection's own text
-        return false;
+        break;
+    case TWrite::Refused:
+        aErro = aTexts.ExecPrefix + erro;
+        if (aTexts.LogExec)
+            Log(aTexts.LogSql ? aErro + S("\r\n") + sql : aErro, true);
+        break;
     }
-    aErro = aTexts.ExecPrefix + erro;
-    if (aTexts.LogExec)
-        Log(aTexts.LogSql ? aErro + S("\r\n") + sql : aErro, true);
-    return false;
+    return w;
 }
 
-bool TAppHelper::SaveExpressInfo(const TOXAExpressInfo &aObj, QString &aErro)
+TWrite TAppHelper::SaveExpressInfo(const TOXAExpressInfo &aObj, QString &aErro)
 {
     return Write(aObj, S("ecp_t_express_info"), S("plat_id,exp_no"), QString(), 0, false,
                  {S("同步快递公司前，获取SQL失败："), S("同步快递公司失败："), true, true, false}, aErro);
 }
 
-bool TAppHelper::SaveShopStore(const TOXAStore &aObj, QString &aErro)
+TWrite TAppHelper::SaveShopStore(const TOXAStore &aObj, QString &aErro)
 {
     // The store's password is never kept.
     TOXAStore store = aObj;
@@ -488,19 +482,19 @@ bool TAppHelper::SaveShopStore(const TOXAStore &aObj, QString &aErro)
                  {S("更新门店到数据库前，获取SQL失败："), S("更新门店到数据库失败："), true, true, true}, aErro);
 }
 
-bool TAppHelper::SavePickupSite(const TOXAPickupSite &aObj, QString &aErro)
+TWrite TAppHelper::SavePickupSite(const TOXAPickupSite &aObj, QString &aErro)
 {
     return Write(aObj, S("ecp_t_pickup_site"), S("soft_id,plat_id,mrch_id,shop_id,site_id"), QString(), 0, true,
                  {QString(), S("更新自提点到数据库失败："), true, true, true}, aErro);
 }
 
-bool TAppHelper::SaveItemCategory(const TOXAItemCategory &aObj, QString &aErro)
+TWrite TAppHelper::SaveItemCategory(const TOXAItemCategory &aObj, QString &aErro)
 {
     return Write(aObj, S("ecp_t_item_category"), S("soft_id,plat_id,mrch_id,category_id"), QString(), 0, true,
                  {S("更新网店商品类目到数据库前，获取SQL失败："), QString(), false, false, false}, aErro);
 }
 
-bool TAppHelper::SaveItemClassify(const TOXAItemClassify &aObj, QString &aErro)
+TWrite TAppHelper::SaveItemClassify(const TOXAItemClassify &aObj, QString &aErro)
 {
     return Write(
         aObj, S("ecp_t_item_classify"), S("soft_id,plat_id,mrch_id,shop_id,classify_id"), QString(), 0, true,
@@ -508,7 +502,7 @@ bool TAppHelper::SaveItemClassify(const TOXAItemClassify &aObj, QString &aErro)
         aErro);
 }
 
-bool TAppHelper::SaveItemInfo(const TOXAItem &aObj, QString &aErro)
+TWrite TAppHelper::SaveItemInfo(const TOXAItem &aObj, QString &aErro)
 {
     return Write(aObj, S("ecp_t_item_info"), S("soft_id,plat_id,mrch_id,shop_id,spu_id,sku_id"),
                  S("spu_code,spu_name,sku_code,sku_name,category_id,classify_ids,sku_stock_qty,sale_price,img_uri,"
@@ -527,8 +521,7 @@ bool TAppHelper::DeleteStaleSkus(int aPlatId, const QString &aMrchId, const QStr
                         S(" and spu_id=") + SqlQuoted(aSpuId) + S(" and not(sku_id in (") + SqlQuotedList(aSkuIds) +
                         S("))");
     QString erro;
-    bool ran = true;
-    if (PooledExec(sql, erro, ran)) {
+    if (PooledExec(sql, erro) == TWrite::Written) {
         Log(S("清除不存在SKU[SQL]") + sql);
         return true;
     }
@@ -553,13 +546,14 @@ bool TAppHelper::WriteRows(const QString &aWord, TList &aList, QString &aErro, T
             continue;
         aBefore(i, *row);
         QString erro;
-        tLastWriteRan = true;
-        if (aWriteRow(*row, erro))
+        switch (TWrite(aWriteRow(*row, erro))) {
+        case TWrite::Written:
             continue;
-        QString link;
-        if (!tLastWriteRan || !AppDM->CheckAndConn(link)) {
-            aErro = erro; // no session: no row can go in now
+        case TWrite::NoSession:
+            aErro = erro; // no row can go in now
             return false;
+        case TWrite::Refused:
+            break;
         }
         const QString failure = aWord + S("[") + aKeyOf(*row) + S("]存储失败：") + erro;
         Log(failure, true);
@@ -742,7 +736,7 @@ bool TAppHelper::ECPItemDownload(int aPlatId, const QString &aMrchId, const QStr
         [&](TOXAItemList &aList, QString &aE) { return TOxaHelper::GetItemList(aPlatId, aMrchId, aShopId, aList, aE); },
         [&](const TOXAItem &aRow, QString &aE) {
             ++reached;
-            const bool written = SaveItemInfo(aRow, aE);
+            const TWrite written = SaveItemInfo(aRow, aE);
             if (aRow.Fspu_id != spuId)
                 dropStale();
             spuId = aRow.Fspu_id;

@@ -23,6 +23,7 @@
 #include "sync/AppVariableUtil.h"
 #include "sync/AppWorkerUtil.h"
 #include "sync/DMPooler.h"
+#include "sync/RefusalRulesUtil.h"
 
 #include <QHash>
 #include <QSet>
@@ -168,10 +169,14 @@ public:
     // its last change is recent. The worker calls it after each order pull.
     void HandOverMissedOrders(int aPlatId, const QString &aMrchId, const QString &aShopId);
 
+    // The orders of the shop kept apart for fetching again by their number, for the operator: how
+    // many, and why the oldest was kept apart ("" when none, or when they cannot be read: aErro).
+    QString KeptOrdersNote(int aPlatId, const QString &aMrchId, const QString &aShopId, QString &aErro);
+
     // Pulls in a row in which the same order's details failed, or the back office refused its
     // rows, before that order is kept apart for fetching again by its number and the window may
     // move on.
-    static constexpr int OrderRefetchAfter = 3;
+    static constexpr int OrderRefetchAfter = TRefusalRules::SetApartAfter;
     static constexpr int RefundPullPauseMs = 300;
     // Owed hand-overs: how far back, how many per call, after how many failures support is told.
     static constexpr int HandOverRetryDays = 2;
@@ -187,17 +192,17 @@ private:
     void SaveShopLogo(const QString &aUrl);
 
     // Writers: one object, one statement; the text says why it was not stored.
-    bool SaveExpressInfo(const TOXAExpressInfo &aObj, QString &aErro);
-    bool SaveShopStore(const TOXAStore &aObj, QString &aErro);
-    bool SavePickupSite(const TOXAPickupSite &aObj, QString &aErro);
-    bool SaveItemCategory(const TOXAItemCategory &aObj, QString &aErro);
-    bool SaveItemClassify(const TOXAItemClassify &aObj, QString &aErro);
-    bool SaveItemInfo(const TOXAItem &aObj, QString &aErro);
+    TWrite SaveExpressInfo(const TOXAExpressInfo &aObj, QString &aErro);
+    TWrite SaveShopStore(const TOXAStore &aObj, QString &aErro);
+    TWrite SavePickupSite(const TOXAPickupSite &aObj, QString &aErro);
+    TWrite SaveItemCategory(const TOXAItemCategory &aObj, QString &aErro);
+    TWrite SaveItemClassify(const TOXAItemClassify &aObj, QString &aErro);
+    TWrite SaveItemInfo(const TOXAItem &aObj, QString &aErro);
     bool DeleteStaleSkus(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aSpuId,
                          const QStringList &aSkuIds, QString &aErro);
-    // Runs a statement on a module of the pool; aRan false: no module or no connection (aErro says why).
+    // Runs a statement on a module of the pool; no module or no connection is no session.
     // aUpsert: the statement is the upsert builder's (TDM::SqlExecUpsert).
-    bool PooledExec(const QString &aSql, QString &aErro, bool &aRan, bool aUpsert = false);
+    TWrite PooledExec(const QString &aSql, QString &aErro, bool aUpsert = false);
     // The texts of one writer: what it says when the statement cannot be built and when it fails,
     // and whether each is logged (a failed statement with its text).
     struct TWriterTexts
@@ -208,11 +213,12 @@ private:
         bool LogExec = false;
         bool LogSql = false;
     };
-    bool Write(const TKvObject &aObj, const QString &aTable, const QString &aKeys, const QString &aFields, int aFlag,
-               bool aPooled, const TWriterTexts &aTexts, QString &aErro);
-    // Each row of aList written by aWriteRow after aBefore(place, row). A row the back office
-    // refuses is logged as aWord[aKeyOf(row)] and the others are written; false then, aErro giving
-    // how many failed. A write that finds no session ends it.
+    // A statement that cannot be built refuses the row.
+    TWrite Write(const TKvObject &aObj, const QString &aTable, const QString &aKeys, const QString &aFields, int aFlag,
+                 bool aPooled, const TWriterTexts &aTexts, QString &aErro);
+    // Each row of aList written by aWriteRow (giving a TWrite) after aBefore(place, row). A row the
+    // back office refuses is logged as aWord[aKeyOf(row)] and the others are written; false then,
+    // aErro giving how many failed. A write that finds no session ends it.
     template<class TList, class TBefore, class TWriteRow, class TKeyOf>
     bool WriteRows(const QString &aWord, TList &aList, QString &aErro, TBefore &&aBefore, TWriteRow &&aWriteRow,
                    TKeyOf &&aKeyOf);
@@ -227,30 +233,25 @@ private:
     bool DownloadList(int aPlatId, const QString &aWord, bool aCounted, QString &aErro, TFetch &&aFetch,
                       TWriteRow &&aWriteRow, TKeyOf &&aKeyOf);
 
-    bool SaveOrder(const TOXAOrderInfo &aObj, QString &aErro);
-    bool SaveOrderDetail(const TOXAOrderDetail &aObj, QString &aErro);
-    bool SaveOrderPay(const TOXAOrderPay &aObj, QString &aErro);
-    bool SaveRefundOrder(const TOXARefundOrderDetail &aObj, QString &aErro);
-    // Head, lines and payments of one order, stamped with SoftId, in one transaction; false at the
-    // first failure, aRefused true when it was the order's own rows (not the session) that failed.
-    bool StoreOrder(TOXAOrder &aOrder, QString &aErro, bool &aRefused);
+    TWrite SaveOrder(const TOXAOrderInfo &aObj, QString &aErro);
+    TWrite SaveOrderDetail(const TOXAOrderDetail &aObj, QString &aErro);
+    TWrite SaveOrderPay(const TOXAOrderPay &aObj, QString &aErro);
+    TWrite SaveRefundOrder(const TOXARefundOrderDetail &aObj, QString &aErro);
+    // Head, lines and payments of one order, stamped with SoftId, in one transaction, all or
+    // nothing; the first failure ends it and says whether the order was refused or the session lost.
+    TWrite StoreOrder(TOXAOrder &aOrder, QString &aErro);
     // The hand-over of a stored order inside a pull: logged and shown when it fails, never fatal.
     void AutoHandOver(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aProgress,
                       const QString &aOrderNo, QString &aErro);
     // Fetches the kept orders by number, stores those the platform gives; aKept gets all of them.
     void RefetchKeptOrders(int aPlatId, const QString &aMrchId, const QString &aShopId, QSet<QString> &aKept);
-    // Counts a pull in which aOrderNo's details failed or (aRefused) the back office refused its
-    // rows; at the bound the order is kept apart and logged once, and true is returned.
-    bool NoteFailedOrder(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
-                         const QString &aErro, bool aRefused);
-    // The same for a refund the back office refused: counted by the refund, its order kept apart.
-    bool NoteRefusedRefund(int aPlatId, const QString &aMrchId, const QString &aShopId,
-                           const TOXARefundOrderDetail &aRefund, const QString &aErro);
-    // The counts under aPrefix whose rest of the key aForget names, forgotten.
-    void ForgetFailures(const QString &aPrefix, const std::function<bool(const QString &aNo)> &aForget);
-    // Counts a failure under aKey; at the bound keeps aOrderNo apart, logs aWhat once, and gives true.
-    bool NoteFailure(const QString &aKey, int aPlatId, const QString &aMrchId, const QString &aShopId,
-                     const QString &aOrderNo, const QString &aErro, const QString &aWhat);
+    // One more pull that refused aKey's row (or failed aOrderNo's details); at the bound aOrderNo
+    // is kept apart and aWhat logged once, and true is returned.
+    bool NoteRefusal(const TRefusalKey &aKey, const QString &aOrderNo, const QString &aErro, const QString &aWhat);
+    // aWhat could not be stored for want of a session: logged and shown as such.
+    void LostSession(const QString &aWhat, const QString &aErro);
+    // The standing note of the kept orders, raised as a hint of KeptOrdersHintType.
+    void ShowKeptOrders(int aPlatId, const QString &aMrchId, const QString &aShopId);
     // Counts an owed hand-over that failed (next try later, support told once) or forgets it.
     void NoteHandOver(const QString &aKey, const QString &aOrderNo, int aResult, const QString &aErro);
     int OrdToPosData(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
@@ -267,12 +268,9 @@ private:
     // One hand-over at a time: the check that an order was not handed over and the hand-over
     // itself must not interleave between the worker and a page.
     std::mutex FHandOverLock;
-    // Failed pulls in a row per order ("plat|mrch|shop|order"), since the last successful pull, and
-    // window pulls in a row that refused a refund ("#plat|mrch|shop|refund"), till it is stored or
-    // a window is pulled whole without refusing it.
+    TRefusalRules FRefusals;
+    // Owed hand-overs that failed, per order ("plat|mrch|shop|order"); a restart starts afresh.
     std::mutex FFailedLock;
-    QHash<QString, int> FFailedOrders;
-    // Owed hand-overs that failed, per order (same key), under FFailedLock; a restart starts afresh.
     struct THandOverRetry
     {
         int Fails = 0;

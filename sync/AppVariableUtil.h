@@ -18,6 +18,9 @@ namespace vantora {
 
 // The receiver of the client's hints (progress lines); every hint is raised with type 0.
 using TOnAppHint = std::function<void(int aType, const QString &aHint)>;
+// The hint type whose text is the standing note on the orders kept apart, not stored yet (empty:
+// none any more); a window shows it until the next one. Type 0 is a passing hint.
+constexpr int KeptOrdersHintType = 1;
 
 // One back-office product the client serves.
 struct RSoftVerInfo

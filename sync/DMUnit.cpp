@@ -238,19 +238,28 @@ bool TDM::CheckConn(QString &aResult, IConnection *aConn)
 
 bool TDM::SqlExec(QString &aResult, const QString &aSql, IConnection *aSqlConn)
 {
-    bool keyTaken = false;
-    return Exec(Conn(aSqlConn), aSql, aResult, keyTaken);
+    return SqlWrite(aResult, aSql, aSqlConn) == TWrite::Written;
 }
 
 bool TDM::SqlExecUpsert(QString &aResult, const QString &aSql, IConnection *aSqlConn)
 {
+    return SqlWriteUpsert(aResult, aSql, aSqlConn) == TWrite::Written;
+}
+
+TWrite TDM::SqlWrite(QString &aResult, const QString &aSql, IConnection *aSqlConn)
+{
+    bool keyTaken = false;
+    return Exec(Conn(aSqlConn), aSql, aResult, keyTaken);
+}
+
+TWrite TDM::SqlWriteUpsert(QString &aResult, const QString &aSql, IConnection *aSqlConn)
+{
     IConnection &c = Conn(aSqlConn);
     std::lock_guard<std::recursive_mutex> g(c.Lock());
     bool keyTaken = false;
-    if (Exec(c, aSql, aResult, keyTaken))
-        return true;
+    const TWrite first = Exec(c, aSql, aResult, keyTaken);
     if (!keyTaken)
-        return false;
+        return first;
     // Nothing locks between the check and the insert: another session's row came in between.
     // Run again, the check now finds it and the statement takes its update.
     dmLog(QStringLiteral("[DM]主键已被其他会话写入，改为更新：") + aResult);
@@ -258,23 +267,23 @@ bool TDM::SqlExecUpsert(QString &aResult, const QString &aSql, IConnection *aSql
     return Exec(c, aSql, aResult, keyTaken);
 }
 
-bool TDM::Exec(IConnection &c, const QString &aSql, QString &aResult, bool &aKeyTaken)
+TWrite TDM::Exec(IConnection &c, const QString &aSql, QString &aResult, bool &aKeyTaken)
 {
     std::lock_guard<std::recursive_mutex> g(c.Lock());
     aKeyTaken = false;
     if (!CheckConn(aResult, &c))
-        return false;
+        return TWrite::NoSession;
     QString erro;
-    c.SetLastFailure(IConnection::TFailure::Other);
+    c.SetLastFailure(IConnection::TFailure::Refused);
     if (c.Exec(aSql, erro)) {
         if (SqlLogSwitch)
             dmLog(QStringLiteral("[DM]SqlExec：") + aSql);
-        return true;
+        return TWrite::Written;
     }
     aKeyTaken = c.LastFailure() == IConnection::TFailure::DuplicateKey;
     dmLog(QStringLiteral("[DM]SqlExec ERRO：") + erro + QStringLiteral("\r\n") + aSql);
     aResult = tagged(erro, c, QStringLiteral("[执行]"));
-    return false;
+    return IConnection::WriteOf(c.LastFailure());
 }
 
 bool TDM::SqlOpen(QString &aResult, TKvMemTable &aQry, const QString &aSql, IConnection *aSqlConn)

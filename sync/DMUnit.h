@@ -61,6 +61,10 @@ public:
     // when its insert meets a key that another session inserted after the check (the server's
     // 2627 or 2601), it runs once more and takes the update.
     bool SqlExecUpsert(QString &aResult, const QString &aSql, IConnection *aSqlConn = nullptr);
+    // The same two, saying what became of the statement: a connection that cannot be opened is
+    // no session.
+    TWrite SqlWrite(QString &aResult, const QString &aSql, IConnection *aSqlConn = nullptr);
+    TWrite SqlWriteUpsert(QString &aResult, const QString &aSql, IConnection *aSqlConn = nullptr);
     bool SqlOpen(QString &aResult, TKvMemTable &aQry, const QString &aSql, IConnection *aSqlConn = nullptr);
     QVariant SqlValue(const QString &aSql, const QVariant &aDefValue, const QString &aField = QString(),
                       IConnection *aSqlConn = nullptr);
@@ -78,7 +82,7 @@ protected:
 
 private:
     // SqlExec on c; aKeyTaken: the statement was refused for a duplicate key.
-    bool Exec(IConnection &c, const QString &aSql, QString &aResult, bool &aKeyTaken);
+    TWrite Exec(IConnection &c, const QString &aSql, QString &aResult, bool &aKeyTaken);
 
     std::unique_ptr<IConnection> FMain;
     std::unique_ptr<IConnection> FSqlite;

@@ -35,18 +35,21 @@ int IConnection::StatementTimeout() const
 
 bool IConnection::StartTransaction(QString &aErro)
 {
+    FLastFailure = TFailure::Refused;
     FInTransaction = DoStartTransaction(aErro);
     return FInTransaction;
 }
 
 bool IConnection::Commit(QString &aErro)
 {
+    FLastFailure = TFailure::Refused;
     FInTransaction = false;
     return DoCommit(aErro);
 }
 
 bool IConnection::Rollback(QString &aErro)
 {
+    FLastFailure = TFailure::Refused;
     FInTransaction = false;
     return DoRollback(aErro);
 }

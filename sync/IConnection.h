@@ -8,6 +8,12 @@ namespace vantora {
 
 class TKvMemTable;
 
+// What became of a write: stored; refused by the server for what it holds (a value that does not
+// fit, a key met twice, a constraint), while the session goes on; or not answered at all, the
+// session lost or never reached (a broken link, a closed connection, no pooled connection). A
+// refused row holds back no other, a lost session ends the work.
+enum class TWrite { Written, Refused, NoSession };
+
 // One database connection. Parameters are "Name=Value" lines as the data module sets them
 // ("DriverID=SQLite", "Database=...", "Server=host,port", "User_Name", "Password"); a closed
 // connection opens with the parameters it holds. Nothing here raises to the caller except
@@ -54,12 +60,17 @@ public:
     // Held for the whole of each primitive, so threads sharing the connection take turns.
     std::recursive_mutex &Lock() { return FLock; }
 
-    // Why the last failed Exec or Query was refused, where a caller can act on the reason: a key
-    // that another session inserted first (SQL Server's 2627 and 2601). Read under Lock(); the
-    // data module clears it before each statement.
-    enum class TFailure { Other, DuplicateKey };
+    // Why the last failed primitive (Exec, Query, the start or end of a transaction) failed, as the
+    // connection saw it: refused by the server (DuplicateKey: a key that another session inserted
+    // first, SQL Server's 2627 and 2601), or no session to answer it. Read under Lock(); the data
+    // module clears it before each statement, the transaction calls before they run.
+    enum class TFailure { Refused, DuplicateKey, NoSession };
     TFailure LastFailure() const { return FLastFailure; }
     void SetLastFailure(TFailure aFailure) { FLastFailure = aFailure; }
+    static TWrite WriteOf(TFailure aFailure)
+    {
+        return aFailure == TFailure::NoSession ? TWrite::NoSession : TWrite::Refused;
+    }
 
 protected:
     virtual void ParamsChanging() = 0;
@@ -72,7 +83,7 @@ private:
     std::recursive_mutex FLock;
     bool FInTransaction = false;
     int FStatementTimeout = 0;
-    TFailure FLastFailure = TFailure::Other;
+    TFailure FLastFailure = TFailure::Refused;
 };
 
 } // namespace vantora

@@ -313,11 +313,12 @@ bool fetch(const Stmt &st, SQLULEN aTimeout, const QString &aSql, TKvMemTable &a
 }
 
 // The calls that need the link: true, with the text, when it is closed.
-bool closed(const void *aDbc, QString &aErro)
+bool closed(IConnection &aConn, const void *aDbc, QString &aErro)
 {
     if (aDbc)
         return false;
     aErro = QStringLiteral("[ODBC]connection is closed");
+    aConn.SetLastFailure(IConnection::TFailure::NoSession);
     return true;
 }
 
@@ -419,9 +420,20 @@ bool OdbcConnection::Connected()
     return true;
 }
 
-void OdbcConnection::CheckLink(const QString &aStates)
+IConnection::TFailure OdbcConnection::FailureOf(const QString &aStates, const QList<int> &aNatives)
 {
-    if (FDbc && linkLost(aStates)) {
+    if (linkLost(aStates))
+        return TFailure::NoSession;
+    if (aNatives.contains(2627) || aNatives.contains(2601))
+        return TFailure::DuplicateKey;
+    return TFailure::Refused;
+}
+
+void OdbcConnection::Failed(const QString &aStates, const QList<int> &aNatives)
+{
+    const TFailure failure = FailureOf(aStates, aNatives);
+    SetLastFailure(failure);
+    if (FDbc && failure == TFailure::NoSession) {
         QString ignored;
         Close(ignored);
     }
@@ -541,23 +553,20 @@ bool OdbcConnection::OnStatement(F &&aRun)
     QList<int> natives;
     bool done;
     {
-        // Freed before CheckLink, which may close the link under it.
+        // Freed before Failed, which may close the link under it.
         Stmt st(FDbc);
         done = aRun(st);
         states = st.States;
         natives = st.Natives;
     }
-    if (!done) {
-        // 2627: a primary key or unique constraint, 2601: a unique index.
-        SetLastFailure(natives.contains(2627) || natives.contains(2601) ? TFailure::DuplicateKey : TFailure::Other);
-        CheckLink(states);
-    }
+    if (!done)
+        Failed(states, natives);
     return done;
 }
 
 bool OdbcConnection::Exec(const QString &aSql, QString &aErro)
 {
-    if (closed(FDbc, aErro))
+    if (closed(*this, FDbc, aErro))
         return false;
     return OnStatement([&](const Stmt &st) {
         if (const SQLULEN t = SQLULEN(StatementTimeout()))
@@ -573,14 +582,14 @@ bool OdbcConnection::Exec(const QString &aSql, QString &aErro)
 
 bool OdbcConnection::Query(const QString &aSql, TKvMemTable &aData, QString &aErro)
 {
-    if (closed(FDbc, aErro))
+    if (closed(*this, FDbc, aErro))
         return false;
     return OnStatement([&](const Stmt &st) { return fetch(st, SQLULEN(StatementTimeout()), aSql, aData, aErro); });
 }
 
 bool OdbcConnection::SetAutoCommit(bool aOn, QString &aErro)
 {
-    if (closed(FDbc, aErro))
+    if (closed(*this, FDbc, aErro))
         return false;
     const SQLRETURN rc =
         SQLSetConnectAttrW(FDbc, SQL_ATTR_AUTOCOMMIT,
@@ -588,27 +597,29 @@ bool OdbcConnection::SetAutoCommit(bool aOn, QString &aErro)
     if (SQL_SUCCEEDED(rc))
         return true;
     QString states;
-    aErro = diagnostics(SQL_HANDLE_DBC, FDbc, &states);
-    CheckLink(states);
+    QList<int> natives;
+    aErro = diagnostics(SQL_HANDLE_DBC, FDbc, &states, &natives);
+    Failed(states, natives);
     return false;
 }
 
 bool OdbcConnection::EndTransaction(bool aCommit, QString &aErro)
 {
-    if (closed(FDbc, aErro))
+    if (closed(*this, FDbc, aErro))
         return false;
     QString states;
+    QList<int> natives;
     bool done = SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, FDbc, aCommit ? SQL_COMMIT : SQL_ROLLBACK));
     if (!done)
-        aErro = diagnostics(SQL_HANDLE_DBC, FDbc, &states);
+        aErro = diagnostics(SQL_HANDLE_DBC, FDbc, &states, &natives);
     // Back to one transaction a statement, whatever the end gave: the link is reused afterwards.
     QString erro;
     if (FDbc && !SetAutoCommit(true, erro) && done) {
         aErro = erro;
         done = false;
     }
-    if (!done)
-        CheckLink(states);
+    if (!done && !states.isEmpty())
+        Failed(states, natives);
     return done;
 }
 

@@ -33,6 +33,12 @@ public:
     bool Query(const QString &aSql, TKvMemTable &aData, QString &aErro) override;
     QString ErrorPrefix() const override { return QStringLiteral("[FreeTDS][SQL Server]"); }
 
+    // Why a call failed, from the SQLSTATEs (blank-separated) and the server's message numbers of
+    // its diagnostics: a connection exception (class 08) or a timed-out link is no session; a key
+    // met twice (2627, 2601) a duplicate key; anything else the server answered is a refusal
+    // (a value too long, 8152 and 2628; a failed conversion, 245 and 8115; a constraint, ...).
+    static TFailure FailureOf(const QString &aStates, const QList<int> &aNatives);
+
 protected:
     void ParamsChanging() override;
     bool DoStartTransaction(QString &aErro) override;
@@ -40,8 +46,8 @@ protected:
     bool DoRollback(QString &aErro) override;
 
 private:
-    // After a failed call: a lost link closes the connection.
-    void CheckLink(const QString &aStates);
+    // After a failed call: its failure noted, and a lost link closes the connection.
+    void Failed(const QString &aStates, const QList<int> &aNatives);
     // One statement on the link, aRun(statement) giving whether it went through.
     template<class F>
     bool OnStatement(F &&aRun);

@@ -266,6 +266,7 @@ bool SqliteConnection::Exec(const QString &aSql, QString &aErro)
 {
     if (!FDb) {
         aErro = ErrorPrefix() + QStringLiteral("connection is closed");
+        SetLastFailure(TFailure::NoSession);
         return false;
     }
     return run(FDb, aSql, nullptr, ErrorPrefix(), aErro);
@@ -275,6 +276,7 @@ bool SqliteConnection::Query(const QString &aSql, TKvMemTable &aData, QString &a
 {
     if (!FDb) {
         aErro = ErrorPrefix() + QStringLiteral("connection is closed");
+        SetLastFailure(TFailure::NoSession);
         return false;
     }
     return run(FDb, aSql, &aData, ErrorPrefix(), aErro);

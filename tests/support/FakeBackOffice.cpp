@@ -965,13 +965,12 @@ private:
         }
         if (!Connected()) {
             aErro = kPrefix + QStringLiteral("connection is closed");
+            SetLastFailure(TFailure::NoSession);
             return false;
         }
         const TFault fault = hook ? hook(QString::fromLatin1(aWhat)) : TFault::None;
-        if (fault == TFault::Refused || fault == TFault::Dead) {
-            aErro = kPrefix + QStringLiteral("Communication link failure (injected)");
+        if (FailedUnrun(fault, aErro))
             return false;
-        }
         const bool start = aWhat[0] == 'b';
         bool ok = start ? FInner.StartTransaction(aErro) : FInner.Commit(aErro);
         if (!ok)
@@ -981,9 +980,41 @@ private:
             QString ignored;
             CloseInner(ignored);
             aErro = kPrefix + QStringLiteral("Communication link failure after the batch ran (injected)");
+            SetLastFailure(TFailure::NoSession);
             return false;
         }
         return ok;
+    }
+
+    // The faults that fail a call before it runs, each with the server's text and its kind.
+    bool FailedUnrun(TFault aFault, QString &aErro)
+    {
+        switch (aFault) {
+        case TFault::Refused: {
+            std::lock_guard<std::mutex> g(FState->Lock);
+            aErro = kPrefix + FakeBackOffice::RefusalText(FState->RefusalNative);
+            SetLastFailure(TFailure::Refused);
+            return true;
+        }
+        case TFault::LinkLost: {
+            // The session ends with the link: what it had not committed is undone.
+            QString ignored;
+            CloseInner(ignored);
+            [[fallthrough]];
+        }
+        case TFault::Dead:
+            aErro = kPrefix + QStringLiteral("Communication link failure (injected)");
+            SetLastFailure(TFailure::NoSession);
+            return true;
+        case TFault::KeyTaken:
+            SetLastFailure(TFailure::DuplicateKey);
+            aErro =
+                kPrefix + QStringLiteral("Violation of PRIMARY KEY constraint 'PK_injected'. Cannot insert duplicate "
+                                         "key in object 'dbo.injected'. (injected)");
+            return true;
+        default:
+            return false;
+        }
     }
 
     bool Run(const QString &aSql, vantora::TKvMemTable *aData, QString &aErro)
@@ -1001,20 +1032,12 @@ private:
         }
         if (!Connected()) {
             aErro = kPrefix + QStringLiteral("connection is closed");
+            SetLastFailure(TFailure::NoSession);
             return false;
         }
         const TFault fault = hook ? hook(aSql) : TFault::None;
-        if (fault == TFault::Refused || fault == TFault::Dead) {
-            aErro = kPrefix + QStringLiteral("Communication link failure (injected)");
+        if (FailedUnrun(fault, aErro))
             return false;
-        }
-        if (fault == TFault::KeyTaken) {
-            SetLastFailure(TFailure::DuplicateKey);
-            aErro =
-                kPrefix + QStringLiteral("Violation of PRIMARY KEY constraint 'PK_injected'. Cannot insert duplicate "
-                                         "key in object 'dbo.injected'. (injected)");
-            return false;
-        }
         QString received;
         TOwnWork looked;
         const bool whole = Received(aSql, collation, received, aErro);
@@ -1026,6 +1049,7 @@ private:
             QString ran;
             Execute(received, aData ? &ignored : nullptr, ran);
             aErro = kPrefix + QStringLiteral("Communication link failure after the batch ran (injected)");
+            SetLastFailure(TFailure::NoSession);
             return false;
         }
         return Execute(received, aData, aErro);
@@ -1096,6 +1120,7 @@ private:
             QString ignored;
             CloseInner(ignored);
             aErro = kPrefix + QStringLiteral("Communication link failure");
+            SetLastFailure(TFailure::NoSession);
             return false;
         }
         return ok;
@@ -1442,6 +1467,27 @@ void FakeBackOffice::SetStatementHook(TStatementHook aHook)
 {
     std::lock_guard<std::mutex> g(FState->Lock);
     FState->StatementHook = std::move(aHook);
+}
+
+void FakeBackOffice::SetRefusal(int aNative)
+{
+    std::lock_guard<std::mutex> g(FState->Lock);
+    FState->RefusalNative = aNative;
+}
+
+QString FakeBackOffice::RefusalText(int aNative)
+{
+    switch (aNative) {
+    case 2628:
+        return QStringLiteral("String or binary data would be truncated in table 'dbo.injected', column 'injected'. "
+                              "Truncated value: 'injected'.");
+    case 245:
+        return QStringLiteral("Conversion failed when converting the varchar value 'injected' to data type int.");
+    case 8115:
+        return QStringLiteral("Arithmetic overflow error converting numeric to data type numeric.");
+    default:
+        return QStringLiteral("String or binary data would be truncated.");
+    }
 }
 
 void FakeBackOffice::SetRecordBatches(bool aOn)

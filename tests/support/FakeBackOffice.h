@@ -78,11 +78,17 @@ public:
     void SetDown(bool aDown);            // the server cannot be reached: every open fails
     void DropConnections();              // every open connection finds itself closed
     void SetStateCheckFails(bool aFail); // testing a connection's state raises
-    // Asked with each batch before it runs: TFault::Refused and Dead fail it unrun, ReplyLost runs
-    // it and then fails it as a connection that dropped before the reply, KeyTaken fails it unrun
-    // as a duplicate key (2627); anything else runs it.
+    // Asked with each batch before it runs: TFault::Refused fails it unrun as the server refuses a
+    // value (the message of SetRefusal), LinkLost fails it unrun as a broken link that ends the
+    // session (and its transaction), Dead fails it unrun as a link failure, ReplyLost runs it and
+    // then fails it as a connection that dropped before the reply, KeyTaken fails it unrun as a
+    // duplicate key (2627); anything else runs it.
     using TStatementHook = std::function<TFault(const QString &aSql)>;
     void SetStatementHook(TStatementHook aHook);
+    // The server's message a Refused fault answers with, by its number: 8152 (the default), 2628,
+    // 245 or 8115.
+    void SetRefusal(int aNative);
+    static QString RefusalText(int aNative);
     // Off: Batches() stays empty (long runs that do not look at it).
     void SetRecordBatches(bool aOn);
     // Every batch received, in order (exactly as sent).

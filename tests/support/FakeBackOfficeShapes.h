@@ -30,6 +30,7 @@ struct FakeBackOffice::TState
     QStringList Batches;
     bool RecordBatches = true;
     TStatementHook StatementHook;
+    int RefusalNative = 8152;
     QString LastLogin;
     // By lower-case name.
     std::map<QString, std::pair<int, TFunction>> Functions;

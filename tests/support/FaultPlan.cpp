@@ -19,6 +19,8 @@ const char *FaultName(TFault aFault)
         return "truncated";
     case TFault::Refused:
         return "refused";
+    case TFault::LinkLost:
+        return "link lost";
     case TFault::ReplyLost:
         return "reply lost";
     case TFault::Dead:
@@ -90,7 +92,7 @@ const QList<TFault> &FaultPlan::HttpFaults()
 
 const QList<TFault> &FaultPlan::StatementFaults()
 {
-    static const QList<TFault> f = {TFault::Refused, TFault::ReplyLost};
+    static const QList<TFault> f = {TFault::Refused, TFault::LinkLost, TFault::ReplyLost};
     return f;
 }
 

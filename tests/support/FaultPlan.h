@@ -4,7 +4,7 @@
 //     FaultPlan plan(seed);
 //     plan.SetRate(0.1);                                    // one request in ten fails
 //     fake.Server().On(path, plan.Wrap(handler));           // 500, cut, reset, garbage or half a body
-//     bo.SetStatementHook(plan.StatementDraw());            // a statement refused, or run and its reply lost
+//     bo.SetStatementHook(plan.StatementDraw());            // a statement refused, its link lost, or its reply
 //     plan.DieAfter(plan.Bounded(200));                     // the process "dies" there: everything fails
 //     ...
 //     plan.SetActive(false);                                // the faults stop; the program runs again
@@ -29,7 +29,8 @@ enum class TFault {
     Reset,     // the connection is aborted
     Garbage,   // 200 with a body that is no reply of the platform
     Truncated, // the reply announces its whole body and stops halfway
-    Refused,   // a statement fails before it runs
+    Refused,   // a statement is refused before it runs, as a value the server does not take
+    LinkLost,  // the link breaks before a statement runs: the session and its transaction are gone
     ReplyLost, // a statement runs, then the connection drops before its reply
     Dead,      // after DieAfter: nothing reaches the other side any more
     KeyTaken,  // a statement fails unrun as SQL Server's 2627: another session inserted the key first

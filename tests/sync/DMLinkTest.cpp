@@ -1,9 +1,12 @@
 #include "CfgFixture.h"
 #include "sync/AppDMUtil.h"
 #include "sync/DMUnit.h"
+#include "sync/OdbcConnection.h"
 #include "sync/SqliteConnection.h"
 #include "tests/support/FakeBackOffice.h"
 #include "tests/support/LogCapture.h"
+
+#include <utility>
 
 using namespace vantora;
 using testsupport::FakeBackOffice;
@@ -166,4 +169,74 @@ TEST_F(DMSettingsTest, TheConfigurationReachesTheStatementLogAndTheTimeOuts)
     EXPECT_FALSE(SqlLogSwitch);
     EXPECT_EQ(DBLoginTimeout, 15);
     EXPECT_EQ(DBQueryTimeout, 300);
+}
+
+// What became of a write, as the data module reports it: the server's refusals of a value are
+// refusals, a broken or dropped link and a server that cannot be reached are no session.
+TEST_F(DMLinkTest, AWriteSaysWhetherTheServerRefusedItOrNoSessionAnsweredIt)
+{
+    using testsupport::TFault;
+    const struct
+    {
+        const char *Name;
+        TFault Fault;
+        int Native; // the refusal's message
+        const char *Said;
+        TWrite Result;
+    } cases[] = {
+        {"truncated", TFault::Refused, 8152, "String or binary data would be truncated.", TWrite::Refused},
+        {"truncated column", TFault::Refused, 2628, "String or binary data would be truncated in table",
+         TWrite::Refused},
+        {"conversion", TFault::Refused, 245, "Conversion failed when converting the varchar value", TWrite::Refused},
+        {"overflow", TFault::Refused, 8115, "Arithmetic overflow error converting", TWrite::Refused},
+        {"link lost", TFault::LinkLost, 0, "Communication link failure", TWrite::NoSession},
+        {"reply lost", TFault::ReplyLost, 0, "Communication link failure", TWrite::NoSession},
+        {"dead", TFault::Dead, 0, "Communication link failure", TWrite::NoSession},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        bo.SetRefusal(c.Native);
+        bool once = true;
+        bo.SetStatementHook([&](const QString &) { return std::exchange(once, false) ? c.Fault : TFault::None; });
+        QString res;
+        EXPECT_EQ(dm.SqlWrite(res, QStringLiteral("update t_item set qty=4 where item_id='A1'")), c.Result);
+        EXPECT_TRUE(res.contains(QString::fromLatin1(c.Said))) << res.toStdString();
+        res.clear();
+        EXPECT_EQ(dm.SqlWrite(res, QStringLiteral("update t_item set qty=5 where item_id='A1'")), TWrite::Written)
+            << "the next statement goes in: " << res.toStdString();
+    }
+    bo.SetStatementHook(nullptr);
+    bo.SetDown(true);
+    bo.DropConnections();
+    QString res;
+    EXPECT_EQ(dm.SqlWrite(res, QStringLiteral("update t_item set qty=6 where item_id='A1'")), TWrite::NoSession);
+    EXPECT_EQ(dm.SqlWriteUpsert(res, QStringLiteral("update t_item set qty=6 where item_id='A1'")), TWrite::NoSession);
+}
+
+// The driver's diagnostics decide it on SQL Server.
+TEST(OdbcFailure, TheServersRefusalsAreRefusalsAndABrokenLinkIsNoSession)
+{
+    using F = IConnection::TFailure;
+    const struct
+    {
+        const char *States;
+        QList<int> Natives;
+        F Failure;
+    } cases[] = {
+        {"22001 ", {8152}, F::Refused},      // truncated
+        {"22001 ", {2628}, F::Refused},      // truncated, naming the column
+        {"22018 ", {245}, F::Refused},       // conversion
+        {"22003 ", {8115}, F::Refused},      // arithmetic overflow
+        {"23000 ", {547}, F::Refused},       // a constraint
+        {"23000 ", {2627}, F::DuplicateKey}, // a primary key or unique constraint
+        {"23000 ", {2601}, F::DuplicateKey}, // a unique index
+        {"08S01 ", {0}, F::NoSession},       // communication link failure
+        {"01000 08S01 ", {3621, 0}, F::NoSession},
+        {"08003 ", {0}, F::NoSession}, // connection not open
+        {"HYT01 ", {0}, F::NoSession}, // the link timed out
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.States);
+        EXPECT_EQ(OdbcConnection::FailureOf(QString::fromLatin1(c.States), c.Natives), c.Failure);
+    }
 }

@@ -223,6 +223,61 @@ TEST_P(RefusedOrderTest, ARefusedOrderHoldsBackNoOtherAndIsStoredOnceWhenTheBack
     EXPECT_EQ(Batches(S("exec pr_ecp_soft_order_adapter")), 3) << "each order to the till once";
 }
 
+// A link lost inside an order's writes is no refusal: the pull ends there, the order is counted
+// toward nothing and the log says the link was lost; once the link holds, the window goes in whole.
+TEST_P(RefusedOrderTest, ALinkLostInsideAnOrdersWritesSetsNothingApartAndIsLoggedAsALostLink)
+{
+    testsupport::LogCapture log;
+    listed = {S("301"), S("302"), S("303")};
+    int lost = 0;
+    bo.SetStatementHook([&](const QString &aSql) {
+        const bool hit = lost < TAppHelper::OrderRefetchAfter + 1 &&
+                         aSql.startsWith(S("if exists(select 1 from ecp_t_order_detail")) &&
+                         aSql.contains(S("order_no='302'"));
+        lost += hit ? 1 : 0;
+        return hit ? testsupport::TFault::LinkLost : testsupport::TFault::None;
+    });
+    QString erro;
+    for (int pass = 1; pass <= TAppHelper::OrderRefetchAfter + 1; ++pass) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(Pull(erro), -1);
+        EXPECT_EQ(Lines("302"), 0) << "rolled back whole";
+    }
+    EXPECT_EQ(lost, TAppHelper::OrderRefetchAfter + 1);
+    EXPECT_TRUE(Rows(S("select order_no from ecp_t_order_refetch")).isEmpty()) << "a lost link is no refusal";
+    EXPECT_EQ(log.Text().count(S("订单：302存储中断，数据库连接已断开：")), TAppHelper::OrderRefetchAfter + 1);
+    EXPECT_FALSE(log.Text().contains(S("存储被拒绝")));
+    EXPECT_FALSE(log.Text().contains(S("302存储失败")));
+    EXPECT_EQ(hints.filter(S("订单：302存储中断，数据库连接已断开：")).size(), TAppHelper::OrderRefetchAfter + 1);
+
+    EXPECT_EQ(Pull(erro), 1) << erro.toStdString();
+    EXPECT_EQ(Stored(), (QStringList{S("301|XS301"), S("302|XS302"), S("303|XS303")}));
+}
+
+// An order set apart is named to the operator, with why, at every pull until it is stored.
+TEST_P(RefusedOrderTest, AnOrderSetApartIsNamedWithWhyUntilItIsStored)
+{
+    listed = {S("301"), S("302"), S("303")};
+    QString erro;
+    for (int pass = 1; pass <= TAppHelper::OrderRefetchAfter; ++pass)
+        Pull(erro);
+    QString readErro;
+    const QString note = app->KeptOrdersNote(kind, mrch, shop, readErro);
+    EXPECT_TRUE(readErro.isEmpty()) << readErro.toStdString();
+    EXPECT_TRUE(note.startsWith(S("有1个订单待存储"))) << note.toStdString();
+    EXPECT_TRUE(note.contains(S("订单[302]：更新订单明细到数据库失败："))) << note.toStdString();
+    EXPECT_TRUE(note.contains(S("String or binary data would be truncated."))) << note.toStdString();
+    EXPECT_EQ(hints.last(), note) << "the pull's last hint is the note";
+    hints.clear();
+    Pull(erro);
+    EXPECT_EQ(hints.last(), note) << "again at the next pull";
+
+    refuse302 = false;
+    EXPECT_EQ(Pull(erro), 1) << erro.toStdString();
+    EXPECT_TRUE(app->KeptOrdersNote(kind, mrch, shop, readErro).isEmpty());
+    EXPECT_EQ(hints.last(), QString()) << "stored: the note is cleared";
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, RefusedOrderTest, ::testing::Values(int(TOxaHelper::PlatEC), int(TOxaHelper::PlatWP)),
                          [](const ::testing::TestParamInfo<int> &i) {
                              return std::string(i.param == TOxaHelper::PlatWP ? "ShopKind" : "SmartRetail");

@@ -1,8 +1,9 @@
 // The road of the online orders under faults: the platform fails pages and details (500, cut and
-// reset connections, garbage, half a body), the back office fails statements (refused, or run and
-// the reply lost), and the program dies at a point of its seed. Once the faults stop and the program
-// runs again, every order of the platform is stored once with its lines and payments, every
-// finished order was taken by the till once and no other order was, and every refund is written.
+// reset connections, garbage, half a body), the back office fails statements (refused, the link
+// lost, or run and the reply lost), and the program dies at a point of its seed. Once the faults
+// stop and the program runs again, every order of the platform is stored once with its lines and
+// payments, every finished order was taken by the till once and no other order was, and every
+// refund is written.
 //
 // One test per platform kind and seed; a failing one names its seed, and
 //     --gtest_filter='*OrderRoad*EC_Seed7'

@@ -310,6 +310,33 @@ TEST_F(OrderPageTest, AStartAfterTheEndIsRefusedToTheSecondAndTheListKeepsItsCon
     EXPECT_EQ(Boxes.size(), 1);
 }
 
+// Orders kept apart, not stored yet, are named above the list with why, until they are stored.
+TEST_F(OrderPageTest, OrdersWaitingToBeStoredAreNamedAboveTheListUntilTheyAreStored)
+{
+    SeedOrder(S("WP1001"), At(1, 8));
+    const auto keep = [this](const char *aNo, const char *aWhen) {
+        bo.Seed(S("insert into ecp_t_order_refetch(soft_id,plat_id,mrch_id,shop_id,order_no,fail_erro,park_date) "
+                  "values(%1,16,'%2','%3','%4','更新订单明细到数据库失败：[执行]String or binary data would be "
+                  "truncated.','%5')")
+                    .arg(KSoftId)
+                    .arg(MrchId(), ShopId(), QString::fromLatin1(aNo), QString::fromLatin1(aWhen)));
+    };
+    keep("WP0302", "2024-03-01 07:00:00");
+    keep("WP0303", "2024-03-01 07:30:00");
+    Open(page);
+    EXPECT_TRUE(page.lblKept->isVisibleTo(&page));
+    EXPECT_TRUE(page.lblKept->text().contains(S("有2个订单待存储"))) << page.lblKept->text().toStdString();
+    EXPECT_TRUE(page.lblKept->text().contains(S("订单[WP0302]：更新订单明细到数据库失败：")))
+        << page.lblKept->text().toStdString();
+    EXPECT_EQ(page.pnlOrderView->y(), page.lblKept->geometry().bottom() + 1) << "the list below the note";
+    EXPECT_EQ(OrderNos(), QStringList{S("WP1001")});
+
+    bo.Seed(S("delete from ecp_t_order_refetch"));
+    page.lblRefreshClick();
+    EXPECT_FALSE(page.lblKept->isVisibleTo(&page));
+    EXPECT_EQ(page.pnlOrderView->y(), page.pnlHead->height());
+}
+
 TEST_F(OrderPageTest, YesterdaySetsTheDaysAndKeepsTheTimes)
 {
     Open(page);

@@ -528,6 +528,26 @@ TEST_F(WindowsUi, MainWindowTabsInTheirOrder)
     EXPECT_EQ(main.lblLine->geometry(), QRect(main.tab1->x(), main.tab1->y() + 36, 100, 1));
 }
 
+// The note on orders kept apart stands above the passing hints until an empty note clears it.
+TEST_F(WindowsUi, TheMainHintKeepsTheNoteOnOrdersWaitingToBeStoredUntilItIsCleared)
+{
+    TKvMain main(service);
+    main.show();
+    const QString note =
+        QStringLiteral("有1个订单待存储（按单号重取中，存入前不转入收银系统），订单[302]：更新订单明细失败");
+    ASSERT_TRUE(service.Receiver);
+    service.Receiver(KeptOrdersHintType, note);
+    service.Hint(QStringLiteral("拉取微盟旺铺订单成功. "));
+    service.Hint(QStringLiteral("正在请求微盟旺铺维权单... "));
+    const QStringList lines = main.lblHint->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << main.lblHint->text().toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("有1个订单待存储"))) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], QStringLiteral("正在请求微盟旺铺维权单..."));
+    EXPECT_EQ(main.lblHint->toolTip(), note) << "the whole note";
+    service.Receiver(KeptOrdersHintType, QString());
+    EXPECT_EQ(main.lblHint->text(), QStringLiteral("正在请求微盟旺铺维权单... "));
+}
+
 TEST_F(WindowsUi, OnlyTheOverviewIsRefreshedWhenItsTabIsChosenAgain)
 {
     struct TCountingPage : TOXAModForm

@@ -96,8 +96,20 @@ void ShootOrderPage(testsupport::FakeBackOffice &aBackOffice, const QString &aMr
                                     "(%1,'%2','P9002','coupon','优惠券抵扣','',20,'%3 16:42:30')")
                          .arg(keys, QString::fromLatin1(first), today));
 
+    {
+        TOrderPage page;
+        page.FIsSyncNetData = false; // no platform to pull from here
+        OpenForShot(page, 898, 484);
+        aShoot(&page, QStringLiteral("orders"));
+    }
+    // An order the back office keeps refusing, set apart: named above the list until it is stored.
+    aBackOffice.Seed(QStringLiteral("insert into ecp_t_order_refetch(soft_id,plat_id,mrch_id,shop_id,order_no,"
+                                    "fail_erro,park_date) values(%1,'%2','12845290302','更新订单明细到数据库失败："
+                                    "[执行]String or binary data would be truncated.','%3 16:50:00')")
+                         .arg(keys, aShopId, today));
     TOrderPage page;
-    page.FIsSyncNetData = false; // no platform to pull from here
+    page.FIsSyncNetData = false;
     OpenForShot(page, 898, 484);
-    aShoot(&page, QStringLiteral("orders"));
+    aShoot(&page, QStringLiteral("orders_kept"));
+    aBackOffice.Seed(QStringLiteral("delete from ecp_t_order_refetch"));
 }

@@ -126,6 +126,10 @@ void ShootShopPages(const std::function<void(QWidget *, const QString &)> &aShoo
         }
         main.OnMainAppHint(0, QStringLiteral("[10:42:15] 拉取微盟旺铺店铺门店成功. "));
         aShoot(&main, QStringLiteral("main_overview"));
+        main.OnMainAppHint(KeptOrdersHintType,
+                           QStringLiteral("有1个订单待存储（按单号重取中，存入前不转入收银系统），订单[12845290302]："
+                                          "更新订单明细到数据库失败：[执行]String or binary data would be truncated."));
+        aShoot(&main, QStringLiteral("main_kept"));
         for (int tag = 1; tag <= 5; ++tag)
             TKvMain::SetPageFactory(tag, nullptr);
         QCoreApplication::setApplicationVersion(savedVersion);

@@ -346,10 +346,29 @@ void TKvMain::DockTabPage(TOXAModForm *aPage)
         aPage->RefreshData();
 }
 
-void TKvMain::OnMainAppHint(int, const QString &aHint)
+void TKvMain::OnMainAppHint(int aType, const QString &aHint)
 {
-    lblHint->setText(aHint);
+    if (aType == KeptOrdersHintType)
+        FKeptNote = aHint.trimmed();
+    else
+        FHint = aHint;
+    ShowHint();
     lblHint->repaint();
+}
+
+void TKvMain::ShowHint()
+{
+    if (FKeptNote.isEmpty()) {
+        lblHint->setText(FHint);
+        lblHint->setToolTip(QString());
+    } else {
+        // Two lines of the footer, each cut to its width: the note must not push the hint out.
+        const QFontMetrics fm(lblHint->font());
+        const int w = lblHint->width();
+        lblHint->setText(fm.elidedText(FKeptNote, Qt::ElideRight, w) + QLatin1Char('\n') +
+                         fm.elidedText(FHint.trimmed(), Qt::ElideRight, w));
+        lblHint->setToolTip(FKeptNote);
+    }
 }
 
 void TKvMain::lblHelpClick()
@@ -418,6 +437,7 @@ bool TKvMain::eventFilter(QObject *aWatched, QEvent *aEvent)
         imgFoot->setPixmap(MainFootPicture(pnlFoot->size()));
         lblDBInfo->setGeometry(10, 0, pnlFoot->width() / 2 - 10, KFoot);
         lblHint->setGeometry(pnlFoot->width() / 2, 0, pnlFoot->width() / 2 - 10, KFoot);
+        ShowHint();
         pnlWork->setGeometry(1, KHead, width() - 2, height() - KHead - KFoot - 1);
         for (TOXAModForm *page : FPages)
             page->setGeometry(0, 0, pnlWork->width(), pnlWork->height());

@@ -60,7 +60,10 @@ public:
     void GoItemsTab();
     void GoOrdersTab();
     void GoStoreTab();
+    // A passing hint (type 0) replaces the last one; the note on orders kept apart
+    // (KeptOrdersHintType) stands above it until an empty one clears it.
     void OnMainAppHint(int aType, const QString &aHint);
+    QString KeptNote() const { return FKeptNote; }
 
     // Opens the usage-flow window; tests replace it.
     std::function<void()> OpenFlow;
@@ -80,10 +83,13 @@ private:
     QPoint FDragOffset;
     bool FDragging = false;
     bool FShown = false;
+    QString FHint = QStringLiteral("欢迎使用...");
+    QString FKeptNote;
 
     void FormShow();
     void ApplySkin();
     void ShowDBInfo();
+    void ShowHint();
     void OpenTabPage(int aIndex);
     void DockTabPage(TOXAModForm *aPage);
     QString VersionText(bool aDebug) const;

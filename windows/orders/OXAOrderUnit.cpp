@@ -31,6 +31,7 @@ const QString KOpenFirst = QStringLiteral("请先查询订单");
 constexpr int KHeadHeight = 80;
 constexpr int KRightWidth = 340;
 constexpr int KTitleHeight = 26;
+constexpr TColor KKeptRed = 0x0000C0; // BGR, as the skin's values
 
 QLabel *Caption(QWidget *aParent, const char *aName, const QString &aText, const QRect &aRect)
 {
@@ -129,6 +130,10 @@ TOXAOrder::TOXAOrder(QWidget *aParent, const os::Clock *aClock)
     connect(lblSale, &TKvLabel::Clicked, this, [this] { lblSaleClick(); });
     connect(cbbDay, &QComboBox::activated, this, [this] { cbbDayChange(); });
 
+    lblKept = Title(pnlBack, "lblKept", QString());
+    lblKept->SetFontColor(KKeptRed);
+    lblKept->hide();
+
     pnlOrderView = NewPanel(pnlBack, "pnlOrderView", KViewBack);
     pnlRight = NewPanel(pnlBack, "pnlRight", KViewBack);
     lblDetailTitle = Title(pnlRight, "lblDetailTitle", QStringLiteral("订单明细"));
@@ -186,9 +191,20 @@ void TOXAOrder::resizeEvent(QResizeEvent *aEvent)
     lblRefresh->move(lblDownload->x() - 6 - lblRefresh->width(), 9);
     lblSale->move(right - lblSale->width(), 43);
     lblSend->move(lblSale->x() - 6 - lblSend->width(), 43);
-    const int bodyHeight = r.height() - KHeadHeight;
-    pnlOrderView->setGeometry(0, KHeadHeight, r.width() - KRightWidth - 2, bodyHeight);
-    pnlRight->setGeometry(r.width() - KRightWidth, KHeadHeight, KRightWidth, bodyHeight);
+    PlaceBody();
+}
+
+void TOXAOrder::PlaceBody()
+{
+    const QRect r = pnlBack->rect();
+    int top = KHeadHeight;
+    if (!lblKept->isHidden()) {
+        lblKept->setGeometry(0, top, r.width(), KTitleHeight);
+        top += KTitleHeight;
+    }
+    const int bodyHeight = r.height() - top;
+    pnlOrderView->setGeometry(0, top, r.width() - KRightWidth - 2, bodyHeight);
+    pnlRight->setGeometry(r.width() - KRightWidth, top, KRightWidth, bodyHeight);
     // The lines get three fifths of the right side, the payments the rest.
     const int detailHeight = (bodyHeight - 2 * KTitleHeight) * 3 / 5;
     lblDetailTitle->setGeometry(0, 0, KRightWidth, KTitleHeight);
@@ -343,6 +359,7 @@ void TOXAOrder::OrderViewAdapterData(TKvDataList &aDataList, QString &, int &aRe
     const auto restore = qScopeGuard([this] { SetButtonsEnabled(true); });
     if (FIsSyncNetData)
         SyncNetData();
+    ShowKeptOrders();
     const QString sql = TOXAOrderQuery::OrderListSql(AppVar->SoftId.v(), CurrMrchId(), CurrShopId(), Filter());
     Log(QStringLiteral("查询订单：") + sql);
     LoadShopRecords<TOxaOrderHelper>(
@@ -423,8 +440,23 @@ void TOXAOrder::lblDownloadClick()
     });
 }
 
+void TOXAOrder::ShowKeptOrders()
+{
+    QString erro;
+    const QString note = AppHelper->KeptOrdersNote(AppVar->Plat.id, CurrMrchId(), CurrShopId(), erro);
+    if (!erro.isEmpty())
+        return; // unread: the strip stays as it was
+    lblKept->setText(QStringLiteral("  ") + note);
+    lblKept->setToolTip(note);
+    if (lblKept->isHidden() != note.isEmpty()) {
+        lblKept->setVisible(!note.isEmpty());
+        PlaceBody();
+    }
+}
+
 void TOXAOrder::DownloadDone()
 {
+    ShowKeptOrders();
     FDownloading = false;
     lblDownload->setText(FDownloadCaption);
     lblRefresh->setEnabled(true);

@@ -48,6 +48,8 @@ public:
     TKvLabel *lblDownload = nullptr;
     TKvLabel *lblSend = nullptr;
     TKvLabel *lblSale = nullptr;
+    // Above the list while orders wait to be stored: how many and why.
+    TKvLabel *lblKept = nullptr;
     QWidget *pnlOrderView = nullptr;
     QWidget *pnlRight = nullptr;
     TKvLabel *lblDetailTitle = nullptr;
@@ -71,6 +73,8 @@ public:
     void lblDownloadClick();
     void lblSendClick();
     void lblSaleClick();
+    // The note on the shop's orders kept apart, read again; the strip shows while there is one.
+    void ShowKeptOrders();
 
     // What the head panel asks for.
     TOrderFilter Filter() const;
@@ -99,6 +103,7 @@ private:
     // The real-time pull before a list load; FIsSyncNetData is cleared once it succeeded.
     void SyncNetData();
     void SetButtonsEnabled(bool aEnabled);
+    void PlaceBody();
     void DownloadDone();
     // The order of the current row; aHasRow false when there is no current row.
     TOxaOrder *CurrOrder(bool &aHasRow) const;
