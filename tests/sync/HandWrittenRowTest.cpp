@@ -37,8 +37,9 @@ protected:
         o.Fstore_id = 1;
         o.Forder_no = kLongNo;
         QString res;
-        const QString sql = TKvRttiHelper::GetAdpterSql(o, kOrder, QStringLiteral("soft_id,plat_id,mrch_id,shop_id,"
-                                                                                   "store_id,order_no"),
+        const QString sql = TKvRttiHelper::GetAdpterSql(o, kOrder,
+                                                        QStringLiteral("soft_id,plat_id,mrch_id,shop_id,"
+                                                                       "store_id,order_no"),
                                                         QString(), 0, res);
         ASSERT_FALSE(sql.isEmpty()) << res.toStdString();
         Run(sql);
@@ -150,7 +151,8 @@ TEST_F(HandWrittenRowTest, AnInsertBeatenByAnotherSessionsRowIsRunOnceMoreAndSuc
          "insert into ecp_t_item_cls_map(soft_id,plat_id,mrch_id,shop_id,cls_no,classify_id) "
          "values(7,16,'M001','S01','02','G9')",
          [&](QString &e) {
-             return dm.SetItemClsCategory(e, 16, M, S, QStringLiteral("02"), QStringLiteral("C1"), QStringLiteral("鞋"));
+             return dm.SetItemClsCategory(e, 16, M, S, QStringLiteral("02"), QStringLiteral("C1"),
+                                          QStringLiteral("鞋"));
          },
          "select cls_no||'|'||category_id||'|'||classify_id from ecp_t_item_cls_map", QStringLiteral("02|C1|G9")},
         {"class group", "if exists(select 1 from ecp_t_item_cls_map",
