@@ -16,10 +16,9 @@ QString q(const QString &aText)
     return SqlQuoted(aText);
 }
 
-// A text for a column of the client's tables, as a literal cut to the column's width.
 QString qf(const char *aTable, const char *aColumn, const QString &aText, const QString &aRow = QString())
 {
-    return q(TColumnWidths::Fit(QLatin1String(aTable), QLatin1String(aColumn), aText, aRow));
+    return SqlQuotedFit(QLatin1String(aTable), QLatin1String(aColumn), aText, aRow);
 }
 
 QString num(qint64 aValue)
@@ -52,7 +51,7 @@ QString TAppDM::SoftIdText() const
 QString TAppDM::GetSysParamSql(const QString &aSysId) const
 {
     return QStringLiteral("select sys_value from ecp_t_system  where soft_id=") + SoftIdText() +
-           QStringLiteral(" and sys_id=") + q(aSysId);
+           QStringLiteral(" and sys_id=") + qf("ecp_t_system", "sys_id", aSysId);
 }
 
 QVariant TAppDM::GetSysParam(const QString &aSysId, const QVariant &aDefValue)
@@ -80,7 +79,7 @@ QString TAppDM::SetSysParamSql(const QString &aSysId, const QVariant &aValue, co
 bool TAppDM::SetSysParam(QString &aErro, const QString &aSysId, const QVariant &aValue, const QString &aSysName)
 {
     const QString sql = SetSysParamSql(aSysId, aValue, aSysName);
-    if (SqlExec(aErro, sql))
+    if (SqlExecUpsert(aErro, sql))
         return true;
     logFailure(QStringLiteral("更新配置参数失败："), aErro, sql);
     return false;
@@ -90,8 +89,10 @@ QString TAppDM::GetTransDateSql(int aPlatId, const QString &aMrchId, const QStri
                                 const QString &aTransFlag) const
 {
     return QStringLiteral("select * from ecp_t_trans_record where 1=1  and soft_id=") + SoftIdText() +
-           QStringLiteral(" and plat_id=") + num(aPlatId) + QStringLiteral(" and mrch_id=") + q(aMrchId.trimmed()) +
-           QStringLiteral(" and shop_id=") + q(aShopId) + QStringLiteral(" and trans_flag=") + q(aTransFlag);
+           QStringLiteral(" and plat_id=") + num(aPlatId) + QStringLiteral(" and mrch_id=") +
+           qf("ecp_t_trans_record", "mrch_id", aMrchId.trimmed()) + QStringLiteral(" and shop_id=") +
+           qf("ecp_t_trans_record", "shop_id", aShopId) + QStringLiteral(" and trans_flag=") +
+           qf("ecp_t_trans_record", "trans_flag", aTransFlag);
 }
 
 TDateTime TAppDM::GetTransDate(QString &aResult, int aPlatId, const QString &aMrchId, const QString &aShopId,
@@ -137,7 +138,7 @@ bool TAppDM::SetTransDate(QString &aResult, int aPlatId, const QString &aMrchId,
                           const QString &aTransFlag, TDateTime aLastDate)
 {
     const QString sql = SetTransDateSql(aPlatId, aMrchId, aShopId, aTransFlag, aLastDate);
-    if (SqlExec(aResult, sql))
+    if (SqlExecUpsert(aResult, sql))
         return true;
     logFailure(QStringLiteral("更新传输时间失败："), aResult, sql);
     return false;
@@ -421,7 +422,7 @@ bool TAppDM::SetItemClsMap(QString &aErro, int aPlatId, const QString &aMrchId, 
                            const QString &aClsNo, const QString &aCategoryId, const QString &aCategoryName,
                            const QString &aClassifyId, const QString &aClassifyName, IConnection *aSqlConn)
 {
-    return SqlExec(
+    return SqlExecUpsert(
         aErro,
         SetItemClsMapSql(aPlatId, aMrchId, aShopId, aClsNo, aCategoryId, aCategoryName, aClassifyId, aClassifyName),
         aSqlConn);
@@ -439,8 +440,8 @@ bool TAppDM::SetItemClsCategory(QString &aErro, int aPlatId, const QString &aMrc
                                 const QString &aClsNo, const QString &aCategoryId, const QString &aCategoryName,
                                 IConnection *aSqlConn)
 {
-    return SqlExec(aErro, SetItemClsCategorySql(aPlatId, aMrchId, aShopId, aClsNo, aCategoryId, aCategoryName),
-                   aSqlConn);
+    return SqlExecUpsert(aErro, SetItemClsCategorySql(aPlatId, aMrchId, aShopId, aClsNo, aCategoryId, aCategoryName),
+                         aSqlConn);
 }
 
 QString TAppDM::SetItemClsClassifySql(int aPlatId, const QString &aMrchId, const QString &aShopId,
@@ -455,8 +456,8 @@ bool TAppDM::SetItemClsClassify(QString &aErro, int aPlatId, const QString &aMrc
                                 const QString &aClsNo, const QString &aClassifyId, const QString &aClassifyName,
                                 IConnection *aSqlConn)
 {
-    return SqlExec(aErro, SetItemClsClassifySql(aPlatId, aMrchId, aShopId, aClsNo, aClassifyId, aClassifyName),
-                   aSqlConn);
+    return SqlExecUpsert(aErro, SetItemClsClassifySql(aPlatId, aMrchId, aShopId, aClsNo, aClassifyId, aClassifyName),
+                         aSqlConn);
 }
 
 // ---- orders ----------------------------------------------------------------------------------
@@ -464,8 +465,11 @@ bool TAppDM::SetItemClsClassify(QString &aErro, int aPlatId, const QString &aMrc
 QString TAppDM::GetOrderInfoSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
                                 const QString &aOrderNo) const
 {
+    // The builder wrote the key cut to its columns.
     return QStringLiteral("select * from ecp_t_order where plat_id=") + num(aPlatId) + QStringLiteral(" and mrch_id=") +
-           q(aMrchId) + QStringLiteral(" and shop_id=") + q(aShopId) + QStringLiteral(" and order_no=") + q(aOrderNo);
+           qf("ecp_t_order", "mrch_id", aMrchId) + QStringLiteral(" and shop_id=") +
+           qf("ecp_t_order", "shop_id", aShopId) + QStringLiteral(" and order_no=") +
+           qf("ecp_t_order", "order_no", aOrderNo);
 }
 
 bool TAppDM::GetOrderInfo(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
@@ -506,8 +510,10 @@ QString TAppDM::SetOrderOffLineSql(int aPlatId, const QString &aSoftId, const QS
            QStringLiteral(",store_no=") + qf("ecp_t_order", "store_no", aStoreNo, row) + QStringLiteral(",jh_no=") +
            qf("ecp_t_order", "jh_no", aJhNo, row) + QStringLiteral(",oper_id=") +
            qf("ecp_t_order", "oper_id", aOperId, row) + QStringLiteral(" where 1=1") + QStringLiteral(" and plat_id=") +
-           num(aPlatId) + QStringLiteral(" and soft_id=") + aSoftId + QStringLiteral(" and mrch_id=") + q(aMrchId) +
-           QStringLiteral(" and shop_id=") + q(aShopId) + QStringLiteral(" and order_no=") + q(aOrderNo);
+           num(aPlatId) + QStringLiteral(" and soft_id=") + aSoftId + QStringLiteral(" and mrch_id=") +
+           qf("ecp_t_order", "mrch_id", aMrchId) + QStringLiteral(" and shop_id=") +
+           qf("ecp_t_order", "shop_id", aShopId) + QStringLiteral(" and order_no=") +
+           qf("ecp_t_order", "order_no", aOrderNo);
 }
 
 bool TAppDM::SetOrderOffLine(QString &aErro, int aPlatId, const QString &aSoftId, const QString &aMrchId,
@@ -521,8 +527,9 @@ bool TAppDM::SetOrderOffLine(QString &aErro, int aPlatId, const QString &aSoftId
 QString TAppDM::GetRefetchOrdersSql(int aPlatId, const QString &aMrchId, const QString &aShopId) const
 {
     return QStringLiteral("select order_no,fail_erro from ecp_t_order_refetch where soft_id=") + SoftIdText() +
-           QStringLiteral(" and plat_id=") + num(aPlatId) + QStringLiteral(" and mrch_id=") + q(aMrchId) +
-           QStringLiteral(" and shop_id=") + q(aShopId) + QStringLiteral(" order by park_date,order_no");
+           QStringLiteral(" and plat_id=") + num(aPlatId) + QStringLiteral(" and mrch_id=") +
+           qf("ecp_t_order_refetch", "mrch_id", aMrchId) + QStringLiteral(" and shop_id=") +
+           qf("ecp_t_order_refetch", "shop_id", aShopId) + QStringLiteral(" order by park_date,order_no");
 }
 
 namespace {
@@ -571,8 +578,9 @@ QString refetchKey(const QString &aSoftId, int aPlatId, const QString &aMrchId, 
                    const QString &aOrderNo)
 {
     return QStringLiteral("soft_id=") + aSoftId + QStringLiteral(" and plat_id=") + num(aPlatId) +
-           QStringLiteral(" and mrch_id=") + q(aMrchId) + QStringLiteral(" and shop_id=") + q(aShopId) +
-           QStringLiteral(" and order_no=") + q(aOrderNo);
+           QStringLiteral(" and mrch_id=") + qf("ecp_t_order_refetch", "mrch_id", aMrchId) +
+           QStringLiteral(" and shop_id=") + qf("ecp_t_order_refetch", "shop_id", aShopId) +
+           QStringLiteral(" and order_no=") + qf("ecp_t_order_refetch", "order_no", aOrderNo);
 }
 
 } // namespace
@@ -585,8 +593,10 @@ QString TAppDM::AddRefetchOrderSql(int aPlatId, const QString &aMrchId, const QS
            refetchKey(n, aPlatId, aMrchId, aShopId, aOrderNo) +
            QStringLiteral(") insert into ecp_t_order_refetch(soft_id,plat_id,mrch_id,shop_id,order_no,fail_erro,"
                           "park_date) values(") +
-           n + QStringLiteral(",") + num(aPlatId) + QStringLiteral(",") + q(aMrchId) + QStringLiteral(",") +
-           q(aShopId) + QStringLiteral(",") + q(aOrderNo) + QStringLiteral(",") +
+           n + QStringLiteral(",") + num(aPlatId) + QStringLiteral(",") +
+           qf("ecp_t_order_refetch", "mrch_id", aMrchId) + QStringLiteral(",") +
+           qf("ecp_t_order_refetch", "shop_id", aShopId) + QStringLiteral(",") +
+           qf("ecp_t_order_refetch", "order_no", aOrderNo, q(aOrderNo)) + QStringLiteral(",") +
            qf("ecp_t_order_refetch", "fail_erro", aFailErro, q(aOrderNo)) + QStringLiteral(",getdate())");
 }
 
@@ -594,7 +604,7 @@ bool TAppDM::AddRefetchOrder(QString &aErro, int aPlatId, const QString &aMrchId
                              const QString &aOrderNo, const QString &aFailErro)
 {
     const QString sql = AddRefetchOrderSql(aPlatId, aMrchId, aShopId, aOrderNo, aFailErro);
-    if (SqlExec(aErro, sql))
+    if (SqlExecUpsert(aErro, sql))
         return true;
     logFailure(QStringLiteral("记录待重取订单失败："), aErro, sql);
     return false;
@@ -947,6 +957,11 @@ bool TAppDM::CheckAndConn(QString &aResult, const TDBConnSettings &aSettings, IC
 bool TAppDM::CheckAndConn(QString &aResult, IConnection *aConn)
 {
     return CheckAndConn(aResult, AppVarConnSettings(), aConn);
+}
+
+QString SqlQuotedFit(const QString &aTable, const QString &aColumn, const QString &aText, const QString &aRow)
+{
+    return SqlQuoted(TColumnWidths::Fit(aTable, aColumn, aText, aRow));
 }
 
 TDBConnSettings AppVarConnSettings()

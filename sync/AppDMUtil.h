@@ -16,8 +16,9 @@ struct TDBConnSettings
 // The client's data module: every SQL text of the client lives here, over the primitives of TDM.
 //
 // Each statement has a builder (the method's name + "Sql") that returns its exact text, and the
-// method that runs it and reports as its callers expect. Texts enter only through SqlQuoted and
-// SqlQuotedList, numbers as decimal text; n in the texts is the account number SoftId of AppVar.
+// method that runs it and reports as its callers expect. Texts enter only through SqlQuoted,
+// SqlQuotedList and SqlQuotedFit (every text written into, or keying a row of, a client table),
+// numbers as decimal text; n in the texts is the account number SoftId of AppVar.
 // A null connection argument means the main connection. Lists open into the caller's table.
 class TAppDM : public TDM
 {
@@ -234,6 +235,12 @@ extern TAppDM *AppDM;
 
 // The connection values of AppVar, read under its lock; empty while there is no AppVar.
 TDBConnSettings AppVarConnSettings();
+
+// aText as a literal for aColumn of the client's table aTable, cut to the column's width as the
+// statement builder cuts it, so that every hand-written statement writes (and finds) a text as the
+// builder's do; aRow names the row in the log line of a cut.
+QString SqlQuotedFit(const QString &aTable, const QString &aColumn, const QString &aText,
+                     const QString &aRow = QString());
 
 // "[DM] " + the text as a detail line; an empty text is passed on unchanged.
 void DMLog(const QString &aText, bool aIsLog = false);

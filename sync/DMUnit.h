@@ -57,9 +57,9 @@ public:
     bool SetConnFormatOptions(QString &aResult, IConnection *aConn = nullptr);
 
     bool SqlExec(QString &aResult, const QString &aSql, IConnection *aSqlConn = nullptr);
-    // An insert-or-update of the upsert builder's shape ("if exists(...) update ... else insert ..."):
-    // when its insert meets a key that another session inserted after the check (the server's
-    // 2627 or 2601), it runs once more and takes the update.
+    // An insert-or-update ("if exists(...) update ... else insert ...", or an "if not exists(...)
+    // insert ..."): when its insert meets a key that another session inserted after the check (the
+    // server's 2627 or 2601), it runs once more and takes the update (or leaves the row it found).
     bool SqlExecUpsert(QString &aResult, const QString &aSql, IConnection *aSqlConn = nullptr);
     // The same two, saying what became of the statement: a connection that cannot be opened is
     // no session.

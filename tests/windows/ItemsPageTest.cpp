@@ -235,6 +235,38 @@ TEST_F(ItemsPageTest, BindingAnItemThenEachSkuToColourAndSize)
     EXPECT_TRUE(page.imgUnApy->isHidden());
 }
 
+// The back office's texts may be wider than the item rows' columns: a binding stores them cut.
+TEST_F(ItemsPageTest, BindingTextsWiderThanTheItemRowsStoresThemCut)
+{
+    QString erro;
+    for (const char *alter : {"alter table bo_item alter column item_name varchar(400) null",
+                              "alter table bo_item_color alter column color_name varchar(100) null"})
+        ASSERT_TRUE(AppDM->SqlExec(erro, QString::fromLatin1(alter))) << erro.toStdString();
+    const QString name = S("棉").repeated(150);  // 300 bytes of GBK for a varchar(200)
+    const QString colour = S("黑").repeated(30); // 60 for a varchar(50)
+    bo.Seed(S("update bo_item set item_name='%1' where item_no='I0001'").arg(name));
+    bo.Seed(S("update bo_item_color set color_name='%1' where item_no='I0001' and color_no='02'").arg(colour));
+    SeedSpu(S("9001"), S("T1001"), S("夏季纯棉T恤"), S(""), S("2024-02-28 10:00:00"),
+            {{S("90011"), S("T1001-W-M"), S("白色 M")}});
+    Open(page);
+    page.ShowApplyView(true);
+    RowsOf<TOXAItemFrame>(page.FSpuView)[0]->FrameClick();
+    const QList<TOXAULItemFrame *> items = RowsOf<TOXAULItemFrame>(page.FUnLineItemView);
+    ASSERT_FALSE(items.isEmpty());
+    items[0]->FrameClick(); // I0001
+    page.imgApyClick();
+    const QList<TOXAItemSkuFrame *> skus = RowsOf<TOXAItemSkuFrame>(page.FSkusView);
+    const QList<TOXAULItemColorFrame *> colours = RowsOf<TOXAULItemColorFrame>(page.FUnLineItemColorView);
+    ASSERT_EQ(skus.size(), 1);
+    ASSERT_EQ(colours.size(), 2);
+    skus[0]->FrameClick();
+    colours[1]->FrameClick(); // 02
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join(S("\n")).toStdString();
+    EXPECT_EQ(ItemRows(S("sku_id||'|'||item_no||'|'||item_name||'|'||color_no||'|'||color_name")),
+              (QStringList{S("9001|I0001|") + name.left(100) + S("|0|"),
+                           S("90011|I0001|") + name.left(100) + S("|02|") + colour.left(25)}));
+}
+
 TEST_F(ItemsPageTest, AColourClickWithoutAChosenSkuAsksForOne)
 {
     SeedSpu(S("9001"), S("T1001"), S("夏季纯棉T恤"), S(""), S("2024-02-28 10:00:00"));

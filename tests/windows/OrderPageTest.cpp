@@ -517,6 +517,70 @@ TEST_F(OrderPageTest, DeliveryMarksExactlyTheChosenOrderAndAFailedMarkIsShown)
     EXPECT_EQ(Row("select delivery_status from ecp_t_order where order_no='WP1001'"), S("0"));
 }
 
+// Texts the store holds wider than the order's columns (its columns widened in the back office) are
+// stored with the delivery cut to the order's.
+TEST_F(OrderPageTest, DeliveryStoresTheStoresTextsCutToTheOrdersColumns)
+{
+    QString erro;
+    for (const char *column : {"branch_no", "branch_oper_id"})
+        ASSERT_TRUE(AppDM->SqlExec(
+            erro, S("alter table ecp_t_store alter column %1 varchar(40) null").arg(QLatin1String(column))))
+            << erro.toStdString();
+    const QString branch = S("B").repeated(30);
+    const QString cashier = S("C").repeated(30);
+    SeedStore(101, S("湖滨银泰店"), branch, S("0101"), S("101"), cashier);
+    SeedOrder(S("WP1001"), At(1, 8));
+    EXPECT_CALL(*wp, OrderDelivery(_, _, _, _, _, _, _, _, _, _, _)).WillOnce(Return(1));
+    Open(page);
+    Orders().value(0)->FrameClick();
+    page.lblSendClick();
+    EXPECT_EQ(Boxes, (QStringList{S("询问?订单：WP1001[商家配送]，确定发货吗？"), S("消息:发货操作成功！")}));
+    EXPECT_EQ(Row("select delivery_status||'|'||branch_no||'|'||store_no||'|'||jh_no||'|'||oper_id from ecp_t_order"),
+              S("1|") + branch.left(20) + S("|0101|101|") + cashier.left(20));
+}
+
+// Order numbers are the platform's: another merchant's order, or a payment of another platform kind,
+// can carry the same one. Each shop's page shows the payments of its own order only.
+TEST_F(OrderPageTest, EachShopShowsOnlyThePaymentsOfItsOwnOrderUnderASharedNumber)
+{
+    const QString mine = MrchId();
+    const QString theirs = S("M-other");
+    SeedOrder(S("WP1001"), At(1, 8));
+    bo.Seed(S("create temp table t_copy as select * from ecp_t_order; update t_copy set mrch_id='%1';"
+              "insert into ecp_t_order select * from t_copy; drop table t_copy")
+                .arg(theirs));
+    const auto pay = [this](int aPlat, const QString &aMrch, const char *aPayId, double aAmt) {
+        bo.Seed(S("insert into ecp_t_order_pay(soft_id,plat_id,mrch_id,order_no,pay_id,pay_code,pay_name,pay_amt,"
+                  "pay_date) values(%1,%2,'%3','WP1001','%4','wxpay','微信支付',%5,'2024-03-01 08:01:00')")
+                    .arg(KSoftId)
+                    .arg(aPlat)
+                    .arg(aMrch, QLatin1String(aPayId))
+                    .arg(aAmt));
+    };
+    pay(16, mine, "P-mine", 124.5);
+    pay(16, theirs, "P-theirs", 50);
+    pay(17, mine, "P-other-kind", 30);
+    const auto shownPays = [this] {
+        QStringList ids;
+        for (TOXAOrderPayFrame *r : Shown<TOXAOrderPayFrame>(page.FPayView))
+            ids << r->lblOrderDetail->text().section(QLatin1Char(' '), 0, 0);
+        return ids;
+    };
+    Open(page);
+    ASSERT_EQ(OrderNos(), QStringList{S("WP1001")});
+    Orders().value(0)->FrameClick();
+    EXPECT_EQ(shownPays(), QStringList{S("P-mine")});
+
+    // The other merchant's page reads its order's payments by the same statement.
+    TKvMemTable t;
+    QString erro;
+    ASSERT_TRUE(AppDM->SqlOpen(erro, t, TOXAOrderQuery::PaySql(KSoftId, 16, theirs, S("WP1001"))))
+        << erro.toStdString();
+    ASSERT_EQ(t.RecordCount(), 1);
+    EXPECT_EQ(t.Value(0, S("pay_id")).toString(), S("P-theirs"));
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join(S("\n")).toStdString();
+}
+
 // ---- the real shop kind, its order pages served by the order generator, with the worker running ----------------
 
 // The platform's present time: the client's time stamp of its clock.

@@ -141,6 +141,31 @@ TEST_F(ShopOverviewTest, BindingAStoreStoresTheSixValuesAndShowsThemAtOnce)
         EXPECT_FALSE(b.contains(S("from ecp_t_store"))) << b.toStdString();
 }
 
+// The back office's names may be wider than the store's columns: the binding stores them cut.
+TEST_F(ShopOverviewTest, ABindingOfNamesWiderThanTheStoresColumnsStoresThemCut)
+{
+    QString erro;
+    for (const char *alter : {"alter table bo_branch alter column branch_name varchar(300) null",
+                              "alter table bo_oper alter column oper_name varchar(300) null"})
+        ASSERT_TRUE(AppDM->SqlExec(erro, QString::fromLatin1(alter))) << erro.toStdString();
+    const QString branch = S("东").repeated(60); // 120 bytes of GBK for a varchar(100)
+    const QString cashier = S("收").repeated(60);
+    bo.Seed(S("update bo_branch set branch_name='%1' where branch_no='01'").arg(branch));
+    bo.Seed(S("update bo_oper set oper_name='%1' where branch_no='01'").arg(cashier));
+    SeedStore(102, S("西溪印象城店"), QString());
+    Open(page);
+    page.ShowDialog = [](TOXAForm *aDialog) {
+        auto *d = static_cast<TOXABranchBindExt *>(aDialog);
+        d->RefreshData();
+        Choose(d, S("01"));
+        d->lblOKClick();
+        return d->FiResult;
+    };
+    Rows().value(0)->imgBindClick();
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join(S("\n")).toStdString();
+    EXPECT_EQ(StoreBinding(102), S("01|") + branch.left(50) + S("|0101|101|1101|") + cashier.left(50));
+}
+
 TEST_F(ShopOverviewTest, ACancelledBindingWritesNothing)
 {
     SeedStore(101, S("湖滨银泰店"), S("01"), S("0101"), S("101"), S("1101"));

@@ -35,6 +35,12 @@ constexpr int KUnLineWidth = 430;
 constexpr int KClsWidth = 140;
 constexpr int KMoreWidth = 110;
 
+// A text for a column of the item rows, cut to the column as the downloads write them.
+QString ItemText(const char *aColumn, const QString &aText, const QString &aRow)
+{
+    return SqlQuotedFit(QStringLiteral("ecp_t_item_info"), QLatin1String(aColumn), aText, aRow);
+}
+
 TKvListView *NewView(const char *aName, QWidget *aParent, bool aTotal, int aStyle, TOnAdapterData aData,
                      TOnKvListViewItemClick aClick = nullptr, TOnKvListViewItemButtonClick aButton = nullptr)
 {
@@ -562,10 +568,13 @@ void TOXAItems::imgApyClick()
     if (!item || !spu)
         return;
     // The SPU row and all its SKU rows; "0" codes stand for no colour, size and batch.
-    const QString sql = QStringLiteral("update ecp_t_item_info set item_no=") + SqlQuoted(item->item_no) +
-                        QStringLiteral(",item_subno=") + SqlQuoted(item->item_subno) + QStringLiteral(",item_name=") +
-                        SqlQuoted(item->item_name) + QStringLiteral(",item_barcode=") + SqlQuoted(item->item_barcode) +
-                        QStringLiteral(",prop_type=") + SqlQuoted(item->prop_type) +
+    const QString row = QStringLiteral("spu_id=") + SqlQuoted(spu->spu_id);
+    const QString sql = QStringLiteral("update ecp_t_item_info set item_no=") +
+                        ItemText("item_no", item->item_no, row) + QStringLiteral(",item_subno=") +
+                        ItemText("item_subno", item->item_subno, row) + QStringLiteral(",item_name=") +
+                        ItemText("item_name", item->item_name, row) + QStringLiteral(",item_barcode=") +
+                        ItemText("item_barcode", item->item_barcode, row) + QStringLiteral(",prop_type=") +
+                        ItemText("prop_type", item->prop_type, row) +
                         QStringLiteral(",color_no='0',color_name='',batch_no='0',cm_no='0',cm_name='0'") +
                         SpuKeyFilter(spu->soft_id, spu->mrch_id, spu->shop_id, spu->spu_id);
     StoreRowBinding(
@@ -602,8 +611,8 @@ void TOXAItems::imgUnApyClick()
     imgUnApy->hide();
 }
 
-void TOXAItems::BindSkuProp(const QString &aSet, const QString &aFailText,
-                            const std::function<void(TOxaItemSku *)> &aStore)
+void TOXAItems::BindSkuProp(const char *aNoColumn, const QString &aNo, const char *aNameColumn, const QString &aName,
+                            const QString &aFailText, const std::function<void(TOxaItemSku *)> &aStore)
 {
     TKvListViewItem *row = FSkusView->Item();
     if (!row) {
@@ -615,7 +624,10 @@ void TOXAItems::BindSkuProp(const QString &aSet, const QString &aFailText,
         TkvLib::MsgBox(QStringLiteral("未取到选择的商品数据，请重试！"), KTitle);
         return;
     }
-    const QString sql = QStringLiteral("update ecp_t_item_info set ") + aSet +
+    const QString r = QStringLiteral("sku_id=") + SqlQuoted(sku->sku_id);
+    const QString sql = QStringLiteral("update ecp_t_item_info set ") + QLatin1String(aNoColumn) + QLatin1Char('=') +
+                        ItemText(aNoColumn, aNo, r) + QLatin1Char(',') + QLatin1String(aNameColumn) + QLatin1Char('=') +
+                        ItemText(aNameColumn, aName, r) +
                         SpuKeyFilter(sku->soft_id, sku->mrch_id, sku->shop_id, sku->spu_id) +
                         QStringLiteral(" and sku_id=") + SqlQuoted(sku->sku_id);
     StoreRowBinding(
@@ -627,9 +639,8 @@ void TOXAItems::UnLineItemColorViewItemClick(QObject *aItem, TKvObject *pData)
     const auto *c = RecordOf<const TOxaUnLineItemColor>(pData);
     if (!aItem || !c)
         return;
-    BindSkuProp(QStringLiteral("color_no=") + SqlQuoted(c->color_no) + QStringLiteral(",color_name=") +
-                    SqlQuoted(c->color_name),
-                QStringLiteral("对应商品颜色失败！"), [c](TOxaItemSku *s) {
+    BindSkuProp("color_no", c->color_no, "color_name", c->color_name, QStringLiteral("对应商品颜色失败！"),
+                [c](TOxaItemSku *s) {
                     s->color_no = c->color_no;
                     s->color_name = c->color_name;
                 });
@@ -640,11 +651,10 @@ void TOXAItems::UnLineItemCMViewItemClick(QObject *aItem, TKvObject *pData)
     const auto *c = RecordOf<const TOxaUnLineItemCM>(pData);
     if (!aItem || !c)
         return;
-    BindSkuProp(QStringLiteral("cm_no=") + SqlQuoted(c->cm_no) + QStringLiteral(",cm_name=") + SqlQuoted(c->cm_name),
-                QStringLiteral("对应商品尺码失败！"), [c](TOxaItemSku *s) {
-                    s->cm_no = c->cm_no;
-                    s->cm_name = c->cm_name;
-                });
+    BindSkuProp("cm_no", c->cm_no, "cm_name", c->cm_name, QStringLiteral("对应商品尺码失败！"), [c](TOxaItemSku *s) {
+        s->cm_no = c->cm_no;
+        s->cm_name = c->cm_name;
+    });
 }
 
 QString TOXAItems::AutoApplySql() const

@@ -115,7 +115,9 @@ private:
     void ShowSpuBinding(const TOxaitem *aSpu);
     // The colour and size lists of the chosen offline item, reloaded without a click.
     void ReloadColorSize();
-    void BindSkuProp(const QString &aSet, const QString &aFailText, const std::function<void(TOxaItemSku *)> &aStore);
+    // The chosen SKU bound to a colour or size: its code and name into the two columns.
+    void BindSkuProp(const char *aNoColumn, const QString &aNo, const char *aNameColumn, const QString &aName,
+                     const QString &aFailText, const std::function<void(TOxaItemSku *)> &aStore);
     void DownloadDone(bool aOk, const QString &aErro, bool aItems);
 
     void SpuViewAdapterData(TKvDataList &aDataList, QString &aSummary, int &aRetCode, QString &aRetInfo);

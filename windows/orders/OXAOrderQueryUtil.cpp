@@ -1,5 +1,5 @@
 #include "windows/orders/OXAOrderQueryUtil.h"
-#include "sync/DMUnit.h"
+#include "sync/AppDMUtil.h"
 #include "windows/main/OXAShopQueryUtil.h"
 
 namespace vantora {
@@ -100,21 +100,29 @@ QString TOXAOrderQuery::DetailSql(const QString &aOrderNo)
            SqlQuoted(aOrderNo);
 }
 
-QString TOXAOrderQuery::PaySql(const QString &aOrderNo)
+// Order numbers are the platform's, not unique across shops: the payments are keyed by the shop too.
+QString TOXAOrderQuery::PaySql(qint64 aSoftId, int aPlatId, const QString &aMrchId, const QString &aOrderNo)
 {
-    return QStringLiteral("select * from ecp_t_order_pay where order_no=") + SqlQuoted(aOrderNo);
+    return QStringLiteral("select * from ecp_t_order_pay where soft_id=") + Num(aSoftId) +
+           QStringLiteral(" and plat_id=") + Num(aPlatId) + QStringLiteral(" and mrch_id=") + SqlQuoted(aMrchId) +
+           QStringLiteral(" and order_no=") + SqlQuoted(aOrderNo);
 }
 
 QString TOXAOrderQuery::DeliveredSql(qint64 aSoftId, int aPlatId, const QString &aMrchId, const QString &aShopId,
                                      const QString &aOrderNo, const QString &aBranchNo, const QString &aStoreNo,
                                      const QString &aJhNo, const QString &aOperId)
 {
-    return QStringLiteral("update ecp_t_order set delivery_status=1,branch_no=") + SqlQuoted(aBranchNo) +
-           QStringLiteral(",store_no=") + SqlQuoted(aStoreNo) + QStringLiteral(",jh_no=") + SqlQuoted(aJhNo) +
-           QStringLiteral(",oper_id=") + SqlQuoted(aOperId) + QStringLiteral(" where soft_id=") + Num(aSoftId) +
-           QStringLiteral(" and plat_id=") + Num(aPlatId) + QStringLiteral(" and mrch_id=") + SqlQuoted(aMrchId) +
-           QStringLiteral(" and shop_id=") + SqlQuoted(aShopId) + QStringLiteral(" and order_no=") +
-           SqlQuoted(aOrderNo);
+    const QString t = QStringLiteral("ecp_t_order");
+    const QString row = QStringLiteral("order_no=") + SqlQuoted(aOrderNo);
+    return QStringLiteral("update ecp_t_order set delivery_status=1,branch_no=") +
+           SqlQuotedFit(t, QStringLiteral("branch_no"), aBranchNo, row) + QStringLiteral(",store_no=") +
+           SqlQuotedFit(t, QStringLiteral("store_no"), aStoreNo, row) + QStringLiteral(",jh_no=") +
+           SqlQuotedFit(t, QStringLiteral("jh_no"), aJhNo, row) + QStringLiteral(",oper_id=") +
+           SqlQuotedFit(t, QStringLiteral("oper_id"), aOperId, row) + QStringLiteral(" where soft_id=") + Num(aSoftId) +
+           QStringLiteral(" and plat_id=") + Num(aPlatId) + QStringLiteral(" and mrch_id=") +
+           SqlQuotedFit(t, QStringLiteral("mrch_id"), aMrchId) + QStringLiteral(" and shop_id=") +
+           SqlQuotedFit(t, QStringLiteral("shop_id"), aShopId) + QStringLiteral(" and order_no=") +
+           SqlQuotedFit(t, QStringLiteral("order_no"), aOrderNo);
 }
 
 } // namespace vantora

@@ -46,8 +46,8 @@ public:
     static QString OrderListSql(qint64 aSoftId, const QString &aMrchId, const QString &aShopId,
                                 const TOrderFilter &aFilter);
     static QString DetailSql(const QString &aOrderNo);
-    static QString PaySql(const QString &aOrderNo);
-    // Marks one order delivered and writes the offline store that sent it.
+    static QString PaySql(qint64 aSoftId, int aPlatId, const QString &aMrchId, const QString &aOrderNo);
+    // Marks one order delivered and writes the offline store that sent it, each text cut to its column.
     static QString DeliveredSql(qint64 aSoftId, int aPlatId, const QString &aMrchId, const QString &aShopId,
                                 const QString &aOrderNo, const QString &aBranchNo, const QString &aStoreNo,
                                 const QString &aJhNo, const QString &aOperId);

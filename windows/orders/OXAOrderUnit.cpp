@@ -382,7 +382,7 @@ void TOXAOrder::OrderViewItemClick(QObject *, TKvObject *)
 }
 
 template<class THelper, class T>
-void TOXAOrder::LoadOrderPart(QString (*aSql)(const QString &aOrderNo), TKvMemTable &aQry, TKvObjectList<T> &aList,
+void TOXAOrder::LoadOrderPart(QString (*aSql)(const TOxaOrder *aOrder), TKvMemTable &aQry, TKvObjectList<T> &aList,
                               TKvDataList &aDataList, int &aRetCode, QString &aRetInfo, const TLoadTexts &aTexts)
 {
     if (!qryOrder.Active()) {
@@ -394,13 +394,16 @@ void TOXAOrder::LoadOrderPart(QString (*aSql)(const QString &aOrderNo), TKvMemTa
     }
     bool hasRow = false;
     const TOxaOrder *order = CurrOrder(hasRow);
-    LoadShopRecords<THelper>(aSql(order ? order->order_no : QString()), aQry, aList, aDataList, aRetCode, aRetInfo,
-                             aTexts, [this](const QString &aLog) { Log(aLog, true); });
+    LoadShopRecords<THelper>(aSql(order), aQry, aList, aDataList, aRetCode, aRetInfo, aTexts,
+                             [this](const QString &aLog) { Log(aLog, true); });
 }
 
 void TOXAOrder::DetailViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCode, QString &aRetInfo)
 {
-    LoadOrderPart<TOxaOrderDetailHelper>(&TOXAOrderQuery::DetailSql, qryDetail, FDetails, aDataList, aRetCode, aRetInfo,
+    const auto sql = [](const TOxaOrder *aOrder) {
+        return TOXAOrderQuery::DetailSql(aOrder ? aOrder->order_no : QString());
+    };
+    LoadOrderPart<TOxaOrderDetailHelper>(sql, qryDetail, FDetails, aDataList, aRetCode, aRetInfo,
                                          {QStringLiteral("查询订单明细失败："), QStringLiteral("查询订单明细出错："),
                                           QStringLiteral("查询订单明细异常：")});
     if (aRetCode != 1 && !aRetInfo.isEmpty() && aRetInfo != KOpenFirst)
@@ -409,7 +412,12 @@ void TOXAOrder::DetailViewAdapterData(TKvDataList &aDataList, QString &, int &aR
 
 void TOXAOrder::PayViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCode, QString &aRetInfo)
 {
-    LoadOrderPart<TOxaOrderPayHelper>(&TOXAOrderQuery::PaySql, qryPay, FPays, aDataList, aRetCode, aRetInfo,
+    const auto sql = [](const TOxaOrder *aOrder) {
+        return aOrder ? TOXAOrderQuery::PaySql(std::llround(aOrder->soft_id), aOrder->plat_id, aOrder->mrch_id,
+                                               aOrder->order_no)
+                      : TOXAOrderQuery::PaySql(0, 0, QString(), QString());
+    };
+    LoadOrderPart<TOxaOrderPayHelper>(sql, qryPay, FPays, aDataList, aRetCode, aRetInfo,
                                       {QStringLiteral("查询支付明细失败："), QStringLiteral("查询支付明细出错："),
                                        QStringLiteral("查询支付明细异常：")});
 }

@@ -110,9 +110,10 @@ private:
     void OrderViewAdapterData(TKvDataList &aDataList, QString &aSummary, int &aRetCode, QString &aRetInfo);
     void DetailViewAdapterData(TKvDataList &aDataList, QString &aSummary, int &aRetCode, QString &aRetInfo);
     void PayViewAdapterData(TKvDataList &aDataList, QString &aSummary, int &aRetCode, QString &aRetInfo);
-    // The lines or payments of the current order; "请先查询订单" before any order list.
+    // The lines or payments of the current order (null when no row is chosen); "请先查询订单" before
+    // any order list.
     template<class THelper, class T>
-    void LoadOrderPart(QString (*aSql)(const QString &aOrderNo), TKvMemTable &aQry, TKvObjectList<T> &aList,
+    void LoadOrderPart(QString (*aSql)(const TOxaOrder *aOrder), TKvMemTable &aQry, TKvObjectList<T> &aList,
                        TKvDataList &aDataList, int &aRetCode, QString &aRetInfo, const TLoadTexts &aTexts);
     void OrderViewItemClick(QObject *aItem, TKvObject *pData);
     void OrderToPos();

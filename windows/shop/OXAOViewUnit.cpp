@@ -168,11 +168,17 @@ void TOXAOView::ShopViewItemButtonClick(QObject *aItem, TKvObject *pData, int)
     dlg->FOperName = r->branch_oper_name;
     if (ShowDialog(dlg.get()) != 1)
         return;
-    const QString sql = QStringLiteral("update ecp_t_store set branch_no=") + SqlQuoted(dlg->FBranchNo) +
-                        QStringLiteral(",branch_name=") + SqlQuoted(dlg->FBranchName) +
-                        QStringLiteral(",branch_store_no=") + SqlQuoted(dlg->FStoreNo) +
-                        QStringLiteral(",branch_jh_no=") + SqlQuoted(dlg->FPosNo) + QStringLiteral(",branch_oper_id=") +
-                        SqlQuoted(dlg->FOperId) + QStringLiteral(",branch_oper_name=") + SqlQuoted(dlg->FOperName) +
+    // The back office's names may be wider than the store's columns: cut as the downloads cut.
+    const QString key = QStringLiteral("store_id=") + QString::number(r->store_id);
+    const auto text = [&key](const char *aColumn, const QString &aText) {
+        return SqlQuotedFit(QStringLiteral("ecp_t_store"), QLatin1String(aColumn), aText, key);
+    };
+    const QString sql = QStringLiteral("update ecp_t_store set branch_no=") + text("branch_no", dlg->FBranchNo) +
+                        QStringLiteral(",branch_name=") + text("branch_name", dlg->FBranchName) +
+                        QStringLiteral(",branch_store_no=") + text("branch_store_no", dlg->FStoreNo) +
+                        QStringLiteral(",branch_jh_no=") + text("branch_jh_no", dlg->FPosNo) +
+                        QStringLiteral(",branch_oper_id=") + text("branch_oper_id", dlg->FOperId) +
+                        QStringLiteral(",branch_oper_name=") + text("branch_oper_name", dlg->FOperName) +
                         QStringLiteral(" where soft_id=") + QString::number(r->soft_id) +
                         QStringLiteral(" and plat_id=") + QString::number(r->plat_id) +
                         QStringLiteral(" and mrch_id=") + SqlQuoted(r->mrch_id) + QStringLiteral(" and shop_id=") +
