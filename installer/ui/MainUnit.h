@@ -48,6 +48,8 @@ public:
     TPage CurrentPage() const { return FPage; }
     bool Running() const { return FRunning; }
     TkvWizardEngine &Engine() { return *FEngine; }
+    // What the pages handed over when they were left; the runs take it from here.
+    TkvWizardChoices &Choices() { return FChoices; }
     // Set before the window shows; the run starts once the start page is ready.
     void SetUnattended(const TUnattended &aRun);
     // What the pages ask of the wizard.
@@ -97,11 +99,16 @@ private:
     TkvApp &App() { return FEngine->App(); }
     std::array<TkvWizardPage *, 5> Pages() const { return {StartPage, ItemsPage, ConfigPage, InstallPage, FinishPage}; }
 
+    // The folder handed over by the start page becomes the install folder; false, with the options
+    // open and a box, when it cannot be prepared.
+    bool TakeInstallPath();
+    void ShowItemsPage();
     void RunUnattended();
     void EndUnattended(int aCode, const QString &aWhy);
 
     TEngineFactory FFactory;
     std::unique_ptr<TkvWizardEngine> FEngine;
+    TkvWizardChoices FChoices;
     TPage FPage = pgStart;
     QWidget *FPageWidget = nullptr;
     int FBaseHeight = 393;

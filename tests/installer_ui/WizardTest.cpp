@@ -574,3 +574,25 @@ TEST_F(Wizard, NoFolderIsMadeBeforeTheRun)
     ASSERT_EQ(FMain->CurrentPage(), TMain::pgFinish) << Boxes.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(QFileInfo::exists(FPack->Local(QStringLiteral("C:\\Kavo软件\\Vantora\\Vantora"))));
 }
+
+// The module page and the run take the folder the start page handed over when it was left, also
+// when the user goes back and chooses another one.
+TEST_F(Wizard, TheModulePageAndTheRunTakeTheFolderChosenLast)
+{
+    Start();
+    for (const QString &folder : {QStringLiteral("C:\\Kavo Apps\\"), QStringLiteral("C:\\Apps\\网店助手\\")}) {
+        SCOPED_TRACE(folder.toStdString());
+        if (FMain->CurrentPage() == TMain::pgItems)
+            Click(FMain->ItemsPage->btnItemsBack);
+        FMain->StartPage->edtPath->setText(folder);
+        Click(FMain->StartPage->btnStart);
+        ASSERT_EQ(FMain->CurrentPage(), TMain::pgItems) << Boxes.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(FMain->Choices().InstallFolder, folder);
+        EXPECT_TRUE(
+            FMain->ItemsPage->lblItemsSetupPath->text().endsWith(QStringLiteral("(") + folder + QStringLiteral(")")))
+            << FMain->ItemsPage->lblItemsSetupPath->text().toStdString();
+    }
+    Click(FMain->ItemsPage->btnItemsNext);
+    ASSERT_EQ(FMain->CurrentPage(), TMain::pgFinish) << Boxes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(E->App().InstallPath, QStringLiteral("C:\\Apps\\网店助手\\"));
+}
