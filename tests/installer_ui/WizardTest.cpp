@@ -595,4 +595,6 @@ TEST_F(Wizard, TheModulePageAndTheRunTakeTheFolderChosenLast)
     Click(FMain->ItemsPage->btnItemsNext);
     ASSERT_EQ(FMain->CurrentPage(), TMain::pgFinish) << Boxes.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(E->App().InstallPath, QStringLiteral("C:\\Apps\\网店助手\\"));
+    // The slides stopped when the progress page was left.
+    EXPECT_FALSE(FMain->InstallPage->tmrSlider.isActive());
 }
