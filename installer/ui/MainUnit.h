@@ -2,11 +2,12 @@
 // The installer's wizard: the switch between its pages on one borderless window, and the owner of
 // the engine. Each page is a class of its own that builds, skins, captions, shows and acts on its
 // controls (MainStartPageUnit, MainItemsPageUnit, MainConfigPageUnit, MainInstallPageUnit,
-// MainFinishPageUnit; what they share in MainUnitParts). The wizard shows one page at a time, holds
-// the window's own buttons and starts the runs; a run pumps the window's events, so the slides keep
-// moving, and no second run starts while one is going. MainUnit (construction, start, the window's
-// buttons), MainPagesUnit (skin and captions handed to the pages), MainRunUnit (the runs) and
-// MainUnattendedUnit (the unattended run).
+// MainFinishPageUnit; what they share in MainUnitParts). A page hands its choices to the wizard
+// (Choices) when it is left, and what comes later reads them there, never another page's controls.
+// The wizard shows one page at a time, holds the window's own buttons and starts the runs; a run
+// pumps the window's events, so the slides keep moving, and no second run starts while one is
+// going. MainUnit (construction, start, the window's buttons), MainPagesUnit (skin and captions
+// handed to the pages), MainRunUnit (the runs) and MainUnattendedUnit (the unattended run).
 #include "installer/ui/MainConfigPageUnit.h"
 #include "installer/ui/MainFinishPageUnit.h"
 #include "installer/ui/MainInstallPageUnit.h"
