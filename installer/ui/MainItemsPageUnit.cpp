@@ -234,7 +234,6 @@ QList<QPair<int, bool>> TkvItemsPage::Ticks() const
 
 void TkvItemsPage::btnItemsBackClick()
 {
-    Choices().Modules.reset();
     Wizard().ShowStartPage();
 }
 

@@ -148,6 +148,8 @@ void TMain::ShowPage(QWidget *aPage, TPage aKind)
 
 void TMain::ShowStartPage()
 {
+    // Back at the start, the next run is chosen anew: a repair then puts back what is recorded.
+    FChoices.Modules.reset();
     ShowPage(StartPage->pnlStepStart, pgStart);
     StartPage->SetOptionVisible(StartPage->OptionAtStart);
 }

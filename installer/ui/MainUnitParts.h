@@ -44,8 +44,8 @@ struct TkvWizardChoices
     QString InstallFolder; // the start page's folder, as typed
     bool DesktopShortcut = true, StartMenuShortcut = true;
     bool CompleteUninstall = false; // "完全卸载" on the uninstaller's start page
-    // The module page's ticks by [module] line, once it is left towards the run and until it is
-    // left back to the start page; while they are there the run takes its modules from them.
+    // The module page's ticks by [module] line, from when it is left towards the run until the
+    // start page shows again; while they are there the run takes its modules from them.
     std::optional<QList<QPair<int, bool>>> Modules;
 };
 
