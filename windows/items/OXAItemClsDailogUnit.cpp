@@ -46,7 +46,8 @@ TOXAItemClsDailog::TOXAItemClsDailog(const QString &aDefSelectedKey, QWidget *aP
         QString(), pnlClsView, false, true, true, 1,
         [this](TKvDataList &l, QString &s, int &c, QString &i) { ClsViewAdapterData(l, s, c, i); }, nullptr,
         [this](QObject *r, TKvObject *p) { ClsViewItemClick(r, p); },
-        [this](QObject *r, TKvObject *p, int b) { ClsViewItemButtonClick(r, p, b); });
+        OnRecordButtonClick<TOXAUploadItemClsFrame>(
+            [this](QObject *r, TOxaUnLineItemClsMap *p, int b) { ClsViewItemButtonClick(r, p, b); }));
     connect(chkDefChecked, &QCheckBox::clicked, this, [this] { chkDefCheckedClick(); });
 }
 
@@ -84,8 +85,7 @@ void TOXAItemClsDailog::done(int aResult)
 
 TOxaUnLineItemClsMap *TOXAItemClsDailog::CurrCls() const
 {
-    const TKvListViewItem *row = FUnLineClsView->Item();
-    return row ? RecordOf<TOxaUnLineItemClsMap>(row->Data) : nullptr;
+    return FUnLineClsView->CurrRecord<TOXAUploadItemClsFrame>();
 }
 
 void TOXAItemClsDailog::LoadClsView()
@@ -137,9 +137,8 @@ void TOXAItemClsDailog::SetClsMap(QObject *aItem, TOxaUnLineItemClsMap *aCls, co
         });
 }
 
-void TOXAItemClsDailog::ClsViewItemButtonClick(QObject *aItem, TKvObject *pData, int aButtonIdx)
+void TOXAItemClsDailog::ClsViewItemButtonClick(QObject *aItem, TOxaUnLineItemClsMap *cls, int aButtonIdx)
 {
-    auto *cls = RecordOf<TOxaUnLineItemClsMap>(pData);
     BindingRowButton(
         cls, aButtonIdx, QStringLiteral("选择的商品类别为空，请重新选择！"),
         [&] {

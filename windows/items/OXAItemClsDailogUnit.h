@@ -9,6 +9,7 @@
 #include "windows/main/OXADailogUnit.h"
 
 #include <functional>
+#include <type_traits>
 
 class QCheckBox;
 
@@ -41,7 +42,7 @@ public:
 
 protected:
     void ClsViewAdapterData(TKvDataList &aDataList, QString &aSummary, int &aRetCode, QString &aRetInfo);
-    void ClsViewItemButtonClick(QObject *aItem, TKvObject *pData, int aButtonIdx);
+    void ClsViewItemButtonClick(QObject *aItem, TOxaUnLineItemClsMap *aCls, int aButtonIdx);
     // A chosen class reloads the record list and chooses its first row.
     void ClsViewItemClick(QObject *aItem, TKvObject *pData);
     // Loads the class view and chooses its first row without firing its click.
@@ -56,13 +57,13 @@ protected:
         QString Done;        // "上传商品："
         QString SummaryHead; // "上传商品到网店完成，选择上传："
     };
-    // The records of aList whose select_tag is 1, in list order.
-    template<class T>
-    static QList<T *> Ticked(const TKvDataList &aList)
+    // The records of aView whose select_tag is 1, in list order; TRow is the view's row class.
+    template<class TRow>
+    static QList<typename TRow::TRecord *> Ticked(const TKvListView *aView)
     {
-        QList<T *> ticked;
-        for (TKvObject *p : aList)
-            if (T *r = RecordOf<T>(p); r && r->select_tag == 1)
+        QList<typename TRow::TRecord *> ticked;
+        for (auto *r : aView->Records<TRow>())
+            if (r->select_tag == 1)
                 ticked << r;
         return ticked;
     }
@@ -71,6 +72,19 @@ protected:
     void RunTicked(const TTickedRun &aTexts, const QList<TKvObject *> &aTicked,
                    const std::function<QString(TKvObject *aRecord)> &aLabel,
                    const std::function<int(TKvObject *aRecord, QString &aErro)> &aOne, TKvListView *aView);
+    // RunTicked for ticked records of one class, which aLabel and aOne get as that class.
+    template<class TRecord>
+    void RunTicked(const TTickedRun &aTexts, const QList<TRecord *> &aTicked,
+                   const std::type_identity_t<std::function<QString(const TRecord *aRecord)>> &aLabel,
+                   const std::type_identity_t<std::function<int(const TRecord *aRecord, QString &aErro)>> &aOne,
+                   TKvListView *aView)
+    {
+        // The run hands back only the records of aTicked, all of them TRecord.
+        RunTicked(
+            aTexts, QList<TKvObject *>(aTicked.begin(), aTicked.end()),
+            [&aLabel](TKvObject *p) { return aLabel(static_cast<const TRecord *>(p)); },
+            [&aOne](TKvObject *p, QString &aErro) { return aOne(static_cast<const TRecord *>(p), aErro); }, aView);
+    }
     // The data callback of aView, then its first page.
     static void ReloadView(TKvListView *aView);
 
