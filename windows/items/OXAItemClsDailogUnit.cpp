@@ -166,11 +166,11 @@ void TOXAItemClsDailog::ClsViewItemButtonClick(QObject *aItem, TOxaUnLineItemCls
         });
 }
 
-void TOXAItemClsDailog::RunTicked(const TTickedRun &aTexts, const QList<TKvObject *> &aTicked,
-                                  const std::function<QString(TKvObject *)> &aLabel,
-                                  const std::function<int(TKvObject *, QString &)> &aOne, TKvListView *aView)
+void TOXAItemClsDailog::RunTicked(const TTickedRun &aTexts, qsizetype aCount,
+                                  const std::function<QString(qsizetype)> &aLabel,
+                                  const std::function<int(qsizetype, QString &)> &aOne, TKvListView *aView)
 {
-    const qsizetype n = aTicked.size();
+    const qsizetype n = aCount;
     ShowLoad(aTexts.LoadText);
     SetButtonBusy(lblOK, aTexts.BusyCaption);
     int ok = 0, failed = 0;
@@ -185,12 +185,11 @@ void TOXAItemClsDailog::RunTicked(const TTickedRun &aTexts, const QList<TKvObjec
     };
     try {
         for (qsizetype j = 1; j <= n; ++j) {
-            TKvObject *rec = aTicked[j - 1];
-            const QString label = aLabel(rec);
+            const QString label = aLabel(j - 1);
             const QString of = QString::number(j) + QLatin1Char('/') + QString::number(n);
             ShowLoadLog(aTexts.Doing + label + QLatin1Char('[') + of + QStringLiteral("]..."));
             QString erro;
-            if (aOne(rec, erro) == 1) {
+            if (aOne(j - 1, erro) == 1) {
                 FiResult = 1;
                 ++ok;
                 ShowLoadLog(aTexts.Done + label + QStringLiteral("成功[") + of + QStringLiteral("]."));

@@ -69,22 +69,19 @@ protected:
     }
     // Runs aOne over the ticked records (aLabel names one as "name[code]"); the list of aView is
     // reloaded afterwards, also when a record raised.
-    void RunTicked(const TTickedRun &aTexts, const QList<TKvObject *> &aTicked,
-                   const std::function<QString(TKvObject *aRecord)> &aLabel,
-                   const std::function<int(TKvObject *aRecord, QString &aErro)> &aOne, TKvListView *aView);
-    // RunTicked for ticked records of one class, which aLabel and aOne get as that class.
     template<class TRecord>
     void RunTicked(const TTickedRun &aTexts, const QList<TRecord *> &aTicked,
                    const std::type_identity_t<std::function<QString(const TRecord *aRecord)>> &aLabel,
                    const std::type_identity_t<std::function<int(const TRecord *aRecord, QString &aErro)>> &aOne,
                    TKvListView *aView)
     {
-        // The run hands back only the records of aTicked, all of them TRecord.
         RunTicked(
-            aTexts, QList<TKvObject *>(aTicked.begin(), aTicked.end()),
-            [&aLabel](TKvObject *p) { return aLabel(static_cast<const TRecord *>(p)); },
-            [&aOne](TKvObject *p, QString &aErro) { return aOne(static_cast<const TRecord *>(p), aErro); }, aView);
+            aTexts, aTicked.size(), [&](qsizetype i) { return aLabel(aTicked[i]); },
+            [&](qsizetype i, QString &aErro) { return aOne(aTicked[i], aErro); }, aView);
     }
+    // The run itself, over aCount records that aLabel and aOne reach by their place.
+    void RunTicked(const TTickedRun &aTexts, qsizetype aCount, const std::function<QString(qsizetype aIndex)> &aLabel,
+                   const std::function<int(qsizetype aIndex, QString &aErro)> &aOne, TKvListView *aView);
     // The data callback of aView, then its first page.
     static void ReloadView(TKvListView *aView);
 
