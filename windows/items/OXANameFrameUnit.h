@@ -30,8 +30,8 @@ public:
     static int GetHeight() { return THeight; }
     void ShowData(TKvObject *pData) override // a TRecord or nil
     {
-        const auto *r = RecordOf<const TRecord>(pData);
-        this->ShowName(r ? pData : nullptr, r ? NameOf(*r) : QString());
+        const TRecord *r = this->TakeRecord(pData, {});
+        this->ShowName(this->Data, r ? NameOf(*r) : QString());
     }
 
 protected:
