@@ -9,11 +9,11 @@ namespace vantora {
 
 // The tables of "create table" scripts as the client's scripts write them: columns in their order
 // with type, width, precision, nullability and default, and the primary key and unique columns.
-// Read: a name may carry its schema and brackets; a column "name type[(n|max|p[,s])]" with
-// not null / null / default <literal> / collate <name> / [constraint <name>] primary key | unique;
-// a table's own "[constraint <name>] primary key|unique [clustered|nonclustered] (a [asc|desc], ...)"
-// with "with (...)" and "on <group>" after it. Anything else is refused, so a script that says
-// more than this is noticed instead of read in part.
+// Read: a name with or without its schema and brackets; a column "name type[(n|max|p[,s])]" with
+// not null, null, default <literal, (...) or call>, collate <name>, [constraint <name>] primary key
+// or unique; a table's "[constraint <name>] primary key|unique [clustered|nonclustered]
+// (a [asc|desc], ...)" with "with (...)" and "on <group>" after it. Anything else is refused, so a
+// script that says more than this is noticed instead of read in part.
 class TTableScript
 {
 public:

@@ -37,6 +37,11 @@ struct TReadCase
     std::vector<std::vector<std::string>> Tables;
 };
 
+void PrintTo(const TReadCase &aCase, std::ostream *aOut)
+{
+    *aOut << aCase.Name;
+}
+
 class TableScriptRead : public ::testing::TestWithParam<TReadCase>
 {
 };
@@ -88,8 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         TReadCase{"KeysOfTheColumns",
                   "create table t(k int not null primary key, u varchar(8) constraint uq_u unique nonclustered, "
                   "n int constraint df_n default -1, s varchar(4) default N'x' collate Chinese_PRC_CI_AS)",
-                  {{"t", "k int 0 0 0 not-null", "u varchar 8 0 0 null", "n int 0 0 0 null -1", "s varchar 4 0 0 null N'x'",
-                    "pk : k", "uq uq_u: u"}}},
+                  {{"t", "k int 0 0 0 not-null", "u varchar 8 0 0 null", "n int 0 0 0 null -1",
+                    "s varchar 4 0 0 null N'x'", "pk : k", "uq uq_u: u"}}},
         TReadCase{"NoTableOutsideLiteralsAndComments",
                   "insert into t_log values('create table x(a int)') /* create table y(b int) */ -- create table z",
                   {}}),
@@ -171,9 +176,8 @@ TEST(TsqlLexer, CutsTheTextIntoTokensAndRefusesWhatTheCallerRefuses)
     std::vector<std::string> shown;
     for (const TTsqlToken &t : toks)
         shown.push_back(std::to_string(int(t.K)) + ":" + t.T.toStdString());
-    const std::vector<std::string> expected = {"0:select", "1:a b", "4:,",     "0:N",   "2:'x''y'",
-                                               "0:from",   "0:t",   "0:where", "0:n",   "4:<>",
-                                               "3:1.5"};
+    const std::vector<std::string> expected = {"0:select", "1:a b",   "4:,", "0:N",  "2:'x''y'", "0:from",
+                                               "0:t",      "0:where", "0:n", "4:<>", "3:1.5"};
     EXPECT_EQ(shown, expected);
     EXPECT_FALSE(toks[1].Is("a b")) << "a bracketed name is no keyword";
     EXPECT_EQ(toks[4].At, toks[3].At + 1);
@@ -183,12 +187,9 @@ TEST(TsqlLexer, CutsTheTextIntoTokensAndRefusesWhatTheCallerRefuses)
         const char *Sql;
         const char *Reason;
     } refused[] = {
-        {"select 1 -- c", "comment"},
-        {"select 1 /* c */", "comment"},
-        {"select [a]", "quoted name ["},
-        {"select \"a\"", "quoted name \""},
-        {"select N'x'", "N'' literal"},
-        {"select 'x", "unterminated string literal"},
+        {"select 1 -- c", "comment"},    {"select 1 /* c */", "comment"},
+        {"select [a]", "quoted name ["}, {"select \"a\"", "quoted name \""},
+        {"select N'x'", "N'' literal"},  {"select 'x", "unterminated string literal"},
     };
     TTsqlLexer::TRefuse all;
     all.Comments = all.QuotedNames = all.NLiterals = true;
