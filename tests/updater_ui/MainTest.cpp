@@ -392,8 +392,10 @@ TEST(RelupaProgram, UpdatesAndRestartsAStubProgram)
     QTemporaryDir dir;
     const QString folder = dir.path() + QLatin1Char('/');
     ASSERT_TRUE(QFile::copy(QStringLiteral(RELUPA_PROGRAM), folder + QStringLiteral("Relupa")));
-    Write(folder + QStringLiteral("Shop"), "#!/bin/sh\necho old > \"$(dirname \"$0\")/ran\"\n");
-    const QByteArray next = "#!/bin/sh\necho new > \"$(dirname \"$0\")/ran\"\n";
+    // The mark is written beside and renamed, so it is never seen half written.
+    Write(folder + QStringLiteral("Shop"),
+          "#!/bin/sh\ncd \"$(dirname \"$0\")\" && echo old > ran.part && mv ran.part ran\n");
+    const QByteArray next = "#!/bin/sh\ncd \"$(dirname \"$0\")\" && echo new > ran.part && mv ran.part ran\n";
     const auto exe = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     QFile::setPermissions(folder + QStringLiteral("Shop"), exe);
     const QDateTime old(QDate(2024, 1, 1), QTime(8, 0));
