@@ -371,10 +371,11 @@ TEST(FakeBackOfficeConversion, LiteralsAreConvertedAsTheServerConvertsThem)
         ASSERT_TRUE(
             conn->Exec(QStringLiteral("create table t_v(k int, v %1 primary key)").arg(QLatin1String(c.Type)), erro))
             << erro.toStdString();
-        if (!c.Before.isEmpty())
+        if (!c.Before.isEmpty()) {
             ASSERT_TRUE(
                 conn->Exec(QStringLiteral("insert into t_v(k,v) values(1,") + c.Before + QLatin1Char(')'), erro))
                 << erro.toStdString();
+        }
         const bool stored =
             conn->Exec(QStringLiteral("insert into t_v(k,v) values(2,") + c.Value + QLatin1Char(')'), erro);
         EXPECT_EQ(stored, !c.Stored.isEmpty()) << erro.toStdString();
