@@ -676,13 +676,19 @@ std::map<size_t, std::pair<QString, QString>> literalTargets(const Toks &t)
     QString table;
     if (t.size() > 3 && t[0].Is("insert") && t[1].Is("into")) {
         i = 2;
-        if (!tableName(table) || i >= t.size() || !t[i].Is("("))
+        if (!tableName(table) || i >= t.size())
             return out;
         QStringList columns;
-        for (++i; i < t.size() && !t[i].Is(")"); ++i)
-            if (!t[i].Is(","))
-                columns << t[i].T;
-        if (++i >= t.size() || !t[i].Is("values"))
+        if (t[i].Is("(")) {
+            for (++i; i < t.size() && !t[i].Is(")"); ++i)
+                if (!t[i].Is(","))
+                    columns << t[i].T;
+            ++i;
+        } else {
+            for (int c = 1; c <= 1024; ++c)
+                columns << QLatin1Char('#') + QString::number(c); // the table's columns in their order
+        }
+        if (i >= t.size() || !t[i].Is("values"))
             return out;
         for (++i; i < t.size() && t[i].Is("(");) {
             ++i;

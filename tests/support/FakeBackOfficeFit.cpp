@@ -273,13 +273,19 @@ bool declaredColumn(sqlite3 *aDb, const QString &aTable, const QString &aColumn,
 {
     sqlite3_stmt *st = nullptr;
     bool found = false;
-    if (sqlite3_prepare_v2(aDb,
-                           "select data_type, max_length, num_scale from fake_columns where table_name=?1 and "
-                           "column_name=?2",
-                           -1, &st, nullptr) == SQLITE_OK) {
+    // "#n": the n-th column, for an insert without a column list
+    const bool byPlace = aColumn.startsWith(QLatin1Char('#'));
+    const char *const sql = byPlace ? "select data_type, max_length, num_scale from fake_columns where table_name=?1 "
+                                      "order by ordinal limit 1 offset ?2"
+                                    : "select data_type, max_length, num_scale from fake_columns where table_name=?1 "
+                                      "and column_name=?2";
+    if (sqlite3_prepare_v2(aDb, sql, -1, &st, nullptr) == SQLITE_OK) {
         const QByteArray t = aTable.toLower().toUtf8(), c = aColumn.toUtf8();
         sqlite3_bind_text(st, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, c.constData(), int(c.size()), SQLITE_TRANSIENT);
+        if (byPlace)
+            sqlite3_bind_int(st, 2, aColumn.mid(1).toInt() - 1);
+        else
+            sqlite3_bind_text(st, 2, c.constData(), int(c.size()), SQLITE_TRANSIENT);
         if (sqlite3_step(st) == SQLITE_ROW) {
             found = true;
             aOut.Type = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));

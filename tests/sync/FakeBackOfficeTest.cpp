@@ -396,6 +396,9 @@ TEST(FakeBackOfficeConversion, LiteralsAreConvertedAsTheServerConvertsThem)
                 EXPECT_FALSE(
                     conn->Exec(QStringLiteral("update t_v set v=") + c.Value + QStringLiteral(" where k=3"), erro));
                 EXPECT_EQ(erro, kServer + c.Refusal) << "an update's set too";
+                EXPECT_FALSE(
+                    conn->Exec(QStringLiteral("insert into t_v values(4,") + c.Value + QLatin1Char(')'), erro));
+                EXPECT_EQ(erro, kServer + c.Refusal) << "an insert without its columns too";
             }
         }
     }
