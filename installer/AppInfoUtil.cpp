@@ -353,14 +353,17 @@ void TkvApp::CreateDesktopShortcuts(const QString &aModule)
 {
     MakeShortcuts(aModule, true);
 }
+
 void TkvApp::CreateStartMenuShortcuts(const QString &aModule)
 {
     MakeShortcuts(aModule, false);
 }
+
 void TkvApp::DeleteDesktopShortcuts(const QString &aModule)
 {
     RemoveShortcuts(aModule, true);
 }
+
 void TkvApp::DeleteStartMenuShortcuts(const QString &aModule)
 {
     RemoveShortcuts(aModule, false);

@@ -78,7 +78,7 @@ public:
     virtual bool LoadData(const QByteArray &aData, const char *aFormat) = 0;
 };
 
-class TkvZipReader; // libzip behind a small reader
+class TkvZipReader; // kvZipReader.h
 
 // One package: its reader, its list of files ("<source path>=zipfile:...;filemd5:...;
 // lastwritetime:...;"), its files and folder markers.

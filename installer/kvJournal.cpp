@@ -355,6 +355,7 @@ bool TkvJournal::PlaceFile(const QString &aSource, const QString &aTarget, bool 
         return false;
     }
     FUnsynced.insert(QFileInfo(aTarget).absolutePath());
+    // A copy, as the caller may place the source again; a rename needs no room where a copy found none.
     bool written = copyFile(aSource, tmp, false);
     if (!written && aMove) {
         QFile::remove(tmp);

@@ -38,7 +38,9 @@ public:
     // True when this journal's run made the folder, so that nothing but the run can have put a
     // file in it.
     bool Made(const QString &aFolder) const;
-    // Copies (or, when aMove, moves) aSource to the target's side and renames it over the target.
+    // Copies aSource to the target's side and renames it over the target. The source stays: a
+    // caller may place it once more (a module's patch folders) and removes it itself. With aMove a
+    // source that cannot be copied (a full disk) is renamed there instead, which needs no room.
     bool PlaceFile(const QString &aSource, const QString &aTarget, bool aMove = false);
     // A file the run will change in place: a copy is kept (a missing file is recorded as new).
     bool KeepFile(const QString &aTarget);

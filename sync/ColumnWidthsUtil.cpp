@@ -2,8 +2,7 @@
 
 #include "foundation/JSONHelperUtil.h"
 #include "foundation/KvLibUtil.h"
-
-#include <QRegularExpression>
+#include "sync/TableScriptUtil.h"
 
 namespace vantora {
 namespace {
@@ -14,34 +13,27 @@ const char *const kScripts[] = {
 
 } // namespace
 
-void TColumnWidths::ParseScript(const QString &aSql, TKvColumnWidths &aWidths)
+bool TColumnWidths::ParseScript(const QString &aSql, TKvColumnWidths &aWidths, QString &aErro)
 {
-    static const QRegularExpression table(QStringLiteral("create\\s+table\\s+(?:dbo\\.)?(\\w+)"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression column(QStringLiteral("^\\s*(\\w+)\\s+(n?)(?:var)?char\\s*\\(\\s*(\\d+)\\s*\\)"),
-                                           QRegularExpression::CaseInsensitiveOption |
-                                               QRegularExpression::MultilineOption);
-    QString name;
-    for (const QString &line : aSql.split(QLatin1Char('\n'))) {
-        if (line.trimmed().startsWith(QLatin1String("--")))
-            continue;
-        const QRegularExpressionMatch t = table.match(line);
-        if (t.hasMatch()) {
-            name = t.captured(1);
-            continue;
-        }
-        const QRegularExpressionMatch c = column.match(line);
-        if (c.hasMatch() && !name.isEmpty())
-            aWidths.Set(name, c.captured(1), {c.captured(3).toInt(), !c.captured(2).isEmpty()});
-    }
+    static const QStringList texts = {"char", "varchar", "nchar", "nvarchar"};
+    std::vector<TTableScript::TTable> tables;
+    const bool read = TTableScript::Read(aSql, tables, aErro);
+    for (const TTableScript::TTable &t : tables)
+        for (const TTableScript::TColumn &c : t.Columns)
+            if (texts.contains(c.Type) && c.Length > 0)
+                aWidths.Set(t.Name, c.Name, {c.Length, c.Type.startsWith(QLatin1Char('n'))});
+    return read;
 }
 
 const TKvColumnWidths &TColumnWidths::Scripted()
 {
     static const TKvColumnWidths widths = [] {
         TKvColumnWidths w;
-        for (const char *script : kScripts)
-            ParseScript(QString::fromUtf8(script), w);
+        for (const char *script : kScripts) {
+            QString erro;
+            if (!ParseScript(QString::fromUtf8(script), w, erro))
+                TkvLib::Log(QStringLiteral("[DM]客户端的建表脚本读不出列宽：") + erro, true);
+        }
         return w;
     }();
     return widths;

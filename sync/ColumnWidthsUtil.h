@@ -15,8 +15,10 @@ public:
 
     // The widths of the client's table scripts, built in.
     static const TKvColumnWidths &Scripted();
-    // The char/varchar/nchar/nvarchar columns of "create table" texts into aWidths.
-    static void ParseScript(const QString &aSql, TKvColumnWidths &aWidths);
+    // The char/varchar/nchar/nvarchar columns of the "create table" statements of aSql into
+    // aWidths (max columns have no width to keep to). False with the reason when a statement
+    // cannot be read; the tables before it are in aWidths.
+    static bool ParseScript(const QString &aSql, TKvColumnWidths &aWidths, QString &aErro);
     // The catalog's widths over the scripted ones, read on aConn and installed for the builder.
     // False (with the scripted widths installed) when the catalog cannot be read.
     static bool Load(IConnection &aConn, QString &aErro);

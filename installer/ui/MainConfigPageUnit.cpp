@@ -92,6 +92,7 @@ bool TkvConfigPage::Show()
     Wizard().ShowPage(pnlStepConfig, TMain::pgConfig);
     return true;
 }
+
 void TkvConfigPage::btnICFGNextClick()
 {
     for (int i = 0; i < 6; ++i) {

@@ -69,7 +69,6 @@ void TkvFinishPage::Show()
     lblFinishTitle->setText(T(ModeKey(mode)) + T(QStringLiteral("IDS_SUCCESS")));
     lblFinishWord->setText(mode == TkvApp::mUninstall ? app.AppUnInstWord : app.AppInstWord);
     lblFinishAppVersion->setText(app.AppTitle + QLatin1Char(' ') + app.AppVersion);
-    Wizard().InstallPage->StopSlides();
     const bool maintenance = mode == TkvApp::mChange || mode == TkvApp::mRepair;
     const bool tasks = !maintenance && !update && CountFinishTasks() > 0;
     pnlExecs->setVisible(tasks);
@@ -200,7 +199,7 @@ void TkvFinishPage::RunFinishActions()
     if (Engine().IsUpdateMode() && (mode == TkvApp::mChange || mode == TkvApp::mRepair))
         Engine().RestartUpgradeService();
     if (mode == TkvApp::mUninstall && Wizard().StartedAsUninstaller())
-        Engine().SelfDelete(Wizard().StartPage->chkUninstDeepness.Ticked());
+        Engine().SelfDelete(App().CompleteUninstall);
     btnFinish->setEnabled(true);
 }
 

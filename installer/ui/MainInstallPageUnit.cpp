@@ -83,6 +83,7 @@ void TkvInstallPage::tmrSliderTimer()
     FSlideIndex = FSlideIndex >= FSlideCount ? 1 : FSlideIndex + 1;
     ShowSlide();
 }
+
 void TkvInstallPage::ShowSlide()
 {
     if (FSlideIndex == FSlideShown)

@@ -72,7 +72,7 @@ void TkvItemsPage::ApplyCaptions()
 {
     lblItemTitle->setText(F(QStringLiteral("IDS_PLEASESELECTITEM"), {T(QStringLiteral("IDS_INSTALL"))}));
     lblItemsFileInfo1->setText(T(QStringLiteral("IDS_ITEMNEEDDISKLABEL")));
-    lblItemsFileInfo2->setText(F(QStringLiteral("IDS_ITEMNEEDDISK"), {Wizard().StartPage->Drive()}));
+    lblItemsFileInfo2->setText(F(QStringLiteral("IDS_ITEMNEEDDISK"), {driveOf(Choices().InstallFolder)}));
     btnItemsBack->setText(T(QStringLiteral("IDS_BUTTON_BACKSTEP")));
     btnItemsNext->setText(T(QStringLiteral("IDS_BUTTON_NEXTSTEP")));
 }
@@ -84,12 +84,8 @@ void TkvItemsPage::Show()
     for (TkvLabel *l : {lblItemsFileInfo1, lblItemsFileSize, lblItemsFileInfo2, lblItemsSetupPath})
         l->setVisible(!uninstall);
     lblItemTitle->setText(F(QStringLiteral("IDS_PLEASESELECTITEM"), {T(ModeKey(app.Mode))}));
-    if (!Wizard().StartPage->TakeInstallPath())
-        return;
-    Wizard().StartPage->SetOptionVisible(false);
     Wizard().ShowPage(pnlStepItems, TMain::pgItems);
     LayoutModules();
-    Shown = true;
 }
 
 void TkvItemsPage::LayoutModules()
@@ -231,32 +227,32 @@ void TkvItemsPage::UpdateNeededSize()
     lblItemsFileSize->setText(size > 0 ? TkvLib::ConvertBytes(QStringLiteral("#0.00"), size) : QStringLiteral("0MB"));
     // Only as wide as its text; its height stays that of its line, or its text rises above the line.
     lblItemsFileSize->resize(lblItemsFileSize->sizeHint().width(), lblItemsFileInfo1->height());
-    lblItemsFileInfo2->setText(F(QStringLiteral("IDS_ITEMNEEDDISK"), {Wizard().StartPage->Drive()}));
+    const QString folder = Choices().InstallFolder;
+    lblItemsFileInfo2->setText(F(QStringLiteral("IDS_ITEMNEEDDISK"), {driveOf(folder)}));
     lblItemsFileInfo2->move(lblItemsFileSize->geometry().right() + 1 + 8, lblItemsFileInfo2->y());
-    lblItemsSetupPath->setText(Wizard().StartPage->DiskInfoText() + QStringLiteral("(") +
-                               Wizard().StartPage->edtPath->text() + QStringLiteral(")"));
+    lblItemsSetupPath->setText(diskInfoText(folder) + QStringLiteral("(") + folder + QStringLiteral(")"));
 }
 
-int TkvItemsPage::ApplyModuleSelection()
+QList<QPair<int, bool>> TkvItemsPage::Ticks() const
 {
-    int shown = 0;
-    for (int i = 0; i < 10; ++i) {
-        if (lblItem[i]->isHidden())
-            continue;
-        Wizard().SetModuleSetup(lblItem[i]->property("line").toInt(), chkItem[i].Ticked());
-        ++shown;
-    }
-    return shown;
+    QList<QPair<int, bool>> ticks;
+    for (int i = 0; i < 10; ++i)
+        if (!lblItem[i]->isHidden())
+            ticks << qMakePair(lblItem[i]->property("line").toInt(), chkItem[i].Ticked());
+    return ticks;
 }
 
 void TkvItemsPage::btnItemsBackClick()
 {
-    Shown = false;
     Wizard().ShowStartPage();
 }
 
 void TkvItemsPage::btnItemsNextClick()
 {
+    // A run already going took the ticks it runs with.
+    if (Wizard().Running())
+        return;
+    Choices().Modules = Ticks();
     Wizard().StartRun(App().Mode);
 }
 

@@ -12,8 +12,6 @@ public:
     void ApplyCaptions() override;
     // Shown for the run chosen on the start page, once the install folder is taken.
     void Show();
-    // The ticks into the module list; the number of modules shown.
-    int ApplyModuleSelection();
     void lblItemClick(int aIndex);
     void btnItemsBackClick();
     void btnItemsNextClick();
@@ -26,12 +24,12 @@ public:
     TkvLabel *lblItemsFileInfo1 = nullptr, *lblItemsFileSize = nullptr, *lblItemsFileInfo2 = nullptr,
              *lblItemsSetupPath = nullptr;
     TkvLabel *btnItemsBack = nullptr, *btnItemsNext = nullptr;
-    // The run takes its modules from this page's ticks.
-    bool Shown = false;
 
 private:
     void LayoutModules();
     void UpdateNeededSize();
+    // The ticks of the modules shown, by [module] line.
+    QList<QPair<int, bool>> Ticks() const;
 };
 
 } // namespace mirnel

@@ -7,8 +7,6 @@ namespace mirnel {
 
 using namespace mainunit;
 
-// --- page building -----------------------------------------------------------------------------
-
 // --- skin and captions -------------------------------------------------------------------------
 
 void TMain::ApplySkinColors()

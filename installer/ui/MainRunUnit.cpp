@@ -14,8 +14,6 @@ namespace mirnel {
 
 using namespace mainunit;
 
-namespace {} // namespace
-
 // --- module page -------------------------------------------------------------------------------
 
 // The [module] line's setup field, in the engine's list and in its configuration.
@@ -51,11 +49,13 @@ void TMain::StartRun(int aMode)
                                           T(QStringLiteral("IDS_DAILOG_QUERY"))) != TkvLib::IDYES)
                 return;
         }
-        if (!StartPage->TakeInstallPath())
+        if (!TakeInstallPath())
             return;
     }
-    if (ItemsPage->Shown) {
-        if (ItemsPage->ApplyModuleSelection() == 0) {
+    if (FChoices.Modules) {
+        for (const auto &[line, ticked] : *FChoices.Modules)
+            SetModuleSetup(line, ticked);
+        if (FChoices.Modules->isEmpty()) {
             TkvLib::MsgBox(F(QStringLiteral("IDS_PLEASESELECTITEM"), {T(ModeKey(aMode))}),
                            T(QStringLiteral("IDS_DAILOG_MESSAGE")));
             return;
@@ -68,8 +68,7 @@ void TMain::StartRun(int aMode)
     }
     app.Mode = aMode;
     // The finish page's removal of the folder is also recorded by the run, for a killed one.
-    app.CompleteUninstall =
-        aMode == TkvApp::mUninstall && FStartedAsUninstaller && StartPage->chkUninstDeepness.Ticked();
+    app.CompleteUninstall = aMode == TkvApp::mUninstall && FStartedAsUninstaller && FChoices.CompleteUninstall;
     if (aMode != TkvApp::mUninstall)
         FEngine->LoadConfigItems();
     StartPage->SetOptionVisible(false);
@@ -78,7 +77,7 @@ void TMain::StartRun(int aMode)
     InstallPage->Show();
     lblClose->setEnabled(false);
     InstallPage->Begin();
-    FEngine->SetShortcutOptions(StartPage->chkCreateDeskIcon.Ticked(), StartPage->chkCreateStartmenu.Ticked());
+    FEngine->SetShortcutOptions(FChoices.DesktopShortcut, FChoices.StartMenuShortcut);
 
     FRunning = true;
     QString erro;

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QStorageInfo>
 
 namespace mirnel {
 
@@ -312,35 +311,24 @@ void TkvStartPage::tmrLoadingTimer()
     lblOperDesc->setText(T(QStringLiteral("IDS_OUTPUTING,IDS_INSTALL,IDS_PACKAGE")) + QStringLiteral(",") +
                          T(QStringLiteral("IDS_PLEASEWAITING")) + QString(FDots, QLatin1Char('.')));
 }
-QString TkvStartPage::Drive() const
-{
-    const QString path = edtPath->text();
-    const int at = path.indexOf(QLatin1String(":\\"));
-    return at > 0 ? path.left(at) : path.left(1);
-}
-QString TkvStartPage::DiskInfoText() const
-{
-    const QString root = Drive() + QStringLiteral(":\\");
-    const qint64 free = TkvLib::GetDiskFree(root);
-    const QStorageInfo info(os::LocalPath(root));
-    const qint64 total = info.isValid() ? info.bytesTotal() : 0;
-    return F(QStringLiteral("IDS_DISKINFO"), {Drive(), TkvLib::ConvertBytes(QStringLiteral("#0"), total),
-                                              TkvLib::ConvertBytes(QStringLiteral("#0"), free)});
-}
+
 void TkvStartPage::ShowDiskInfo()
 {
-    lblPathInfo->setText(DiskInfoText());
+    lblPathInfo->setText(diskInfoText(edtPath->text()));
 }
+
 void TkvStartPage::edtPathChange()
 {
     if (FDiskInfoOnce)
         ShowDiskInfo();
 }
+
 void TkvStartPage::lblOptionClick()
 {
     OptionAtStart = !FOptionOpen;
     SetOptionVisible(OptionAtStart);
 }
+
 void TkvStartPage::lblReadAndOKClick()
 {
     chkAgreementOk.Toggle();
@@ -349,18 +337,22 @@ void TkvStartPage::lblReadAndOKClick()
     if (KvSkin)
         btnStart->SetColor(ok ? KvSkin->Button_defBack : 0x00C0C0C0);
 }
+
 void TkvStartPage::lblAgreementClick()
 {
     TkvLib::MsgBox(App().Agreement, lblAgreement->text());
 }
+
 void TkvStartPage::chkUninstDeepnessClick()
 {
     chkUninstDeepness.Toggle();
 }
+
 QString TkvStartPage::DriveMapText()
 {
     return QStringLiteral("C:\\ 即本机文件夹 ") + os::DriveRoot(QLatin1Char('C'));
 }
+
 void TkvStartPage::btnPathClick()
 {
     const QString start = chooserStart(edtPath->text().trimmed());
@@ -379,6 +371,7 @@ void TkvStartPage::btnPathClick()
     }
     edtPath->setText(path);
 }
+
 bool TkvStartPage::CheckPath()
 {
     TkvApp &app = App();
@@ -415,44 +408,47 @@ bool TkvStartPage::CheckPath()
     }
     return true;
 }
-bool TkvStartPage::TakeInstallPath()
+
+void TkvStartPage::HandOver()
 {
-    const QString folder = edtPath->text().trimmed();
-    if (!App().PreparePath(folder)) {
-        SetOptionVisible(true);
-        TkvLib::MsgBox(T(QStringLiteral("IDS_MSG_INSTALLPATHCANNOTACCESS")), T(QStringLiteral("IDS_DAILOG_MESSAGE")));
-        return false;
-    }
-    App().SetInstallPath(folder);
-    return true;
+    TkvWizardChoices &c = Choices();
+    c.InstallFolder = edtPath->text().trimmed();
+    c.DesktopShortcut = chkCreateDeskIcon.Ticked();
+    c.StartMenuShortcut = chkCreateStartmenu.Ticked();
+    c.CompleteUninstall = chkUninstDeepness.Ticked();
 }
+
 void TkvStartPage::btnStartClick()
 {
     if (Wizard().Running() || !CheckPath())
         return;
     SetOptionVisible(false);
-    if (Wizard().ItemsNeeded())
-        Wizard().ItemsPage->Show();
-    else
-        Wizard().StartRun(App().Mode == TkvApp::mUninstall ? TkvApp::mUninstall : TkvApp::mInstall);
+    HandOver();
+    Wizard().ChooseRun(App().Mode == TkvApp::mUninstall ? TkvApp::mUninstall : TkvApp::mInstall);
 }
+
 void TkvStartPage::btnEditClick()
 {
     if (Wizard().Running() || !CheckPath())
         return;
+    HandOver();
     Wizard().ChooseRun(TkvApp::mChange);
 }
+
 void TkvStartPage::btnRepairClick()
 {
     if (Wizard().Running() || !CheckPath())
         return;
+    HandOver();
     App().Mode = TkvApp::mRepair;
     Wizard().StartRun(TkvApp::mRepair);
 }
+
 void TkvStartPage::btnUnInstallClick()
 {
     if (Wizard().Running() || !CheckPath())
         return;
+    HandOver();
     Wizard().ChooseRun(TkvApp::mUninstall);
 }
 } // namespace mirnel

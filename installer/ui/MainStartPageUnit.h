@@ -24,12 +24,6 @@ public:
     void SetOptionVisible(bool aVisible);
     // The dots after "please wait" until the package is out.
     void StartLoading();
-    // The path field's folder becomes the install folder; false, with the options open and a box,
-    // when it cannot be prepared.
-    bool TakeInstallPath();
-    // The path field's drive, and its size and free space.
-    QString Drive() const;
-    QString DiskInfoText() const;
 
     void tmrLoadingTimer();
     void btnStartClick();
@@ -65,6 +59,8 @@ public:
 private:
     void ShowDiskInfo();
     bool CheckPath();
+    // The folder, the shortcuts and the uninstall's tick, for what follows this page.
+    void HandOver();
     // Where the drive C: of the paths lies on this machine.
     static QString DriveMapText();
 

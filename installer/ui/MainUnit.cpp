@@ -120,6 +120,9 @@ void TMain::ShowPage(QWidget *aPage, TPage aKind)
 {
     if (FPageWidget && FPageWidget != aPage)
         FPageWidget->hide();
+    // The slides are the progress page's: the next run starts from the first one.
+    if (FPage == pgInstall && aKind != pgInstall)
+        InstallPage->StopSlides();
     aPage->setGeometry(1, 1, width() - 2, height() - 2);
     aPage->show();
     for (TkvLabel *l : {lblMinBack, lblMin, lblCloseBack, lblClose}) {
@@ -145,7 +148,8 @@ void TMain::ShowPage(QWidget *aPage, TPage aKind)
 
 void TMain::ShowStartPage()
 {
-    InstallPage->StopSlides();
+    // Back at the start, the next run is chosen anew: a repair then puts back what is recorded.
+    FChoices.Modules.reset();
     ShowPage(StartPage->pnlStepStart, pgStart);
     StartPage->SetOptionVisible(StartPage->OptionAtStart);
 }
@@ -191,17 +195,35 @@ void TMain::mouseMoveEvent(QMouseEvent *aEvent)
     TkvForm::mouseMoveEvent(aEvent);
 }
 
-// --- path check --------------------------------------------------------------------------------
-
-// --- buttons of the start page -----------------------------------------------------------------
+// --- from the start page -----------------------------------------------------------------------
 
 void TMain::ChooseRun(int aMode)
 {
     App().Mode = aMode;
     if (FItemsNeeded)
-        ItemsPage->Show();
+        ShowItemsPage();
     else
         StartRun(aMode);
+}
+
+bool TMain::TakeInstallPath()
+{
+    const QString folder = FChoices.InstallFolder;
+    if (!App().PreparePath(folder)) {
+        StartPage->SetOptionVisible(true);
+        TkvLib::MsgBox(T(QStringLiteral("IDS_MSG_INSTALLPATHCANNOTACCESS")), T(QStringLiteral("IDS_DAILOG_MESSAGE")));
+        return false;
+    }
+    App().SetInstallPath(folder);
+    return true;
+}
+
+void TMain::ShowItemsPage()
+{
+    if (!TakeInstallPath())
+        return;
+    StartPage->SetOptionVisible(false);
+    ItemsPage->Show();
 }
 
 } // namespace mirnel

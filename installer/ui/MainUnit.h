@@ -2,11 +2,12 @@
 // The installer's wizard: the switch between its pages on one borderless window, and the owner of
 // the engine. Each page is a class of its own that builds, skins, captions, shows and acts on its
 // controls (MainStartPageUnit, MainItemsPageUnit, MainConfigPageUnit, MainInstallPageUnit,
-// MainFinishPageUnit; what they share in MainUnitParts). The wizard shows one page at a time, holds
-// the window's own buttons and starts the runs; a run pumps the window's events, so the slides keep
-// moving, and no second run starts while one is going. MainUnit (construction, start, the window's
-// buttons), MainPagesUnit (skin and captions handed to the pages), MainRunUnit (the runs) and
-// MainUnattendedUnit (the unattended run).
+// MainFinishPageUnit; what they share in MainUnitParts). A page hands its choices to the wizard
+// (Choices) when it is left, and what comes later reads them there, never another page's controls.
+// The wizard shows one page at a time, holds the window's own buttons and starts the runs; a run
+// pumps the window's events, so the slides keep moving, and no second run starts while one is
+// going. MainUnit (construction, start, the window's buttons), MainPagesUnit (skin and captions
+// handed to the pages), MainRunUnit (the runs) and MainUnattendedUnit (the unattended run).
 #include "installer/ui/MainConfigPageUnit.h"
 #include "installer/ui/MainFinishPageUnit.h"
 #include "installer/ui/MainInstallPageUnit.h"
@@ -48,6 +49,8 @@ public:
     TPage CurrentPage() const { return FPage; }
     bool Running() const { return FRunning; }
     TkvWizardEngine &Engine() { return *FEngine; }
+    // What the pages handed over when they were left; the runs take it from here.
+    TkvWizardChoices &Choices() { return FChoices; }
     // Set before the window shows; the run starts once the start page is ready.
     void SetUnattended(const TUnattended &aRun);
     // What the pages ask of the wizard.
@@ -97,11 +100,16 @@ private:
     TkvApp &App() { return FEngine->App(); }
     std::array<TkvWizardPage *, 5> Pages() const { return {StartPage, ItemsPage, ConfigPage, InstallPage, FinishPage}; }
 
+    // The folder handed over by the start page becomes the install folder; false, with the options
+    // open and a box, when it cannot be prepared.
+    bool TakeInstallPath();
+    void ShowItemsPage();
     void RunUnattended();
     void EndUnattended(int aCode, const QString &aWhy);
 
     TEngineFactory FFactory;
     std::unique_ptr<TkvWizardEngine> FEngine;
+    TkvWizardChoices FChoices;
     TPage FPage = pgStart;
     QWidget *FPageWidget = nullptr;
     int FBaseHeight = 393;

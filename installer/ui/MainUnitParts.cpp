@@ -3,6 +3,9 @@
 
 #include "installer/kvLangUtil.h"
 #include "installer/ui/MainUnit.h"
+#include "os/Drives.h"
+
+#include <QStorageInfo>
 
 namespace mirnel {
 
@@ -72,6 +75,11 @@ TkvWizardEngine &TkvWizardPage::Engine() const
     return FWizard.Engine();
 }
 
+TkvWizardChoices &TkvWizardPage::Choices() const
+{
+    return FWizard.Choices();
+}
+
 namespace mainunit {
 
 QString T(const QString &aKeys)
@@ -108,6 +116,23 @@ QStringList sectionKeys(const TkvApp &aApp, const QString &aSection)
     QStringList keys;
     aApp.Ini()->ReadSection(aSection, keys);
     return keys;
+}
+
+QString driveOf(const QString &aPath)
+{
+    const int at = aPath.indexOf(QLatin1String(":\\"));
+    return at > 0 ? aPath.left(at) : aPath.left(1);
+}
+
+QString diskInfoText(const QString &aPath)
+{
+    const QString drive = driveOf(aPath);
+    const QString root = drive + QStringLiteral(":\\");
+    const qint64 free = TkvLib::GetDiskFree(root);
+    const QStorageInfo info(os::LocalPath(root));
+    const qint64 total = info.isValid() ? info.bytesTotal() : 0;
+    return F(QStringLiteral("IDS_DISKINFO"), {drive, TkvLib::ConvertBytes(QStringLiteral("#0"), total),
+                                              TkvLib::ConvertBytes(QStringLiteral("#0"), free)});
 }
 
 // --- builders ----------------------------------------------------------------------------------

@@ -4,9 +4,12 @@
 #include "installer/ui/kvFormUnit.h"
 #include "installer/ui/kvWizardEngine.h"
 
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace mirnel {
 
@@ -34,6 +37,18 @@ struct TkvCheck
     void MoveTo(int aLeft, int aTop);
 };
 
+// What the user chose on the wizard's pages. A page hands its choices over here when it is left
+// and a later page or the run reads them from here, so that no page reads another one's controls.
+struct TkvWizardChoices
+{
+    QString InstallFolder; // the start page's folder, as typed
+    bool DesktopShortcut = true, StartMenuShortcut = true;
+    bool CompleteUninstall = false; // "完全卸载" on the uninstaller's start page
+    // The module page's ticks by [module] line, from when it is left towards the run until the
+    // start page shows again; while they are there the run takes its modules from them.
+    std::optional<QList<QPair<int, bool>>> Modules;
+};
+
 // A page of the wizard: it builds its controls on its own panel, skins and captions them, shows
 // what the engine reports and acts on its buttons. Which page shows, and the runs, are the wizard's.
 class TkvWizardPage : public QObject
@@ -47,6 +62,7 @@ protected:
     TMain &Wizard() const { return FWizard; }
     TkvApp &App() const;
     TkvWizardEngine &Engine() const;
+    TkvWizardChoices &Choices() const;
 
 private:
     TMain &FWizard;
@@ -62,6 +78,9 @@ QString F(const QString &aKeys, const QStringList &aArgs);
 QString ModeKey(int aMode);
 QString setTag(const QString &aValue, const char *aName, const QString &aNew);
 QStringList sectionKeys(const TkvApp &aApp, const QString &aSection);
+// The drive letter of a Windows path, and the line of its disk's size and free space.
+QString driveOf(const QString &aPath);
+QString diskInfoText(const QString &aPath);
 
 void setFontSize(QWidget *aWidget, int aPointSize, bool aBold = false);
 void setBackground(QWidget *aWidget, TColor aColor);

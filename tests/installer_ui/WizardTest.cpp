@@ -574,3 +574,64 @@ TEST_F(Wizard, NoFolderIsMadeBeforeTheRun)
     ASSERT_EQ(FMain->CurrentPage(), TMain::pgFinish) << Boxes.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(QFileInfo::exists(FPack->Local(QStringLiteral("C:\\Kavo软件\\Vantora\\Vantora"))));
 }
+
+// The module page and the run take the folder the start page handed over when it was left, also
+// when the user goes back and chooses another one.
+TEST_F(Wizard, TheModulePageAndTheRunTakeTheFolderChosenLast)
+{
+    Start();
+    for (const QString &folder : {QStringLiteral("C:\\Kavo Apps\\"), QStringLiteral("C:\\Apps\\网店助手\\")}) {
+        SCOPED_TRACE(folder.toStdString());
+        if (FMain->CurrentPage() == TMain::pgItems)
+            Click(FMain->ItemsPage->btnItemsBack);
+        FMain->StartPage->edtPath->setText(folder);
+        Click(FMain->StartPage->btnStart);
+        ASSERT_EQ(FMain->CurrentPage(), TMain::pgItems) << Boxes.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(FMain->Choices().InstallFolder, folder);
+        EXPECT_TRUE(
+            FMain->ItemsPage->lblItemsSetupPath->text().endsWith(QStringLiteral("(") + folder + QStringLiteral(")")))
+            << FMain->ItemsPage->lblItemsSetupPath->text().toStdString();
+    }
+    Click(FMain->ItemsPage->btnItemsNext);
+    ASSERT_EQ(FMain->CurrentPage(), TMain::pgFinish) << Boxes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(E->App().InstallPath, QStringLiteral("C:\\Apps\\网店助手\\"));
+    // The slides stopped when the progress page was left.
+    EXPECT_FALSE(FMain->InstallPage->tmrSlider.isActive());
+}
+
+// A change that fails leaves its module ticks behind: a repair chosen next puts back what the
+// installation records, not what the change would have made of it.
+TEST_F(Wizard, ARepairAfterAFailedChangePutsBackWhatIsRecorded)
+{
+    FPack = std::make_unique<TSampleInstaller>();
+    ASSERT_TRUE(FPack->Ok()) << FPack->Erro().toStdString();
+    const auto file = [&](const char *aRel) {
+        return FPack->Local(QStringLiteral("C:\\Kavo软件\\Vantora\\") + QString::fromUtf8(aRel));
+    };
+    Open({});
+    Click(FMain->StartPage->btnStart);
+    Click(FMain->ItemsPage->btnItemsNext);
+    ASSERT_EQ(FMain->CurrentPage(), TMain::pgFinish) << Boxes.join(QLatin1Char('\n')).toStdString();
+    FMain.reset();
+
+    // A folder where the manual goes fails the change.
+    ASSERT_TRUE(QDir().mkpath(file("doc/使用说明.txt")));
+    Open({});
+    Click(FMain->StartPage->btnEdit);
+    ASSERT_EQ(FMain->CurrentPage(), TMain::pgItems);
+    const int pos = Item(QStringLiteral("收银对接")), docs = Item(QStringLiteral("使用文档"));
+    ASSERT_GE(pos, 0);
+    ASSERT_GE(docs, 0);
+    Click(FMain->ItemsPage->lblItem[pos]);
+    Click(FMain->ItemsPage->lblItem[docs]);
+    Click(FMain->ItemsPage->btnItemsNext);
+    ASSERT_EQ(FMain->CurrentPage(), TMain::pgStart);
+    ASSERT_EQ(Boxes.size(), 1);
+    ASSERT_TRUE(QDir(file("doc/使用说明.txt")).removeRecursively());
+
+    Boxes.clear();
+    Click(FMain->StartPage->btnRepair);
+    ASSERT_EQ(FMain->CurrentPage(), TMain::pgFinish) << Boxes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(file("pos/PosBridge.dat")));
+    EXPECT_FALSE(QFileInfo::exists(file("doc/使用说明.txt")));
+}

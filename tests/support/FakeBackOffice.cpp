@@ -2,6 +2,7 @@
 
 #include "os/AnsiCodePage.h"
 #include "sync/SqliteConnection.h"
+#include "sync/TableScriptUtil.h"
 #include "tests/support/FakeBackOfficeCache.h"
 #include "tests/support/FakeBackOfficeShapes.h"
 #include "tests/support/FakeUpgradeShapes.h"
@@ -78,12 +79,6 @@ qint64 ThreadTranslationCpuNs()
 }
 
 namespace {
-
-bool wordChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('@') || c == QLatin1Char('#') ||
-           c == QLatin1Char('$');
-}
 
 // Words that may stand before "(" without being a function call.
 bool keywordBeforeParen(const QString &w)
@@ -252,87 +247,52 @@ TStepPtr parseBlock(TParser &p)
 // literal form and range.
 TStepPtr parseCreateTable(TParser &p)
 {
-    p.Expect("create");
-    p.Expect("table");
-    if (p.At("dbo") && p.At(".", 1)) {
-        p.Take();
-        p.Take();
-    }
-    const Tok name = p.Take();
-    if (name.K != Tok::Word)
-        unknown(QStringLiteral("create table without a name"));
-    p.Expect("(");
-    const Toks inner = p.TakeParenthesised();
-    std::vector<Toks> defs(1);
-    int depth = 0;
-    for (const Tok &t : inner) {
-        if (t.Is("("))
-            ++depth;
-        else if (t.Is(")"))
-            --depth;
-        if (depth == 0 && t.Is(",")) {
-            defs.emplace_back();
-            continue;
-        }
-        defs.back().push_back(t);
-    }
+    vantora::TTableScript::TTable table;
+    size_t at = p.Position();
+    QString erro;
+    if (!vantora::TTableScript::ReadTable(p.Tokens(), at, table, erro))
+        unknown(erro);
+    p.Seek(at);
     QStringList cols;
     std::vector<std::pair<QString, bool>> kinds; // column, declared a number
     std::vector<TColumnType> types;
-    for (const Toks &d : defs) {
-        if (d.empty())
-            unknown(QStringLiteral("create table with an empty column"));
-        if (d[0].Is("primary") || d[0].Is("unique") || d[0].Is("constraint")) {
-            QStringList parts;
-            for (const Tok &t : d)
-                parts << t.T;
-            cols << parts.join(QLatin1Char(' '));
-            continue;
-        }
-        if (d.size() < 2 || d[0].K != Tok::Word || d[1].K != Tok::Word)
-            unknown(QStringLiteral("create table column without a type"));
-        const QString col = d[0].T;
-        const QString type = d[1].Low();
-        size_t i = 2;
-        QString decl = type;
-        if (i < d.size() && d[i].Is("(")) {
-            while (i < d.size()) {
-                decl += d[i].T;
-                if (d[i++].Is(")"))
-                    break;
-            }
-        }
+    for (const vantora::TTableScript::TColumn &c : table.Columns) {
         static const QStringList texts = {"char", "varchar", "nchar", "nvarchar", "text", "ntext"};
         static const QStringList dates = {"datetime", "smalldatetime", "date"};
         static const QStringList others = {"int",     "bigint",  "smallint", "tinyint", "bit",
                                            "decimal", "numeric", "money",    "float",   "real"};
-        if (texts.contains(type))
+        // SQLite knows no (max): the type's name alone is its affinity.
+        QString decl = c.Length < 0 ? c.Type : c.TypeText();
+        if (texts.contains(c.Type))
             decl += QStringLiteral(" collate tsql");
-        else if (dates.contains(type))
+        else if (dates.contains(c.Type))
             decl += QStringLiteral(" check(%1 is null or (%1>='1753-01-01' and %1 glob "
                                    "'[12][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9]*'))")
-                        .arg(col);
-        else if (!others.contains(type))
-            unknown(QStringLiteral("column type ") + d[1].T);
-        kinds.emplace_back(col.toLower(), others.contains(type));
-        types.emplace_back();
-        ColumnTypeOf(d, types.back());
-        QStringList rest;
-        for (; i < d.size(); ++i) {
-            const QString w = d[i].Low();
-            if (d[i].K == Tok::Word &&
-                !(w == QLatin1String("not") || w == QLatin1String("null") || w == QLatin1String("default") ||
-                  w == QLatin1String("primary") || w == QLatin1String("key")))
-                unknown(QStringLiteral("column option ") + d[i].T);
-            rest << d[i].T;
+                        .arg(c.Name);
+        else if (!others.contains(c.Type))
+            unknown(QStringLiteral("column type ") + c.Type);
+        if (!c.Collation.isEmpty())
+            unknown(QStringLiteral("column option collate"));
+        if (!c.Nullable)
+            decl += QStringLiteral(" not null");
+        if (!c.Default.isEmpty()) {
+            for (const Tok &t : lex(c.Default))
+                if (t.K == Tok::Word && !t.Is("null"))
+                    unknown(QStringLiteral("column option ") + t.T);
+            decl += QStringLiteral(" default ") + c.Default;
         }
-        cols << (col + QLatin1Char(' ') + decl + (rest.isEmpty() ? QString() : QLatin1Char(' ') + rest.join(' ')));
+        kinds.emplace_back(c.Name.toLower(), others.contains(c.Type));
+        types.push_back({c.Name, c.Type, c.Length != 0 ? c.Length : c.Precision, c.Scale});
+        cols << (c.Name + QLatin1Char(' ') + decl);
     }
-    const QString sql = QStringLiteral("create table ") + name.T + QStringLiteral(" (") +
+    for (const vantora::TTableScript::TKey &k : table.Keys)
+        cols << (k.Primary ? QStringLiteral("primary key (") : QStringLiteral("unique (")) +
+                    k.Columns.join(QStringLiteral(", ")) + QLatin1Char(')');
+    const QString sql = QStringLiteral("create table ") + table.Name + QStringLiteral(" (") +
                         cols.join(QStringLiteral(", ")) + QStringLiteral(")");
-    const QString table = name.T;
-    return MakeStep([sql, kinds, types, table](TRunContext &c, vantora::TKvMemTable *, bool &, QString &aErro) {
-        if (!c.Sqlite(sql, nullptr, aErro) || !DeclareColumns(c.Handle(), table, types, aErro))
+    const QString name = table.Name;
+    return MakeStep([sql, kinds, types, name](TRunContext &c, vantora::TKvMemTable *, bool &, QString &aErro) {
+        if (!c.Sqlite(sql, nullptr, aErro) || !DeclareColumns(c.Handle(), name, types, aErro))
             return false;
         std::lock_guard<std::mutex> g(c.State().Lock);
         ++c.State().ShapeEpoch;
@@ -428,68 +388,14 @@ const TShapeTable &Shapes()
     return table;
 }
 
-Toks lex(const QString &s)
+Toks lex(const QString &aSql)
 {
     Toks out;
-    const qsizetype n = s.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = s[i];
-        if (c.isSpace()) {
-            ++i;
-        } else if (c == QLatin1Char('\'')) {
-            qsizetype j = i + 1;
-            for (;; ++j) {
-                if (j >= n)
-                    unknown(QStringLiteral("unterminated string literal"));
-                if (s[j] == QLatin1Char('\'')) {
-                    if (j + 1 < n && s[j + 1] == QLatin1Char('\'')) {
-                        ++j;
-                        continue;
-                    }
-                    break;
-                }
-            }
-            out.push_back({Tok::Str, s.mid(i, j - i + 1)});
-            i = j + 1;
-        } else if (c.isDigit()) {
-            qsizetype j = i;
-            while (j < n && (s[j].isDigit() || s[j] == QLatin1Char('.')))
-                ++j;
-            // a float's exponent: 1e3, 2.5E-2
-            if (j + 1 < n && (s[j] == QLatin1Char('e') || s[j] == QLatin1Char('E'))) {
-                const qsizetype k = j + 1 + ((s[j + 1] == QLatin1Char('-') || s[j + 1] == QLatin1Char('+')) ? 1 : 0);
-                if (k < n && s[k].isDigit())
-                    for (j = k; j < n && s[j].isDigit();)
-                        ++j;
-            }
-            out.push_back({Tok::Num, s.mid(i, j - i)});
-            i = j;
-        } else if (wordChar(c)) {
-            qsizetype j = i;
-            while (j < n && wordChar(s[j]))
-                ++j;
-            if (j < n && s[j] == QLatin1Char('\'') && j - i == 1 && (c == QLatin1Char('N') || c == QLatin1Char('n')))
-                unknown(QStringLiteral("N'' literal"));
-            out.push_back({Tok::Word, s.mid(i, j - i)});
-            i = j;
-        } else if ((c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) ||
-                   (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*'))) {
-            unknown(QStringLiteral("comment"));
-        } else if (c == QLatin1Char('[') || c == QLatin1Char('"')) {
-            unknown(QStringLiteral("quoted name ") + c);
-        } else {
-            QString p(c);
-            if (i + 1 < n) {
-                const QString two = s.mid(i, 2);
-                if (two == QLatin1String("<>") || two == QLatin1String("<=") || two == QLatin1String(">=") ||
-                    two == QLatin1String("!="))
-                    p = two;
-            }
-            out.push_back({Tok::Punct, p});
-            i += p.size();
-        }
-    }
+    QString erro;
+    vantora::TTsqlLexer::TRefuse refuse;
+    refuse.Comments = refuse.QuotedNames = refuse.NLiterals = true;
+    if (!vantora::TTsqlLexer::Lex(aSql, out, erro, refuse))
+        unknown(erro);
     return out;
 }
 

@@ -93,13 +93,6 @@ bool QuickShape(const QString &aSql, TShapeOf &aShape)
             qsizetype j = i;
             while (j < n && (s[j].isDigit() || s[j] == QLatin1Char('.')))
                 ++j;
-            // a float's exponent: 1e3, 2.5E-2
-            if (j + 1 < n && (s[j] == QLatin1Char('e') || s[j] == QLatin1Char('E'))) {
-                const qsizetype k = j + 1 + ((s[j + 1] == QLatin1Char('-') || s[j + 1] == QLatin1Char('+')) ? 1 : 0);
-                if (k < n && s[k].isDigit())
-                    for (j = k; j < n && s[j].isDigit();)
-                        ++j;
-            }
             aShape.Key += QChar(KSlot);
             aShape.Fills << QString(s + i, j - i);
             aShape.Texts.push_back(false);

@@ -348,15 +348,8 @@ void putFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
                                     .arg(literal, QLatin1String(w->Name))
                                     .toUtf8();
         } else {
-            // A number with a point is a numeric and one with an exponent a float, either cut to its
-            // whole part for an integer column.
-            if (number.contains(QLatin1Char('e'), Qt::CaseInsensitive)) {
-                const double whole = std::trunc(number.toDouble());
-                overflow = !(whole >= -0x1p63 && whole < 0x1p63);
-                value = overflow ? 0 : qint64(whole);
-            } else {
-                wholeText(number.section(QLatin1Char('.'), 0, 0), overflow, value);
-            }
+            // A number with a point is a numeric, cut to its whole part for an integer column.
+            wholeText(number.section(QLatin1Char('.'), 0, 0), overflow, value);
             if (overflow || value < w->Min || value > w->Max)
                 refusal = QByteArray("Arithmetic overflow error converting expression to data type ") + w->Name + '.';
         }
@@ -367,14 +360,11 @@ void putFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
     } else if (d.Type == QLatin1String("decimal") || d.Type == QLatin1String("numeric")) {
         double ignored = 0;
         QString rounded;
-        const bool floating = form != 0 && number.contains(QLatin1Char('e'), Qt::CaseInsensitive);
         if (form == 0 && !decimalText(literal, ignored))
             refusal = "Error converting data type varchar to numeric.";
-        else if (!roundedDecimal(floating ? QString::number(number.toDouble(), 'f', 15) : number, d.Length, d.Scale,
-                                 rounded))
-            refusal = form == 0  ? "Arithmetic overflow error converting varchar to data type numeric."
-                      : floating ? "Arithmetic overflow error converting float to data type numeric."
-                                 : "Arithmetic overflow error converting numeric to data type numeric.";
+        else if (!roundedDecimal(number, d.Length, d.Scale, rounded))
+            refusal = form == 0 ? "Arithmetic overflow error converting varchar to data type numeric."
+                                : "Arithmetic overflow error converting numeric to data type numeric.";
         if (refusal.isEmpty()) {
             resultText(ctx, rounded);
             return;

@@ -3,6 +3,7 @@
 // A batch is cut into tokens, then into steps: at each statement the table of shapes is asked, in
 // order, whether the statement is its own; the first that says yes parses it into a step. A shape
 // set is a function that appends its shapes to the table; FakeBackOffice.cpp lists the sets.
+#include "sync/TsqlLexerUtil.h"
 #include "tests/support/FakeBackOffice.h"
 
 #include <atomic>
@@ -62,15 +63,11 @@ std::atomic<qint64> &TranslationNs();
 // a caller takes out of its own thread's CPU time.
 qint64 ThreadTranslationCpuNs();
 
-struct Tok
-{
-    enum Kind { Word, Str, Num, Punct } K;
-    QString T;
-    QString Low() const { return T.toLower(); }
-    bool Is(const char *aText) const { return K != Str && T.compare(QLatin1String(aText), Qt::CaseInsensitive) == 0; }
-};
-using Toks = std::vector<Tok>;
+using Tok = vantora::TTsqlToken;
+using Toks = vantora::TTsqlTokens;
 
+// The client's batches cut into tokens; a comment, a bracketed name or an N'' literal is a shape
+// the substitute does not know.
 Toks lex(const QString &aSql);
 
 // What a step may do while it runs: SQLite statements on the caller's connection.
@@ -115,6 +112,10 @@ public:
     // Plain T-SQL tokens into SQLite text (functions, dbo. names, literals).
     QString Translate(const Toks &aToks) const;
     const FakeBackOffice::TState &State() const { return FState; }
+    // The batch's tokens and the position, for a shape read by a reader of its own.
+    const Toks &Tokens() const { return FT; }
+    size_t Position() const { return FP; }
+    void Seek(size_t aAt) { FP = aAt; }
 
 private:
     bool comparedWithNumberColumn(const Toks &aToks, size_t aAt) const;

@@ -1,5 +1,6 @@
 #include "tests/support/FakeUpgradeShapes.h"
 
+#include "sync/TableScriptUtil.h"
 #include "tests/support/FakeBackOfficeShapes.h"
 
 #include <gtest/gtest.h>
@@ -23,74 +24,29 @@ struct UnknownShape : std::runtime_error
     throw UnknownShape(aWhat.toStdString());
 }
 
-struct Tok
-{
-    enum Kind { Word, Name, Str, Num, Punct } K; // Name: a bracketed name
-    QString T;
-    bool Is(const char *aText) const
-    {
-        return (K == Word || K == Punct) && T.compare(QLatin1String(aText), Qt::CaseInsensitive) == 0;
-    }
-    bool IsName() const { return K == Word || K == Name; }
-};
-using Toks = std::vector<Tok>;
+using Tok = vantora::TTsqlToken;
+using Toks = vantora::TTsqlTokens;
+using TColumn = vantora::TTableScript::TColumn;
 
-Toks lex(const QString &s)
+Toks lex(const QString &aSql)
 {
     Toks out;
-    const qsizetype n = s.size();
-    qsizetype i = 0;
-    const auto word = [](QChar c) {
-        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('@') || c == QLatin1Char('#') ||
-               c == QLatin1Char('$');
-    };
-    while (i < n) {
-        const QChar c = s[i];
-        if (c.isSpace()) {
-            ++i;
-        } else if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
-            while (i < n && s[i] != QLatin1Char('\n'))
-                ++i;
-        } else if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
-            const qsizetype end = s.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-        } else if (c == QLatin1Char('\'')) {
-            qsizetype j = i + 1;
-            while (j < n && !(s[j] == QLatin1Char('\'') && !(j + 1 < n && s[j + 1] == QLatin1Char('\''))))
-                j += s[j] == QLatin1Char('\'') ? 2 : 1;
-            if (j >= n)
-                unknown(QStringLiteral("unterminated string literal"));
-            out.push_back({Tok::Str, s.mid(i, j - i + 1)});
-            i = j + 1;
-        } else if (c == QLatin1Char('[') || c == QLatin1Char('"')) {
-            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"');
-            const qsizetype end = s.indexOf(close, i + 1);
-            if (end < 0)
-                unknown(QStringLiteral("unterminated name"));
-            out.push_back({Tok::Name, s.mid(i + 1, end - i - 1)});
-            i = end + 1;
-        } else if (c.isDigit()) {
-            qsizetype j = i;
-            while (j < n && (s[j].isDigit() || s[j] == QLatin1Char('.')))
-                ++j;
-            out.push_back({Tok::Num, s.mid(i, j - i)});
-            i = j;
-        } else if (word(c)) {
-            qsizetype j = i;
-            while (j < n && word(s[j]))
-                ++j;
-            out.push_back({Tok::Word, s.mid(i, j - i)});
-            i = j;
-        } else {
-            QString p(c);
-            const QString two = s.mid(i, 2);
-            if (two == QLatin1String("<>") || two == QLatin1String("<=") || two == QLatin1String(">=") ||
-                two == QLatin1String("!="))
-                p = two;
-            out.push_back({Tok::Punct, p});
-            i += p.size();
-        }
-    }
+    QString erro;
+    if (!vantora::TTsqlLexer::Lex(aSql, out, erro))
+        unknown(erro);
+    return out;
+}
+
+// A column as T-SQL for the substitute's own shapes, or (aSqlite) as SQLite takes it: no (max),
+// the name quoted. The collation is the database's: the substitute knows no other.
+QString columnText(const TColumn &c, bool aSqlite)
+{
+    QString out = (aSqlite ? QLatin1Char('"') + c.Name + QLatin1Char('"') : c.Name) + QLatin1Char(' ') +
+                  (aSqlite && c.Length < 0 ? c.Type : c.TypeText());
+    if (!c.Nullable)
+        out += QStringLiteral(" not null");
+    if (!c.Default.isEmpty())
+        out += QStringLiteral(" default ") + c.Default;
     return out;
 }
 
@@ -330,77 +286,52 @@ private:
                     aErro);
     }
 
-    // A column definition without the T-SQL words that the substitute has no use for.
-    Toks ColumnToks(const Toks &t, size_t aFrom, size_t aTo)
+    TColumn ReadColumn(size_t aFrom, size_t aTo)
     {
-        Toks keep;
-        for (size_t i = aFrom; i < aTo; ++i) {
-            const Tok &k = t[i];
-            if (k.Is("clustered") || k.Is("nonclustered"))
-                continue;
-            if (k.Is("collate")) {
-                ++i;
-                continue;
-            }
-            if (k.Is("(") && i + 2 < aTo && t[i + 1].Is("max") && t[i + 2].Is(")")) {
-                i += 2;
-                continue;
-            }
-            if (k.Is("with") && i + 1 < aTo && t[i + 1].Is("(")) {
-                i = closeParen(t, i + 1);
-                continue;
-            }
-            if (k.Is("on") && i + 1 < aTo && t[i + 1].T.compare(QLatin1String("primary"), Qt::CaseInsensitive) == 0) {
-                ++i;
-                continue;
-            }
-            keep.push_back(k);
-        }
-        return keep;
+        TColumn c;
+        QString erro;
+        if (!vantora::TTableScript::ReadColumn(FT, aFrom, aTo, c, erro))
+            unknown(erro);
+        return c;
     }
     // The declared type of the column definition FT[aFrom, aTo) for the substitute's checks.
-    bool Declare(const QString &aTable, size_t aFrom, size_t aTo, QString &aErro)
+    bool Declare(const QString &aTable, const TColumn &aColumn, QString &aErro)
     {
-        const Toks keep = ColumnToks(FT, aFrom, aTo);
-        fakebo::TColumnType type;
-        if (!fakebo::ColumnTypeOf(fakebo::lex(tsql(keep, 0, keep.size())), type))
-            unknown(QStringLiteral("column without a type"));
-        return fakebo::DeclareColumns(FDb, aTable, {type}, aErro);
-    }
-    QString Column(const Toks &t, size_t aFrom, size_t aTo)
-    {
-        const Toks keep = ColumnToks(t, aFrom, aTo);
-        return sqlite(keep, 0, keep.size());
+        return fakebo::DeclareColumns(
+            FDb, aTable,
+            {{aColumn.Name, aColumn.Type, aColumn.Length != 0 ? aColumn.Length : aColumn.Precision, aColumn.Scale}},
+            aErro);
     }
 
     bool Table(bool aCreate, bool aRun, QString &aErro)
     {
+        const size_t createAt = FP - 1;
         ++FP;
         const QString name = objectName(FT, FP);
         const QString quoted = QLatin1Char('"') + name + QLatin1Char('"');
         if (aCreate) {
-            if (FP >= FT.size() || !FT[FP].Is("("))
-                unknown(QStringLiteral("create table without columns"));
-            const size_t close = closeParen(FT, FP);
-            QStringList cols;
-            size_t from = FP + 1;
-            int depth = 0;
-            for (size_t i = FP + 1; i <= close; ++i) {
-                if (FT[i].Is("("))
-                    ++depth;
-                else if (FT[i].Is(")") && i != close)
-                    --depth;
-                if ((depth == 0 && FT[i].Is(",")) || i == close) {
-                    const Toks col = ColumnToks(FT, from, i);
-                    cols << tsql(col, 0, col.size());
-                    from = i + 1;
-                }
+            vantora::TTableScript::TTable table;
+            QString erro;
+            const size_t open = FP;
+            FP = createAt;
+            if (!vantora::TTableScript::ReadTable(FT, FP, table, erro)) {
+                // The substitute's own create table names what it does not know.
+                if (open >= FT.size() || !FT[open].Is("("))
+                    unknown(QStringLiteral("create table without columns"));
+                FP = closeParen(FT, open) + 1;
+                const size_t end = FP;
+                while (FP + 1 < FT.size() && (FT[FP].Is("on") || FT[FP].Is("textimage_on")))
+                    FP += 2;
+                return !aRun || FGeneric(tsql(FT, createAt, end), nullptr, aErro);
             }
-            FP = close + 1;
-            while (FP + 1 < FT.size() && (FT[FP].Is("on") || FT[FP].Is("textimage_on")))
-                FP += 2;
+            QStringList cols;
+            for (const TColumn &c : table.Columns)
+                cols << columnText(c, false);
+            for (const vantora::TTableScript::TKey &k : table.Keys)
+                cols << (k.Primary ? QStringLiteral("primary key (") : QStringLiteral("unique (")) +
+                            k.Columns.join(QLatin1Char(',')) + QLatin1Char(')');
             // The substitute's own create table gives the columns the server's text comparison.
-            return !aRun || FGeneric(QStringLiteral("create table ") + name + QLatin1Char('(') +
+            return !aRun || FGeneric(QStringLiteral("create table ") + table.Name + QLatin1Char('(') +
                                          cols.join(QLatin1Char(',')) + QLatin1Char(')'),
                                      nullptr, aErro);
         }
@@ -423,7 +354,7 @@ private:
             // SQLite keeps any value in any column: only the server's checks of the column change.
             if (!(from < end && FT[from].Is("column")))
                 unknown(QStringLiteral("alter table ... alter without column"));
-            return !aRun || Declare(name, from + 1, end, aErro);
+            return !aRun || Declare(name, ReadColumn(from + 1, end), aErro);
         }
         if (action.Is("drop")) {
             if (!(from < end && FT[from].Is("column")))
@@ -445,11 +376,14 @@ private:
             else if (i < end && FT[i].Is(")"))
                 --depth;
             if (i == end || (depth == 0 && FT[i].Is(","))) {
-                if (aRun &&
-                    !(Exec(QStringLiteral("alter table ") + quoted + QStringLiteral(" add column ") + Column(FT, c, i),
-                           aErro) &&
-                      Declare(name, c, i, aErro)))
-                    return false;
+                if (aRun) {
+                    const TColumn column = ReadColumn(c, i);
+                    if (!(Exec(QStringLiteral("alter table ") + quoted + QStringLiteral(" add column ") +
+                                   columnText(column, true),
+                               aErro) &&
+                          Declare(name, column, aErro)))
+                        return false;
+                }
                 c = i + 1;
             }
         }

@@ -3,6 +3,7 @@
 // with the reason; a listed difference that no longer occurs fails too, so the lists stay true.
 #include "platform/OxaClassesUtil.h"
 #include "sync/AppRecordUtil.h"
+#include "sync/TableScriptUtil.h"
 #include "tests/support/FakeBackOfficeData.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +15,9 @@ using namespace vantora;
 namespace {
 
 // The property type that holds a column of the script's type; false for a type no class holds.
-bool HeldAs(const QString &aSqlType, TKvPropType &aType)
+bool HeldAs(const TTableScript::TColumn &aColumn, TKvPropType &aType)
 {
-    const QString t = aSqlType.toLower();
-    const QString base = t.section(QLatin1Char('('), 0, 0).trimmed();
+    const QString &base = aColumn.Type;
     const auto any = [&](std::initializer_list<const char *> aNames) {
         for (const char *n : aNames)
             if (base == QLatin1String(n))
@@ -30,8 +30,7 @@ bool HeldAs(const QString &aSqlType, TKvPropType &aType)
         aType = TKvPropType::Int64;
     else if (any({"decimal", "numeric"}))
         // decimal(p) and decimal(p,0) hold whole numbers.
-        aType = t.section(QLatin1Char(','), 1, 1).remove(QLatin1Char(')')).trimmed().toInt() == 0 ? TKvPropType::Int64
-                                                                                                  : TKvPropType::Double;
+        aType = aColumn.Scale == 0 ? TKvPropType::Int64 : TKvPropType::Double;
     else if (any({"float", "real", "money"}))
         aType = TKvPropType::Double;
     else if (base == QLatin1String("bit"))
@@ -50,40 +49,20 @@ std::vector<std::pair<QString, TKvPropType>> ScriptColumns(const QString &aTable
 {
     std::vector<std::pair<QString, TKvPropType>> cols;
     const QString sql = testsupport::ClientTableSql(aTable);
-    const int open = sql.indexOf(QLatin1Char('('));
-    const int close = sql.lastIndexOf(QLatin1Char(')'));
-    if (!sql.startsWith(QLatin1String("create table"), Qt::CaseInsensitive) || open < 0 || close < open) {
-        ADD_FAILURE() << aTable.toStdString() << ": no create table script";
+    std::vector<TTableScript::TTable> tables;
+    QString erro;
+    if (!sql.startsWith(QLatin1String("create table"), Qt::CaseInsensitive) || !TTableScript::Read(sql, tables, erro) ||
+        tables.size() != 1) {
+        ADD_FAILURE() << aTable.toStdString() << ": no create table script " << erro.toStdString();
         return cols;
     }
-    // Split at the commas outside parentheses: decimal(18,4) is one type.
-    QStringList defs;
-    QString cur;
-    int depth = 0;
-    for (const QChar c : sql.mid(open + 1, close - open - 1)) {
-        if (c == QLatin1Char('('))
-            ++depth;
-        else if (c == QLatin1Char(')'))
-            --depth;
-        if (c == QLatin1Char(',') && depth == 0) {
-            defs << cur.simplified();
-            cur.clear();
-        } else
-            cur += c;
-    }
-    defs << cur.simplified();
-    for (const QString &def : defs) {
-        const QString lower = def.toLower();
-        if (def.isEmpty() || lower.startsWith(QLatin1String("primary key")) ||
-            lower.startsWith(QLatin1String("constraint")) || lower.startsWith(QLatin1String("unique")))
-            continue;
-        const QString name = def.section(QLatin1Char(' '), 0, 0);
+    for (const TTableScript::TColumn &c : tables.front().Columns) {
         TKvPropType type{};
-        if (!HeldAs(def.section(QLatin1Char(' '), 1, 1), type))
-            ADD_FAILURE() << aTable.toStdString() << "." << name.toStdString() << ": unknown type in \""
-                          << def.toStdString() << "\"";
+        if (!HeldAs(c, type))
+            ADD_FAILURE() << aTable.toStdString() << "." << c.Name.toStdString() << ": unknown type "
+                          << c.Type.toStdString();
         else
-            cols.emplace_back(name, type);
+            cols.emplace_back(c.Name, type);
     }
     return cols;
 }

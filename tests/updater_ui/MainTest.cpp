@@ -5,6 +5,7 @@
 #include "updater/LoggerUtil.h"
 #include "updater/UpdateUtil.h"
 #include "updater/window/MainUnit.h"
+#include "widgets/WinColor.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -23,6 +24,7 @@
 using namespace relupa;
 using testsupport::LoopbackServer;
 using testsupport::TScriptedReply;
+using widgets::Contrast;
 
 namespace {
 
@@ -191,19 +193,6 @@ TEST_F(MainTest, TheFileLineFitsItsLabel)
         EXPECT_LE(metrics.horizontalAdvance(FMain->lblSubHint->text()), FMain->lblSubHint->contentsRect().width())
             << hint.toStdString();
     }
-}
-
-// The contrast ratio of two colours, from 1 (the same) to 21 (black and white).
-double Contrast(const QColor &a, const QColor &b)
-{
-    const auto luminance = [](const QColor &c) {
-        const auto channel = [](double v) {
-            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // The strongest contrast of a pixel of aRect (its edge only when aEdge) against aBack.

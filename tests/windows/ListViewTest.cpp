@@ -1,3 +1,4 @@
+#include "tests/support/LogCapture.h"
 #include "windows/listview/KvListViewUnit.h"
 #include "windows/listview/KvSwichBoxUnit.h"
 
@@ -19,6 +20,20 @@ class TRow72 : public TKvListViewItem
 {
 public:
     using TKvListViewItem::TKvListViewItem;
+    static int GetHeight() { return 72; }
+};
+
+// A record of another list.
+struct TWord : TKvObject
+{
+    QString W;
+};
+
+// A row that names its record class and shows whatever it is given.
+class TNumberRow : public TKvListViewItemOf<TNumber>
+{
+public:
+    using TKvListViewItemOf::TKvListViewItemOf;
     static int GetHeight() { return 72; }
 };
 
@@ -177,6 +192,38 @@ TEST(ListView, AFailedCallShowsItsTextAndNoCallbackSaysSo)
     bare->Init<TKvListViewItem>();
     bare->Adapter(true);
     EXPECT_EQ(bare->pnlView->text(), QStringLiteral("<未指定查询数据过程>"));
+}
+
+TEST(ListView, GivesBackItsRowsRecordClassAndNoneWithALogLineForAnother)
+{
+    testsupport::LogCapture log;
+    QWidget host;
+    host.resize(400, 300 + 32);
+    TNumber one;
+    one.N = 1;
+    TWord word;
+    QList<TNumber *> clicked;
+    TKvListView *view = TKvListView::New(
+        QStringLiteral("lvTyped"), &host, true, true, true, 0,
+        [&](TKvDataList &aList, QString &, int &, QString &) {
+            aList = {&one, &word};
+        },
+        nullptr, OnRecordClick<TNumberRow>([&](QObject *, TNumber *aRecord) { clicked << aRecord; }), nullptr);
+    view->Init<TNumberRow>();
+    view->PageAdapter(1, true);
+
+    EXPECT_EQ(view->CurrRecord<TNumberRow>(), &one);
+    EXPECT_EQ(static_cast<TNumberRow *>(view->ItemFrames()[0])->Record(), &one);
+    EXPECT_EQ(clicked, (QList<TNumber *>{nullptr, &one})); // the page change clears, then chooses
+    EXPECT_FALSE(log.Text().contains(QStringLiteral("TWord")));
+
+    EXPECT_EQ(view->Records<TNumberRow>(), QList<TNumber *>{&one});
+    view->ItemFrames()[1]->FrameClick();
+    EXPECT_EQ(clicked.last(), nullptr);
+    EXPECT_EQ(view->CurrRecord<TNumberRow>(), nullptr);
+    EXPECT_EQ(static_cast<TNumberRow *>(view->ItemFrames()[1])->Record(), nullptr);
+    const QString text = log.Text();
+    EXPECT_TRUE(text.contains(QStringLiteral("TNumber，得到 (anonymous namespace)::TWord"))) << text.toStdString();
 }
 
 TEST(SwichBox, ARefusedChangeShowsTheStoredState)

@@ -188,7 +188,7 @@ struct OrderPageTest : windowstest::ShopPagesFixture
     {
         QStringList nos;
         for (TOXAOrderFrame *r : Orders())
-            nos << r->FOrderNo;
+            nos << r->OrderNo();
         return nos;
     }
     // The range of the whole test day.
@@ -634,7 +634,7 @@ struct OrderRoadPageTest : windowstest::ShopPagesFixture
     TOXAOrderFrame *Choose(const QString &aNo)
     {
         for (TKvListViewItem *r : page->FOrderView->ItemFrames())
-            if (r->isVisibleTo(page->FOrderView) && static_cast<TOXAOrderFrame *>(r)->FOrderNo == aNo) {
+            if (r->isVisibleTo(page->FOrderView) && static_cast<TOXAOrderFrame *>(r)->OrderNo() == aNo) {
                 r->FrameClick();
                 return static_cast<TOXAOrderFrame *>(r);
             }

@@ -26,6 +26,8 @@
 #include "windows/shop/OXAPicksiteFrameUnit.h"
 #include "windows/shop/OXAShopFrameUnit.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <functional>
 #include <gtest/gtest.h>
@@ -315,4 +317,26 @@ TEST(RowTexts, ARowGivenARecordOfAnotherClassShowsNothingAndLogs)
         EXPECT_TRUE(l->text().isEmpty()) << l->objectName().toStdString();
     EXPECT_TRUE(log.Text().contains(QStringLiteral("需要 vantora::TOxaOrder，得到 vantora::TOxaOrderPay")))
         << log.Text().toStdString();
+}
+
+TEST(RowTexts, TheOrderRowsNumberIsItsRecordsAndItsPopupCopiesIt)
+{
+    TOXAOrderFrame row;
+    row.Init(1);
+    std::shared_ptr<TKvObject> shown =
+        Record<TOxaOrder>({{"order_no", QStringLiteral("E1001")}, {"receiver_tel", QStringLiteral("13800000000")}});
+    auto &order = static_cast<TOxaOrder &>(*shown);
+    row.ShowData(shown.get());
+    row.miCopyOrderNoClick();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("E1001"));
+
+    order.order_no = QStringLiteral("E1002"); // a record changed in place
+    EXPECT_EQ(row.OrderNo(), QStringLiteral("E1002"));
+    row.miCopyOrderNoClick();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("E1002"));
+    row.miCopyTelClick();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("13800000000"));
+
+    row.ShowData(nullptr);
+    EXPECT_TRUE(row.OrderNo().isEmpty());
 }

@@ -5,6 +5,7 @@
 #include "tests/windows/FakeWindowsService.h"
 #include "tests/windows/ShopPagesFixture.h"
 #include "tests/windows/WindowsFixture.h"
+#include "widgets/WinColor.h"
 #include "windows/items/OXAItemsUnit.h"
 #include "windows/main/KvMainUnit.h"
 #include "windows/signin/AppConfigUnit.h"
@@ -15,21 +16,9 @@
 #include <cmath>
 
 using namespace vantora;
+using widgets::Contrast;
 
 namespace {
-
-// The contrast ratio of two colours by the relative luminance of the web's accessibility rules.
-double Contrast(const QColor &aFore, const QColor &aBack)
-{
-    const auto luminance = [](const QColor &c) {
-        const auto channel = [](double v) {
-            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double a = luminance(aFore), b = luminance(aBack);
-    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-}
 
 struct ScreenLayout : windowstest::WindowsTest
 {

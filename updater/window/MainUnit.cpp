@@ -23,6 +23,8 @@ namespace {
 constexpr int KWidth = 522;
 constexpr int KHeight = 412;
 
+using widgets::Contrast;
+
 QColor Col(TColor c)
 {
     return widgets::RgbColor(c);
@@ -38,19 +40,6 @@ void SetColors(QWidget *w, const QColor *aBack, const QColor *aFont, bool aTrans
     if (aFont)
         css += QStringLiteral("color: %1;").arg(aFont->name());
     w->setStyleSheet(css);
-}
-
-// The contrast ratio of two colours, from 1 (the same) to 21 (black and white).
-double Contrast(const QColor &a, const QColor &b)
-{
-    const auto luminance = [](const QColor &c) {
-        const auto channel = [](double v) {
-            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // Below this a colour melts into the page behind it.

@@ -95,7 +95,7 @@ void TOXAImportItemExt::ImportSpuViewAdapterData(TKvDataList &aDataList, QString
 void TOXAImportItemExt::lblOKClick()
 {
     const QString title = QStringLiteral("消息");
-    const QList<TOxaitem *> ticked = Ticked<TOxaitem>(FOnLineSpuView->DataList());
+    const QList<TOxaitem *> ticked = Ticked<TOXAImportSpuFrame>(FOnLineSpuView);
     if (ticked.isEmpty()) {
         TkvLib::MsgBox(QStringLiteral("请先选择待上传的商品！"), title);
         return;
@@ -116,13 +116,8 @@ void TOXAImportItemExt::lblOKClick()
         {QStringLiteral("网店商品正在导入软件，请稍候..."), QStringLiteral("正在导入..."),
          QStringLiteral("正在导入商品："), QStringLiteral("导入商品："),
          QStringLiteral("导入网店商品到软件完成，选择：")},
-        QList<TKvObject *>(ticked.begin(), ticked.end()),
-        [](TKvObject *p) {
-            const auto *r = RecordOf<const TOxaitem>(p);
-            return r->spu_name + QLatin1Char('[') + r->spu_code + QLatin1Char(']');
-        },
-        [&](TKvObject *p, QString &aErro) {
-            const auto *r = RecordOf<const TOxaitem>(p);
+        ticked, [](const TOxaitem *r) { return r->spu_name + QLatin1Char('[') + r->spu_code + QLatin1Char(']'); },
+        [&](const TOxaitem *r, QString &aErro) {
             return AppDM->SoftImportItem(aErro, AppVar->Plat.id, r->mrch_id, shop, r->spu_id, r->sku_id, clsNo, brandNo,
                                          supNo);
         },

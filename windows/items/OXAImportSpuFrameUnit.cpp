@@ -6,7 +6,7 @@
 namespace vantora {
 
 TOXAImportSpuFrame::TOXAImportSpuFrame(QWidget *aParent)
-    : TOXATickFrame(aParent)
+    : TKvListViewItemOf(aParent)
 {
     resize(560, GetHeight());
     PlaceTickBox(8, GetHeight());
@@ -23,7 +23,7 @@ void TOXAImportSpuFrame::Init(int aIndex)
 
 void TOXAImportSpuFrame::ShowData(TKvObject *pData)
 {
-    const auto *r = TakeTickRecord<TOxaitem>(pData, {lblIndex, lblName, lblDetail});
+    const auto *r = TakeTickRecord<TRecord>(pData, {lblIndex, lblName, lblDetail});
     if (!r)
         return;
     lblIndex->setText(QString::number(idx()));

@@ -5,7 +5,9 @@
 
 namespace vantora {
 
-class TOXAImportSpuFrame : public TOXATickFrame
+class TOxaitem;
+
+class TOXAImportSpuFrame : public TKvListViewItemOf<TOxaitem, TOXATickFrame>
 {
     Q_OBJECT
 public:

@@ -46,7 +46,8 @@ TOXAItemClsDailog::TOXAItemClsDailog(const QString &aDefSelectedKey, QWidget *aP
         QString(), pnlClsView, false, true, true, 1,
         [this](TKvDataList &l, QString &s, int &c, QString &i) { ClsViewAdapterData(l, s, c, i); }, nullptr,
         [this](QObject *r, TKvObject *p) { ClsViewItemClick(r, p); },
-        [this](QObject *r, TKvObject *p, int b) { ClsViewItemButtonClick(r, p, b); });
+        OnRecordButtonClick<TOXAUploadItemClsFrame>(
+            [this](QObject *r, TOxaUnLineItemClsMap *p, int b) { ClsViewItemButtonClick(r, p, b); }));
     connect(chkDefChecked, &QCheckBox::clicked, this, [this] { chkDefCheckedClick(); });
 }
 
@@ -84,8 +85,7 @@ void TOXAItemClsDailog::done(int aResult)
 
 TOxaUnLineItemClsMap *TOXAItemClsDailog::CurrCls() const
 {
-    const TKvListViewItem *row = FUnLineClsView->Item();
-    return row ? RecordOf<TOxaUnLineItemClsMap>(row->Data) : nullptr;
+    return FUnLineClsView->CurrRecord<TOXAUploadItemClsFrame>();
 }
 
 void TOXAItemClsDailog::LoadClsView()
@@ -137,9 +137,8 @@ void TOXAItemClsDailog::SetClsMap(QObject *aItem, TOxaUnLineItemClsMap *aCls, co
         });
 }
 
-void TOXAItemClsDailog::ClsViewItemButtonClick(QObject *aItem, TKvObject *pData, int aButtonIdx)
+void TOXAItemClsDailog::ClsViewItemButtonClick(QObject *aItem, TOxaUnLineItemClsMap *cls, int aButtonIdx)
 {
-    auto *cls = RecordOf<TOxaUnLineItemClsMap>(pData);
     BindingRowButton(
         cls, aButtonIdx, QStringLiteral("选择的商品类别为空，请重新选择！"),
         [&] {
@@ -167,11 +166,11 @@ void TOXAItemClsDailog::ClsViewItemButtonClick(QObject *aItem, TKvObject *pData,
         });
 }
 
-void TOXAItemClsDailog::RunTicked(const TTickedRun &aTexts, const QList<TKvObject *> &aTicked,
-                                  const std::function<QString(TKvObject *)> &aLabel,
-                                  const std::function<int(TKvObject *, QString &)> &aOne, TKvListView *aView)
+void TOXAItemClsDailog::RunTicked(const TTickedRun &aTexts, qsizetype aCount,
+                                  const std::function<QString(qsizetype)> &aLabel,
+                                  const std::function<int(qsizetype, QString &)> &aOne, TKvListView *aView)
 {
-    const qsizetype n = aTicked.size();
+    const qsizetype n = aCount;
     ShowLoad(aTexts.LoadText);
     SetButtonBusy(lblOK, aTexts.BusyCaption);
     int ok = 0, failed = 0;
@@ -186,12 +185,11 @@ void TOXAItemClsDailog::RunTicked(const TTickedRun &aTexts, const QList<TKvObjec
     };
     try {
         for (qsizetype j = 1; j <= n; ++j) {
-            TKvObject *rec = aTicked[j - 1];
-            const QString label = aLabel(rec);
+            const QString label = aLabel(j - 1);
             const QString of = QString::number(j) + QLatin1Char('/') + QString::number(n);
             ShowLoadLog(aTexts.Doing + label + QLatin1Char('[') + of + QStringLiteral("]..."));
             QString erro;
-            if (aOne(rec, erro) == 1) {
+            if (aOne(j - 1, erro) == 1) {
                 FiResult = 1;
                 ++ok;
                 ShowLoadLog(aTexts.Done + label + QStringLiteral("成功[") + of + QStringLiteral("]."));

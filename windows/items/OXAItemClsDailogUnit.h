@@ -9,6 +9,7 @@
 #include "windows/main/OXADailogUnit.h"
 
 #include <functional>
+#include <type_traits>
 
 class QCheckBox;
 
@@ -41,7 +42,7 @@ public:
 
 protected:
     void ClsViewAdapterData(TKvDataList &aDataList, QString &aSummary, int &aRetCode, QString &aRetInfo);
-    void ClsViewItemButtonClick(QObject *aItem, TKvObject *pData, int aButtonIdx);
+    void ClsViewItemButtonClick(QObject *aItem, TOxaUnLineItemClsMap *aCls, int aButtonIdx);
     // A chosen class reloads the record list and chooses its first row.
     void ClsViewItemClick(QObject *aItem, TKvObject *pData);
     // Loads the class view and chooses its first row without firing its click.
@@ -56,21 +57,31 @@ protected:
         QString Done;        // "上传商品："
         QString SummaryHead; // "上传商品到网店完成，选择上传："
     };
-    // The records of aList whose select_tag is 1, in list order.
-    template<class T>
-    static QList<T *> Ticked(const TKvDataList &aList)
+    // The records of aView whose select_tag is 1, in list order; TRow is the view's row class.
+    template<class TRow>
+    static QList<typename TRow::TRecord *> Ticked(const TKvListView *aView)
     {
-        QList<T *> ticked;
-        for (TKvObject *p : aList)
-            if (T *r = RecordOf<T>(p); r && r->select_tag == 1)
+        QList<typename TRow::TRecord *> ticked;
+        for (auto *r : aView->Records<TRow>())
+            if (r->select_tag == 1)
                 ticked << r;
         return ticked;
     }
     // Runs aOne over the ticked records (aLabel names one as "name[code]"); the list of aView is
     // reloaded afterwards, also when a record raised.
-    void RunTicked(const TTickedRun &aTexts, const QList<TKvObject *> &aTicked,
-                   const std::function<QString(TKvObject *aRecord)> &aLabel,
-                   const std::function<int(TKvObject *aRecord, QString &aErro)> &aOne, TKvListView *aView);
+    template<class TRecord>
+    void RunTicked(const TTickedRun &aTexts, const QList<TRecord *> &aTicked,
+                   const std::type_identity_t<std::function<QString(const TRecord *aRecord)>> &aLabel,
+                   const std::type_identity_t<std::function<int(const TRecord *aRecord, QString &aErro)>> &aOne,
+                   TKvListView *aView)
+    {
+        RunTicked(
+            aTexts, aTicked.size(), [&](qsizetype i) { return aLabel(aTicked[i]); },
+            [&](qsizetype i, QString &aErro) { return aOne(aTicked[i], aErro); }, aView);
+    }
+    // The run itself, over aCount records that aLabel and aOne reach by their place.
+    void RunTicked(const TTickedRun &aTexts, qsizetype aCount, const std::function<QString(qsizetype aIndex)> &aLabel,
+                   const std::function<int(qsizetype aIndex, QString &aErro)> &aOne, TKvListView *aView);
     // The data callback of aView, then its first page.
     static void ReloadView(TKvListView *aView);
 

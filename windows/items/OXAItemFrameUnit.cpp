@@ -8,7 +8,7 @@
 namespace vantora {
 
 TOXAItemFrame::TOXAItemFrame(QWidget *aParent)
-    : TKvListViewItem(aParent)
+    : TKvListViewItemOf(aParent)
 {
     resize(560, GetHeight());
     lblIndex = RowLabel("lblIndex", {8, 6, 34, 22});
@@ -34,7 +34,7 @@ void TOXAItemFrame::resizeEvent(QResizeEvent *aEvent)
 
 void TOXAItemFrame::ShowData(TKvObject *pData)
 {
-    const auto *r = TakeRecord<const TOxaitem>(pData, {lblIndex, lblspu_name, lblSpuInfo, lblItemInfo});
+    const auto *r = TakeRecord(pData, {lblIndex, lblspu_name, lblSpuInfo, lblItemInfo});
     imgDel->setVisible(r != nullptr);
     if (!r)
         return;

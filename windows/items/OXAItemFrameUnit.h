@@ -4,7 +4,9 @@
 
 namespace vantora {
 
-class TOXAItemFrame : public TKvListViewItem
+class TOxaitem;
+
+class TOXAItemFrame : public TKvListViewItemOf<TOxaitem>
 {
     Q_OBJECT
 public:

@@ -8,7 +8,7 @@
 namespace vantora {
 
 TOXAItemSkuFrame::TOXAItemSkuFrame(QWidget *aParent)
-    : TKvListViewItem(aParent)
+    : TKvListViewItemOf(aParent)
 {
     resize(GetWidth() * 3, GetHeight());
     lblName = RowLabel("lblName", {10, 5, 100, 22});
@@ -25,7 +25,7 @@ void TOXAItemSkuFrame::SetSkin()
 
 void TOXAItemSkuFrame::ShowData(TKvObject *pData)
 {
-    const auto *r = TakeRecord<const TOxaItemSku>(pData, {lblName, lblSkuStock, lblUnLineItem, lblColorSize});
+    const auto *r = TakeRecord(pData, {lblName, lblSkuStock, lblUnLineItem, lblColorSize});
     lblColorSize->hide();
     if (!r)
         return;

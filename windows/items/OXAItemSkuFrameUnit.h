@@ -4,7 +4,9 @@
 
 namespace vantora {
 
-class TOXAItemSkuFrame : public TKvListViewItem
+class TOxaItemSku;
+
+class TOXAItemSkuFrame : public TKvListViewItemOf<TOxaItemSku>
 {
     Q_OBJECT
 public:

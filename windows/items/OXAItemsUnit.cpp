@@ -48,13 +48,6 @@ TKvListView *NewView(const char *aName, QWidget *aParent, bool aTotal, int aStyl
                             std::move(aClick), std::move(aButton));
 }
 
-template<class T>
-T *RecordOf(const TKvListView *aView)
-{
-    const TKvListViewItem *row = aView->Item();
-    return row ? RecordOf<T>(row->Data) : nullptr;
-}
-
 // Reloads a list at its first page without firing its click handler, which would bind.
 void Reload(TKvListView *aView)
 {
@@ -160,8 +153,9 @@ TOXAItems::TOXAItems(QWidget *aParent)
     FSpuView = NewView(
         "KvOnLineView", pnlOnLineView, true, 0,
         [this](TKvDataList &l, QString &s, int &c, QString &i) { SpuViewAdapterData(l, s, c, i); },
-        [this](QObject *r, TKvObject *p) { SpuViewItemClick(r, p); },
-        [this](QObject *r, TKvObject *p, int b) { SpuViewItemButtonClick(r, p, b); });
+        OnRecordClick<TOXAItemFrame>([this](QObject *r, TOxaitem *p) { SpuViewItemClick(r, p); }),
+        OnRecordButtonClick<TOXAItemFrame>(
+            [this](QObject *r, TOxaitem *p, int b) { SpuViewItemButtonClick(r, p, b); }));
     FSkusView = NewView("KvItemSkusView", pnlApySkuView, false, 1,
                         [this](TKvDataList &l, QString &s, int &c, QString &i) { SkusViewAdapterData(l, s, c, i); });
     FUnLineClsView = NewView(
@@ -171,15 +165,16 @@ TOXAItems::TOXAItems(QWidget *aParent)
     FUnLineItemView = NewView(
         "KvUnLineItemView", pnlUnLineItemView, false, 1,
         [this](TKvDataList &l, QString &s, int &c, QString &i) { UnLineItemViewAdapterData(l, s, c, i); },
-        [this](QObject *r, TKvObject *p) { UnLineItemViewItemClick(r, p); });
+        OnRecordClick<TOXAULItemFrame>([this](QObject *r, TOxaUnLineItem *p) { UnLineItemViewItemClick(r, p); }));
     FUnLineItemColorView = NewView(
         "KvUnLineItemColorView", pnlApyUnLineColorView, false, 1,
         [this](TKvDataList &l, QString &s, int &c, QString &i) { UnLineItemColorViewAdapterData(l, s, c, i); },
-        [this](QObject *r, TKvObject *p) { UnLineItemColorViewItemClick(r, p); });
+        OnRecordClick<TOXAULItemColorFrame>(
+            [this](QObject *r, TOxaUnLineItemColor *p) { UnLineItemColorViewItemClick(r, p); }));
     FUnLineItemCMView = NewView(
         "KvUnLineItemCMView", pnlApyUnLineSizeView, false, 1,
         [this](TKvDataList &l, QString &s, int &c, QString &i) { UnLineItemCMViewAdapterData(l, s, c, i); },
-        [this](QObject *r, TKvObject *p) { UnLineItemCMViewItemClick(r, p); });
+        OnRecordClick<TOXAULItemCMFrame>([this](QObject *r, TOxaUnLineItemCM *p) { UnLineItemCMViewItemClick(r, p); }));
     ShowApplyView(false);
 }
 
@@ -418,12 +413,12 @@ void TOXAItems::SpuViewAdapterData(TKvDataList &aDataList, QString &, int &aRetC
 
 TOxaitem *TOXAItems::CurrSpu() const
 {
-    return RecordOf<TOxaitem>(FSpuView);
+    return FSpuView->CurrRecord<TOXAItemFrame>();
 }
 
 TOxaUnLineItem *TOXAItems::CurrUnLineItem() const
 {
-    return RecordOf<TOxaUnLineItem>(FUnLineItemView);
+    return FUnLineItemView->CurrRecord<TOXAULItemFrame>();
 }
 
 void TOXAItems::ShowSpuBinding(const TOxaitem *aSpu)
@@ -440,18 +435,16 @@ void TOXAItems::ShowSpuBinding(const TOxaitem *aSpu)
     }
 }
 
-void TOXAItems::SpuViewItemClick(QObject *, TKvObject *pData)
+void TOXAItems::SpuViewItemClick(QObject *, const TOxaitem *r)
 {
-    const auto *r = RecordOf<const TOxaitem>(pData);
     lblItem->setText(r ? r->spu_name + QLatin1Char(' ') : QStringLiteral("请在左上面的列表中选择线上商品..."));
     lblItem->setToolTip(r ? lblItem->text() : QString());
     ShowSpuBinding(r);
     Reload(FSkusView);
 }
 
-void TOXAItems::SpuViewItemButtonClick(QObject *, TKvObject *pData, int aButtonIdx)
+void TOXAItems::SpuViewItemButtonClick(QObject *, const TOxaitem *r, int aButtonIdx)
 {
-    const auto *r = RecordOf<const TOxaitem>(pData);
     if (aButtonIdx != 0 || !r)
         return;
     if (!TkvLib::MsgQuery(QStringLiteral("确定删除线上商品“") + r->spu_name + QStringLiteral("”吗？"), KAsk))
@@ -498,7 +491,7 @@ void TOXAItems::UnLineItemViewAdapterData(TKvDataList &aDataList, QString &, int
 {
     const TOXAShop *shop = AppHelper ? AppHelper->CurrShop() : nullptr;
     const QString store = shop ? shop->Fbranch_store_no : QString();
-    const auto *cls = RecordOf<TOxaUnLineItemCls>(FUnLineClsView);
+    const auto *cls = FUnLineClsView->CurrRecord<TOXAULItemClsFrame>();
     const QString clsNo = cls ? cls->cls_no : QString();
     const QString code = edtItemCode->text().trimmed();
     LoadRecords<TOxaUnLineItemHelper>(
@@ -508,9 +501,8 @@ void TOXAItems::UnLineItemViewAdapterData(TKvDataList &aDataList, QString &, int
         [this](const QString &aLog) { Log(aLog, true); });
 }
 
-void TOXAItems::UnLineItemViewItemClick(QObject *, TKvObject *pData)
+void TOXAItems::UnLineItemViewItemClick(QObject *, const TOxaUnLineItem *r)
 {
-    const auto *r = RecordOf<const TOxaUnLineItem>(pData);
     lblUnlineItem->setToolTip(r ? r->item_no : QString());
     lblUnlineItem->setText(r ? r->item_subno + QStringLiteral("、") + r->item_name + QStringLiteral(" [") +
                                    r->item_barcode + QStringLiteral("] ")
@@ -619,7 +611,7 @@ void TOXAItems::BindSkuProp(const char *aNoColumn, const QString &aNo, const cha
         TkvLib::MsgBox(QStringLiteral("请在左边线上商品SKU列表选择一个SKU！"), KTitle);
         return;
     }
-    auto *sku = RecordOf<TOxaItemSku>(row->Data);
+    auto *sku = RecordOfRow<TOXAItemSkuFrame>(row);
     if (!sku) {
         TkvLib::MsgBox(QStringLiteral("未取到选择的商品数据，请重试！"), KTitle);
         return;
@@ -634,9 +626,8 @@ void TOXAItems::BindSkuProp(const char *aNoColumn, const QString &aNo, const cha
         row, sku, aFailText + KCrLf, [&](QString &aErro) { return AppDM->SqlExec(aErro, sql); }, [&] { aStore(sku); });
 }
 
-void TOXAItems::UnLineItemColorViewItemClick(QObject *aItem, TKvObject *pData)
+void TOXAItems::UnLineItemColorViewItemClick(QObject *aItem, const TOxaUnLineItemColor *c)
 {
-    const auto *c = RecordOf<const TOxaUnLineItemColor>(pData);
     if (!aItem || !c)
         return;
     BindSkuProp("color_no", c->color_no, "color_name", c->color_name, QStringLiteral("对应商品颜色失败！"),
@@ -646,9 +637,8 @@ void TOXAItems::UnLineItemColorViewItemClick(QObject *aItem, TKvObject *pData)
                 });
 }
 
-void TOXAItems::UnLineItemCMViewItemClick(QObject *aItem, TKvObject *pData)
+void TOXAItems::UnLineItemCMViewItemClick(QObject *aItem, const TOxaUnLineItemCM *c)
 {
-    const auto *c = RecordOf<const TOxaUnLineItemCM>(pData);
     if (!aItem || !c)
         return;
     BindSkuProp("cm_no", c->cm_no, "cm_name", c->cm_name, QStringLiteral("对应商品尺码失败！"), [c](TOxaItemSku *s) {

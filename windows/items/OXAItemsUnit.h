@@ -121,17 +121,17 @@ private:
     void DownloadDone(bool aOk, const QString &aErro, bool aItems);
 
     void SpuViewAdapterData(TKvDataList &aDataList, QString &aSummary, int &aRetCode, QString &aRetInfo);
-    void SpuViewItemClick(QObject *aItem, TKvObject *pData);
-    void SpuViewItemButtonClick(QObject *aItem, TKvObject *pData, int aButtonIdx);
+    void SpuViewItemClick(QObject *aItem, const TOxaitem *aRecord);
+    void SpuViewItemButtonClick(QObject *aItem, const TOxaitem *aRecord, int aButtonIdx);
     void SkusViewAdapterData(TKvDataList &aDataList, QString &aSummary, int &aRetCode, QString &aRetInfo);
     void UnLineClsViewAdapterData(TKvDataList &aDataList, QString &aSummary, int &aRetCode, QString &aRetInfo);
     void UnLineClsViewItemClick(QObject *aItem, TKvObject *pData);
     void UnLineItemViewAdapterData(TKvDataList &aDataList, QString &aSummary, int &aRetCode, QString &aRetInfo);
-    void UnLineItemViewItemClick(QObject *aItem, TKvObject *pData);
+    void UnLineItemViewItemClick(QObject *aItem, const TOxaUnLineItem *aRecord);
     void UnLineItemColorViewAdapterData(TKvDataList &aDataList, QString &aSummary, int &aRetCode, QString &aRetInfo);
-    void UnLineItemColorViewItemClick(QObject *aItem, TKvObject *pData);
+    void UnLineItemColorViewItemClick(QObject *aItem, const TOxaUnLineItemColor *aRecord);
     void UnLineItemCMViewAdapterData(TKvDataList &aDataList, QString &aSummary, int &aRetCode, QString &aRetInfo);
-    void UnLineItemCMViewItemClick(QObject *aItem, TKvObject *pData);
+    void UnLineItemCMViewItemClick(QObject *aItem, const TOxaUnLineItemCM *aRecord);
 };
 
 } // namespace vantora

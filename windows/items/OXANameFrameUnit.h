@@ -20,18 +20,18 @@ protected:
 
 // The name row of one kind of record, THeight high; the row class gives only the name it shows.
 template<class TRecord, int THeight>
-class TOXANameRow : public TOXANameFrame
+class TOXANameRow : public TKvListViewItemOf<TRecord, TOXANameFrame>
 {
 public:
     explicit TOXANameRow(QWidget *aParent = nullptr)
-        : TOXANameFrame(aParent, THeight)
+        : TKvListViewItemOf<TRecord, TOXANameFrame>(aParent, THeight)
     {}
 
     static int GetHeight() { return THeight; }
     void ShowData(TKvObject *pData) override // a TRecord or nil
     {
-        const auto *r = RecordOf<const TRecord>(pData);
-        ShowName(r ? pData : nullptr, r ? NameOf(*r) : QString());
+        const TRecord *r = this->TakeRecord(pData, {});
+        this->ShowName(this->Data, r ? NameOf(*r) : QString());
     }
 
 protected:

@@ -163,8 +163,7 @@ void TOXAPullItemStockExt::StoreViewItemClick(QObject *aItem, TKvObject *)
 void TOXAPullItemStockExt::UnlineStoreViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCode,
                                                       QString &aRetInfo)
 {
-    const TKvListViewItem *row = FStoreView->Item();
-    const auto *store = row ? RecordOf<const TOxaStore>(row->Data) : nullptr;
+    const TOxaStore *store = FStoreView->CurrRecord<TOXAStoreItemFrame>();
     const QString branch = store ? store->branch_no : QString();
     LoadRecords<TOxaUnLineStoreHelper>(
         [this, branch](QString &aErro) { return AppDM->SoftGetStoreList(aErro, branch, qryBranchStore, true) >= 0; },
@@ -184,8 +183,7 @@ void TOXAPullItemStockExt::UnlineStoreViewItemClick(QObject *aItem, TKvObject *)
 
 void TOXAPullItemStockExt::ItemStockViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCode, QString &aRetInfo)
 {
-    const TKvListViewItem *row = FUnlineStoreView->Item();
-    const auto *w = row ? RecordOf<const TOxaUnLineStore>(row->Data) : nullptr;
+    const TOxaUnLineStore *w = FUnlineStoreView->CurrRecord<TOXABranchStoreFrame>();
     QString warehouse = w ? w->store_no : QString();
     const QString cls = cbbItemCls->currentIndex() < 0 ? QString() : cbbItemCls->currentData().toString();
     if (!FCurrBranchStoreNo.isEmpty() && !FCurrClsNo.isEmpty() && FCurrBranchStoreNo == warehouse &&
@@ -229,18 +227,14 @@ void TOXAPullItemStockExt::lblOKClick()
         TkvLib::MsgBox(QStringLiteral("请先查询待上传的线下仓库！"), KTitle);
         return;
     }
-    const TKvListViewItem *storeRow = FStoreView->Item();
-    const auto *store = storeRow ? RecordOf<const TOxaStore>(storeRow->Data) : nullptr;
+    const TOxaStore *store = FStoreView->CurrRecord<TOXAStoreItemFrame>();
     const qint64 storeId = store ? store->store_id : 0;
     // Store id 0 would reach the platform as "no store" and change the stock of the wrong one.
     if (storeId == 0) {
         TkvLib::MsgBox(QStringLiteral("请先选择待上传的线上门店！"), KTitle);
         return;
     }
-    QList<TOxaItemSku *> records;
-    for (TKvObject *p : FItemStockView->DataList())
-        if (auto *r = RecordOf<TOxaItemSku>(p))
-            records.append(r);
+    const QList<TOxaItemSku *> records = FItemStockView->Records<TOXAPullItemStockFrame>();
     const TStockPushPlan plan = PlanStockPush(records, AppVar->Plat.id, AppVar->PushItemStockZeroFlag.v() == 1);
     if (plan.Ticked == 0) {
         TkvLib::MsgBox(QStringLiteral("请先选择待上传的商品！"), KTitle);

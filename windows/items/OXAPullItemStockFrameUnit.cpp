@@ -6,7 +6,7 @@
 namespace vantora {
 
 TOXAPullItemStockFrame::TOXAPullItemStockFrame(QWidget *aParent)
-    : TOXATickFrame(aParent)
+    : TKvListViewItemOf(aParent)
 {
     resize(480, GetHeight());
     lblIndex = RowLabel("lblIndex", {8, 12, 32, 20});
@@ -34,7 +34,7 @@ void TOXAPullItemStockFrame::Init(int aIndex)
 
 void TOXAPullItemStockFrame::ShowData(TKvObject *pData)
 {
-    const auto *r = TakeTickRecord<TOxaItemSku>(pData, {lblIndex, lblSkuInfo, lblItemInfo, lblSkuStock});
+    const auto *r = TakeTickRecord<TRecord>(pData, {lblIndex, lblSkuInfo, lblItemInfo, lblSkuStock});
     if (!r)
         return;
     const QString sp = QStringLiteral(" ");

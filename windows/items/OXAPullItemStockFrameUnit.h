@@ -5,7 +5,9 @@
 
 namespace vantora {
 
-class TOXAPullItemStockFrame : public TOXATickFrame
+class TOxaItemSku;
+
+class TOXAPullItemStockFrame : public TKvListViewItemOf<TOxaItemSku, TOXATickFrame>
 {
     Q_OBJECT
 public:

@@ -5,7 +5,7 @@
 namespace vantora {
 
 TOXAULItemFrame::TOXAULItemFrame(QWidget *aParent)
-    : TKvListViewItem(aParent)
+    : TKvListViewItemOf(aParent)
 {
     resize(240, GetHeight());
     lblName = RowLabel("lblName", {10, 3, 220, 22});
@@ -21,7 +21,7 @@ void TOXAULItemFrame::resizeEvent(QResizeEvent *aEvent)
 
 void TOXAULItemFrame::ShowData(TKvObject *pData)
 {
-    const auto *r = TakeRecord<const TOxaUnLineItem>(pData, {lblName, lblDetail});
+    const auto *r = TakeRecord(pData, {lblName, lblDetail});
     if (!r)
         return;
     lblName->setText((IsPKItem(r->item_no) ? QStringLiteral("[PK]") : QString()) + r->item_name + QLatin1Char(' '));

@@ -4,7 +4,9 @@
 
 namespace vantora {
 
-class TOXAULItemFrame : public TKvListViewItem
+class TOxaUnLineItem;
+
+class TOXAULItemFrame : public TKvListViewItemOf<TOxaUnLineItem>
 {
     Q_OBJECT
 public:

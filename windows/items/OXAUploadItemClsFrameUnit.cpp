@@ -6,7 +6,7 @@
 namespace vantora {
 
 TOXAUploadItemClsFrame::TOXAUploadItemClsFrame(QWidget *aParent)
-    : TOXABindFrame(aParent)
+    : TKvListViewItemOf(aParent)
 {
     resize(218, GetHeight());
     lblName = RowLabel("lblName", {10, 4, 120, 22}, 11);
@@ -28,7 +28,7 @@ void TOXAUploadItemClsFrame::resizeEvent(QResizeEvent *aEvent)
 
 void TOXAUploadItemClsFrame::ShowData(TKvObject *pData)
 {
-    const auto *r = TakeRecord<const TOxaUnLineItemClsMap>(pData, {lblName, lblCategoryId, lblClassifyId});
+    const auto *r = TakeRecord(pData, {lblName, lblCategoryId, lblClassifyId});
     lblBind->setVisible(r && !r->cls_no.isEmpty());
     lblUnBind->setVisible(lblBind->isVisibleTo(pnlListViewItem));
     if (!r)

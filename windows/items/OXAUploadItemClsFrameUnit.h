@@ -5,7 +5,9 @@
 
 namespace vantora {
 
-class TOXAUploadItemClsFrame : public TOXABindFrame
+class TOxaUnLineItemClsMap;
+
+class TOXAUploadItemClsFrame : public TKvListViewItemOf<TOxaUnLineItemClsMap, TOXABindFrame>
 {
     Q_OBJECT
 public:

@@ -114,7 +114,7 @@ void TOXAUploadItemExt::lblOKClick()
         TkvLib::MsgBox(QStringLiteral("未指定网店商品分组！") + bindHint, title);
         return;
     }
-    const QList<TOxaUnLineItem *> ticked = Ticked<TOxaUnLineItem>(FUnLineItemView->DataList());
+    const QList<TOxaUnLineItem *> ticked = Ticked<TOXAUploadItemFrame>(FUnLineItemView);
     if (ticked.isEmpty()) {
         TkvLib::MsgBox(QStringLiteral("请先选择待上传的商品！"), title);
         return;
@@ -126,13 +126,9 @@ void TOXAUploadItemExt::lblOKClick()
         {QStringLiteral("正在上传商品到网店，请稍候..."), QStringLiteral("正在上传..."),
          QStringLiteral("正在上传商品："), QStringLiteral("上传商品："),
          QStringLiteral("上传商品到网店完成，选择上传：")},
-        QList<TKvObject *>(ticked.begin(), ticked.end()),
-        [](TKvObject *p) {
-            const auto *r = RecordOf<const TOxaUnLineItem>(p);
-            return r->item_name + QLatin1Char('[') + r->item_subno + QLatin1Char(']');
-        },
-        [&](TKvObject *p, QString &aErro) {
-            const auto *r = RecordOf<const TOxaUnLineItem>(p);
+        ticked,
+        [](const TOxaUnLineItem *r) { return r->item_name + QLatin1Char('[') + r->item_subno + QLatin1Char(']'); },
+        [&](const TOxaUnLineItem *r, QString &aErro) {
             QString spuId, skuId;
             return AppHelper->ECPItemAdd(AppVar->Plat.id, mrch, shop, r->item_no, r->item_subno, r->item_name,
                                          categoryId, classifyId, r->item_barcode, r->unit_no, r->item_size, QString(),

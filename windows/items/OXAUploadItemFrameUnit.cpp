@@ -6,7 +6,7 @@
 namespace vantora {
 
 TOXAUploadItemFrame::TOXAUploadItemFrame(QWidget *aParent)
-    : TOXATickFrame(aParent)
+    : TKvListViewItemOf(aParent)
 {
     resize(560, GetHeight());
     PlaceTickBox(8, GetHeight());
@@ -24,7 +24,7 @@ void TOXAUploadItemFrame::Init(int aIndex)
 
 void TOXAUploadItemFrame::ShowData(TKvObject *pData)
 {
-    const auto *r = TakeTickRecord<TOxaUnLineItem>(pData, {lblIndex, lblName, lblDesc, lblDetail});
+    const auto *r = TakeTickRecord<TRecord>(pData, {lblIndex, lblName, lblDesc, lblDetail});
     if (!r)
         return;
     const QString sp = QStringLiteral(" ");

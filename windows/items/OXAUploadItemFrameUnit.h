@@ -4,7 +4,9 @@
 
 namespace vantora {
 
-class TOXAUploadItemFrame : public TOXATickFrame
+class TOxaUnLineItem;
+
+class TOXAUploadItemFrame : public TKvListViewItemOf<TOxaUnLineItem, TOXATickFrame>
 {
     Q_OBJECT
 public:

@@ -114,4 +114,49 @@ private:
     TColor FRowColor = KWhite;
 };
 
+// The row class of one record class: it names its record as TRecord, so that the row and the view
+// give the record back as what it is (see TKvListView::CurrRecord). TBase is the row base it
+// builds on.
+template<class TRecordClass, class TBase = TKvListViewItem>
+class TKvListViewItemOf : public TBase
+{
+public:
+    using TRecord = TRecordClass;
+    using TBase::TBase;
+
+    // The record shown, or null for an empty row.
+    TRecord *Record() const { return RecordOf<TRecord>(this->Data); }
+
+protected:
+    TRecord *TakeRecord(TKvObject *pData, std::initializer_list<QLabel *> aClear)
+    {
+        return TBase::template TakeRecord<TRecord>(pData, aClear);
+    }
+};
+
+// The record of aRow as the record class of the row class TRow; null for none or another class.
+template<class TRow>
+typename TRow::TRecord *RecordOfRow(const TKvListViewItem *aRow)
+{
+    return aRow ? RecordOf<typename TRow::TRecord>(aRow->Data) : nullptr;
+}
+
+// A view's click handlers for the records of its row class TRow: they get the record as what it
+// is, or null for none and for a record of another class.
+template<class TRow>
+TOnKvListViewItemClick OnRecordClick(std::function<void(QObject *aItem, typename TRow::TRecord *aRecord)> aOnClick)
+{
+    return [f = std::move(aOnClick)](QObject *aItem, TKvObject *pData) {
+        f(aItem, RecordOf<typename TRow::TRecord>(pData));
+    };
+}
+template<class TRow>
+TOnKvListViewItemButtonClick
+OnRecordButtonClick(std::function<void(QObject *aItem, typename TRow::TRecord *aRecord, int aButtonIdx)> aOnClick)
+{
+    return [f = std::move(aOnClick)](QObject *aItem, TKvObject *pData, int aButtonIdx) {
+        f(aItem, RecordOf<typename TRow::TRecord>(pData), aButtonIdx);
+    };
+}
+
 } // namespace vantora

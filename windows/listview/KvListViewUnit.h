@@ -75,6 +75,22 @@ public:
     TKvDataList &DataList() { return FDataList; }
     const QList<TKvListViewItem *> &ItemFrames() const { return FItemFrames; }
     TKvListViewItem *Item() const { return FCurrItem; }
+    // The records of the current row and of the list, as the record class of the view's row class
+    // TRow; a record of another class is logged and left out.
+    template<class TRow>
+    typename TRow::TRecord *CurrRecord() const
+    {
+        return RecordOfRow<TRow>(FCurrItem);
+    }
+    template<class TRow>
+    QList<typename TRow::TRecord *> Records() const
+    {
+        QList<typename TRow::TRecord *> records;
+        for (TKvObject *p : FDataList)
+            if (auto *r = RecordOf<typename TRow::TRecord>(p))
+                records << r;
+        return records;
+    }
 
     TOnAdapterData OnAdapterData;
     TOnAdapterPageData OnAdapterPageData;

@@ -6,7 +6,7 @@
 namespace vantora {
 
 TOXAUnLineVIPFrame::TOXAUnLineVIPFrame(QWidget *aParent)
-    : TKvListViewItem(aParent)
+    : TKvListViewItemOf(aParent)
 {
     resize(660, GetHeight());
     lblIndex = RowLabel("lblIndex", {8, 6, 30, 20});
@@ -34,7 +34,7 @@ void TOXAUnLineVIPFrame::Init(int aIndex)
 
 void TOXAUnLineVIPFrame::ShowData(TKvObject *pData)
 {
-    const auto *r = TakeRecord<const TOxaUnLineVIP>(
+    const auto *r = TakeRecord(
         pData, {lblIndex, lblName, lblLv, lblDetail, lblpoints, lbltotal_points, lblbalance, lbltotal_amount});
     for (QLabel *c : {lblpoints_, lbltotal_points_, lblbalance_, lbltotal_amount_})
         c->setVisible(r != nullptr);

@@ -4,7 +4,9 @@
 
 namespace vantora {
 
-class TOXAUnLineVIPFrame : public TKvListViewItem
+class TOxaUnLineVIP;
+
+class TOXAUnLineVIPFrame : public TKvListViewItemOf<TOxaUnLineVIP>
 {
     Q_OBJECT
 public:

@@ -5,7 +5,7 @@
 namespace vantora {
 
 TOXAUnlineVIPTypeFrame::TOXAUnlineVIPTypeFrame(QWidget *aParent)
-    : TOXABindFrame(aParent)
+    : TKvListViewItemOf(aParent)
 {
     resize(186, GetHeight());
     lblName = RowLabel("lblName", {10, 4, 170, 22});
@@ -32,7 +32,7 @@ void TOXAUnlineVIPTypeFrame::ShowButtons(bool aSelected)
 
 void TOXAUnlineVIPTypeFrame::ShowData(TKvObject *pData)
 {
-    const auto *r = TakeRecord<const TOxaUnLineVIPType>(pData, {lblName, lblNetType, lblBind, lblUnBind});
+    const auto *r = TakeRecord(pData, {lblName, lblNetType, lblBind, lblUnBind});
     lblNetType->resize(100, lblNetType->height()); // room for the two buttons
     if (r) {
         lblName->setText(r->type_no + QLatin1Char(' ') + r->type_name + QLatin1Char(' '));

@@ -5,7 +5,9 @@
 
 namespace vantora {
 
-class TOXAUnlineVIPTypeFrame : public TOXABindFrame
+class TOxaUnLineVIPType;
+
+class TOXAUnlineVIPTypeFrame : public TKvListViewItemOf<TOxaUnLineVIPType, TOXABindFrame>
 {
     Q_OBJECT
 public:

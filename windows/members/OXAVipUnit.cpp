@@ -56,7 +56,8 @@ TOXAVip::TOXAVip(QWidget *aParent)
         QStringLiteral("OXAVip_UnLineVIPTypeView"), pnlTypeView, false, true, true, 1,
         [this](TKvDataList &l, QString &s, int &c, QString &i) { TypeViewAdapterData(l, s, c, i); }, nullptr,
         [this](QObject *r, TKvObject *p) { TypeViewItemClick(r, p); },
-        [this](QObject *r, TKvObject *p, int b) { TypeViewItemButtonClick(r, p, b); });
+        OnRecordButtonClick<TOXAUnlineVIPTypeFrame>(
+            [this](QObject *r, TOxaUnLineVIPType *p, int b) { TypeViewItemButtonClick(r, p, b); }));
     FUnLineVIPView = TKvListView::New(
         QStringLiteral("OXAVip_UnLineVIPView"), pnlVIPView, true, true, true, 0,
         [this](TKvDataList &l, QString &s, int &c, QString &i) { VipViewAdapterData(l, s, c, i); }, nullptr, nullptr,
@@ -155,8 +156,7 @@ void TOXAVip::TypeViewItemClick(QObject *, TKvObject *)
 
 void TOXAVip::VipViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCode, QString &aRetInfo)
 {
-    const TKvListViewItem *row = FUnlineVIPTypeView->Item();
-    const auto *type = row ? RecordOf<const TOxaUnLineVIPType>(row->Data) : nullptr;
+    const TOxaUnLineVIPType *type = FUnlineVIPTypeView->CurrRecord<TOXAUnlineVIPTypeFrame>();
     const QString typeNo = type && type->type_no != KAllTypes ? type->type_no : QString();
     const QString like = edtLikeCode->text().trimmed();
     LoadRecords<TOxaUnLineVIPHelper>(
@@ -175,9 +175,8 @@ void TOXAVip::SetNetType(QObject *aItem, TOxaUnLineVIPType *aType, const QString
         [&] { aType->lv_code = aCode; });
 }
 
-void TOXAVip::TypeViewItemButtonClick(QObject *aItem, TKvObject *pData, int aButtonIdx)
+void TOXAVip::TypeViewItemButtonClick(QObject *aItem, TOxaUnLineVIPType *type, int aButtonIdx)
 {
-    auto *type = RecordOf<TOxaUnLineVIPType>(pData);
     BindingRowButton(
         type, aButtonIdx, QStringLiteral("选择的会员类别为空，请重新选择！"),
         [&] { SetNetType(aItem, type, QString(), QStringLiteral("解绑线下会员类型失败！")); },

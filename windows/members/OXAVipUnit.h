@@ -49,7 +49,7 @@ private:
     void TypeViewAdapterData(TKvDataList &aDataList, QString &aSummary, int &aRetCode, QString &aRetInfo);
     void VipViewAdapterData(TKvDataList &aDataList, QString &aSummary, int &aRetCode, QString &aRetInfo);
     void TypeViewItemClick(QObject *aItem, TKvObject *pData);
-    void TypeViewItemButtonClick(QObject *aItem, TKvObject *pData, int aButtonIdx);
+    void TypeViewItemButtonClick(QObject *aItem, TOxaUnLineVIPType *aType, int aButtonIdx);
     void SetNetType(QObject *aItem, TOxaUnLineVIPType *aType, const QString &aCode, const QString &aFailText);
 };
 

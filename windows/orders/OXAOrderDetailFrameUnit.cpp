@@ -10,7 +10,7 @@
 namespace vantora {
 
 TOXAOrderDetailFrame::TOXAOrderDetailFrame(QWidget *aParent)
-    : TKvListViewItem(aParent)
+    : TKvListViewItemOf(aParent)
 {
     resize(330, GetHeight());
     lblIndex = RowLabel("lblIndex", {8, 6, 30, 20});
@@ -39,8 +39,7 @@ void TOXAOrderDetailFrame::contextMenuEvent(QContextMenuEvent *aEvent)
 
 void TOXAOrderDetailFrame::ShowData(TKvObject *pData)
 {
-    const auto *r =
-        TakeRecord<const TOxaOrderDetail>(pData, {lblIndex, lblSkuInfo, lblOrderDetail, lblReturn, lblItemInfo});
+    const auto *r = TakeRecord(pData, {lblIndex, lblSkuInfo, lblOrderDetail, lblReturn, lblItemInfo});
     if (!r)
         return;
     const TKvSkin &s = Skin();

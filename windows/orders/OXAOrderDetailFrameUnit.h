@@ -7,7 +7,9 @@ class QMenu;
 
 namespace vantora {
 
-class TOXAOrderDetailFrame : public TKvListViewItem
+class TOxaOrderDetail;
+
+class TOXAOrderDetailFrame : public TKvListViewItemOf<TOxaOrderDetail>
 {
     Q_OBJECT
 public:

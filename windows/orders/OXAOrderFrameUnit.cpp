@@ -15,7 +15,7 @@ constexpr TColor KClosedColor = 6974058;
 } // namespace
 
 TOXAOrderFrame::TOXAOrderFrame(QWidget *aParent)
-    : TKvListViewItem(aParent)
+    : TKvListViewItemOf(aParent)
 {
     resize(560, GetHeight());
     lblIndex = RowLabel("lblIndex", {8, 6, 30, 20});
@@ -46,17 +46,9 @@ void TOXAOrderFrame::contextMenuEvent(QContextMenuEvent *aEvent)
     pm->popup(aEvent->globalPos());
 }
 
-void TOXAOrderFrame::Init(int aIndex)
-{
-    TKvListViewItem::Init(aIndex);
-    FOrderNo.clear();
-}
-
 void TOXAOrderFrame::ShowData(TKvObject *pData)
 {
-    const auto *r =
-        TakeRecord<const TOxaOrder>(pData, {lblIndex, lblOrder, lblStatus, lblUnLine, lblOrderAmt, lblCust});
-    FOrderNo = r ? r->order_no : QString();
+    const auto *r = TakeRecord(pData, {lblIndex, lblOrder, lblStatus, lblUnLine, lblOrderAmt, lblCust});
     if (!r)
         return;
     const TKvSkin &s = Skin();
@@ -127,20 +119,26 @@ void TOXAOrderFrame::ShowData(TKvObject *pData)
     HintOwnText({lblOrder, lblUnLine, lblOrderAmt, lblCust});
 }
 
+QString TOXAOrderFrame::OrderNo() const
+{
+    const TOxaOrder *r = Record();
+    return r ? r->order_no : QString();
+}
+
 void TOXAOrderFrame::miCopyOrderNoClick()
 {
-    CopyText(FOrderNo);
+    CopyText(OrderNo());
 }
 
 void TOXAOrderFrame::miCopyTelClick()
 {
-    const auto *r = RecordOf<const TOxaOrder>(Data);
+    const TOxaOrder *r = Record();
     CopyText(r ? r->receiver_tel : KEmpty);
 }
 
 void TOXAOrderFrame::miCopyReceiverClick()
 {
-    const auto *r = RecordOf<const TOxaOrder>(Data);
+    const TOxaOrder *r = Record();
     CopyText(r ? r->receiver_name + QLatin1Char(' ') + r->receiver_tel + QLatin1Char(' ') + r->receiver_addr : KEmpty);
 }
 

@@ -7,7 +7,9 @@ class QMenu;
 
 namespace vantora {
 
-class TOXAOrderFrame : public TKvListViewItem
+class TOxaOrder;
+
+class TOXAOrderFrame : public TKvListViewItemOf<TOxaOrder>
 {
     Q_OBJECT
 public:
@@ -20,11 +22,11 @@ public:
     QLabel *lblOrderAmt = nullptr;
     QLabel *lblCust = nullptr;
     QMenu *pm = nullptr;
-    QString FOrderNo;
 
     static int GetHeight() { return 90; }
-    void Init(int aIndex) override;
     void ShowData(TKvObject *pData) override; // a TOxaOrder or nil
+    // The number of the order shown; empty for an empty row.
+    QString OrderNo() const;
 
     // The popup's items: each puts its text on the clipboard.
     void miCopyOrderNoClick();

@@ -6,7 +6,7 @@
 namespace vantora {
 
 TOXAOrderPayFrame::TOXAOrderPayFrame(QWidget *aParent)
-    : TKvListViewItem(aParent)
+    : TKvListViewItemOf(aParent)
 {
     resize(330, GetHeight());
     lblIndex = RowLabel("lblIndex", {8, 6, 30, 20});
@@ -38,8 +38,7 @@ void TOXAOrderPayFrame::Init(int aIndex)
 
 void TOXAOrderPayFrame::ShowData(TKvObject *pData)
 {
-    const auto *r =
-        TakeRecord<const TOxaOrderPay>(pData, {lblIndex, lblOrderNo, lblPayAmt, lblOrderDetail, lblPayDate});
+    const auto *r = TakeRecord(pData, {lblIndex, lblOrderNo, lblPayAmt, lblOrderDetail, lblPayDate});
     if (!r)
         return;
     const QString sp = QStringLiteral(" ");

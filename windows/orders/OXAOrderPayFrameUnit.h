@@ -4,7 +4,9 @@
 
 namespace vantora {
 
-class TOXAOrderPayFrame : public TKvListViewItem
+class TOxaOrderPay;
+
+class TOXAOrderPayFrame : public TKvListViewItemOf<TOxaOrderPay>
 {
     Q_OBJECT
 public:

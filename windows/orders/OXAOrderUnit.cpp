@@ -370,9 +370,8 @@ void TOXAOrder::OrderViewAdapterData(TKvDataList &aDataList, QString &, int &aRe
 
 TOxaOrder *TOXAOrder::CurrOrder(bool &aHasRow) const
 {
-    const TKvListViewItem *row = FOrderView->Item();
-    aHasRow = row != nullptr;
-    return row ? RecordOf<TOxaOrder>(row->Data) : nullptr;
+    aHasRow = FOrderView->Item() != nullptr;
+    return FOrderView->CurrRecord<TOXAOrderFrame>();
 }
 
 void TOXAOrder::OrderViewItemClick(QObject *, TKvObject *)

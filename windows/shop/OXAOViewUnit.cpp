@@ -153,10 +153,10 @@ void TOXAOView::ShopViewAdapterData(TKvDataList &aDataList, QString &, int &aRet
                                      [this](const QString &aLog) { Log(aLog, true); });
 }
 
-void TOXAOView::ShopViewItemButtonClick(QObject *aItem, TKvObject *pData, int)
+void TOXAOView::ShopViewItemButtonClick(QObject *aItem, TKvObject *, int)
 {
     auto *row = qobject_cast<TOXAShopFrame *>(aItem);
-    auto *r = RecordOf<TOxaStore>(pData);
+    TOxaStore *r = row ? row->Record() : nullptr;
     if (!row || !r)
         return;
     auto dlg = std::make_unique<TOXABranchBindExt>(this);

@@ -5,7 +5,7 @@
 namespace vantora {
 
 TOXAPicksiteFrame::TOXAPicksiteFrame(QWidget *aParent)
-    : TKvListViewItem(aParent)
+    : TKvListViewItemOf(aParent)
 {
     resize(520, GetHeight());
     lblIndex = RowLabel("lblIndex", {8, 8, 30, 20});
@@ -14,7 +14,7 @@ TOXAPicksiteFrame::TOXAPicksiteFrame(QWidget *aParent)
 
 void TOXAPicksiteFrame::ShowData(TKvObject *pData)
 {
-    const auto *r = TakeRecord<const TOxaPicksite>(pData, {lblIndex, lblName});
+    const auto *r = TakeRecord(pData, {lblIndex, lblName});
     if (!r)
         return;
     lblIndex->setText(QString::number(idx()));

@@ -4,7 +4,9 @@
 
 namespace vantora {
 
-class TOXAPicksiteFrame : public TKvListViewItem
+class TOxaPicksite;
+
+class TOXAPicksiteFrame : public TKvListViewItemOf<TOxaPicksite>
 {
     Q_OBJECT
 public:

@@ -10,7 +10,7 @@ constexpr TColor KIconBack = 0x00C8A050;
 }
 
 TOXAShopFrame::TOXAShopFrame(QWidget *aParent)
-    : TKvListViewItem(aParent)
+    : TKvListViewItemOf(aParent)
 {
     resize(562, GetHeight());
     lblIndex = RowLabel("lblIndex", {8, 8, 26, 20});
@@ -50,8 +50,8 @@ void TOXAShopFrame::Init(int aIndex)
 
 void TOXAShopFrame::ShowData(TKvObject *pData)
 {
-    const auto *r = TakeRecord<const TOxaStore>(
-        pData, {lblIndex, lblName, lblTel, lblAddr, lblBranchInfo, lblStore, lblPos, lblOper, lblUnBind});
+    const auto *r =
+        TakeRecord(pData, {lblIndex, lblName, lblTel, lblAddr, lblBranchInfo, lblStore, lblPos, lblOper, lblUnBind});
     for (QWidget *w : std::initializer_list<QWidget *>{imgTel, imgAddr, imgBind, imgStore, imgPos, imgOper})
         w->hide();
     if (!r)

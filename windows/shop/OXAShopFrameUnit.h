@@ -4,7 +4,9 @@
 
 namespace vantora {
 
-class TOXAShopFrame : public TKvListViewItem
+class TOxaStore;
+
+class TOXAShopFrame : public TKvListViewItemOf<TOxaStore>
 {
     Q_OBJECT
 public:
