@@ -12,9 +12,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace testsupport {
@@ -526,12 +529,118 @@ bool TParser::comparedWithNumberColumn(const Toks &t, size_t aAt) const
     return it != FState.NumberColumns.end() && it->second;
 }
 
+namespace {
+
+bool literalAt(const Toks &t, size_t aFrom, size_t aTo, size_t &aLiteral)
+{
+    if (aTo == aFrom + 1 && (t[aFrom].K == Tok::Str || t[aFrom].K == Tok::Num)) {
+        aLiteral = aFrom;
+        return true;
+    }
+    if (aTo == aFrom + 2 && t[aFrom].Is("-") && t[aFrom + 1].K == Tok::Num) {
+        aLiteral = aFrom + 1;
+        return true;
+    }
+    return false;
+}
+
+// The literals of a statement that go straight into a column (the values of an insert, the set
+// of an update), by token: table and column. The server converts each to its column's type from
+// what it was written as, which SQLite's column affinity would lose.
+std::map<size_t, std::pair<QString, QString>> literalTargets(const Toks &t)
+{
+    std::map<size_t, std::pair<QString, QString>> out;
+    size_t i = 0;
+    const auto tableName = [&](QString &aName) {
+        if (i + 2 < t.size() && t[i].Is("dbo") && t[i + 1].Is("."))
+            i += 2;
+        if (i >= t.size() || t[i].K != Tok::Word)
+            return false;
+        aName = t[i++].T;
+        return true;
+    };
+    // The values of one list, cut at the commas outside brackets, from i up to its end.
+    const auto cut = [&](const std::function<bool(size_t)> &aEnds) {
+        std::vector<std::pair<size_t, size_t>> parts;
+        size_t from = i;
+        int depth = 0;
+        for (; i < t.size(); ++i) {
+            if (depth == 0 && aEnds(i))
+                break;
+            if (t[i].Is("("))
+                ++depth;
+            else if (t[i].Is(")"))
+                --depth;
+            else if (depth == 0 && t[i].Is(",")) {
+                parts.emplace_back(from, i);
+                from = i + 1;
+            }
+        }
+        parts.emplace_back(from, i);
+        return parts;
+    };
+    QString table;
+    if (t.size() > 3 && t[0].Is("insert") && t[1].Is("into")) {
+        i = 2;
+        if (!tableName(table) || i >= t.size())
+            return out;
+        QStringList columns;
+        if (t[i].Is("(")) {
+            for (++i; i < t.size() && !t[i].Is(")"); ++i)
+                if (!t[i].Is(","))
+                    columns << t[i].T;
+            ++i;
+        } else {
+            for (int c = 1; c <= 1024; ++c)
+                columns << QLatin1Char('#') + QString::number(c); // the table's columns in their order
+        }
+        if (i >= t.size() || !t[i].Is("values"))
+            return out;
+        for (++i; i < t.size() && t[i].Is("(");) {
+            ++i;
+            const auto parts = cut([&](size_t j) { return t[j].Is(")"); });
+            for (size_t c = 0; c < parts.size() && c < size_t(columns.size()); ++c) {
+                size_t at = 0;
+                if (literalAt(t, parts[c].first, parts[c].second, at))
+                    out[at] = {table, columns[qsizetype(c)]};
+            }
+            if (++i < t.size() && t[i].Is(","))
+                ++i;
+        }
+    } else if (t.size() > 3 && t[0].Is("update")) {
+        i = 1;
+        if (!tableName(table) || i >= t.size() || !t[i].Is("set"))
+            return out;
+        ++i;
+        for (const auto &[from, to] : cut([&](size_t j) { return t[j].Is("where") || t[j].Is("from"); })) {
+            size_t at = 0;
+            if (to > from + 2 && t[from].K == Tok::Word && t[from + 1].Is("=") && literalAt(t, from + 2, to, at))
+                out[at] = {table, t[from].T};
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 QString TParser::Translate(const Toks &t) const
 {
     QStringList out;
     size_t concatAt = 0; // the "+" of right('00'+x,n)
+    const auto targets = literalTargets(t);
     for (size_t i = 0; i < t.size(); ++i) {
         const Tok &k = t[i];
+        if (const auto target = targets.find(i + 1); target != targets.end() && k.Is("-") && t[i + 1].K == Tok::Num)
+            continue; // the sign goes with its number
+        if (const auto target = targets.find(i); target != targets.end()) {
+            const bool negative = k.K == Tok::Num && i > 0 && t[i - 1].Is("-");
+            out << QStringLiteral("tsql_put(") +
+                       (k.K == Tok::Str ? k.T + QStringLiteral(",0,'")
+                                        : QLatin1Char('\'') + k.T +
+                                              (negative ? QStringLiteral("',2,'") : QStringLiteral("',1,'"))) +
+                       target->second.first + QStringLiteral("','") + target->second.second + QStringLiteral("')");
+            continue;
+        }
         const bool paren = i + 1 < t.size() && t[i + 1].Is("(");
         if (k.K == Tok::Punct && k.T == QLatin1String("+") && i == concatAt && i > 0) {
             out << QStringLiteral("||");
@@ -735,10 +844,57 @@ void getdateFunction(sqlite3_context *ctx, int, sqlite3_value **)
     setResult(ctx, clock->Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
 }
 
-// SQL Server's default rule: texts equal regardless of case and of trailing blanks. Keys are
-// compared with it on every index step, so plain ASCII is compared in place.
-int tsqlCollation(void *, int aLen1, const void *a1, int aLen2, const void *a2)
+// How the database's collation compares texts: without _CS regardless of case, without _WS
+// regardless of width (a full-width Latin letter or the ideographic space is its narrow form).
+enum : int { kCaseSensitive = 1, kWidthSensitive = 2 };
+
+int keyRuleOf(const QString &aCollation)
 {
+    int rule = 0;
+    for (const QString &part : aCollation.split(QLatin1Char('_'))) {
+        if (part.compare(QLatin1String("CS"), Qt::CaseInsensitive) == 0)
+            rule |= kCaseSensitive;
+        else if (part.compare(QLatin1String("WS"), Qt::CaseInsensitive) == 0)
+            rule |= kWidthSensitive;
+        else if (part.startsWith(QLatin1String("BIN"), Qt::CaseInsensitive))
+            rule |= kCaseSensitive | kWidthSensitive;
+    }
+    return rule;
+}
+
+// The rule a handle's "tsql" collation reads; a connection of the back office follows the
+// database's collation as it changes.
+struct TKeyRule
+{
+    std::atomic<int> Rule{0};
+};
+
+std::u32string foldedKey(const char *aText, int aLen, int aRule)
+{
+    const std::u32string in = QString::fromUtf8(aText, aLen).toStdU32String();
+    std::u32string out;
+    out.reserve(in.size());
+    for (char32_t c : in) {
+        if (!(aRule & kWidthSensitive)) {
+            if (c >= 0xFF01 && c <= 0xFF5E)
+                c -= 0xFEE0;
+            else if (c == 0x3000)
+                c = ' ';
+        }
+        if (!(aRule & kCaseSensitive))
+            c = QChar::toCaseFolded(c);
+        out.push_back(c);
+    }
+    while (!out.empty() && out.back() == U' ')
+        out.pop_back();
+    return out;
+}
+
+// SQL Server's comparison of texts: trailing blanks do not count, and case and width as the
+// collation says. Keys are compared with it on every index step, so plain ASCII is compared in place.
+int tsqlCollation(void *aRule, int aLen1, const void *a1, int aLen2, const void *a2)
+{
+    const int rule = static_cast<TKeyRule *>(aRule)->Rule.load(std::memory_order_relaxed);
     const auto *p1 = static_cast<const unsigned char *>(a1);
     const auto *p2 = static_cast<const unsigned char *>(a2);
     while (aLen1 > 0 && p1[aLen1 - 1] == ' ')
@@ -751,30 +907,37 @@ int tsqlCollation(void *, int aLen1, const void *a1, int aLen2, const void *a2)
     for (int i = 0; i < aLen2 && ascii; ++i)
         ascii = p2[i] < 0x80;
     if (ascii) {
+        const bool folds = !(rule & kCaseSensitive);
         const int n = qMin(aLen1, aLen2);
         for (int i = 0; i < n; ++i) {
-            const int c1 = p1[i] >= 'A' && p1[i] <= 'Z' ? p1[i] + 32 : p1[i];
-            const int c2 = p2[i] >= 'A' && p2[i] <= 'Z' ? p2[i] + 32 : p2[i];
+            const int c1 = folds && p1[i] >= 'A' && p1[i] <= 'Z' ? p1[i] + 32 : p1[i];
+            const int c2 = folds && p2[i] >= 'A' && p2[i] <= 'Z' ? p2[i] + 32 : p2[i];
             if (c1 != c2)
                 return c1 - c2;
         }
         return aLen1 - aLen2;
     }
-    return QString::fromUtf8(static_cast<const char *>(a1), aLen1)
-        .compare(QString::fromUtf8(static_cast<const char *>(a2), aLen2), Qt::CaseInsensitive);
+    const std::u32string k1 = foldedKey(static_cast<const char *>(a1), aLen1, rule);
+    const std::u32string k2 = foldedKey(static_cast<const char *>(a2), aLen2, rule);
+    return k1.compare(k2);
 }
 
-// What every connection to the database needs, also the plain ones of Seed and Rows.
-void prepareHandle(sqlite3 *aDb)
+// What every connection to the database needs, also the plain ones of Seed and Rows. The
+// collation's rule is the database's as it stands; the returned holder changes it.
+TKeyRule *prepareHandle(sqlite3 *aDb)
 {
-    sqlite3_create_collation_v2(aDb, "tsql", SQLITE_UTF8, nullptr, tsqlCollation, nullptr);
+    PrepareFit(aDb);
+    auto *rule = new TKeyRule;
+    sqlite3_create_collation_v2(aDb, "tsql", SQLITE_UTF8, rule, tsqlCollation,
+                                [](void *p) { delete static_cast<TKeyRule *>(p); });
     sqlite3_create_function_v2(aDb, "tsql_right", 2, SQLITE_UTF8, nullptr, rightFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(aDb, "charindex", 2, SQLITE_UTF8, nullptr, charindexFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(aDb, "schema_name", 0, SQLITE_UTF8, nullptr, schemaNameFunction, nullptr, nullptr,
                                nullptr);
     sqlite3_create_function_v2(aDb, "collationproperty", 2, SQLITE_UTF8, nullptr, collationPropertyFunction, nullptr,
                                nullptr, nullptr);
-    PrepareFit(aDb);
+    rule->Rule = keyRuleOf(DatabaseCollation(aDb));
+    return rule;
 }
 
 bool openPlain(vantora::SqliteConnection &c, const QString &aFile, QString &aErro)
@@ -828,7 +991,8 @@ public:
         // rather than a file made and removed by every statement.
         sqlite3_exec(db, "pragma synchronous=off", nullptr, nullptr, nullptr);
         sqlite3_exec(db, "pragma journal_mode=memory", nullptr, nullptr, nullptr);
-        prepareHandle(db);
+        FKeyRule = prepareHandle(db);
+        FKeyRule->Rule = keyRuleOf(FState->Collation);
         sqlite3_create_function_v2(db, "getdate", 0, SQLITE_UTF8,
                                    const_cast<os::Clock *>(FState->Clock ? FState->Clock : &os::Clock::System()),
                                    getdateFunction, nullptr, nullptr, nullptr);
@@ -951,6 +1115,8 @@ private:
         const TFault fault = hook ? hook(aSql) : TFault::None;
         if (FailedUnrun(fault, aErro))
             return false;
+        if (FKeyRule)
+            FKeyRule->Rule = keyRuleOf(collation);
         QString received;
         TOwnWork looked;
         const bool whole = Received(aSql, collation, received, aErro);
@@ -1095,7 +1261,7 @@ private:
                 it = FPrepared.insert(aSql, Prepare(aSql));
             if (sqlite3_stmt *st = it->Stmt) {
                 for (size_t p = 0; p < it->Slots.size(); ++p)
-                    Bind(st, int(p + 1), *FShape, it->Slots[p]);
+                    Bind(st, int(p + 1), *FShape, it->Slots[p], it->Quoted[p]);
                 t.Count();
                 const bool ok = FInner.RunPrepared(st, aData, aErro);
                 if (!ok)
@@ -1182,7 +1348,8 @@ private:
     struct TPrepared
     {
         sqlite3_stmt *Stmt = nullptr;
-        std::vector<int> Slots; // per parameter, its slot
+        std::vector<int> Slots;   // per parameter, its slot
+        std::vector<bool> Quoted; // per parameter: in quotes, so bound as a text whatever its literal
     };
     TPrepared Prepare(const QString &aSql)
     {
@@ -1201,6 +1368,7 @@ private:
                                 aSql[end + 1] == QLatin1Char('\'');
             if (quoted)
                 text.chop(1);
+            p.Quoted.push_back(quoted);
             text += QLatin1Char('?') + QString::number(p.Slots.size());
             i = quoted ? end + 1 : end;
         }
@@ -1213,10 +1381,10 @@ private:
         FPreparedOn = FInner.Handle();
         return p;
     }
-    static void Bind(sqlite3_stmt *aStmt, int aAt, const TShapeOf &aShape, int aSlot)
+    static void Bind(sqlite3_stmt *aStmt, int aAt, const TShapeOf &aShape, int aSlot, bool aQuoted)
     {
         const QString &fill = aShape.Fills[aSlot];
-        if (aShape.Texts[size_t(aSlot)]) {
+        if (aShape.Texts[size_t(aSlot)] || aQuoted) {
             const QByteArray u = fill.contains(QLatin1String("''"))
                                      ? QString(fill).replace(QStringLiteral("''"), QStringLiteral("'")).toUtf8()
                                      : fill.toUtf8();
@@ -1249,6 +1417,7 @@ private:
     std::shared_ptr<FakeBackOffice::TState> FState;
     vantora::SqliteConnection FInner;
     int FGeneration = -1;
+    TKeyRule *FKeyRule = nullptr; // owned by FInner's handle
     TTranslationCache FCache;
     const TShapeOf *FShape = nullptr;    // the batch whose kept steps run, with its literals
     QHash<QString, TPrepared> FPrepared; // by the kept statement's SQLite text

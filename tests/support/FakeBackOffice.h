@@ -29,20 +29,23 @@ namespace testsupport {
 //   functions of AddTableFunction.
 // Anything else (other functions, T-SQL variables, top, hints, N'' literals, "+" joining two
 // columns, bracketed names, comments) fails loudly: the batch fails and the running test fails.
-// As on SQL Server, texts compare regardless of case and of trailing blanks (in the columns of
-// tables made by create table, and against every literal), and a datetime column takes only
-// the "yyyy-MM-dd HH:mm:ss" form from 1753 on.
+// As on SQL Server, texts compare regardless of trailing blanks, of case unless the database's
+// collation has _CS and of width unless it has _WS (a full-width Latin letter or the ideographic
+// space is its narrow form), in the columns of tables made by create table and against every
+// literal, keys included; a datetime column takes only the "yyyy-MM-dd HH:mm:ss" form from 1753
+// on, and only a date and time that exist.
 // The schema upgrade's shapes are in FakeUpgradeShapes.h. A batch under which DropConnections is
 // called (from a function of the back office the batch calls) fails with "Communication link
 // failure", as a dropped session does on a server.
 // As the server does, it refuses a value that does not fit its column in a table made through it
 // (a text longer than its char/varchar column in bytes of the collation's code page, counted by an
 // iconv of its own, a number outside its int, bigint, bit or decimal(p,s) column, each with the
-// server's message), refuses a batch that a NUL ends inside a literal, and stores a character the
-// code page cannot hold as '?' (one per UTF-16 unit). Their declared types, in schema dbo, answer
-// INFORMATION_SCHEMA.COLUMNS (with COLLATIONPROPERTY and SCHEMA_NAME() at hand) at any time, and
-// an alter table ... alter column changes them.
-// Server messages carry the driver's prefix "[FreeTDS][SQL Server]".
+// server's message; a literal written into a column as a value of an insert or the set of an update
+// is converted from its written form, a quoted text or a bare number, as the server converts it,
+// and a decimal is rounded half away from zero to its column's places), refuses a batch that a NUL ends inside a
+// literal, and stores a character the code page cannot hold as '?' (one per UTF-16 unit). Their declared types, in
+// schema dbo, answer INFORMATION_SCHEMA.COLUMNS (with COLLATIONPROPERTY and SCHEMA_NAME() at hand) at any time, and an
+// alter table ... alter column changes them. Server messages carry the driver's prefix "[FreeTDS][SQL Server]".
 class FakeBackOffice
 {
 public:

@@ -2,6 +2,9 @@
 // than their column in the code page's bytes, numbers that do not fit their column's type.
 #include "tests/support/FakeBackOfficeShapes.h"
 
+#include <QDate>
+#include <QRegularExpression>
+
 #include <iconv.h>
 #include <sqlite3.h>
 
@@ -222,6 +225,171 @@ bool fitsDecimal(double aValue, int aPrecision, int aScale)
     return rounded < std::pow(10.0, aPrecision);
 }
 
+// A decimal text ([sign] digits [. digits]) rounded to aScale places half away from zero, as the
+// server converts to a decimal of fewer places; done on the digits, since a double of 1.005 is
+// below it. False when more than aPrecision - aScale digits are left before the point.
+bool roundedDecimal(const QString &aText, int aPrecision, int aScale, QString &aOut)
+{
+    QString t = aText.trimmed();
+    const bool negative = t.startsWith(QLatin1Char('-'));
+    if (negative || t.startsWith(QLatin1Char('+')))
+        t.remove(0, 1);
+    const qsizetype point = t.indexOf(QLatin1Char('.'));
+    QString whole = point < 0 ? t : t.left(point);
+    QString places = point < 0 ? QString() : t.mid(point + 1);
+    const bool up = places.size() > aScale && places[aScale] >= QLatin1Char('5');
+    places = places.left(aScale).leftJustified(aScale, QLatin1Char('0'));
+    QString digits = whole + places;
+    if (up) {
+        qsizetype i = digits.size() - 1;
+        for (; i >= 0 && digits[i] == QLatin1Char('9'); --i)
+            digits[i] = QLatin1Char('0');
+        if (i < 0)
+            digits.prepend(QLatin1Char('1'));
+        else
+            digits[i] = QChar(digits[i].unicode() + 1);
+    }
+    whole = digits.left(digits.size() - aScale);
+    places = digits.right(aScale);
+    while (whole.size() > 1 && whole[0] == QLatin1Char('0'))
+        whole.remove(0, 1);
+    if (whole.isEmpty())
+        whole = QStringLiteral("0");
+    if (whole != QLatin1String("0") && whole.size() > aPrecision - aScale)
+        return false;
+    const bool zero = whole == QLatin1String("0") && !places.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    aOut = (negative && !zero ? QStringLiteral("-") : QString()) + whole +
+           (aScale > 0 ? QLatin1Char('.') + places : QString());
+    return true;
+}
+
+struct TDeclared
+{
+    QString Type;
+    int Length = 0, Scale = 0;
+};
+
+bool declaredColumn(sqlite3 *aDb, const QString &aTable, const QString &aColumn, TDeclared &aOut)
+{
+    sqlite3_stmt *st = nullptr;
+    bool found = false;
+    // "#n": the n-th column, for an insert without a column list
+    const bool byPlace = aColumn.startsWith(QLatin1Char('#'));
+    const char *const sql = byPlace ? "select data_type, max_length, num_scale from fake_columns where table_name=?1 "
+                                      "order by ordinal limit 1 offset ?2"
+                                    : "select data_type, max_length, num_scale from fake_columns where table_name=?1 "
+                                      "and column_name=?2";
+    if (sqlite3_prepare_v2(aDb, sql, -1, &st, nullptr) == SQLITE_OK) {
+        const QByteArray t = aTable.toLower().toUtf8(), c = aColumn.toUtf8();
+        sqlite3_bind_text(st, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        if (byPlace)
+            sqlite3_bind_int(st, 2, aColumn.mid(1).toInt() - 1);
+        else
+            sqlite3_bind_text(st, 2, c.constData(), int(c.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(st) == SQLITE_ROW) {
+            found = true;
+            aOut.Type = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+            aOut.Length = sqlite3_column_int(st, 1);
+            aOut.Scale = sqlite3_column_int(st, 2);
+        }
+    }
+    sqlite3_finalize(st);
+    return found;
+}
+
+void resultText(sqlite3_context *ctx, const QString &aText)
+{
+    const QByteArray u = aText.toUtf8();
+    sqlite3_result_text(ctx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+}
+
+// A bare number as SQLite reads it: whole in 64 bits, else a double.
+void resultNumber(sqlite3_context *ctx, const QString &aNumber)
+{
+    bool ok = false;
+    const qint64 whole = aNumber.toLongLong(&ok);
+    if (ok)
+        sqlite3_result_int64(ctx, whole);
+    else
+        sqlite3_result_double(ctx, aNumber.toDouble());
+}
+
+// tsql_put(literal, form, table, column): a literal written straight into a column (a value of
+// an insert or an update's set), judged as the server converts it to the column's type before
+// SQLite's column affinity makes a number of a text. form: 0 a text, 1 a number, 2 a negative
+// number (the literal its digits).
+void putFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const QString literal =
+        QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]));
+    const int form = sqlite3_value_int(argv[1]);
+    const QString number = form == 2 ? QLatin1Char('-') + literal : literal;
+    TDeclared d;
+    const bool known = declaredColumn(
+        sqlite3_context_db_handle(ctx), QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[2]))),
+        QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[3]))), d);
+    QByteArray refusal;
+    if (!known) {
+        // not a table made through the substitute: as SQLite takes it
+    } else if (const TWhole *w = wholeType(d.Type)) {
+        const bool big = w == wholeType(QStringLiteral("bigint"));
+        bool overflow = false;
+        qint64 value = 0;
+        if (form == 0) {
+            if (!wholeText(literal, overflow, value))
+                refusal =
+                    big ? QByteArray("Error converting data type varchar to bigint.")
+                        : QStringLiteral("Conversion failed when converting the varchar value '%1' to data type %2.")
+                              .arg(literal, QLatin1String(w->Name))
+                              .toUtf8();
+            else if (overflow || value < w->Min || value > w->Max)
+                refusal = big ? QByteArray("Error converting data type varchar to bigint.")
+                              : QStringLiteral("The conversion of the varchar value '%1' overflowed an %2 column.")
+                                    .arg(literal, QLatin1String(w->Name))
+                                    .toUtf8();
+        } else {
+            // A number with a point is a numeric, cut to its whole part for an integer column.
+            wholeText(number.section(QLatin1Char('.'), 0, 0), overflow, value);
+            if (overflow || value < w->Min || value > w->Max)
+                refusal = QByteArray("Arithmetic overflow error converting expression to data type ") + w->Name + '.';
+        }
+        if (refusal.isEmpty()) {
+            sqlite3_result_int64(ctx, value);
+            return;
+        }
+    } else if (d.Type == QLatin1String("decimal") || d.Type == QLatin1String("numeric")) {
+        double ignored = 0;
+        QString rounded;
+        if (form == 0 && !decimalText(literal, ignored))
+            refusal = "Error converting data type varchar to numeric.";
+        else if (!roundedDecimal(number, d.Length, d.Scale, rounded))
+            refusal = form == 0 ? "Arithmetic overflow error converting varchar to data type numeric."
+                                : "Arithmetic overflow error converting numeric to data type numeric.";
+        if (refusal.isEmpty()) {
+            resultText(ctx, rounded);
+            return;
+        }
+    }
+    if (!refusal.isEmpty())
+        sqlite3_result_error(ctx, refusal.constData(), int(refusal.size()));
+    else if (form == 0)
+        resultText(ctx, literal);
+    else
+        resultNumber(ctx, number);
+}
+
+// A datetime text of the form the substitute takes whose date or time does not exist.
+bool impossibleDateTime(const QString &aText)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2}) (\\d{2}):(\\d{2}):(\\d{2})(\\.\\d{1,3})?$"));
+    const QRegularExpressionMatch m = form.match(aText.trimmed());
+    if (!m.hasMatch())
+        return false; // the column's own check refuses the other forms
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    return !date.isValid() || m.captured(4).toInt() > 23 || m.captured(5).toInt() > 59 || m.captured(6).toInt() > 59;
+}
+
 // tsql_fit(value, type, length or precision, scale): 1, or the server's refusal as the error.
 void fitFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
@@ -284,6 +452,13 @@ void fitFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
                               .arg(text())
                               .toUtf8();
         }
+    } else if (type == QLatin1String("datetime") || type == QLatin1String("smalldatetime") ||
+               type == QLatin1String("date")) {
+        if (kind == SQLITE_TEXT && impossibleDateTime(text()))
+            refusal = QStringLiteral("The conversion of a varchar data type to a %1 data type resulted in an "
+                                     "out-of-range value.")
+                          .arg(type)
+                          .toUtf8();
     } else if (type == QLatin1String("decimal") || type == QLatin1String("numeric")) {
         double d = 0;
         if (kind == SQLITE_TEXT) {
@@ -334,7 +509,8 @@ bool declaredType(const Toks &aDef, TColumnType &aType)
 bool checked(const TColumnType &aType)
 {
     static const QStringList texts = {"char", "varchar", "nchar", "nvarchar"};
-    static const QStringList numbers = {"int", "smallint", "tinyint", "bigint", "bit", "decimal", "numeric"};
+    static const QStringList numbers = {"int",     "smallint", "tinyint",  "bigint",        "bit",
+                                        "decimal", "numeric",  "datetime", "smalldatetime", "date"};
     return (texts.contains(aType.Type) && aType.Length > 0) || numbers.contains(aType.Type);
 }
 
@@ -342,6 +518,7 @@ bool checked(const TColumnType &aType)
 
 void PrepareFit(sqlite3 *aDb)
 {
+    sqlite3_create_function_v2(aDb, "tsql_put", 4, SQLITE_UTF8, nullptr, putFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(aDb, "tsql_fit", 5, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fitFunction, nullptr,
                                nullptr, nullptr);
 }

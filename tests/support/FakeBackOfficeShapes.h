@@ -143,7 +143,8 @@ const TShapeTable &Shapes();
 // of the database collation's code page (nchar/nvarchar: in UTF-16 units), a number that does not fit an int, bigint,
 // smallint, tinyint, bit or decimal(p,s) column. The declared types of the tables made through the substitute are kept
 // in its catalogue fake_columns; two triggers of each table call tsql_fit on every checked column and are remade when
-// its columns change.
+// its columns change. A literal written straight into a column goes through tsql_put first, which converts it from
+// its written form before SQLite's column affinity would make a number of a text.
 struct TColumnType
 {
     QString Column;

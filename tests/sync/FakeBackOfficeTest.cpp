@@ -259,10 +259,8 @@ TEST_F(BackOfficeFixture, ValuesThatDoNotFitTheirColumnsAreRefusedAsTheServerRef
         {"int from a text", QStringLiteral("i) values(10,' 12 ')"), QStringLiteral("ok")},
         {"int from a word", QStringLiteral("i) values(11,'x1')"),
          QStringLiteral("[执行]Conversion failed when converting the varchar value 'x1' to data type int.")},
-        // A text that reads as a number reaches the check as that number (SQLite's column affinity):
-        // refused with the words for a number.
         {"int from a large text", QStringLiteral("i) values(12,'3000000000')"),
-         QStringLiteral("[执行]Arithmetic overflow error converting expression to data type int.")},
+         QStringLiteral("[执行]The conversion of the varchar value '3000000000' overflowed an int column.")},
         {"int from a large number", QStringLiteral("i) values(13,3000000000)"),
          QStringLiteral("[执行]Arithmetic overflow error converting expression to data type int.")},
         {"smallint", QStringLiteral("s) values(14,40000)"),
@@ -271,7 +269,7 @@ TEST_F(BackOfficeFixture, ValuesThatDoNotFitTheirColumnsAreRefusedAsTheServerRef
         {"bigint from a word", QStringLiteral("b) values(16,'abc')"),
          QStringLiteral("[执行]Error converting data type varchar to bigint.")},
         {"bigint past its range", QStringLiteral("b) values(17,'99999999999999999999')"),
-         QStringLiteral("[执行]Arithmetic overflow error converting expression to data type bigint.")},
+         QStringLiteral("[执行]Error converting data type varchar to bigint.")},
         {"bit from True", QStringLiteral("f) values(18,'True')"), QStringLiteral("ok")},
         {"bit from a word", QStringLiteral("f) values(19,'yes')"),
          QStringLiteral("[执行]Conversion failed when converting the varchar value 'yes' to data type bit.")},
@@ -279,7 +277,7 @@ TEST_F(BackOfficeFixture, ValuesThatDoNotFitTheirColumnsAreRefusedAsTheServerRef
         {"decimal rounded past its precision", QStringLiteral("d) values(21,999.996)"),
          QStringLiteral("[执行]Arithmetic overflow error converting numeric to data type numeric.")},
         {"decimal from a long text", QStringLiteral("d) values(22,'1234.5')"),
-         QStringLiteral("[执行]Arithmetic overflow error converting numeric to data type numeric.")},
+         QStringLiteral("[执行]Arithmetic overflow error converting varchar to data type numeric.")},
         {"decimal from a word", QStringLiteral("d) values(23,'12.5x')"),
          QStringLiteral("[执行]Error converting data type varchar to numeric.")},
         {"a NUL inside a literal", QStringLiteral("t) values(24,'a") + QChar(0) + QStringLiteral("b')"),
@@ -297,6 +295,145 @@ TEST_F(BackOfficeFixture, ValuesThatDoNotFitTheirColumnsAreRefusedAsTheServerRef
     EXPECT_EQ(dm.SqlValue(QStringLiteral("select t from t_fit where k=30"), QString()).toString(),
               QStringLiteral("??路"))
         << "each half of a pair is a '?'";
+}
+
+namespace {
+
+// A connection of its own to the substitute, for the kind of each failure.
+std::unique_ptr<IConnection> OpenTo(FakeBackOffice &aBo)
+{
+    auto c = aBo.NewConnection();
+    c->AddParam(QStringLiteral("DriverID"), QStringLiteral("MSSQL"));
+    QString erro;
+    EXPECT_TRUE(c->Open(erro)) << erro.toStdString();
+    return c;
+}
+
+const QString kServer = QStringLiteral("[FreeTDS][SQL Server]");
+
+} // namespace
+
+// A literal written into a column is converted from what it was written as, a quoted text or a
+// bare number, as the server converts it: what the server refuses is refused in its words, and a
+// key is the same key regardless of case, width and trailing blanks.
+TEST(FakeBackOfficeConversion, LiteralsAreConvertedAsTheServerConvertsThem)
+{
+    const QString duplicate = QStringLiteral("Violation of PRIMARY KEY constraint 'PK_t_v'. Cannot insert duplicate "
+                                             "key in object 'dbo.t_v'.");
+    struct TCase
+    {
+        const char *Type;
+        QString Before; // a row already stored, or empty
+        QString Value;  // as written in the statement
+        QString Stored; // read back; empty: refused
+        QString Refusal = {};
+        IConnection::TFailure Kind = IConnection::TFailure::Refused;
+    };
+    const TCase cases[] = {
+        {"int", {}, "'12.5'", {}, "Conversion failed when converting the varchar value '12.5' to data type int."},
+        {"int", {}, "'1e3'", {}, "Conversion failed when converting the varchar value '1e3' to data type int."},
+        {"int", {}, "12.5", "12"},
+        {"int", {}, "-7.9", "-7"},
+        {"int", {}, "' -12 '", "-12"},
+        {"decimal(5,2)", {}, "'1e2'", {}, "Error converting data type varchar to numeric."},
+        {"decimal(5,2)", {}, "1.005", "1.01"},
+        {"decimal(5,2)", {}, "'1.005'", "1.01"},
+        {"decimal(5,2)", {}, "-1.005", "-1.01"},
+        {"decimal(5,2)", {}, "'2.675'", "2.68"},
+        {"decimal(5,2)", {}, "1.004", "1"},
+        {"decimal(5,2)", {}, "999.995", {}, "Arithmetic overflow error converting numeric to data type numeric."},
+        {"decimal(5,0)", {}, "'99999.5'", {}, "Arithmetic overflow error converting varchar to data type numeric."},
+        {"datetime",
+         {},
+         "'2024-02-30 00:00:00'",
+         {},
+         "The conversion of a varchar data type to a datetime data type resulted in an out-of-range value."},
+        {"datetime", {}, "'2024-02-29 23:59:59'", "2024-02-29 23:59:59"},
+        {"bigint",
+         {},
+         "9223372036854775808",
+         {},
+         "Arithmetic overflow error converting expression to data type bigint."},
+        {"bigint", {}, "'9223372036854775808'", {}, "Error converting data type varchar to bigint."},
+        {"bigint", {}, "9223372036854775807", "9223372036854775807"},
+        {"bigint", {}, "-9223372036854775808", "-9223372036854775808"},
+        {"varchar(4)", "'A'", QStringLiteral("'\uFF21'"), {}, duplicate, IConnection::TFailure::DuplicateKey},
+        {"varchar(4)", "'a'", QStringLiteral("'\uFF21'"), {}, duplicate, IConnection::TFailure::DuplicateKey},
+        {"varchar(4)", "'A B'", QStringLiteral("'a\u3000b'"), {}, duplicate, IConnection::TFailure::DuplicateKey},
+        {"varchar(4)", "'ab'", "'AB  '", {}, duplicate, IConnection::TFailure::DuplicateKey},
+        {"varchar(4)", "'A'", "'B'", "B"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(std::string(c.Type) + " " + c.Value.toStdString());
+        FakeBackOffice bo;
+        const auto conn = OpenTo(bo);
+        QString erro;
+        ASSERT_TRUE(
+            conn->Exec(QStringLiteral("create table t_v(k int, v %1 primary key)").arg(QLatin1String(c.Type)), erro))
+            << erro.toStdString();
+        if (!c.Before.isEmpty()) {
+            ASSERT_TRUE(
+                conn->Exec(QStringLiteral("insert into t_v(k,v) values(1,") + c.Before + QLatin1Char(')'), erro))
+                << erro.toStdString();
+        }
+        const bool stored =
+            conn->Exec(QStringLiteral("insert into t_v(k,v) values(2,") + c.Value + QLatin1Char(')'), erro);
+        EXPECT_EQ(stored, !c.Stored.isEmpty()) << erro.toStdString();
+        if (stored) {
+            EXPECT_EQ(bo.Rows(QStringLiteral("select v||'' from t_v where k=2")).Value(0, 0).toString(), c.Stored);
+            // An update's set converts alike.
+            EXPECT_TRUE(conn->Exec(QStringLiteral("update t_v set v=") + c.Value + QStringLiteral(" where k=2"), erro))
+                << erro.toStdString();
+        } else {
+            EXPECT_EQ(erro, kServer + c.Refusal);
+            EXPECT_EQ(conn->LastFailure(), c.Kind);
+            if (c.Before.isEmpty()) {
+                ASSERT_TRUE(conn->Exec(QStringLiteral("insert into t_v(k) values(3)"), erro)) << erro.toStdString();
+                EXPECT_FALSE(
+                    conn->Exec(QStringLiteral("update t_v set v=") + c.Value + QStringLiteral(" where k=3"), erro));
+                EXPECT_EQ(erro, kServer + c.Refusal) << "an update's set too";
+                EXPECT_FALSE(
+                    conn->Exec(QStringLiteral("insert into t_v values(4,") + c.Value + QLatin1Char(')'), erro));
+                EXPECT_EQ(erro, kServer + c.Refusal) << "an insert without its columns too";
+            }
+        }
+    }
+}
+
+// A database whose collation compares by case or by width keeps keys apart that the default one
+// takes as one; a unique index is judged by the same rule.
+TEST(FakeBackOfficeConversion, KeysCompareByTheDatabasesCollation)
+{
+    const struct
+    {
+        const char *Collation;
+        QString First, Second;
+        bool Duplicate;
+    } cases[] = {
+        {"Chinese_PRC_CI_AS", "A", QStringLiteral("\uFF41"), true},
+        {"Chinese_PRC_CS_AS", "A", "a", false},
+        {"Chinese_PRC_CS_AS", "A", QStringLiteral("\uFF21"), true},
+        {"Chinese_PRC_CI_AS_WS", "A", QStringLiteral("\uFF21"), false},
+        {"Chinese_PRC_CI_AS_WS", "A", "a", true},
+        {"Latin1_General_100_CI_AS_SC_UTF8", "A", QStringLiteral("\uFF41"), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.Collation) + " " + c.Second.toStdString());
+        FakeBackOffice bo;
+        const auto conn = OpenTo(bo);
+        bo.SetCollation(QString::fromLatin1(c.Collation));
+        QString erro;
+        ASSERT_TRUE(conn->Exec(QStringLiteral("create table t_u(k int primary key, code varchar(4))"), erro));
+        ASSERT_TRUE(conn->Exec(QStringLiteral("create unique index ix_t_u_code on t_u(code)"), erro));
+        ASSERT_TRUE(conn->Exec(QStringLiteral("insert into t_u(k,code) values(1,'%1')").arg(c.First), erro));
+        const bool stored = conn->Exec(QStringLiteral("insert into t_u(k,code) values(2,'%1')").arg(c.Second), erro);
+        EXPECT_EQ(stored, !c.Duplicate) << erro.toStdString();
+        if (!stored) {
+            EXPECT_EQ(erro, kServer + QStringLiteral("Cannot insert duplicate key row in object 'dbo.t_u' with unique "
+                                                     "index 'ix_t_u_code'."));
+            EXPECT_EQ(conn->LastFailure(), IConnection::TFailure::DuplicateKey);
+        }
+    }
 }
 
 // The catalog answers the client's query before any table exists, and the texts are judged by the
