@@ -481,31 +481,6 @@ void fitFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_error(ctx, refusal.constData(), int(refusal.size()));
 }
 
-// The declared type of a column definition: its name and the numbers in brackets (-1 for max).
-bool declaredType(const Toks &aDef, TColumnType &aType)
-{
-    if (aDef.size() < 2 || aDef[0].K != Tok::Word || aDef[1].K != Tok::Word)
-        return false;
-    aType.Column = aDef[0].T;
-    aType.Type = aDef[1].Low();
-    aType.Length = 0;
-    aType.Scale = 0;
-    if (aDef.size() > 2 && aDef[2].Is("(")) {
-        if (aDef.size() > 3 && aDef[3].Is("max"))
-            aType.Length = -1;
-        else if (aDef.size() > 3 && aDef[3].K == Tok::Num)
-            aType.Length = aDef[3].T.toInt();
-        if (aDef.size() > 5 && aDef[4].Is(",") && aDef[5].K == Tok::Num)
-            aType.Scale = aDef[5].T.toInt();
-    } else if (aType.Type == QLatin1String("char") || aType.Type == QLatin1String("varchar") ||
-               aType.Type == QLatin1String("nchar") || aType.Type == QLatin1String("nvarchar")) {
-        aType.Length = 1; // the server's default width
-    } else if (aType.Type == QLatin1String("decimal") || aType.Type == QLatin1String("numeric")) {
-        aType.Length = 18;
-    }
-    return true;
-}
-
 bool checked(const TColumnType &aType)
 {
     static const QStringList texts = {"char", "varchar", "nchar", "nvarchar"};
@@ -521,11 +496,6 @@ void PrepareFit(sqlite3 *aDb)
     sqlite3_create_function_v2(aDb, "tsql_put", 4, SQLITE_UTF8, nullptr, putFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(aDb, "tsql_fit", 5, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fitFunction, nullptr,
                                nullptr, nullptr);
-}
-
-bool ColumnTypeOf(const Toks &aDef, TColumnType &aType)
-{
-    return declaredType(aDef, aType);
 }
 
 bool RefitTable(sqlite3 *aDb, const QString &aTable, QString &aErro)

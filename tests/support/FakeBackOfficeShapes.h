@@ -153,8 +153,6 @@ struct TColumnType
     int Scale = 0;
 };
 void PrepareFit(sqlite3 *aDb); // registers tsql_fit
-// "name type[(n[,s])] ...": false when aDef does not start so.
-bool ColumnTypeOf(const Toks &aDef, TColumnType &aType);
 // Records (or changes) the columns and remakes the table's triggers.
 bool DeclareColumns(sqlite3 *aDb, const QString &aTable, const std::vector<TColumnType> &aColumns, QString &aErro);
 // Before a column is dropped: its record and the table's triggers go (RefitTable makes them again).
