@@ -1,4 +1,6 @@
 #pragma once
+#include "foundation/KvRTTIHelperUtil.h"
+#include "platform/OxaClassesUtil.h"
 #include "sync/AppDMUtil.h"
 #include "sync/AppVariableUtil.h"
 #include "tests/support/FakeBackOffice.h"
@@ -32,6 +34,30 @@ protected:
         EXPECT_TRUE(dm.SqlExec(res, aSql)) << res.toStdString() << "\n" << aSql.toStdString();
     }
     vantora::TKvMemTable Rows(const QString &aSqliteSql) { return bo.Rows(aSqliteSql); }
+
+    // An order head of the fixture's shop.
+    static vantora::TOXAOrderInfo OrderHead(const QString &aNo)
+    {
+        vantora::TOXAOrderInfo o;
+        o.Fsoft_id = 7;
+        o.Fplat_id = 16;
+        o.Fmrch_id = M;
+        o.Fshop_id = S;
+        o.Fstore_id = 1;
+        o.Forder_no = aNo;
+        return o;
+    }
+    // Stored as the order writer stores a pulled order: "ok", else why not.
+    QString SaveOrderHead(const vantora::TOXAOrderInfo &aOrder)
+    {
+        QString res;
+        const QString sql = vantora::TKvRttiHelper::GetAdpterSql(
+            aOrder, QStringLiteral("ecp_t_order"), QStringLiteral("soft_id,plat_id,mrch_id,shop_id,store_id,order_no"),
+            QString(), 0, res);
+        if (sql.isEmpty())
+            return res;
+        return dm.SqlExec(res, sql) ? QStringLiteral("ok") : res;
+    }
 
     static inline const QString M = QStringLiteral("M001");
     static inline const QString S = QStringLiteral("S01");

@@ -21,28 +21,6 @@ class ColumnFitTest : public AppDMFixture
 protected:
     ~ColumnFitTest() override { TKvRttiHelper::SetColumnWidths(nullptr); }
 
-    static TOXAOrderInfo Order(const QString &aNo)
-    {
-        TOXAOrderInfo o;
-        o.Fsoft_id = 7;
-        o.Fplat_id = 16;
-        o.Fmrch_id = M;
-        o.Fshop_id = S;
-        o.Fstore_id = 1;
-        o.Forder_no = aNo;
-        return o;
-    }
-    // As the order writer stores a pulled order.
-    QString Save(const TOXAOrderInfo &aOrder)
-    {
-        QString res;
-        const QString sql = TKvRttiHelper::GetAdpterSql(
-            aOrder, QStringLiteral("ecp_t_order"), QStringLiteral("soft_id,plat_id,mrch_id,shop_id,store_id,order_no"),
-            QString(), 0, res);
-        if (sql.isEmpty())
-            return res;
-        return dm.SqlExec(res, sql) ? QStringLiteral("ok") : res;
-    }
     QString Stored(const QString &aColumn, const QString &aNo)
     {
         const TKvMemTable t = Rows(QStringLiteral("select %1 from ecp_t_order where order_no='%2'").arg(aColumn, aNo));
@@ -62,10 +40,10 @@ protected:
 TEST_F(ColumnFitTest, AnAddressOf150ChineseCharactersIsStoredCutTo100)
 {
     testsupport::LogCapture log;
-    TOXAOrderInfo o = Order(QStringLiteral("O1"));
+    TOXAOrderInfo o = OrderHead(QStringLiteral("O1"));
     o.Freceiver_addr = kRoad.repeated(150);
     o.Fcust_nick = QStringLiteral("n") + kRoad.repeated(60); // varchar(100): "n" and 49 whole characters
-    ASSERT_EQ(Save(o), QStringLiteral("ok"));
+    ASSERT_EQ(SaveOrderHead(o), QStringLiteral("ok"));
     EXPECT_EQ(Stored(QStringLiteral("receiver_addr"), QStringLiteral("O1")), kRoad.repeated(100));
     EXPECT_EQ(Stored(QStringLiteral("cust_nick"), QStringLiteral("O1")), QStringLiteral("n") + kRoad.repeated(49));
     const QStringList lines = log.Text().split(QLatin1Char('\n')).filter(QStringLiteral("receiver_addr"));
@@ -73,16 +51,16 @@ TEST_F(ColumnFitTest, AnAddressOf150ChineseCharactersIsStoredCutTo100)
     EXPECT_TRUE(lines[0].contains(QStringLiteral("ecp_t_order")));
     EXPECT_TRUE(lines[0].contains(QStringLiteral("order_no='O1'")));
     // Stored again: the same row, cut the same.
-    ASSERT_EQ(Save(o), QStringLiteral("ok"));
+    ASSERT_EQ(SaveOrderHead(o), QStringLiteral("ok"));
     EXPECT_EQ(Rows(QStringLiteral("select 1 from ecp_t_order where order_no='O1'")).RecordCount(), 1);
 }
 
 TEST_F(ColumnFitTest, ARemarkWithANulIsStoredWithoutIt)
 {
     testsupport::LogCapture log;
-    TOXAOrderInfo o = Order(QStringLiteral("O2"));
+    TOXAOrderInfo o = OrderHead(QStringLiteral("O2"));
     o.Forder_remark = QStringLiteral("请") + QChar(0) + QStringLiteral("尽快'发货");
-    ASSERT_EQ(Save(o), QStringLiteral("ok"));
+    ASSERT_EQ(SaveOrderHead(o), QStringLiteral("ok"));
     EXPECT_EQ(Stored(QStringLiteral("order_remark"), QStringLiteral("O2")), QStringLiteral("请尽快'发货"));
     EXPECT_TRUE(log.Text().contains(QStringLiteral("order_remark"))) << log.Text().toStdString();
     // The hand-written statements quote through the same helper.
@@ -109,9 +87,9 @@ TEST_F(ColumnFitTest, AWidenedColumnIsUsedAsTheCatalogShowsIt)
 {
     Run(QStringLiteral("alter table ecp_t_order alter column receiver_addr varchar(400) null"));
     Reconnect();
-    TOXAOrderInfo o = Order(QStringLiteral("O4"));
+    TOXAOrderInfo o = OrderHead(QStringLiteral("O4"));
     o.Freceiver_addr = kRoad.repeated(150);
-    ASSERT_EQ(Save(o), QStringLiteral("ok"));
+    ASSERT_EQ(SaveOrderHead(o), QStringLiteral("ok"));
     EXPECT_EQ(Stored(QStringLiteral("receiver_addr"), QStringLiteral("O4")), kRoad.repeated(150));
 
     // A catalog that cannot be read: the client's own table scripts.
@@ -121,17 +99,17 @@ TEST_F(ColumnFitTest, AWidenedColumnIsUsedAsTheCatalogShowsIt)
     });
     Reconnect();
     o.Forder_no = QStringLiteral("O5");
-    ASSERT_EQ(Save(o), QStringLiteral("ok"));
+    ASSERT_EQ(SaveOrderHead(o), QStringLiteral("ok"));
     EXPECT_EQ(Stored(QStringLiteral("receiver_addr"), QStringLiteral("O5")), kRoad.repeated(100));
 }
 
 TEST_F(ColumnFitTest, FacesAndFlagsAreCountedAsTheServerStoresThemInGbk)
 {
-    TOXAOrderInfo o = Order(QStringLiteral("O6"));
+    TOXAOrderInfo o = OrderHead(QStringLiteral("O6"));
     // The server keeps each half of a face or a tag character as a '?'.
     o.Freceiver_addr = kFace.repeated(2) + kRoad.repeated(150);
     o.Fcust_nick = kFlag + kRoad.repeated(50); // varchar(100): 14 '?' and 43 whole characters
-    ASSERT_EQ(Save(o), QStringLiteral("ok"));
+    ASSERT_EQ(SaveOrderHead(o), QStringLiteral("ok"));
     EXPECT_EQ(Stored(QStringLiteral("receiver_addr"), QStringLiteral("O6")),
               QStringLiteral("????") + kRoad.repeated(98));
     EXPECT_EQ(Stored(QStringLiteral("cust_nick"), QStringLiteral("O6")),
@@ -142,10 +120,10 @@ TEST_F(ColumnFitTest, OnAUtf8DatabaseAChineseCharacterTakesThreeBytes)
 {
     bo.SetCollation(QStringLiteral("Latin1_General_100_CI_AS_SC_UTF8"));
     Reconnect();
-    TOXAOrderInfo o = Order(QStringLiteral("O7"));
+    TOXAOrderInfo o = OrderHead(QStringLiteral("O7"));
     o.Freceiver_addr = kRoad.repeated(150);
     o.Fcust_nick = kFace + kRoad.repeated(40); // 4 bytes and 32 characters
-    ASSERT_EQ(Save(o), QStringLiteral("ok"));
+    ASSERT_EQ(SaveOrderHead(o), QStringLiteral("ok"));
     EXPECT_EQ(Stored(QStringLiteral("receiver_addr"), QStringLiteral("O7")), kRoad.repeated(66));
     EXPECT_EQ(Stored(QStringLiteral("cust_nick"), QStringLiteral("O7")), kFace + kRoad.repeated(32));
 }
@@ -156,9 +134,9 @@ TEST_F(ColumnFitTest, TheWidthsAreThoseOfTheSchemaTheClientWrites)
     bo.AddSchemaColumn(QStringLiteral("app2"), QStringLiteral("ecp_t_order"), QStringLiteral("receiver_addr"),
                        QStringLiteral("varchar"), 400);
     Reconnect();
-    TOXAOrderInfo o = Order(QStringLiteral("O8"));
+    TOXAOrderInfo o = OrderHead(QStringLiteral("O8"));
     o.Freceiver_addr = kRoad.repeated(150);
-    ASSERT_EQ(Save(o), QStringLiteral("ok"));
+    ASSERT_EQ(SaveOrderHead(o), QStringLiteral("ok"));
     EXPECT_EQ(Stored(QStringLiteral("receiver_addr"), QStringLiteral("O8")), kRoad.repeated(100));
 }
 
@@ -168,9 +146,9 @@ TEST_F(ColumnFitTest, ACaseSensitiveDatabaseShowsItsWidthsWithinAShortTimeOut)
     Run(QStringLiteral("alter table ecp_t_order alter column receiver_addr varchar(400) null"));
     const qsizetype before = bo.Batches().size();
     Reconnect();
-    TOXAOrderInfo o = Order(QStringLiteral("O9"));
+    TOXAOrderInfo o = OrderHead(QStringLiteral("O9"));
     o.Freceiver_addr = kRoad.repeated(150);
-    ASSERT_EQ(Save(o), QStringLiteral("ok"));
+    ASSERT_EQ(SaveOrderHead(o), QStringLiteral("ok"));
     EXPECT_EQ(Stored(QStringLiteral("receiver_addr"), QStringLiteral("O9")), kRoad.repeated(150));
     // The catalog read is bounded by its own few seconds, the statements after it by the usual bound.
     const QStringList batches = bo.Batches().mid(before);
@@ -198,9 +176,9 @@ TEST_F(ColumnFitTest, ATrialConnectionToAnotherDatabaseLeavesTheRunningClientsWi
     ASSERT_TRUE(dm.SQLServerConn(res, QStringLiteral("h2"), QStringLiteral("u"), QStringLiteral("p"),
                                  QStringLiteral("d2"), trial.get(), false))
         << res.toStdString();
-    TOXAOrderInfo o = Order(QStringLiteral("O10"));
+    TOXAOrderInfo o = OrderHead(QStringLiteral("O10"));
     o.Freceiver_addr = kRoad.repeated(150);
-    ASSERT_EQ(Save(o), QStringLiteral("ok"));
+    ASSERT_EQ(SaveOrderHead(o), QStringLiteral("ok"));
     EXPECT_EQ(Stored(QStringLiteral("receiver_addr"), QStringLiteral("O10")), kRoad.repeated(100));
 }
 

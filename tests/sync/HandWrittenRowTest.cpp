@@ -27,23 +27,7 @@ class HandWrittenRowTest : public AppDMFixture
 {
 protected:
     // An order with the long number, stored as the order writer stores a pulled one.
-    void SaveLongOrder()
-    {
-        TOXAOrderInfo o;
-        o.Fsoft_id = 7;
-        o.Fplat_id = 16;
-        o.Fmrch_id = M;
-        o.Fshop_id = S;
-        o.Fstore_id = 1;
-        o.Forder_no = kLongNo;
-        QString res;
-        const QString sql = TKvRttiHelper::GetAdpterSql(o, kOrder,
-                                                        QStringLiteral("soft_id,plat_id,mrch_id,shop_id,"
-                                                                       "store_id,order_no"),
-                                                        QString(), 0, res);
-        ASSERT_FALSE(sql.isEmpty()) << res.toStdString();
-        Run(sql);
-    }
+    void SaveLongOrder() { ASSERT_EQ(SaveOrderHead(OrderHead(kLongNo)), QStringLiteral("ok")); }
     int Count(const char *aTable)
     {
         return Rows(QStringLiteral("select count(*) from ") + QLatin1String(aTable)).Value(0, 0).toInt();
