@@ -539,9 +539,9 @@ TEST_F(OrderPageTest, DeliveryStoresTheStoresTextsCutToTheOrdersColumns)
               S("1|") + branch.left(20) + S("|0101|101|") + cashier.left(20));
 }
 
-// Order numbers are the platform's: another merchant's order, or a payment of another platform kind,
-// can carry the same one. Each shop's page shows the payments of its own order only.
-TEST_F(OrderPageTest, EachShopShowsOnlyThePaymentsOfItsOwnOrderUnderASharedNumber)
+// Order numbers are the platform's: another merchant's order, or a payment or line of another platform
+// kind, can carry the same one. Each shop's page shows the payments and lines of its own order only.
+TEST_F(OrderPageTest, EachShopShowsOnlyThePaymentsAndLinesOfItsOwnOrderUnderASharedNumber)
 {
     const QString mine = MrchId();
     const QString theirs = S("M-other");
@@ -560,6 +560,16 @@ TEST_F(OrderPageTest, EachShopShowsOnlyThePaymentsOfItsOwnOrderUnderASharedNumbe
     pay(16, mine, "P-mine", 124.5);
     pay(16, theirs, "P-theirs", 50);
     pay(17, mine, "P-other-kind", 30);
+    const auto line = [this](int aPlat, const QString &aMrch, const char *aSku) {
+        bo.Seed(S("insert into ecp_t_order_detail(soft_id,plat_id,mrch_id,order_no,spu_id,sku_id,sku_name,"
+                  "sale_price,sub_qty,sub_amt,return_qty) values(%1,%2,'%3','WP1001','11','%4','白色 M',59,1,59,0)")
+                    .arg(KSoftId)
+                    .arg(aPlat)
+                    .arg(aMrch, QLatin1String(aSku)));
+    };
+    line(16, mine, "SKU-mine");
+    line(16, theirs, "SKU-theirs");
+    line(17, mine, "SKU-other-kind");
     const auto shownPays = [this] {
         QStringList ids;
         for (TOXAOrderPayFrame *r : Shown<TOXAOrderPayFrame>(page.FPayView))
@@ -570,6 +580,7 @@ TEST_F(OrderPageTest, EachShopShowsOnlyThePaymentsOfItsOwnOrderUnderASharedNumbe
     ASSERT_EQ(OrderNos(), QStringList{S("WP1001")});
     Orders().value(0)->FrameClick();
     EXPECT_EQ(shownPays(), QStringList{S("P-mine")});
+    EXPECT_EQ(Shown<TOXAOrderDetailFrame>(page.FDetailView).size(), 1);
 
     // The other merchant's page reads its order's payments by the same statement.
     TKvMemTable t;
@@ -578,6 +589,9 @@ TEST_F(OrderPageTest, EachShopShowsOnlyThePaymentsOfItsOwnOrderUnderASharedNumbe
         << erro.toStdString();
     ASSERT_EQ(t.RecordCount(), 1);
     EXPECT_EQ(t.Value(0, S("pay_id")).toString(), S("P-theirs"));
+    ASSERT_TRUE(AppDM->SqlOpen(erro, t, TOXAOrderQuery::DetailSql(16, theirs, S("WP1001")))) << erro.toStdString();
+    ASSERT_EQ(t.RecordCount(), 1);
+    EXPECT_EQ(t.Value(0, S("sku_id")).toString(), S("SKU-theirs"));
     EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join(S("\n")).toStdString();
 }
 

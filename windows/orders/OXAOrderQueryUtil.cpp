@@ -92,11 +92,13 @@ QString TOXAOrderQuery::OrderListSql(qint64 aSoftId, const QString &aMrchId, con
     return sql + QStringLiteral(" order by order_date desc");
 }
 
-QString TOXAOrderQuery::DetailSql(const QString &aOrderNo)
+// Keyed as the lines are, by platform kind and merchant too: another shop's order may share the number.
+QString TOXAOrderQuery::DetailSql(int aPlatId, const QString &aMrchId, const QString &aOrderNo)
 {
     return QStringLiteral("select a.*,b.* from ecp_t_order_detail a left join ecp_t_item_info b  on "
                           "a.plat_id=b.plat_id and a.mrch_id=b.mrch_id and a.spu_id=b.spu_id and a.sku_id=b.sku_id "
-                          "where a.order_no=") +
+                          "where a.plat_id=") +
+           Num(aPlatId) + QStringLiteral(" and a.mrch_id=") + SqlQuoted(aMrchId) + QStringLiteral(" and a.order_no=") +
            SqlQuoted(aOrderNo);
 }
 

@@ -45,7 +45,7 @@ public:
     static QString StoreSql(qint64 aSoftId, int aPlatId, const QString &aMrchId, const QString &aShopId);
     static QString OrderListSql(qint64 aSoftId, const QString &aMrchId, const QString &aShopId,
                                 const TOrderFilter &aFilter);
-    static QString DetailSql(const QString &aOrderNo);
+    static QString DetailSql(int aPlatId, const QString &aMrchId, const QString &aOrderNo);
     static QString PaySql(qint64 aSoftId, int aPlatId, const QString &aMrchId, const QString &aOrderNo);
     // Marks one order delivered and writes the offline store that sent it, each text cut to its column.
     static QString DeliveredSql(qint64 aSoftId, int aPlatId, const QString &aMrchId, const QString &aShopId,

@@ -400,7 +400,8 @@ void TOXAOrder::LoadOrderPart(QString (*aSql)(const TOxaOrder *aOrder), TKvMemTa
 void TOXAOrder::DetailViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCode, QString &aRetInfo)
 {
     const auto sql = [](const TOxaOrder *aOrder) {
-        return TOXAOrderQuery::DetailSql(aOrder ? aOrder->order_no : QString());
+        return aOrder ? TOXAOrderQuery::DetailSql(aOrder->plat_id, aOrder->mrch_id, aOrder->order_no)
+                      : TOXAOrderQuery::DetailSql(0, QString(), QString());
     };
     LoadOrderPart<TOxaOrderDetailHelper>(sql, qryDetail, FDetails, aDataList, aRetCode, aRetInfo,
                                          {QStringLiteral("查询订单明细失败："), QStringLiteral("查询订单明细出错："),
