@@ -546,7 +546,8 @@ bool TAppHelper::WriteRows(const QString &aWord, TList &aList, QString &aErro, T
             continue;
         aBefore(i, *row);
         QString erro;
-        switch (TWrite(aWriteRow(*row, erro))) {
+        const TWrite written = aWriteRow(*row, erro);
+        switch (written) {
         case TWrite::Written:
             continue;
         case TWrite::NoSession:

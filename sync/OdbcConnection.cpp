@@ -329,11 +329,6 @@ QString S(const char *aText)
     return QString::fromUtf8(aText);
 }
 
-QString place(const TSqlServerAddress &aWhere, int aInstancePort)
-{
-    return aWhere.Place(aInstancePort);
-}
-
 QString unknownHost(const TSqlServerAddress &aWhere)
 {
     return S("找不到服务器 ") + aWhere.Host + S("：请检查服务器地址");
@@ -343,7 +338,7 @@ QString instanceFailure(const TSqlServerAddress &aWhere, TReach aReach, int aSec
 {
     switch (aReach) {
     case TReach::NoAnswer:
-        return place(aWhere, 0) + S(" 在 ") + QString::number(aSeconds) +
+        return aWhere.Place(0) + S(" 在 ") + QString::number(aSeconds) +
                S(" 秒内没有应答：请检查服务器地址和实例名、服务器上的 SQL Server Browser "
                  "服务是否已启动、防火墙是否放行 UDP "
                  "1434 端口，或在服务器地址中写明端口（服务器,端口）");
@@ -351,11 +346,11 @@ QString instanceFailure(const TSqlServerAddress &aWhere, TReach aReach, int aSec
         return S("服务器 ") + aWhere.Host + S(" 上没有运行 SQL Server Browser 服务，查不到实例 ") + aWhere.Instance +
                S(" 的端口：请启动该服务，或在服务器地址中写明端口（服务器,端口）");
     case TReach::NoTcp:
-        return place(aWhere, 0) + S(" 没有启用 TCP/IP 连接：请在 SQL Server 配置管理器中启用它");
+        return aWhere.Place(0) + S(" 没有启用 TCP/IP 连接：请在 SQL Server 配置管理器中启用它");
     case TReach::HostUnknown:
         return unknownHost(aWhere);
     default:
-        return S("查询") + place(aWhere, 0) + S(" 的端口失败：") + aDetail;
+        return S("查询") + aWhere.Place(0) + S(" 的端口失败：") + aDetail;
     }
 }
 
@@ -365,7 +360,7 @@ QString loginFailure(const IConnection &aConn, const TSqlServerAddress &aWhere, 
 {
     if (aStates.startsWith(QLatin1String("IM")))
         return QString();
-    const QString at = place(aWhere, aInstancePort);
+    const QString at = aWhere.Place(aInstancePort);
     const QString user = aConn.Param(QStringLiteral("User_Name"));
     if (aNatives.contains(18456) || aNatives.contains(18452))
         return at + S(" 拒绝了登录：登录名 ") + user + S(" 或其密码不对");

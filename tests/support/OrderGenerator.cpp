@@ -174,11 +174,17 @@ qint64 OrderGenerator::LastChangeMs() const
     return last;
 }
 
+bool OrderGenerator::ListedIn(const TOrder &aOrder, qint64 aStartMs, qint64 aEndMs, qint64 aNowMs)
+{
+    const TChange *c = aOrder.At(aNowMs);
+    return c && c->AtMs >= aStartMs && c->AtMs <= aEndMs;
+}
+
 QList<const OrderGenerator::TOrder *> OrderGenerator::Listed(qint64 aStartMs, qint64 aEndMs, qint64 aNowMs) const
 {
     QList<const TOrder *> out;
     for (const TOrder &o : FOrders)
-        if (const TChange *c = o.At(aNowMs); c && c->AtMs >= aStartMs && c->AtMs <= aEndMs)
+        if (ListedIn(o, aStartMs, aEndMs, aNowMs))
             out.append(&o);
     return out;
 }
@@ -241,7 +247,7 @@ void OrderGenerator::ServeEC(FakePlatform &aFake, std::function<qint64()> aNowMs
              TPageCut cut(page, KPage);
              QList<QByteArray> rows;
              for (const TOrder &o : FOrders)
-                 if (const TChange *c = o.At(now); c && c->AtMs >= start && c->AtMs <= end && cut.Take())
+                 if (ListedIn(o, start, end, now) && cut.Take())
                      rows.append("{\"orderNo\":" + Num(o.No) + "}");
              return ECPage(cut.Total(), page, rows);
          }));
@@ -283,7 +289,7 @@ void OrderGenerator::ServeWP(FakePlatform &aFake, std::function<qint64()> aNowMs
              TPageCut cut(page, size);
              QList<QByteArray> rows;
              for (const TOrder &o : FOrders)
-                 if (const TChange *c = o.At(now); c && c->AtMs >= start && c->AtMs <= end && cut.Take())
+                 if (ListedIn(o, start, end, now) && cut.Take())
                      rows.append(WPRow(o, now));
              return FakePlatform::WPPage(cut.Total(), page, rows, size);
          }));

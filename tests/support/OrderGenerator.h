@@ -88,6 +88,8 @@ public:
     const TOrder *Find(qint64 aNo) const;
     // The orders listed in an update window at aNowMs, in number order.
     QList<const TOrder *> Listed(qint64 aStartMs, qint64 aEndMs, qint64 aNowMs) const;
+    // Whether aOrder is listed in that window.
+    static bool ListedIn(const TOrder &aOrder, qint64 aStartMs, qint64 aEndMs, qint64 aNowMs);
 
     static constexpr const char *ECListPath = "ec/order/queryOrderList";
     static constexpr const char *ECDetailPath = "ec/order/queryOrderDetail";
