@@ -1089,9 +1089,10 @@ private:
             // The victim's transaction is undone by the server; its session goes on.
             QString ignored;
             FInner.Rollback(ignored);
-            aErro = kPrefix + QStringLiteral("Transaction (Process ID 57) was deadlocked on lock resources with another "
-                                             "process and has been chosen as the deadlock victim. Rerun the "
-                                             "transaction. (injected)");
+            aErro =
+                kPrefix + QStringLiteral("Transaction (Process ID 57) was deadlocked on lock resources with another "
+                                         "process and has been chosen as the deadlock victim. Rerun the "
+                                         "transaction. (injected)");
             return vantora::TAnswer::Transient;
         }
         case TFault::LockTimeout:
@@ -1610,8 +1611,8 @@ void FakeBackOffice::SetCollation(const QString &aCollation)
     vantora::SqliteConnection c;
     QString erro;
     bool ok = openPlain(c, FState->File, erro) &&
-              c.Exec(QStringLiteral("update fake_database set collation_name=%1").arg(sqliteQuoted(aCollation)), erro) ==
-                  vantora::TAnswer::Done;
+              c.Exec(QStringLiteral("update fake_database set collation_name=%1").arg(sqliteQuoted(aCollation)),
+                     erro) == vantora::TAnswer::Done;
     vantora::TKvMemTable tables;
     ok = ok && c.Query(QStringLiteral("select distinct table_name from fake_columns"), tables, erro) ==
                    vantora::TAnswer::Done;

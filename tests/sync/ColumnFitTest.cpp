@@ -27,9 +27,9 @@ protected:
     void Reconnect(vantora::TAppDM *aDM = nullptr)
     {
         QString res;
-        ASSERT_TRUE((aDM ? *aDM : dm)
-                        .SQLServerConn(res, QStringLiteral("h"), QStringLiteral("u"), QStringLiteral("p"),
-                                       QStringLiteral("d")))
+        ASSERT_TRUE(
+            (aDM ? *aDM : dm)
+                .SQLServerConn(res, QStringLiteral("h"), QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("d")))
             << res.toStdString();
     }
     // The catalog cannot be read while aFails holds: its time-out, a schema lock, a link lost.
@@ -143,7 +143,8 @@ TEST_F(ColumnFitTest, WithNoWidthsReadYetTextsAreCountedHighUntilALoginReadsTheC
     testsupport::LogCapture log;
     TAppDM fresh(bo.NewConnection(), nullptr);
     Reconnect(&fresh);
-    EXPECT_TRUE(log.Text().contains(QStringLiteral("读取数据库的列宽失败，尚无读到的列宽"))) << log.Text().toStdString();
+    EXPECT_TRUE(log.Text().contains(QStringLiteral("读取数据库的列宽失败，尚无读到的列宽")))
+        << log.Text().toStdString();
     TOXAOrderInfo o = OrderHead(QStringLiteral("Q1"));
     o.Freceiver_addr = kRoad.repeated(100); // 300 bytes of UTF-8
     ASSERT_EQ(SaveOrderHead(o, &fresh), QStringLiteral("ok"));
@@ -224,10 +225,9 @@ TEST_F(ColumnFitTest, ATrialConnectionToAnotherDatabaseLeavesTheRunningClientsWi
     {
         const std::unique_ptr<IConnection> c = other.NewConnection();
         c->AddParam(QStringLiteral("DriverID"), QStringLiteral("MSSQL"));
-        ASSERT_TRUE(
-            c->Open(res) &&
-            c->Exec(QStringLiteral("alter table ecp_t_order alter column receiver_addr varchar(400) null"), res) ==
-                TAnswer::Done)
+        ASSERT_TRUE(c->Open(res) &&
+                    c->Exec(QStringLiteral("alter table ecp_t_order alter column receiver_addr varchar(400) null"),
+                            res) == TAnswer::Done)
             << res.toStdString();
     }
     const std::unique_ptr<IConnection> trial = other.NewConnection();

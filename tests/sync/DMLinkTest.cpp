@@ -237,12 +237,12 @@ TEST(OdbcFailure, TheServersRefusalsAreRefusalsABrokenLinkIsNoSessionAndATimeOut
         {"23000 ", {2601}, F::DuplicateKey}, // a unique index
         {"08S01 ", {0}, F::NoSession},       // communication link failure
         {"01000 08S01 ", {3621, 0}, F::NoSession},
-        {"08003 ", {0}, F::NoSession}, // connection not open
-        {"HYT01 ", {0}, F::NoSession}, // the link timed out
-        {"40001 ", {1205}, F::Transient},         // a deadlock victim
+        {"08003 ", {0}, F::NoSession},    // connection not open
+        {"HYT01 ", {0}, F::NoSession},    // the link timed out
+        {"40001 ", {1205}, F::Transient}, // a deadlock victim
         {"01000 40001 ", {3621, 1205}, F::Transient},
-        {"HY000 ", {1222}, F::Transient},         // a lock time-out
-        {"HYT00 ", {0}, F::Transient},            // a query time-out
+        {"HY000 ", {1222}, F::Transient}, // a lock time-out
+        {"HYT00 ", {0}, F::Transient},    // a query time-out
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.States);

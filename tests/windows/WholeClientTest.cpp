@@ -151,10 +151,9 @@ TEST_F(WholeClient, TestingOtherSettingsLeavesTheRunningClientsColumnWidths)
     {
         const std::unique_ptr<IConnection> c = other.NewConnection();
         c->AddParam(QStringLiteral("DriverID"), QStringLiteral("MSSQL"));
-        ASSERT_TRUE(
-            c->Open(erro) &&
-            c->Exec(QStringLiteral("alter table ecp_t_order alter column receiver_addr varchar(400) null"), erro) ==
-                TAnswer::Done)
+        ASSERT_TRUE(c->Open(erro) &&
+                    c->Exec(QStringLiteral("alter table ecp_t_order alter column receiver_addr varchar(400) null"),
+                            erro) == TAnswer::Done)
             << erro.toStdString();
     }
     TAppServiceParts parts = Parts();
