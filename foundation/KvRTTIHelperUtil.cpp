@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <type_traits>
 #include <vector>
@@ -171,18 +170,6 @@ void appendValue(QString &aOut, const TKvProp &aProp, const TKvObject &aObj, con
         break;
     }
     throw std::range_error("属性没有SQL值");
-}
-
-std::mutex &widthsLock()
-{
-    static std::mutex m;
-    return m;
-}
-
-std::shared_ptr<const TKvColumnWidths> &installedWidths()
-{
-    static std::shared_ptr<const TKvColumnWidths> w;
-    return w;
 }
 
 // The table's name as the widths know it.
@@ -392,11 +379,10 @@ private:
 // The plan's columns and parts are made once per statement shape; a row writes each value once,
 // into the values list, and the statement copies its slices between the plan's parts.
 QString build(const TKvObject &aObj, const QString &aTableName, const QString &aIndexKeys, const QString &aUpdateFields,
-              int aUpdateFlag, QString &aResult, bool aInsert)
+              int aUpdateFlag, QString &aResult, bool aInsert, const std::shared_ptr<const TKvColumnWidths> &aWidths)
 {
     try {
-        const TPlan &plan =
-            planFor(aObj.Props(), aTableName, aIndexKeys, aUpdateFields, aUpdateFlag, TKvRttiHelper::ColumnWidths());
+        const TPlan &plan = planFor(aObj.Props(), aTableName, aIndexKeys, aUpdateFields, aUpdateFlag, aWidths);
         const auto &columns = plan.Columns;
         std::vector<TValue> values(columns.size());
         QString vals;
@@ -489,18 +475,6 @@ QString TKvRttiHelper::SqlValue(const TKvProp &aProp, const TKvObject &aObj)
     return r;
 }
 
-void TKvRttiHelper::SetColumnWidths(std::shared_ptr<const TKvColumnWidths> aWidths)
-{
-    std::lock_guard<std::mutex> g(widthsLock());
-    installedWidths() = std::move(aWidths);
-}
-
-std::shared_ptr<const TKvColumnWidths> TKvRttiHelper::ColumnWidths()
-{
-    std::lock_guard<std::mutex> g(widthsLock());
-    return installedWidths();
-}
-
 QString TKvRttiHelper::FitText(const QString &aText, const TKvColumnWidths::TWidth &aWidth, bool &aCut)
 {
     aCut = false;
@@ -550,15 +524,17 @@ QStringList TKvColumnWidths::Tables() const
 }
 
 QString TKvRttiHelper::GetAdpterSql(const TKvObject &aObj, const QString &aTableName, const QString &aIndexKeys,
-                                    const QString &aUpdateFields, int aUpdateFlag, QString &aResult)
+                                    const QString &aUpdateFields, int aUpdateFlag, QString &aResult,
+                                    const std::shared_ptr<const TKvColumnWidths> &aWidths)
 {
-    return build(aObj, aTableName, aIndexKeys, aUpdateFields, aUpdateFlag, aResult, true);
+    return build(aObj, aTableName, aIndexKeys, aUpdateFields, aUpdateFlag, aResult, true, aWidths);
 }
 
 QString TKvRttiHelper::GetUpdateSql(const TKvObject &aObj, const QString &aTableName, const QString &aIndexKeys,
-                                    const QString &aUpdateFields, int aUpdateFlag, QString &aResult)
+                                    const QString &aUpdateFields, int aUpdateFlag, QString &aResult,
+                                    const std::shared_ptr<const TKvColumnWidths> &aWidths)
 {
-    return build(aObj, aTableName, aIndexKeys, aUpdateFields, aUpdateFlag, aResult, false);
+    return build(aObj, aTableName, aIndexKeys, aUpdateFields, aUpdateFlag, aResult, false, aWidths);
 }
 
 bool TKvRttiHelper::GetProperty(const TKvPropList &aTypeInfo, QStringList &aList)

@@ -10,8 +10,8 @@
 namespace vantora {
 
 // The widths of the back office's text columns as the server counts them, by table and column
-// (any case, "dbo." left out). The data layer installs them when it connects (see
-// TKvRttiHelper::SetColumnWidths); the builder cuts a longer text to its column's width.
+// (any case, "dbo." left out), as one database connection read them; the builder cuts a longer
+// text to its column's width in the set it is given.
 class TKvColumnWidths
 {
 public:
@@ -40,7 +40,7 @@ private:
 // with the same key. Columns are the object's published properties (own first, then the
 // ancestors'); nested objects and object lists are not columns. Values enter the text only as
 // numbers written without locale, null, or quoted literals; a NUL is left out of a text (and
-// logged), a text longer than its column (SetColumnWidths) is cut to it.
+// logged), a text longer than its column in the widths given is cut to it.
 class TKvRttiHelper
 {
 public:
@@ -49,16 +49,16 @@ public:
     // aIndexKeys: comma text of the key columns (exact names). aUpdateFields empty: every other
     // column is updated; aUpdateFlag 0: only the listed ones; otherwise all but the listed ones.
     // An empty result with aResult set means failure (no keys, a key the object lacks, a value
-    // that has no SQL form); aResult is untouched otherwise.
+    // that has no SQL form); aResult is untouched otherwise. aWidths: the widths of the database
+    // the statement goes to, which texts are cut to (one log line per cut, naming the table,
+    // column and row key); null: texts are written as they are.
     static QString GetAdpterSql(const TKvObject &aObj, const QString &aTableName, const QString &aIndexKeys,
-                                const QString &aUpdateFields, int aUpdateFlag, QString &aResult);
+                                const QString &aUpdateFields, int aUpdateFlag, QString &aResult,
+                                const std::shared_ptr<const TKvColumnWidths> &aWidths = nullptr);
     // The update alone; empty when nothing falls into the set list.
     static QString GetUpdateSql(const TKvObject &aObj, const QString &aTableName, const QString &aIndexKeys,
-                                const QString &aUpdateFields, int aUpdateFlag, QString &aResult);
-    // The widths texts are cut to (one log line per cut, naming the table, column and row key);
-    // null: texts are written as they are. Any thread; a statement being built keeps the set it began with.
-    static void SetColumnWidths(std::shared_ptr<const TKvColumnWidths> aWidths);
-    static std::shared_ptr<const TKvColumnWidths> ColumnWidths();
+                                const QString &aUpdateFields, int aUpdateFlag, QString &aResult,
+                                const std::shared_ptr<const TKvColumnWidths> &aWidths = nullptr);
     // aText fitted to aWidth; aCut tells whether anything was cut.
     static QString FitText(const QString &aText, const TKvColumnWidths::TWidth &aWidth, bool &aCut);
 

@@ -961,7 +961,8 @@ bool TAppDM::CheckAndConn(QString &aResult, IConnection *aConn)
 
 QString SqlQuotedFit(const QString &aTable, const QString &aColumn, const QString &aText, const QString &aRow)
 {
-    return SqlQuoted(TColumnWidths::Fit(aTable, aColumn, aText, aRow));
+    const std::shared_ptr<const TKvColumnWidths> widths = AppDM ? AppDM->FDConnection().Widths() : nullptr;
+    return SqlQuoted(TColumnWidths::Fit(widths.get(), aTable, aColumn, aText, aRow));
 }
 
 TDBConnSettings AppVarConnSettings()

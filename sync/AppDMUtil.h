@@ -238,7 +238,8 @@ TDBConnSettings AppVarConnSettings();
 
 // aText as a literal for aColumn of the client's table aTable, cut to the column's width as the
 // statement builder cuts it, so that every hand-written statement writes (and finds) a text as the
-// builder's do; aRow names the row in the log line of a cut.
+// builder's do; aRow names the row in the log line of a cut. The widths are those of the main
+// connection of AppDM, which the hand-written statements go through (the scripted ones without it).
 QString SqlQuotedFit(const QString &aTable, const QString &aColumn, const QString &aText,
                      const QString &aRow = QString());
 

@@ -23,6 +23,13 @@ QString S(const char *aText)
 
 // Between what could not be stored and the connection's text, in the log and the hint.
 const QString LostLink = S("存储中断，数据库连接已断开：");
+const QString GaveUp = S("存储中断，数据库超时或死锁（不是拒绝数据，下次拉取再存）：");
+
+// The same for a store that ended without the back office's refusal.
+const QString &NotStored(TWrite aWhy)
+{
+    return aWhy == TWrite::Transient ? GaveUp : LostLink;
+}
 
 QString FailedKey(int aPlatId, const QString &aMrchId, const QString &aShopId)
 {
@@ -88,7 +95,7 @@ TWrite TAppHelper::SaveRefundOrder(const TOXARefundOrderDetail &aObj, QString &a
         TKvRttiHelper::GetUpdateSql(aObj, S("ecp_t_order"), S("soft_id,plat_id,mrch_id,shop_id,order_no"),
                                     S("refund_no,refund_type,refund_status,refund_status_desc,refund_apply_date,refund_"
                                       "amt,refund_reason,refund_date"),
-                                    0, erro);
+                                    0, erro, AppDM->FDConnection().Widths());
     if (sql.isEmpty()) {
         aErro = S("准备更新维权单SQL失败：") + erro;
         Log(aErro, true);
@@ -99,7 +106,7 @@ TWrite TAppHelper::SaveRefundOrder(const TOXARefundOrderDetail &aObj, QString &a
     if (w == TWrite::Refused) {
         aErro = S("更新维权单到数据库失败：") + erro;
         Log(aErro + S("\r\n") + sql, true);
-    } else if (w == TWrite::NoSession) {
+    } else if (w != TWrite::Written) {
         aErro = erro;
     }
     return w;
@@ -116,14 +123,6 @@ TWrite TAppHelper::StoreOrder(TOXAOrder &aOrder, QString &aErro)
     IConnection &conn = AppDM->FDConnection();
     const TDBConnSettings settings = AppVarConnSettings(); // before the connection's lock, as elsewhere
     std::lock_guard<std::recursive_mutex> g(conn.Lock());
-    QString erro;
-    if (!AppDM->CheckAndConn(aErro, settings, &conn))
-        return TWrite::NoSession;
-    if (!conn.StartTransaction(erro)) {
-        aErro = S("开始订单事务失败：") + erro;
-        Log(aErro, true);
-        return IConnection::WriteOf(conn.LastFailure());
-    }
     const auto written = [&] {
         for (const auto &line : aOrder.FOrderDetail) {
             if (!line)
@@ -143,18 +142,36 @@ TWrite TAppHelper::StoreOrder(TOXAOrder &aOrder, QString &aErro)
         }
         return SaveOrder(head, aErro);
     };
-    TWrite w = written();
-    if (w == TWrite::Written) {
-        if (conn.Commit(erro))
-            return w;
-        w = IConnection::WriteOf(conn.LastFailure());
-        aErro = S("提交订单事务失败：") + erro;
-        Log(aErro, true);
-    }
-    QString undo;
-    if (!conn.Rollback(undo))
-        Log(S("回滚订单事务失败：") + undo, true);
-    return w;
+    const auto once = [&] {
+        QString erro;
+        if (!AppDM->CheckAndConn(aErro, settings, &conn))
+            return TWrite::NoSession;
+        if (const TAnswer a = conn.StartTransaction(erro); a != TAnswer::Done) {
+            aErro = S("开始订单事务失败：") + erro;
+            Log(aErro, true);
+            return AsWrite(a);
+        }
+        TWrite w = written();
+        if (w == TWrite::Written) {
+            const TAnswer a = conn.Commit(erro);
+            if (a == TAnswer::Done)
+                return w;
+            w = AsWrite(a);
+            aErro = S("提交订单事务失败：") + erro;
+            Log(aErro, true);
+        }
+        QString undo;
+        if (conn.Rollback(undo) != TAnswer::Done)
+            Log(S("回滚订单事务失败：") + undo, true);
+        return w;
+    };
+    const TWrite w = once();
+    if (w != TWrite::Transient)
+        return w;
+    // The server gave the transaction up, not its data (a deadlock victim, a time-out): once more.
+    Log(S("订单[") + head.Forder_no + S("]的事务遇数据库超时或死锁，重试一次：") + aErro, true);
+    aErro.clear();
+    return once();
 }
 
 // ---- order pull ---------------------------------------------------------------------------------------------
@@ -249,7 +266,7 @@ void TAppHelper::RefetchKeptOrders(int aPlatId, const QString &aMrchId, const QS
         }
         TOXAOrder &order = *one.Flist[0];
         if (const TWrite w = StoreOrder(order, e); w != TWrite::Written) {
-            Log(S("待重取订单[") + no + S("]") + (w == TWrite::Refused ? S("存储失败：") : LostLink) + e, true);
+            Log(S("待重取订单[") + no + S("]") + (w == TWrite::Refused ? S("存储失败：") : NotStored(w)) + e, true);
             continue;
         }
         Log(S("待重取订单[") + no + S("]已取到并存储."), true);
@@ -301,9 +318,9 @@ void TAppHelper::ShowKeptOrders(int aPlatId, const QString &aMrchId, const QStri
         DoAppHint(KeptOrdersHintType, note);
 }
 
-void TAppHelper::LostSession(const QString &aWhat, const QString &aErro)
+void TAppHelper::LostSession(const QString &aWhat, const QString &aErro, TWrite aWhy)
 {
-    const QString why = aWhat + LostLink + aErro;
+    const QString why = aWhat + NotStored(aWhy) + aErro;
     Log(why, true);
     ShowAppHint(why);
 }
@@ -338,14 +355,15 @@ int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString 
                 ShowAppHint(progress + S("正在存储..."));
                 const QString no = order->FOrder.Forder_no;
                 const TRefusalKey key{TRefusalKind::Order, aPlatId, aMrchId, aShopId, no};
-                switch (StoreOrder(*order, aPageErro)) {
+                switch (const TWrite w = StoreOrder(*order, aPageErro)) {
                 case TWrite::Written:
                     FRefusals.Stored(key);
                     if (AppVar->IsAutoSendOrderToSoft.v())
                         AutoHandOver(aPlatId, aMrchId, aShopId, progress, no, aPageErro);
                     continue;
                 case TWrite::NoSession:
-                    LostSession(progress + S("订单：") + no, aPageErro);
+                case TWrite::Transient:
+                    LostSession(progress + S("订单：") + no, aPageErro, w);
                     return false; // no order of the window can go in now
                 case TWrite::Refused:
                     break;
@@ -419,12 +437,13 @@ int TAppHelper::ECPRefundOrderPull(int aPlatId, const QString &aMrchId, const QS
                 const QString &no = row->Forder_no;
                 const QString what = done + S("维权单：") + row->Frefund_no + S("（订单") + no + S("）");
                 const TRefusalKey key{TRefusalKind::Refund, aPlatId, aMrchId, aShopId, row->Frefund_no};
-                switch (SaveRefundOrder(*row, aPageErro)) {
+                switch (const TWrite w = SaveRefundOrder(*row, aPageErro)) {
                 case TWrite::Written:
                     FRefusals.Stored(key);
                     continue;
                 case TWrite::NoSession:
-                    LostSession(what, aPageErro);
+                case TWrite::Transient:
+                    LostSession(what, aPageErro, w);
                     return false; // no refund of the window can go in now
                 case TWrite::Refused:
                     break;

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 namespace vantora {
 
@@ -441,8 +442,20 @@ TWrite TAppHelper::PooledExec(const QString &aSql, QString &aErro, bool aUpsert)
 TWrite TAppHelper::Write(const TKvObject &aObj, const QString &aTable, const QString &aKeys, const QString &aFields,
                          int aFlag, bool aPooled, const TWriterTexts &aTexts, QString &aErro)
 {
+    // The statement is built with the widths of the connection it goes through.
+    IConnection *conn = &AppDM->FDConnection();
+    std::optional<TPooledModuleGuard> give;
+    if (aPooled) {
+        TDMObj *dm = nullptr;
+        if (!GetDMPoolObj(dm, aErro))
+            return TWrite::NoSession;
+        give.emplace(*FPooler, dm);
+        conn = dm->conn();
+        if (!AppDM->CheckAndConn(aErro, conn))
+            return TWrite::NoSession;
+    }
     QString erro;
-    const QString sql = TKvRttiHelper::GetAdpterSql(aObj, aTable, aKeys, aFields, aFlag, erro);
+    const QString sql = TKvRttiHelper::GetAdpterSql(aObj, aTable, aKeys, aFields, aFlag, erro, conn->Widths());
     if (sql.isEmpty()) {
         // The row itself cannot be written: it is refused here, the session goes on.
         aErro = aTexts.BuildPrefix + erro;
@@ -450,12 +463,15 @@ TWrite TAppHelper::Write(const TKvObject &aObj, const QString &aTable, const QSt
             Log(aErro, true);
         return TWrite::Refused;
     }
-    const TWrite w = aPooled ? PooledExec(sql, erro, true) : AppDM->SqlWriteUpsert(erro, sql);
+    const TWrite w = AppDM->SqlWriteUpsert(erro, sql, conn);
     switch (w) {
     case TWrite::Written:
         break;
     case TWrite::NoSession:
         aErro = erro; // the pool's or the connection's own text
+        break;
+    case TWrite::Transient:
+        aErro = aTexts.ExecPrefix + erro; // not a refusal: logged by whoever ends or repeats the work
         break;
     case TWrite::Refused:
         aErro = aTexts.ExecPrefix + erro;
@@ -551,6 +567,7 @@ bool TAppHelper::WriteRows(const QString &aWord, TList &aList, QString &aErro, T
         case TWrite::Written:
             continue;
         case TWrite::NoSession:
+        case TWrite::Transient:
             aErro = erro; // no row can go in now
             return false;
         case TWrite::Refused:
@@ -632,8 +649,8 @@ bool TAppHelper::ECPShopInfo(int aPlatId, const QString &aMrchId, QString &aErro
     shop.Faccess_token.clear();
     shop.Frefresh_token.clear();
     QString erro;
-    const QString sql =
-        TKvRttiHelper::GetAdpterSql(shop, S("ecp_t_shop"), S("plat_id,mrch_id,shop_id"), QString(), 0, erro);
+    const QString sql = TKvRttiHelper::GetAdpterSql(shop, S("ecp_t_shop"), S("plat_id,mrch_id,shop_id"), QString(), 0,
+                                                    erro, AppDM->FDConnection().Widths());
     if (sql.isEmpty()) {
         aErro = S("更新店铺信息到数据库前，获取SQL失败：") + erro;
         return false;

@@ -239,6 +239,8 @@ private:
     TWrite SaveRefundOrder(const TOXARefundOrderDetail &aObj, QString &aErro);
     // Head, lines and payments of one order, stamped with SoftId, in one transaction, all or
     // nothing; the first failure ends it and says whether the order was refused or the session lost.
+    // A transaction the server gave up for the moment (a deadlock, a lock or query time-out) is run
+    // once more; Transient when that fails too.
     TWrite StoreOrder(TOXAOrder &aOrder, QString &aErro);
     // The hand-over of a stored order inside a pull: logged and shown when it fails, never fatal.
     void AutoHandOver(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aProgress,
@@ -248,8 +250,9 @@ private:
     // One more pull that refused aKey's row (or failed aOrderNo's details); at the bound aOrderNo
     // is kept apart and aWhat logged once, and true is returned.
     bool NoteRefusal(const TRefusalKey &aKey, const QString &aOrderNo, const QString &aErro, const QString &aWhat);
-    // aWhat could not be stored for want of a session: logged and shown as such.
-    void LostSession(const QString &aWhat, const QString &aErro);
+    // aWhat could not be stored for want of a session (or, aWhy Transient, for a time-out or a
+    // deadlock): logged and shown as such, not as a refusal.
+    void LostSession(const QString &aWhat, const QString &aErro, TWrite aWhy = TWrite::NoSession);
     // The standing note of the kept orders, raised as a hint of KeptOrdersHintType.
     void ShowKeptOrders(int aPlatId, const QString &aMrchId, const QString &aShopId);
     // Counts an owed hand-over that failed (next try later, support told once) or forgets it.

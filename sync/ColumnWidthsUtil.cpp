@@ -39,10 +39,29 @@ const TKvColumnWidths &TColumnWidths::Scripted()
     return widths;
 }
 
-QString TColumnWidths::Fit(const QString &aTable, const QString &aColumn, const QString &aText, const QString &aRow)
+const TKvColumnWidths &TColumnWidths::Unread()
 {
-    const std::shared_ptr<const TKvColumnWidths> installed = TKvRttiHelper::ColumnWidths();
-    const TKvColumnWidths::TWidth *w = installed ? installed->Find(aTable, aColumn) : nullptr;
+    static const TKvColumnWidths widths = [] {
+        TKvColumnWidths w;
+        const TKvColumnWidths &scripted = Scripted();
+        for (const QString &t : scripted.Tables())
+            for (auto c = scripted.Columns(t)->cbegin(); c != scripted.Columns(t)->cend(); ++c)
+                w.Set(t, c.key(), {c->Size, c->Wide, 0});
+        return w;
+    }();
+    return widths;
+}
+
+QString TColumnWidths::DatabaseOf(const IConnection &aConn)
+{
+    return aConn.Param(QStringLiteral("Server")) + QLatin1Char('|') + aConn.Param(QStringLiteral("User_Name")) +
+           QLatin1Char('|') + aConn.Param(QStringLiteral("Database"));
+}
+
+QString TColumnWidths::Fit(const TKvColumnWidths *aWidths, const QString &aTable, const QString &aColumn,
+                           const QString &aText, const QString &aRow)
+{
+    const TKvColumnWidths::TWidth *w = aWidths ? aWidths->Find(aTable, aColumn) : nullptr;
     if (!w)
         w = Scripted().Find(aTable, aColumn);
     bool cut = false;
@@ -73,7 +92,7 @@ bool TColumnWidths::Read(IConnection &aConn, TKvColumnWidths &aWidths, QString &
     {
         std::lock_guard<std::recursive_mutex> g(aConn.Lock());
         aConn.SetStatementTimeout(CatalogTimeout);
-        read = aConn.Query(CatalogSql(), cat, aErro);
+        read = aConn.Query(CatalogSql(), cat, aErro) == TAnswer::Done;
         aConn.SetStatementTimeout(0);
     }
     if (!read)
@@ -102,14 +121,24 @@ bool TColumnWidths::Read(IConnection &aConn, TKvColumnWidths &aWidths, QString &
 
 bool TColumnWidths::Load(IConnection &aConn, QString &aErro)
 {
+    const QString of = DatabaseOf(aConn);
     auto widths = std::make_shared<TKvColumnWidths>();
-    const bool read = Read(aConn, *widths, aErro);
-    if (!read) {
-        *widths = Scripted();
-        TkvLib::Log(QStringLiteral("[DM]读取数据库的列宽失败，按客户端的建表脚本：") + aErro, true);
+    if (Read(aConn, *widths, aErro)) {
+        aConn.SetWidths(std::move(widths), of, true);
+        TkvLib::Log(QStringLiteral("[DM]列宽已从数据库读取"), false, 9);
+        return true;
     }
-    TKvRttiHelper::SetColumnWidths(std::move(widths));
-    return read;
+    // A set read on this database before is still its widths; the scripted ones may not be.
+    if (aConn.WidthsRead() && aConn.WidthsOf() == of) {
+        TkvLib::Log(QStringLiteral("[DM]读取数据库的列宽失败，沿用此前从该数据库读到的列宽：") + aErro, true);
+        return false;
+    }
+    aConn.SetWidths(std::shared_ptr<const TKvColumnWidths>(std::shared_ptr<void>(), &Unread()), of, false);
+    TkvLib::Log(QStringLiteral("[DM]读取数据库的列宽失败，尚无读到的列宽：按客户端的建表脚本，文本按最多字节计，"
+                               "下次连接时重读：") +
+                    aErro,
+                true);
+    return false;
 }
 
 } // namespace vantora

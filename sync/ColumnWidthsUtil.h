@@ -6,8 +6,9 @@ namespace vantora {
 
 // The widths of the client's text columns (ecp_t_*) that the statement builder cuts texts to.
 // They come from the back office's catalog, so a column widened there is used as it is; a table
-// the catalog does not show (or a catalog that cannot be read) keeps the width of the client's
-// own table script.
+// the catalog does not show keeps the width of the client's own table script. Each connection
+// holds the set it read (IConnection::Widths); the builder and the cut take the set of the
+// connection the statement goes through.
 class TColumnWidths
 {
 public:
@@ -19,15 +20,22 @@ public:
     // aWidths (max columns have no width to keep to). False with the reason when a statement
     // cannot be read; the tables before it are in aWidths.
     static bool ParseScript(const QString &aSql, TKvColumnWidths &aWidths, QString &aErro);
-    // The catalog's widths over the scripted ones, read on aConn and installed for the builder.
-    // False (with the scripted widths installed) when the catalog cannot be read.
+    // The catalog's widths over the scripted ones, read on aConn and held by it. When the catalog
+    // cannot be read (its time-out, a schema lock, a link lost after the login): false, and aConn
+    // keeps the set it read before on the same database and login; with none, it holds the scripted
+    // widths with every code page unknown (texts counted high), and its next login reads again.
+    // The log says which set holds and why.
     static bool Load(IConnection &aConn, QString &aErro);
-    // The same without installing: aWidths gets the scripted widths with the catalog's over them.
+    // The same without holding: aWidths gets the scripted widths with the catalog's over them.
     static bool Read(IConnection &aConn, TKvColumnWidths &aWidths, QString &aErro);
-    // aText fitted to the column as the builder fits it (the installed widths, else the scripted);
+    // The scripted widths with every code page unknown: the stand-in for a catalog never read.
+    static const TKvColumnWidths &Unread();
+    // The database and login of aConn's parameters, as IConnection::WidthsOf names them.
+    static QString DatabaseOf(const IConnection &aConn);
+    // aText fitted to the column as the builder fits it with aWidths (null: the scripted widths);
     // a cut is logged with aRow, the row's key as the log should name it.
-    static QString Fit(const QString &aTable, const QString &aColumn, const QString &aText,
-                       const QString &aRow = QString());
+    static QString Fit(const TKvColumnWidths *aWidths, const QString &aTable, const QString &aColumn,
+                       const QString &aText, const QString &aRow = QString());
     // The catalog query: the client's text columns with their widths and code pages, in the
     // schema its unqualified names resolve to (the login's own, else dbo), the own schema's first.
     static QString CatalogSql();

@@ -149,7 +149,7 @@ bool TDM::SQLiteConn(QString &aResult, const QString &aDBFile, IConnection *aSql
 }
 
 bool TDM::SQLServerConn(QString &aResult, const QString &aHost, const QString &aUser, const QString &aPwd,
-                        const QString &aDatabase, IConnection *aConn, bool aInstallWidths)
+                        const QString &aDatabase, IConnection *aConn, bool aReadWidths)
 {
     IConnection &c = Conn(aConn);
     std::lock_guard<std::recursive_mutex> g(c.Lock());
@@ -174,8 +174,8 @@ bool TDM::SQLServerConn(QString &aResult, const QString &aHost, const QString &a
         }
         if (!optionsOrClose(*this, c, QStringLiteral("连接数据库失败："), secrets, aResult))
             return false;
-        QString unread; // logged; the client's own widths serve then
-        if (aInstallWidths)
+        QString unread; // logged; the set held before, or the counted-high one, serves then
+        if (aReadWidths)
             TColumnWidths::Load(c, unread);
         return true;
     } catch (const std::exception &e) {
@@ -190,7 +190,7 @@ bool TDM::SetConnFormatOptions(QString &aResult, IConnection *aConn)
     if (!isSqlServer(c))
         return true;
     QString erro;
-    if (c.Exec(QStringLiteral("set dateformat ymd"), erro))
+    if (c.Exec(QStringLiteral("set dateformat ymd"), erro) == TAnswer::Done)
         return true;
     aResult = tagged(erro, c, QStringLiteral("[执行]"));
     return false;
@@ -233,6 +233,10 @@ bool TDM::CheckConn(QString &aResult, IConnection *aConn)
     if (!optionsOrClose(*this, c, QStringLiteral("数据库重连失败："), secrets, aResult))
         return false;
     dmLog(QStringLiteral("[DM]数据库已重新连接"));
+    if (isSqlServer(c) && !c.WidthsRead() && !c.WidthsOf().isEmpty()) {
+        QString unread; // logged
+        TColumnWidths::Load(c, unread);
+    }
     return true;
 }
 
@@ -248,42 +252,38 @@ bool TDM::SqlExecUpsert(QString &aResult, const QString &aSql, IConnection *aSql
 
 TWrite TDM::SqlWrite(QString &aResult, const QString &aSql, IConnection *aSqlConn)
 {
-    bool keyTaken = false;
-    return Exec(Conn(aSqlConn), aSql, aResult, keyTaken);
+    return AsWrite(Exec(Conn(aSqlConn), aSql, aResult));
 }
 
 TWrite TDM::SqlWriteUpsert(QString &aResult, const QString &aSql, IConnection *aSqlConn)
 {
     IConnection &c = Conn(aSqlConn);
     std::lock_guard<std::recursive_mutex> g(c.Lock());
-    bool keyTaken = false;
-    const TWrite first = Exec(c, aSql, aResult, keyTaken);
-    if (!keyTaken)
-        return first;
+    const TAnswer first = Exec(c, aSql, aResult);
+    if (first != TAnswer::DuplicateKey)
+        return AsWrite(first);
     // Nothing locks between the check and the insert: another session's row came in between.
     // Run again, the check now finds it and the statement takes its update.
     dmLog(QStringLiteral("[DM]主键已被其他会话写入，改为更新：") + aResult);
     aResult.clear();
-    return Exec(c, aSql, aResult, keyTaken);
+    return AsWrite(Exec(c, aSql, aResult));
 }
 
-TWrite TDM::Exec(IConnection &c, const QString &aSql, QString &aResult, bool &aKeyTaken)
+TAnswer TDM::Exec(IConnection &c, const QString &aSql, QString &aResult)
 {
     std::lock_guard<std::recursive_mutex> g(c.Lock());
-    aKeyTaken = false;
     if (!CheckConn(aResult, &c))
-        return TWrite::NoSession;
+        return TAnswer::NoSession;
     QString erro;
-    c.SetLastFailure(IConnection::TFailure::Refused);
-    if (c.Exec(aSql, erro)) {
+    const TAnswer a = c.Exec(aSql, erro);
+    if (a == TAnswer::Done) {
         if (SqlLogSwitch)
             dmLog(QStringLiteral("[DM]SqlExec：") + aSql);
-        return TWrite::Written;
+        return a;
     }
-    aKeyTaken = c.LastFailure() == IConnection::TFailure::DuplicateKey;
     dmLog(QStringLiteral("[DM]SqlExec ERRO：") + erro + QStringLiteral("\r\n") + aSql);
     aResult = tagged(erro, c, QStringLiteral("[执行]"));
-    return IConnection::WriteOf(c.LastFailure());
+    return a;
 }
 
 bool TDM::SqlOpen(QString &aResult, TKvMemTable &aQry, const QString &aSql, IConnection *aSqlConn)
@@ -293,7 +293,7 @@ bool TDM::SqlOpen(QString &aResult, TKvMemTable &aQry, const QString &aSql, ICon
     if (!CheckConn(aResult, &c))
         return false;
     QString erro;
-    if (c.Query(aSql, aQry, erro)) {
+    if (c.Query(aSql, aQry, erro) == TAnswer::Done) {
         if (SqlLogSwitch)
             dmLog(QStringLiteral("[DM]SqlOpen：") + aSql);
         return true;

@@ -47,10 +47,12 @@ public:
 
     // aReadOnly: the file is only read (the upgrade's script files).
     bool SQLiteConn(QString &aResult, const QString &aDBFile, IConnection *aSqlConn = nullptr, bool aReadOnly = false);
-    // aInstallWidths false (a trial of other settings): the running client's column widths stay.
+    // The connection reads its column widths from the database's catalog (TColumnWidths::Load);
+    // aReadWidths false (a trial of other settings, closed again at once): it reads none.
     bool SQLServerConn(QString &aResult, const QString &aHost, const QString &aUser, const QString &aPwd,
-                       const QString &aDatabase, IConnection *aConn = nullptr, bool aInstallWidths = true);
-    // A closed connection, or one whose link was found dead, is opened again with its values.
+                       const QString &aDatabase, IConnection *aConn = nullptr, bool aReadWidths = true);
+    // A closed connection, or one whose link was found dead, is opened again with its values; one
+    // whose catalog could not be read at its last login reads it again.
     bool CheckConn(QString &aResult, IConnection *aConn = nullptr);
     // Session options of every new SQL Server login, so that the client's date literals
     // ('yyyy-MM-dd hh:mm:ss') mean the same whatever the login's language. Other connections need none.
@@ -62,7 +64,8 @@ public:
     // server's 2627 or 2601), it runs once more and takes the update (or leaves the row it found).
     bool SqlExecUpsert(QString &aResult, const QString &aSql, IConnection *aSqlConn = nullptr);
     // The same two, saying what became of the statement: a connection that cannot be opened is
-    // no session.
+    // no session. A statement the server gave up for the moment (TWrite::Transient) is not run again
+    // here: inside a transaction the whole transaction must be.
     TWrite SqlWrite(QString &aResult, const QString &aSql, IConnection *aSqlConn = nullptr);
     TWrite SqlWriteUpsert(QString &aResult, const QString &aSql, IConnection *aSqlConn = nullptr);
     bool SqlOpen(QString &aResult, TKvMemTable &aQry, const QString &aSql, IConnection *aSqlConn = nullptr);
@@ -81,8 +84,8 @@ protected:
     static bool TestConnected(IConnection &aConn, bool &aUp, QString &aResult);
 
 private:
-    // SqlExec on c; aKeyTaken: the statement was refused for a duplicate key.
-    TWrite Exec(IConnection &c, const QString &aSql, QString &aResult, bool &aKeyTaken);
+    // SqlExec on c, answering as the connection did.
+    TAnswer Exec(IConnection &c, const QString &aSql, QString &aResult);
 
     std::unique_ptr<IConnection> FMain;
     std::unique_ptr<IConnection> FSqlite;

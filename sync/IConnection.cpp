@@ -1,5 +1,7 @@
 #include "sync/IConnection.h"
 
+#include "foundation/KvRTTIHelperUtil.h"
+
 namespace vantora {
 
 void IConnection::ClearParams()
@@ -33,25 +35,49 @@ int IConnection::StatementTimeout() const
     return ok && v > 0 ? v : 0;
 }
 
-bool IConnection::StartTransaction(QString &aErro)
+TAnswer IConnection::StartTransaction(QString &aErro)
 {
-    FLastFailure = TFailure::Refused;
-    FInTransaction = DoStartTransaction(aErro);
-    return FInTransaction;
+    const TAnswer a = DoStartTransaction(aErro);
+    FInTransaction = a == TAnswer::Done;
+    return a;
 }
 
-bool IConnection::Commit(QString &aErro)
+TAnswer IConnection::Commit(QString &aErro)
 {
-    FLastFailure = TFailure::Refused;
     FInTransaction = false;
     return DoCommit(aErro);
 }
 
-bool IConnection::Rollback(QString &aErro)
+TAnswer IConnection::Rollback(QString &aErro)
 {
-    FLastFailure = TFailure::Refused;
     FInTransaction = false;
     return DoRollback(aErro);
+}
+
+std::shared_ptr<const TKvColumnWidths> IConnection::Widths() const
+{
+    std::lock_guard<std::mutex> g(FWidthsLock);
+    return FWidths;
+}
+
+void IConnection::SetWidths(std::shared_ptr<const TKvColumnWidths> aWidths, const QString &aOf, bool aRead)
+{
+    std::lock_guard<std::mutex> g(FWidthsLock);
+    FWidths = std::move(aWidths);
+    FWidthsOf = aOf;
+    FWidthsRead = aRead;
+}
+
+QString IConnection::WidthsOf() const
+{
+    std::lock_guard<std::mutex> g(FWidthsLock);
+    return FWidthsOf;
+}
+
+bool IConnection::WidthsRead() const
+{
+    std::lock_guard<std::mutex> g(FWidthsLock);
+    return FWidthsRead;
 }
 
 } // namespace vantora

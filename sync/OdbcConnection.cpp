@@ -312,14 +312,23 @@ bool fetch(const Stmt &st, SQLULEN aTimeout, const QString &aSql, TKvMemTable &a
     return true;
 }
 
-// The calls that need the link: true, with the text, when it is closed.
-bool closed(IConnection &aConn, const void *aDbc, QString &aErro)
+// The calls that need the link: true, with the text, when it is closed (no session).
+bool closed(const void *aDbc, QString &aErro)
 {
     if (aDbc)
         return false;
     aErro = QStringLiteral("[ODBC]connection is closed");
-    aConn.SetLastFailure(IConnection::TFailure::NoSession);
     return true;
+}
+
+// The server gave the statement up for the moment, not for its data: a deadlock victim, a lock
+// or query time-out.
+bool transient(const QString &aStates, const QList<int> &aNatives)
+{
+    for (const QString &st : aStates.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        if (st == QLatin1String("40001") || st == QLatin1String("HYT00"))
+            return true;
+    return aNatives.contains(1205) || aNatives.contains(1222);
 }
 
 // ---- why a login failed, in the user's words ----
@@ -415,23 +424,25 @@ bool OdbcConnection::Connected()
     return true;
 }
 
-IConnection::TFailure OdbcConnection::FailureOf(const QString &aStates, const QList<int> &aNatives)
+TAnswer OdbcConnection::FailureOf(const QString &aStates, const QList<int> &aNatives)
 {
     if (linkLost(aStates))
-        return TFailure::NoSession;
+        return TAnswer::NoSession;
+    if (transient(aStates, aNatives))
+        return TAnswer::Transient;
     if (aNatives.contains(2627) || aNatives.contains(2601))
-        return TFailure::DuplicateKey;
-    return TFailure::Refused;
+        return TAnswer::DuplicateKey;
+    return TAnswer::Refused;
 }
 
-void OdbcConnection::Failed(const QString &aStates, const QList<int> &aNatives)
+TAnswer OdbcConnection::Failed(const QString &aStates, const QList<int> &aNatives)
 {
-    const TFailure failure = FailureOf(aStates, aNatives);
-    SetLastFailure(failure);
-    if (FDbc && failure == TFailure::NoSession) {
+    const TAnswer failure = FailureOf(aStates, aNatives);
+    if (FDbc && failure == TAnswer::NoSession) {
         QString ignored;
         Close(ignored);
     }
+    return failure;
 }
 
 void OdbcConnection::ParamsChanging()
@@ -542,7 +553,7 @@ bool OdbcConnection::Close(QString &aErro)
 }
 
 template<class F>
-bool OdbcConnection::OnStatement(F &&aRun)
+TAnswer OdbcConnection::OnStatement(F &&aRun)
 {
     QString states;
     QList<int> natives;
@@ -554,15 +565,13 @@ bool OdbcConnection::OnStatement(F &&aRun)
         states = st.States;
         natives = st.Natives;
     }
-    if (!done)
-        Failed(states, natives);
-    return done;
+    return done ? TAnswer::Done : Failed(states, natives);
 }
 
-bool OdbcConnection::Exec(const QString &aSql, QString &aErro)
+TAnswer OdbcConnection::Exec(const QString &aSql, QString &aErro)
 {
-    if (closed(*this, FDbc, aErro))
-        return false;
+    if (closed(FDbc, aErro))
+        return TAnswer::NoSession;
     return OnStatement([&](const Stmt &st) {
         if (const SQLULEN t = SQLULEN(StatementTimeout()))
             SQLSetStmtAttr(st.H(), SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(t), 0);
@@ -575,63 +584,63 @@ bool OdbcConnection::Exec(const QString &aSql, QString &aErro)
     });
 }
 
-bool OdbcConnection::Query(const QString &aSql, TKvMemTable &aData, QString &aErro)
+TAnswer OdbcConnection::Query(const QString &aSql, TKvMemTable &aData, QString &aErro)
 {
-    if (closed(*this, FDbc, aErro))
-        return false;
+    if (closed(FDbc, aErro))
+        return TAnswer::NoSession;
     return OnStatement([&](const Stmt &st) { return fetch(st, SQLULEN(StatementTimeout()), aSql, aData, aErro); });
 }
 
-bool OdbcConnection::SetAutoCommit(bool aOn, QString &aErro)
+TAnswer OdbcConnection::SetAutoCommit(bool aOn, QString &aErro)
 {
-    if (closed(*this, FDbc, aErro))
-        return false;
+    if (closed(FDbc, aErro))
+        return TAnswer::NoSession;
     const SQLRETURN rc =
         SQLSetConnectAttrW(FDbc, SQL_ATTR_AUTOCOMMIT,
                            reinterpret_cast<SQLPOINTER>(aOn ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER);
     if (SQL_SUCCEEDED(rc))
-        return true;
+        return TAnswer::Done;
     QString states;
     QList<int> natives;
     aErro = diagnostics(SQL_HANDLE_DBC, FDbc, &states, &natives);
-    Failed(states, natives);
-    return false;
+    return Failed(states, natives);
 }
 
-bool OdbcConnection::EndTransaction(bool aCommit, QString &aErro)
+TAnswer OdbcConnection::EndTransaction(bool aCommit, QString &aErro)
 {
-    if (closed(*this, FDbc, aErro))
-        return false;
+    if (closed(FDbc, aErro))
+        return TAnswer::NoSession;
     QString states;
     QList<int> natives;
-    bool done = SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, FDbc, aCommit ? SQL_COMMIT : SQL_ROLLBACK));
-    if (!done)
+    TAnswer answer = TAnswer::Done;
+    if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, FDbc, aCommit ? SQL_COMMIT : SQL_ROLLBACK))) {
         aErro = diagnostics(SQL_HANDLE_DBC, FDbc, &states, &natives);
+        answer = states.isEmpty() ? TAnswer::Refused : Failed(states, natives);
+    }
     // Back to one transaction a statement, whatever the end gave: the link is reused afterwards.
     QString erro;
-    if (FDbc && !SetAutoCommit(true, erro) && done) {
+    if (const TAnswer on = FDbc ? SetAutoCommit(true, erro) : TAnswer::Done;
+        on != TAnswer::Done && answer == TAnswer::Done) {
         aErro = erro;
-        done = false;
+        answer = on;
     }
-    if (!done && !states.isEmpty())
-        Failed(states, natives);
-    return done;
+    return answer;
 }
 
-bool OdbcConnection::DoStartTransaction(QString &aErro)
+TAnswer OdbcConnection::DoStartTransaction(QString &aErro)
 {
     return SetAutoCommit(false, aErro);
 }
 
-bool OdbcConnection::DoCommit(QString &aErro)
+TAnswer OdbcConnection::DoCommit(QString &aErro)
 {
     return EndTransaction(true, aErro);
 }
 
-bool OdbcConnection::DoRollback(QString &aErro)
+TAnswer OdbcConnection::DoRollback(QString &aErro)
 {
     if (!FDbc)
-        return true; // the server undid it with the session
+        return TAnswer::Done; // the server undid it with the session
     return EndTransaction(false, aErro);
 }
 

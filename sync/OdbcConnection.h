@@ -29,30 +29,32 @@ public:
     // A named instance's port is looked up within the login time-out.
     bool Open(QString &aErro) override;
     bool Close(QString &aErro) override;
-    bool Exec(const QString &aSql, QString &aErro) override;
-    bool Query(const QString &aSql, TKvMemTable &aData, QString &aErro) override;
+    TAnswer Exec(const QString &aSql, QString &aErro) override;
+    TAnswer Query(const QString &aSql, TKvMemTable &aData, QString &aErro) override;
     QString ErrorPrefix() const override { return QStringLiteral("[FreeTDS][SQL Server]"); }
 
     // Why a call failed, from the SQLSTATEs (blank-separated) and the server's message numbers of
-    // its diagnostics: a connection exception (class 08) or a timed-out link is no session; a key
-    // met twice (2627, 2601) a duplicate key; anything else the server answered is a refusal
-    // (a value too long, 8152 and 2628; a failed conversion, 245 and 8115; a constraint, ...).
-    static TFailure FailureOf(const QString &aStates, const QList<int> &aNatives);
+    // its diagnostics: a connection exception (class 08) or a timed-out link is no session; a
+    // deadlock victim (40001, 1205), a lock time-out (1222) or a query time-out (HYT00) is
+    // transient; a key met twice (2627, 2601) a duplicate key; anything else the server answered
+    // is a refusal (a value too long, 8152 and 2628; a failed conversion, 245 and 8115; a
+    // constraint, ...).
+    static TAnswer FailureOf(const QString &aStates, const QList<int> &aNatives);
 
 protected:
     void ParamsChanging() override;
-    bool DoStartTransaction(QString &aErro) override;
-    bool DoCommit(QString &aErro) override;
-    bool DoRollback(QString &aErro) override;
+    TAnswer DoStartTransaction(QString &aErro) override;
+    TAnswer DoCommit(QString &aErro) override;
+    TAnswer DoRollback(QString &aErro) override;
 
 private:
-    // After a failed call: its failure noted, and a lost link closes the connection.
-    void Failed(const QString &aStates, const QList<int> &aNatives);
+    // After a failed call: why, and a lost link closes the connection.
+    TAnswer Failed(const QString &aStates, const QList<int> &aNatives);
     // One statement on the link, aRun(statement) giving whether it went through.
     template<class F>
-    bool OnStatement(F &&aRun);
-    bool SetAutoCommit(bool aOn, QString &aErro);
-    bool EndTransaction(bool aCommit, QString &aErro);
+    TAnswer OnStatement(F &&aRun);
+    TAnswer SetAutoCommit(bool aOn, QString &aErro);
+    TAnswer EndTransaction(bool aCommit, QString &aErro);
 
     QString FDriver;
     void *FEnv = nullptr;

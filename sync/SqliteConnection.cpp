@@ -262,24 +262,22 @@ bool SqliteConnection::Close(QString &aErro)
     return ok;
 }
 
-bool SqliteConnection::Exec(const QString &aSql, QString &aErro)
+TAnswer SqliteConnection::Exec(const QString &aSql, QString &aErro)
 {
     if (!FDb) {
         aErro = ErrorPrefix() + QStringLiteral("connection is closed");
-        SetLastFailure(TFailure::NoSession);
-        return false;
+        return TAnswer::NoSession;
     }
-    return run(FDb, aSql, nullptr, ErrorPrefix(), aErro);
+    return run(FDb, aSql, nullptr, ErrorPrefix(), aErro) ? TAnswer::Done : TAnswer::Refused;
 }
 
-bool SqliteConnection::Query(const QString &aSql, TKvMemTable &aData, QString &aErro)
+TAnswer SqliteConnection::Query(const QString &aSql, TKvMemTable &aData, QString &aErro)
 {
     if (!FDb) {
         aErro = ErrorPrefix() + QStringLiteral("connection is closed");
-        SetLastFailure(TFailure::NoSession);
-        return false;
+        return TAnswer::NoSession;
     }
-    return run(FDb, aSql, &aData, ErrorPrefix(), aErro);
+    return run(FDb, aSql, &aData, ErrorPrefix(), aErro) ? TAnswer::Done : TAnswer::Refused;
 }
 
 bool SqliteConnection::RunPrepared(sqlite3_stmt *aStmt, TKvMemTable *aData, QString &aErro)
@@ -294,20 +292,20 @@ bool SqliteConnection::RunPrepared(sqlite3_stmt *aStmt, TKvMemTable *aData, QStr
     return ok;
 }
 
-bool SqliteConnection::DoStartTransaction(QString &aErro)
+TAnswer SqliteConnection::DoStartTransaction(QString &aErro)
 {
     return Exec(QStringLiteral("begin"), aErro);
 }
 
-bool SqliteConnection::DoCommit(QString &aErro)
+TAnswer SqliteConnection::DoCommit(QString &aErro)
 {
     return Exec(QStringLiteral("commit"), aErro);
 }
 
-bool SqliteConnection::DoRollback(QString &aErro)
+TAnswer SqliteConnection::DoRollback(QString &aErro)
 {
     if (!FDb || sqlite3_get_autocommit(FDb))
-        return true; // closed, or no transaction open: nothing to undo
+        return TAnswer::Done; // closed, or no transaction open: nothing to undo
     return Exec(QStringLiteral("rollback"), aErro);
 }
 

@@ -22,8 +22,9 @@ public:
     bool Connected() override { return FDb != nullptr; }
     bool Open(QString &aErro) override;
     bool Close(QString &aErro) override;
-    bool Exec(const QString &aSql, QString &aErro) override;
-    bool Query(const QString &aSql, TKvMemTable &aData, QString &aErro) override;
+    // A failure of an open file is a refusal: there is no server to lose.
+    TAnswer Exec(const QString &aSql, QString &aErro) override;
+    TAnswer Query(const QString &aSql, TKvMemTable &aData, QString &aErro) override;
     QString ErrorPrefix() const override { return QStringLiteral("[SQLite]"); }
 
     // The open handle (null when closed), for callers that add functions of their own.
@@ -34,9 +35,9 @@ public:
 
 protected:
     void ParamsChanging() override;
-    bool DoStartTransaction(QString &aErro) override;
-    bool DoCommit(QString &aErro) override;
-    bool DoRollback(QString &aErro) override;
+    TAnswer DoStartTransaction(QString &aErro) override;
+    TAnswer DoCommit(QString &aErro) override;
+    TAnswer DoRollback(QString &aErro) override;
 
 private:
     sqlite3 *FDb = nullptr;

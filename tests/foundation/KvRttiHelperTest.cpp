@@ -184,16 +184,6 @@ TEST(KvRttiHelper, PropertyLines)
 
 namespace {
 
-// Installs column widths for one test and takes them away again.
-struct TWidthsInstalled
-{
-    explicit TWidthsInstalled(const TKvColumnWidths &aWidths)
-    {
-        TKvRttiHelper::SetColumnWidths(std::make_shared<TKvColumnWidths>(aWidths));
-    }
-    ~TWidthsInstalled() { TKvRttiHelper::SetColumnWidths(nullptr); }
-};
-
 const QString kRoad = QStringLiteral("路");             // two bytes of GBK
 const QString kFace = QString::fromUcs4(U"\U0001F600"); // no GBK form: "??"
 
@@ -226,37 +216,36 @@ TEST(KvRttiHelper, TextsAreCutToTheColumnsBytesAtWholeCharacters)
         << "nvarchar counts characters";
 }
 
-TEST(KvRttiHelper, TheBuilderCutsTextsToTheInstalledWidths)
+TEST(KvRttiHelper, TheBuilderCutsTextsToTheWidthsItIsGiven)
 {
-    TKvColumnWidths widths;
-    widths.Set(QStringLiteral("T_Order"), QStringLiteral("BUYER"), {4, false});
-    widths.Set(QStringLiteral("t_order"), QStringLiteral("soft_id"), {1, false});
-    const TWidthsInstalled installed(widths);
+    auto widths = std::make_shared<TKvColumnWidths>();
+    widths->Set(QStringLiteral("T_Order"), QStringLiteral("BUYER"), {4, false});
+    widths->Set(QStringLiteral("t_order"), QStringLiteral("soft_id"), {1, false});
     TRow o;
     o.buyer = kRoad.repeated(3);
     QString res;
     const QString sql = TKvRttiHelper::GetAdpterSql(o, QStringLiteral("dbo.t_order"), QStringLiteral("soft_id,plat_id"),
-                                                    QString(), 0, res);
+                                                    QString(), 0, res, widths);
     EXPECT_TRUE(sql.contains(QStringLiteral("buyer='") + kRoad.repeated(2) + QLatin1Char('\'')));
     EXPECT_FALSE(sql.contains(kRoad.repeated(3)));
     // The key is cut the same in the condition and in the row.
     EXPECT_EQ(sql.count(QStringLiteral("soft_id='S'")), 2) << sql.toStdString();
     EXPECT_TRUE(sql.contains(QStringLiteral("'S',16)")));
-    EXPECT_TRUE(TKvRttiHelper::GetAdpterSql(o, QStringLiteral("other"), QStringLiteral("plat_id"), QString(), 0, res)
-                    .contains(kRoad.repeated(3)))
+    EXPECT_TRUE(
+        TKvRttiHelper::GetAdpterSql(o, QStringLiteral("other"), QStringLiteral("plat_id"), QString(), 0, res, widths)
+            .contains(kRoad.repeated(3)))
         << "a table without widths is written as it is";
 }
 
 TEST(KvRttiHelper, TheBuilderCountsTextsInTheColumnsCodePage)
 {
-    TKvColumnWidths widths;
-    widths.Set(QStringLiteral("t_order"), QStringLiteral("buyer"), {200, false, 65001});
-    const TWidthsInstalled installed(widths);
+    auto widths = std::make_shared<TKvColumnWidths>();
+    widths->Set(QStringLiteral("t_order"), QStringLiteral("buyer"), {200, false, 65001});
     TRow o;
     o.buyer = kRoad.repeated(70); // 140 bytes of GBK, 210 of UTF-8
     QString res;
     const QString sql =
-        TKvRttiHelper::GetAdpterSql(o, QStringLiteral("t_order"), QStringLiteral("soft_id"), QString(), 0, res);
+        TKvRttiHelper::GetAdpterSql(o, QStringLiteral("t_order"), QStringLiteral("soft_id"), QString(), 0, res, widths);
     EXPECT_TRUE(sql.contains(QLatin1Char('\'') + kRoad.repeated(66) + QLatin1Char('\''))) << sql.toStdString();
 }
 
@@ -275,7 +264,7 @@ TEST(KvRttiHelper, ANulNeverReachesTheStatement)
 }
 
 // A pull builds the same few statements row after row: each call still follows its own table,
-// keys, field list and the widths installed at that moment, however the calls interleave.
+// keys, field list and the widths it is given, however the calls interleave.
 TEST(KvRttiHelper, EachStatementFollowsItsOwnArgumentsCallAfterCall)
 {
     struct TCase
@@ -311,17 +300,19 @@ TEST(KvRttiHelper, EachStatementFollowsItsOwnArgumentsCallAfterCall)
             EXPECT_EQ(res, c.Result) << c.Table.toStdString() << " " << c.Keys.toStdString();
         }
     o.b = QStringLiteral("xyz");
-    const auto valuesOfT = [&] {
+    const auto valuesOfT = [&](const std::shared_ptr<const TKvColumnWidths> &aWidths) {
         QString res;
-        const QString sql = TKvRttiHelper::GetAdpterSql(o, QStringLiteral("T"), QStringLiteral("k"), QString(), 0, res);
+        const QString sql =
+            TKvRttiHelper::GetAdpterSql(o, QStringLiteral("T"), QStringLiteral("k"), QString(), 0, res, aWidths);
         return sql.mid(sql.lastIndexOf(QLatin1String("values(")));
     };
-    EXPECT_EQ(valuesOfT(), QStringLiteral("values(1,2,'xyz')"));
-    {
-        TKvColumnWidths widths;
-        widths.Set(QStringLiteral("T"), QStringLiteral("b"), {2, false});
-        const TWidthsInstalled installed(widths);
-        EXPECT_EQ(valuesOfT(), QStringLiteral("values(1,2,'xy')"));
-    }
-    EXPECT_EQ(valuesOfT(), QStringLiteral("values(1,2,'xyz')")) << "the widths taken away again";
+    EXPECT_EQ(valuesOfT(nullptr), QStringLiteral("values(1,2,'xyz')"));
+    auto widths = std::make_shared<TKvColumnWidths>();
+    widths->Set(QStringLiteral("T"), QStringLiteral("b"), {2, false});
+    EXPECT_EQ(valuesOfT(widths), QStringLiteral("values(1,2,'xy')"));
+    EXPECT_EQ(valuesOfT(nullptr), QStringLiteral("values(1,2,'xyz')")) << "without widths again";
+    auto wider = std::make_shared<TKvColumnWidths>();
+    wider->Set(QStringLiteral("T"), QStringLiteral("b"), {3, false});
+    EXPECT_EQ(valuesOfT(wider), QStringLiteral("values(1,2,'xyz')")) << "another connection's set";
+    EXPECT_EQ(valuesOfT(widths), QStringLiteral("values(1,2,'xy')"));
 }

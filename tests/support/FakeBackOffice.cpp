@@ -1007,8 +1007,8 @@ public:
 
     bool Close(QString &aErro) override { return CloseInner(aErro); }
 
-    bool Exec(const QString &aSql, QString &aErro) override { return Run(aSql, nullptr, aErro); }
-    bool Query(const QString &aSql, vantora::TKvMemTable &aData, QString &aErro) override
+    vantora::TAnswer Exec(const QString &aSql, QString &aErro) override { return Run(aSql, nullptr, aErro); }
+    vantora::TAnswer Query(const QString &aSql, vantora::TKvMemTable &aData, QString &aErro) override
     {
         return Run(aSql, &aData, aErro);
     }
@@ -1017,14 +1017,14 @@ public:
 protected:
     // The statement hook sees the start and the commit ("begin transaction", "commit
     // transaction") but Batches() does not list them; a dropped session undoes an open transaction.
-    bool DoStartTransaction(QString &aErro) override { return EndOrStart("begin transaction", aErro); }
-    bool DoCommit(QString &aErro) override { return EndOrStart("commit transaction", aErro); }
-    bool DoRollback(QString &aErro) override
+    vantora::TAnswer DoStartTransaction(QString &aErro) override { return EndOrStart("begin transaction", aErro); }
+    vantora::TAnswer DoCommit(QString &aErro) override { return EndOrStart("commit transaction", aErro); }
+    vantora::TAnswer DoRollback(QString &aErro) override
     {
-        const bool ok = FInner.Rollback(aErro);
-        if (!ok)
+        const vantora::TAnswer a = FInner.Rollback(aErro);
+        if (a != vantora::TAnswer::Done)
             aErro.replace(FInner.ErrorPrefix(), kPrefix);
-        return ok;
+        return a;
     }
     void ParamsChanging() override
     {
@@ -1033,7 +1033,7 @@ protected:
     }
 
 private:
-    bool EndOrStart(const char *aWhat, QString &aErro)
+    vantora::TAnswer EndOrStart(const char *aWhat, QString &aErro)
     {
         FakeBackOffice::TStatementHook hook;
         {
@@ -1042,36 +1042,34 @@ private:
         }
         if (!Connected()) {
             aErro = kPrefix + QStringLiteral("connection is closed");
-            SetLastFailure(TFailure::NoSession);
-            return false;
+            return vantora::TAnswer::NoSession;
         }
         const TFault fault = hook ? hook(QString::fromLatin1(aWhat)) : TFault::None;
-        if (FailedUnrun(fault, aErro))
-            return false;
+        if (const vantora::TAnswer unrun = FailedUnrun(fault, aErro); unrun != vantora::TAnswer::Done)
+            return unrun;
         const bool start = aWhat[0] == 'b';
-        bool ok = start ? FInner.StartTransaction(aErro) : FInner.Commit(aErro);
-        if (!ok)
+        const vantora::TAnswer a = start ? FInner.StartTransaction(aErro) : FInner.Commit(aErro);
+        if (a != vantora::TAnswer::Done)
             aErro.replace(FInner.ErrorPrefix(), kPrefix);
-        if (ok && fault == TFault::ReplyLost) {
+        if (a == vantora::TAnswer::Done && fault == TFault::ReplyLost) {
             // The session is gone with the reply: what it had not committed is undone.
             QString ignored;
             CloseInner(ignored);
             aErro = kPrefix + QStringLiteral("Communication link failure after the batch ran (injected)");
-            SetLastFailure(TFailure::NoSession);
-            return false;
+            return vantora::TAnswer::NoSession;
         }
-        return ok;
+        return a;
     }
 
-    // The faults that fail a call before it runs, each with the server's text and its kind.
-    bool FailedUnrun(TFault aFault, QString &aErro)
+    // The faults that fail a call before it runs, each with the server's text and its kind; Done
+    // for the others.
+    vantora::TAnswer FailedUnrun(TFault aFault, QString &aErro)
     {
         switch (aFault) {
         case TFault::Refused: {
             std::lock_guard<std::mutex> g(FState->Lock);
             aErro = kPrefix + FakeBackOffice::RefusalText(FState->RefusalNative);
-            SetLastFailure(TFailure::Refused);
-            return true;
+            return vantora::TAnswer::Refused;
         }
         case TFault::LinkLost: {
             // The session ends with the link: what it had not committed is undone.
@@ -1081,20 +1079,34 @@ private:
         }
         case TFault::Dead:
             aErro = kPrefix + QStringLiteral("Communication link failure (injected)");
-            SetLastFailure(TFailure::NoSession);
-            return true;
+            return vantora::TAnswer::NoSession;
         case TFault::KeyTaken:
-            SetLastFailure(TFailure::DuplicateKey);
             aErro =
                 kPrefix + QStringLiteral("Violation of PRIMARY KEY constraint 'PK_injected'. Cannot insert duplicate "
                                          "key in object 'dbo.injected'. (injected)");
-            return true;
+            return vantora::TAnswer::DuplicateKey;
+        case TFault::Deadlock: {
+            // The victim's transaction is undone by the server; its session goes on.
+            QString ignored;
+            FInner.Rollback(ignored);
+            aErro =
+                kPrefix + QStringLiteral("Transaction (Process ID 57) was deadlocked on lock resources with another "
+                                         "process and has been chosen as the deadlock victim. Rerun the "
+                                         "transaction. (injected)");
+            return vantora::TAnswer::Transient;
+        }
+        case TFault::LockTimeout:
+            aErro = kPrefix + QStringLiteral("Lock request time out period exceeded. (injected)");
+            return vantora::TAnswer::Transient;
+        case TFault::QueryTimeout:
+            aErro = kPrefix + QStringLiteral("Query timeout expired (injected)");
+            return vantora::TAnswer::Transient;
         default:
-            return false;
+            return vantora::TAnswer::Done;
         }
     }
 
-    bool Run(const QString &aSql, vantora::TKvMemTable *aData, QString &aErro)
+    vantora::TAnswer Run(const QString &aSql, vantora::TKvMemTable *aData, QString &aErro)
     {
         FakeBackOffice::TStatementHook hook;
         QString collation;
@@ -1109,12 +1121,11 @@ private:
         }
         if (!Connected()) {
             aErro = kPrefix + QStringLiteral("connection is closed");
-            SetLastFailure(TFailure::NoSession);
-            return false;
+            return vantora::TAnswer::NoSession;
         }
         const TFault fault = hook ? hook(aSql) : TFault::None;
-        if (FailedUnrun(fault, aErro))
-            return false;
+        if (const vantora::TAnswer unrun = FailedUnrun(fault, aErro); unrun != vantora::TAnswer::Done)
+            return unrun;
         if (FKeyRule)
             FKeyRule->Rule = keyRuleOf(collation);
         QString received;
@@ -1122,14 +1133,13 @@ private:
         const bool whole = Received(aSql, collation, received, aErro);
         looked.Count(); // the server's own reading of the batch
         if (!whole)
-            return false;
+            return vantora::TAnswer::Refused;
         if (fault == TFault::ReplyLost) {
             vantora::TKvMemTable ignored;
             QString ran;
             Execute(received, aData ? &ignored : nullptr, ran);
             aErro = kPrefix + QStringLiteral("Communication link failure after the batch ran (injected)");
-            SetLastFailure(TFailure::NoSession);
-            return false;
+            return vantora::TAnswer::NoSession;
         }
         return Execute(received, aData, aErro);
     }
@@ -1157,8 +1167,10 @@ private:
         return true;
     }
 
-    bool Execute(const QString &aSql, vantora::TKvMemTable *aData, QString &aErro)
+    // Done, else why the batch failed: a key met twice, a session dropped under it, or a refusal.
+    vantora::TAnswer Execute(const QString &aSql, vantora::TKvMemTable *aData, QString &aErro)
     {
+        FKeyMetTwice = false;
         bool ok = false;
         TOwnWork looked;
         int epoch;
@@ -1199,10 +1211,9 @@ private:
             QString ignored;
             CloseInner(ignored);
             aErro = kPrefix + QStringLiteral("Communication link failure");
-            SetLastFailure(TFailure::NoSession);
-            return false;
+            return vantora::TAnswer::NoSession;
         }
-        return ok;
+        return ok ? vantora::TAnswer::Done : FKeyMetTwice ? vantora::TAnswer::DuplicateKey : vantora::TAnswer::Refused;
     }
 
     // aShape: the batch's shape, whose translation is kept for the batches of the same shape.
@@ -1280,7 +1291,7 @@ private:
         const QString &sql = FShape ? filled : aSql;
         if (FPlan) {
             vantora::TKvMemTable plan;
-            if (!FInner.Query(QStringLiteral("explain query plan ") + sql, plan, aErro))
+            if (FInner.Query(QStringLiteral("explain query plan ") + sql, plan, aErro) != vantora::TAnswer::Done)
                 return false;
             for (int r = 0; r < plan.RecordCount(); ++r)
                 *FPlan << plan.Value(r, QStringLiteral("detail")).toString();
@@ -1288,7 +1299,7 @@ private:
                 *aData = std::move(plan);
             return true;
         }
-        const bool ok = aData ? FInner.Query(sql, *aData, aErro) : FInner.Exec(sql, aErro);
+        const bool ok = (aData ? FInner.Query(sql, *aData, aErro) : FInner.Exec(sql, aErro)) == vantora::TAnswer::Done;
         if (!ok)
             AsServerFailure(aErro);
         return ok;
@@ -1304,7 +1315,7 @@ private:
         const int code = sqlite3_extended_errcode(db);
         if (code != SQLITE_CONSTRAINT_PRIMARYKEY && code != SQLITE_CONSTRAINT_UNIQUE)
             return;
-        SetLastFailure(TFailure::DuplicateKey);
+        FKeyMetTwice = true;
         // SQLite says "UNIQUE constraint failed: t.a, t.b".
         const QString said = QString::fromUtf8(sqlite3_errmsg(db));
         QStringList columns = said.mid(said.indexOf(QLatin1String(": ")) + 2).split(QLatin1String(", "));
@@ -1420,6 +1431,7 @@ private:
     TKeyRule *FKeyRule = nullptr; // owned by FInner's handle
     TTranslationCache FCache;
     const TShapeOf *FShape = nullptr;    // the batch whose kept steps run, with its literals
+    bool FKeyMetTwice = false;           // the running batch failed on a key met twice
     QHash<QString, TPrepared> FPrepared; // by the kept statement's SQLite text
     sqlite3 *FPreparedOn = nullptr;
 
@@ -1431,7 +1443,7 @@ public:
         FPlan = &plan;
         vantora::TKvMemTable ignored;
         QString erro;
-        if (!Execute(aSql, &ignored, erro) && !erro.contains(QLatin1String("no result set")))
+        if (Execute(aSql, &ignored, erro) != vantora::TAnswer::Done && !erro.contains(QLatin1String("no result set")))
             ADD_FAILURE() << "no plan: " << erro.toStdString();
         FPlan = nullptr;
         return plan;
@@ -1473,7 +1485,7 @@ void FakeBackOffice::Seed(const QString &aSqliteSql)
 {
     vantora::SqliteConnection c;
     QString erro;
-    if (!openPlain(c, FState->File, erro) || !c.Exec(aSqliteSql, erro))
+    if (!openPlain(c, FState->File, erro) || c.Exec(aSqliteSql, erro) != vantora::TAnswer::Done)
         ADD_FAILURE() << "seeding the substitute back office failed: " << erro.toStdString();
 }
 
@@ -1482,7 +1494,7 @@ vantora::TKvMemTable FakeBackOffice::Rows(const QString &aSqliteSql)
     vantora::SqliteConnection c;
     vantora::TKvMemTable t;
     QString erro;
-    if (!openPlain(c, FState->File, erro) || !c.Query(aSqliteSql, t, erro))
+    if (!openPlain(c, FState->File, erro) || c.Query(aSqliteSql, t, erro) != vantora::TAnswer::Done)
         ADD_FAILURE() << "reading the substitute back office failed: " << erro.toStdString();
     return t;
 }
@@ -1599,9 +1611,11 @@ void FakeBackOffice::SetCollation(const QString &aCollation)
     vantora::SqliteConnection c;
     QString erro;
     bool ok = openPlain(c, FState->File, erro) &&
-              c.Exec(QStringLiteral("update fake_database set collation_name=%1").arg(sqliteQuoted(aCollation)), erro);
+              c.Exec(QStringLiteral("update fake_database set collation_name=%1").arg(sqliteQuoted(aCollation)),
+                     erro) == vantora::TAnswer::Done;
     vantora::TKvMemTable tables;
-    ok = ok && c.Query(QStringLiteral("select distinct table_name from fake_columns"), tables, erro);
+    ok = ok && c.Query(QStringLiteral("select distinct table_name from fake_columns"), tables, erro) ==
+                   vantora::TAnswer::Done;
     for (int r = 0; ok && r < tables.RecordCount(); ++r)
         ok = RefitTable(c.Handle(), tables.Value(r, 0).toString(), erro);
     if (!ok)

@@ -27,6 +27,12 @@ const char *FaultName(TFault aFault)
         return "dead";
     case TFault::KeyTaken:
         return "key taken";
+    case TFault::Deadlock:
+        return "deadlock";
+    case TFault::LockTimeout:
+        return "lock time-out";
+    case TFault::QueryTimeout:
+        return "query time-out";
     }
     return "?";
 }

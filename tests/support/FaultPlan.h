@@ -34,6 +34,10 @@ enum class TFault {
     ReplyLost, // a statement runs, then the connection drops before its reply
     Dead,      // after DieAfter: nothing reaches the other side any more
     KeyTaken,  // a statement fails unrun as SQL Server's 2627: another session inserted the key first
+    // The server gives a statement up for the moment, not for its data (a transient failure):
+    Deadlock,     // unrun, chosen as a deadlock victim (40001, 1205): the transaction is rolled back
+    LockTimeout,  // unrun, a lock not granted in time (HY000, 1222): the transaction goes on
+    QueryTimeout, // cancelled at the statement's time-out (HYT00): the transaction goes on
 };
 
 const char *FaultName(TFault aFault);

@@ -47,16 +47,18 @@ protected:
         o.Forder_no = aNo;
         return o;
     }
-    // Stored as the order writer stores a pulled order: "ok", else why not.
-    QString SaveOrderHead(const vantora::TOXAOrderInfo &aOrder)
+    // Stored as the order writer stores a pulled order, through aDM's main connection with its
+    // widths (null: the fixture's): "ok", else why not.
+    QString SaveOrderHead(const vantora::TOXAOrderInfo &aOrder, vantora::TAppDM *aDM = nullptr)
     {
+        vantora::TAppDM &through = aDM ? *aDM : dm;
         QString res;
         const QString sql = vantora::TKvRttiHelper::GetAdpterSql(
             aOrder, QStringLiteral("ecp_t_order"), QStringLiteral("soft_id,plat_id,mrch_id,shop_id,store_id,order_no"),
-            QString(), 0, res);
+            QString(), 0, res, through.FDConnection().Widths());
         if (sql.isEmpty())
             return res;
-        return dm.SqlExec(res, sql) ? QStringLiteral("ok") : res;
+        return through.SqlExec(res, sql) ? QStringLiteral("ok") : res;
     }
 
     static inline const QString M = QStringLiteral("M001");

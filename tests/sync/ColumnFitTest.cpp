@@ -19,19 +19,25 @@ const QString kFlag = QString::fromUcs4(U"\U0001F3F4\U000E0067\U000E0062\U000E00
 class ColumnFitTest : public AppDMFixture
 {
 protected:
-    ~ColumnFitTest() override { TKvRttiHelper::SetColumnWidths(nullptr); }
-
     QString Stored(const QString &aColumn, const QString &aNo)
     {
         const TKvMemTable t = Rows(QStringLiteral("select %1 from ecp_t_order where order_no='%2'").arg(aColumn, aNo));
         return t.RecordCount() == 1 ? t.Value(0, 0).toString() : QStringLiteral("<no row>");
     }
-    void Reconnect()
+    void Reconnect(vantora::TAppDM *aDM = nullptr)
     {
         QString res;
         ASSERT_TRUE(
-            dm.SQLServerConn(res, QStringLiteral("h"), QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("d")))
+            (aDM ? *aDM : dm)
+                .SQLServerConn(res, QStringLiteral("h"), QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("d")))
             << res.toStdString();
+    }
+    // The catalog cannot be read while aFails holds: its time-out, a schema lock, a link lost.
+    void CatalogFails(const bool &aFails, testsupport::TFault aFault = testsupport::TFault::QueryTimeout)
+    {
+        bo.SetStatementHook([&aFails, aFault](const QString &aSql) {
+            return aFails && aSql == TColumnWidths::CatalogSql() ? aFault : testsupport::TFault::None;
+        });
     }
 };
 
@@ -92,7 +98,7 @@ TEST_F(ColumnFitTest, AWidenedColumnIsUsedAsTheCatalogShowsIt)
     ASSERT_EQ(SaveOrderHead(o), QStringLiteral("ok"));
     EXPECT_EQ(Stored(QStringLiteral("receiver_addr"), QStringLiteral("O4")), kRoad.repeated(150));
 
-    // A catalog that cannot be read: the client's own table scripts.
+    // A catalog that cannot be read at a later login: the widths read before on that database.
     bo.SetStatementHook([](const QString &aSql) {
         return aSql.contains(QLatin1String("information_schema"), Qt::CaseInsensitive) ? testsupport::TFault::Refused
                                                                                        : testsupport::TFault::None;
@@ -100,7 +106,59 @@ TEST_F(ColumnFitTest, AWidenedColumnIsUsedAsTheCatalogShowsIt)
     Reconnect();
     o.Forder_no = QStringLiteral("O5");
     ASSERT_EQ(SaveOrderHead(o), QStringLiteral("ok"));
-    EXPECT_EQ(Stored(QStringLiteral("receiver_addr"), QStringLiteral("O5")), kRoad.repeated(100));
+    EXPECT_EQ(Stored(QStringLiteral("receiver_addr"), QStringLiteral("O5")), kRoad.repeated(150));
+}
+
+// The widths are the connection's own: a catalog read that fails at a later login (its time-out,
+// a schema lock, the link lost right after the login) keeps the set read before on that database.
+TEST_F(ColumnFitTest, AFailedCatalogReadAtALaterLoginKeepsTheWidthsReadBefore)
+{
+    bo.SetCollation(QStringLiteral("Latin1_General_100_CI_AS_SC_UTF8"));
+    Reconnect();
+    for (const testsupport::TFault fault :
+         {testsupport::TFault::QueryTimeout, testsupport::TFault::LockTimeout, testsupport::TFault::ReplyLost}) {
+        SCOPED_TRACE(testsupport::FaultName(fault));
+        testsupport::LogCapture log;
+        bool fails = true;
+        CatalogFails(fails, fault);
+        Reconnect();
+        TOXAOrderInfo o = OrderHead(QStringLiteral("P") + QString::fromLatin1(testsupport::FaultName(fault)));
+        o.Freceiver_addr = kRoad.repeated(150);
+        ASSERT_EQ(SaveOrderHead(o), QStringLiteral("ok"));
+        EXPECT_EQ(Stored(QStringLiteral("receiver_addr"), o.Forder_no), kRoad.repeated(66));
+        EXPECT_TRUE(log.Text().contains(QStringLiteral("读取数据库的列宽失败，沿用此前从该数据库读到的列宽")))
+            << log.Text().toStdString();
+        bo.SetStatementHook(nullptr);
+    }
+}
+
+// With no set read yet on the database, a failed catalog read counts every text high (the most
+// bytes a character takes on any collation the client knows), and the next login reads again.
+TEST_F(ColumnFitTest, WithNoWidthsReadYetTextsAreCountedHighUntilALoginReadsTheCatalog)
+{
+    bo.SetCollation(QStringLiteral("Latin1_General_100_CI_AS_SC_UTF8"));
+    Run(QStringLiteral("alter table ecp_t_order alter column receiver_addr varchar(400) null"));
+    bool fails = true;
+    CatalogFails(fails);
+    testsupport::LogCapture log;
+    TAppDM fresh(bo.NewConnection(), nullptr);
+    Reconnect(&fresh);
+    EXPECT_TRUE(log.Text().contains(QStringLiteral("读取数据库的列宽失败，尚无读到的列宽")))
+        << log.Text().toStdString();
+    TOXAOrderInfo o = OrderHead(QStringLiteral("Q1"));
+    o.Freceiver_addr = kRoad.repeated(100); // 300 bytes of UTF-8
+    ASSERT_EQ(SaveOrderHead(o, &fresh), QStringLiteral("ok"));
+    EXPECT_EQ(Stored(QStringLiteral("receiver_addr"), QStringLiteral("Q1")), kRoad.repeated(66))
+        << "the script's 200 bytes, three a character";
+
+    // The link drops; logging in again reads the catalog this time.
+    fails = false;
+    bo.DropConnections();
+    QString res;
+    ASSERT_TRUE(fresh.CheckConn(res)) << res.toStdString();
+    o.Forder_no = QStringLiteral("Q2");
+    ASSERT_EQ(SaveOrderHead(o, &fresh), QStringLiteral("ok"));
+    EXPECT_EQ(Stored(QStringLiteral("receiver_addr"), QStringLiteral("Q2")), kRoad.repeated(100));
 }
 
 TEST_F(ColumnFitTest, FacesAndFlagsAreCountedAsTheServerStoresThemInGbk)
@@ -167,9 +225,9 @@ TEST_F(ColumnFitTest, ATrialConnectionToAnotherDatabaseLeavesTheRunningClientsWi
     {
         const std::unique_ptr<IConnection> c = other.NewConnection();
         c->AddParam(QStringLiteral("DriverID"), QStringLiteral("MSSQL"));
-        ASSERT_TRUE(
-            c->Open(res) &&
-            c->Exec(QStringLiteral("alter table ecp_t_order alter column receiver_addr varchar(400) null"), res))
+        ASSERT_TRUE(c->Open(res) &&
+                    c->Exec(QStringLiteral("alter table ecp_t_order alter column receiver_addr varchar(400) null"),
+                            res) == TAnswer::Done)
             << res.toStdString();
     }
     const std::unique_ptr<IConnection> trial = other.NewConnection();

@@ -40,7 +40,7 @@ void WriteScripts(const testsupport::TempProgramDir &aDir, const QString &aName,
                    .arg(s.Order)
                    .arg(SqlQuoted(QString::fromUtf8(s.Stamp)), SqlQuoted(QString::fromUtf8(s.Object)),
                         SqlQuoted(QString::fromUtf8(s.Type)), SqlQuoted(QString::fromUtf8(s.Text)));
-    ASSERT_TRUE(c.Open(erro) && c.Exec(sql, erro)) << erro.toStdString();
+    ASSERT_TRUE(c.Open(erro) && c.Exec(sql, erro) == TAnswer::Done) << erro.toStdString();
 }
 
 class DBUpgraderTest : public ::testing::Test

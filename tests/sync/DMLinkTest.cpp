@@ -48,20 +48,20 @@ public:
         FOpen = false;
         return true;
     }
-    bool Exec(const QString &aSql, QString &aErro) override
+    TAnswer Exec(const QString &aSql, QString &aErro) override
     {
         Sent << aSql;
         aErro = QStringLiteral("[FreeTDS][SQL Server]Permission denied");
-        return false;
+        return TAnswer::Refused;
     }
-    bool Query(const QString &, TKvMemTable &, QString &aErro) override { return Exec(QString(), aErro); }
+    TAnswer Query(const QString &, TKvMemTable &, QString &aErro) override { return Exec(QString(), aErro); }
     QString ErrorPrefix() const override { return QStringLiteral("[FreeTDS][SQL Server]"); }
     QStringList Sent;
 
 protected:
-    bool DoStartTransaction(QString &) override { return true; }
-    bool DoCommit(QString &) override { return true; }
-    bool DoRollback(QString &) override { return true; }
+    TAnswer DoStartTransaction(QString &) override { return TAnswer::Done; }
+    TAnswer DoCommit(QString &) override { return TAnswer::Done; }
+    TAnswer DoRollback(QString &) override { return TAnswer::Done; }
     void ParamsChanging() override { FOpen = false; }
 
 private:
@@ -124,7 +124,8 @@ TEST(DMFormatOptions, ReadOnlyScriptFilesAreNotWritten)
         SqliteConnection c;
         c.AddParam(QStringLiteral("Database"), dir.File(QStringLiteral("s.dat")));
         QString erro;
-        ASSERT_TRUE(c.Open(erro) && c.Exec(QStringLiteral("create table t(a int)"), erro)) << erro.toStdString();
+        ASSERT_TRUE(c.Open(erro) && c.Exec(QStringLiteral("create table t(a int)"), erro) == TAnswer::Done)
+            << erro.toStdString();
     }
     TDM dm(std::make_unique<RefusingSession>(), std::make_unique<SqliteConnection>());
     QString res;
@@ -172,7 +173,8 @@ TEST_F(DMSettingsTest, TheConfigurationReachesTheStatementLogAndTheTimeOuts)
 }
 
 // What became of a write, as the data module reports it: the server's refusals of a value are
-// refusals, a broken or dropped link and a server that cannot be reached are no session.
+// refusals, a broken or dropped link and a server that cannot be reached are no session, a
+// deadlock or a time-out is transient.
 TEST_F(DMLinkTest, AWriteSaysWhetherTheServerRefusedItOrNoSessionAnsweredIt)
 {
     using testsupport::TFault;
@@ -192,6 +194,9 @@ TEST_F(DMLinkTest, AWriteSaysWhetherTheServerRefusedItOrNoSessionAnsweredIt)
         {"link lost", TFault::LinkLost, 0, "Communication link failure", TWrite::NoSession},
         {"reply lost", TFault::ReplyLost, 0, "Communication link failure", TWrite::NoSession},
         {"dead", TFault::Dead, 0, "Communication link failure", TWrite::NoSession},
+        {"deadlock", TFault::Deadlock, 0, "chosen as the deadlock victim", TWrite::Transient},
+        {"lock time-out", TFault::LockTimeout, 0, "Lock request time out period exceeded", TWrite::Transient},
+        {"query time-out", TFault::QueryTimeout, 0, "Query timeout expired", TWrite::Transient},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -214,9 +219,9 @@ TEST_F(DMLinkTest, AWriteSaysWhetherTheServerRefusedItOrNoSessionAnsweredIt)
 }
 
 // The driver's diagnostics decide it on SQL Server.
-TEST(OdbcFailure, TheServersRefusalsAreRefusalsAndABrokenLinkIsNoSession)
+TEST(OdbcFailure, TheServersRefusalsAreRefusalsABrokenLinkIsNoSessionAndATimeOutIsTransient)
 {
-    using F = IConnection::TFailure;
+    using F = TAnswer;
     const struct
     {
         const char *States;
@@ -232,8 +237,12 @@ TEST(OdbcFailure, TheServersRefusalsAreRefusalsAndABrokenLinkIsNoSession)
         {"23000 ", {2601}, F::DuplicateKey}, // a unique index
         {"08S01 ", {0}, F::NoSession},       // communication link failure
         {"01000 08S01 ", {3621, 0}, F::NoSession},
-        {"08003 ", {0}, F::NoSession}, // connection not open
-        {"HYT01 ", {0}, F::NoSession}, // the link timed out
+        {"08003 ", {0}, F::NoSession},    // connection not open
+        {"HYT01 ", {0}, F::NoSession},    // the link timed out
+        {"40001 ", {1205}, F::Transient}, // a deadlock victim
+        {"01000 40001 ", {3621, 1205}, F::Transient},
+        {"HY000 ", {1222}, F::Transient}, // a lock time-out
+        {"HYT00 ", {0}, F::Transient},    // a query time-out
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.States);

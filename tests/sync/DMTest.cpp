@@ -278,7 +278,7 @@ TEST(DMSqlite, ARelativeNameOpensTheFileInTheProgramFolder)
         seed.AddParam(QStringLiteral("Database"), dir.File(QStringLiteral("99999.dat")));
         QString erro;
         ASSERT_TRUE(seed.Open(erro));
-        ASSERT_TRUE(seed.Exec(QStringLiteral("create table T_UPList(up_id int, up_sql text)"), erro));
+        ASSERT_EQ(seed.Exec(QStringLiteral("create table T_UPList(up_id int, up_sql text)"), erro), TAnswer::Done);
     }
     TDM dm;
     QString res;

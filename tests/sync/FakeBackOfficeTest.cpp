@@ -327,7 +327,7 @@ TEST(FakeBackOfficeConversion, LiteralsAreConvertedAsTheServerConvertsThem)
         QString Value;  // as written in the statement
         QString Stored; // read back; empty: refused
         QString Refusal = {};
-        IConnection::TFailure Kind = IConnection::TFailure::Refused;
+        TAnswer Kind = TAnswer::Refused;
     };
     const TCase cases[] = {
         {"int", {}, "'12.5'", {}, "Conversion failed when converting the varchar value '12.5' to data type int."},
@@ -357,10 +357,10 @@ TEST(FakeBackOfficeConversion, LiteralsAreConvertedAsTheServerConvertsThem)
         {"bigint", {}, "'9223372036854775808'", {}, "Error converting data type varchar to bigint."},
         {"bigint", {}, "9223372036854775807", "9223372036854775807"},
         {"bigint", {}, "-9223372036854775808", "-9223372036854775808"},
-        {"varchar(4)", "'A'", QStringLiteral("'\uFF21'"), {}, duplicate, IConnection::TFailure::DuplicateKey},
-        {"varchar(4)", "'a'", QStringLiteral("'\uFF21'"), {}, duplicate, IConnection::TFailure::DuplicateKey},
-        {"varchar(4)", "'A B'", QStringLiteral("'a\u3000b'"), {}, duplicate, IConnection::TFailure::DuplicateKey},
-        {"varchar(4)", "'ab'", "'AB  '", {}, duplicate, IConnection::TFailure::DuplicateKey},
+        {"varchar(4)", "'A'", QStringLiteral("'\uFF21'"), {}, duplicate, TAnswer::DuplicateKey},
+        {"varchar(4)", "'a'", QStringLiteral("'\uFF21'"), {}, duplicate, TAnswer::DuplicateKey},
+        {"varchar(4)", "'A B'", QStringLiteral("'a\u3000b'"), {}, duplicate, TAnswer::DuplicateKey},
+        {"varchar(4)", "'ab'", "'AB  '", {}, duplicate, TAnswer::DuplicateKey},
         {"varchar(4)", "'A'", "'B'", "B"},
     };
     for (const TCase &c : cases) {
@@ -368,32 +368,30 @@ TEST(FakeBackOfficeConversion, LiteralsAreConvertedAsTheServerConvertsThem)
         FakeBackOffice bo;
         const auto conn = OpenTo(bo);
         QString erro;
-        ASSERT_TRUE(
-            conn->Exec(QStringLiteral("create table t_v(k int, v %1 primary key)").arg(QLatin1String(c.Type)), erro))
+        const auto run = [&](const QString &aSql) {
+            return conn->Exec(aSql, erro);
+        };
+        const TAnswer done = TAnswer::Done;
+        ASSERT_EQ(run(QStringLiteral("create table t_v(k int, v %1 primary key)").arg(QLatin1String(c.Type))), done)
             << erro.toStdString();
         if (!c.Before.isEmpty()) {
-            ASSERT_TRUE(
-                conn->Exec(QStringLiteral("insert into t_v(k,v) values(1,") + c.Before + QLatin1Char(')'), erro))
+            ASSERT_EQ(run(QStringLiteral("insert into t_v(k,v) values(1,") + c.Before + QLatin1Char(')')), done)
                 << erro.toStdString();
         }
-        const bool stored =
-            conn->Exec(QStringLiteral("insert into t_v(k,v) values(2,") + c.Value + QLatin1Char(')'), erro);
-        EXPECT_EQ(stored, !c.Stored.isEmpty()) << erro.toStdString();
-        if (stored) {
+        const TAnswer stored = run(QStringLiteral("insert into t_v(k,v) values(2,") + c.Value + QLatin1Char(')'));
+        EXPECT_EQ(stored, c.Stored.isEmpty() ? c.Kind : done) << erro.toStdString();
+        if (stored == done) {
             EXPECT_EQ(bo.Rows(QStringLiteral("select v||'' from t_v where k=2")).Value(0, 0).toString(), c.Stored);
             // An update's set converts alike.
-            EXPECT_TRUE(conn->Exec(QStringLiteral("update t_v set v=") + c.Value + QStringLiteral(" where k=2"), erro))
+            EXPECT_EQ(run(QStringLiteral("update t_v set v=") + c.Value + QStringLiteral(" where k=2")), done)
                 << erro.toStdString();
         } else {
             EXPECT_EQ(erro, kServer + c.Refusal);
-            EXPECT_EQ(conn->LastFailure(), c.Kind);
             if (c.Before.isEmpty()) {
-                ASSERT_TRUE(conn->Exec(QStringLiteral("insert into t_v(k) values(3)"), erro)) << erro.toStdString();
-                EXPECT_FALSE(
-                    conn->Exec(QStringLiteral("update t_v set v=") + c.Value + QStringLiteral(" where k=3"), erro));
+                ASSERT_EQ(run(QStringLiteral("insert into t_v(k) values(3)")), done) << erro.toStdString();
+                EXPECT_NE(run(QStringLiteral("update t_v set v=") + c.Value + QStringLiteral(" where k=3")), done);
                 EXPECT_EQ(erro, kServer + c.Refusal) << "an update's set too";
-                EXPECT_FALSE(
-                    conn->Exec(QStringLiteral("insert into t_v values(4,") + c.Value + QLatin1Char(')'), erro));
+                EXPECT_NE(run(QStringLiteral("insert into t_v values(4,") + c.Value + QLatin1Char(')')), done);
                 EXPECT_EQ(erro, kServer + c.Refusal) << "an insert without its columns too";
             }
         }
@@ -423,15 +421,15 @@ TEST(FakeBackOfficeConversion, KeysCompareByTheDatabasesCollation)
         const auto conn = OpenTo(bo);
         bo.SetCollation(QString::fromLatin1(c.Collation));
         QString erro;
-        ASSERT_TRUE(conn->Exec(QStringLiteral("create table t_u(k int primary key, code varchar(4))"), erro));
-        ASSERT_TRUE(conn->Exec(QStringLiteral("create unique index ix_t_u_code on t_u(code)"), erro));
-        ASSERT_TRUE(conn->Exec(QStringLiteral("insert into t_u(k,code) values(1,'%1')").arg(c.First), erro));
-        const bool stored = conn->Exec(QStringLiteral("insert into t_u(k,code) values(2,'%1')").arg(c.Second), erro);
-        EXPECT_EQ(stored, !c.Duplicate) << erro.toStdString();
-        if (!stored) {
+        const TAnswer done = TAnswer::Done;
+        ASSERT_EQ(conn->Exec(QStringLiteral("create table t_u(k int primary key, code varchar(4))"), erro), done);
+        ASSERT_EQ(conn->Exec(QStringLiteral("create unique index ix_t_u_code on t_u(code)"), erro), done);
+        ASSERT_EQ(conn->Exec(QStringLiteral("insert into t_u(k,code) values(1,'%1')").arg(c.First), erro), done);
+        const TAnswer stored = conn->Exec(QStringLiteral("insert into t_u(k,code) values(2,'%1')").arg(c.Second), erro);
+        EXPECT_EQ(stored, c.Duplicate ? TAnswer::DuplicateKey : done) << erro.toStdString();
+        if (stored != done) {
             EXPECT_EQ(erro, kServer + QStringLiteral("Cannot insert duplicate key row in object 'dbo.t_u' with unique "
                                                      "index 'ix_t_u_code'."));
-            EXPECT_EQ(conn->LastFailure(), IConnection::TFailure::DuplicateKey);
         }
     }
 }

@@ -88,8 +88,24 @@ TEST(OdbcConnection, AMissingDriverIsReportedAndNothingIsOpen)
     EXPECT_TRUE(erro.contains(QStringLiteral("[unixODBC][Driver Manager]"))) << erro.toStdString();
     EXPECT_FALSE(erro.contains(QStringLiteral("pw")));
     TKvMemTable t;
-    EXPECT_FALSE(c.Exec(QStringLiteral("select 1"), erro));
-    EXPECT_FALSE(c.Query(QStringLiteral("select 1"), t, erro));
+    EXPECT_EQ(c.Exec(QStringLiteral("select 1"), erro), TAnswer::NoSession);
+    EXPECT_EQ(c.Query(QStringLiteral("select 1"), t, erro), TAnswer::NoSession);
+}
+
+// Whatever a call needs the link for, a closed connection answers it as no session, never as a
+// refusal of what the call carried.
+TEST(OdbcConnection, EveryCallOnAClosedConnectionIsNoSession)
+{
+    OdbcConnection c;
+    QString erro;
+    TKvMemTable t;
+    EXPECT_EQ(c.Exec(QStringLiteral("update t set a=1"), erro), TAnswer::NoSession);
+    EXPECT_EQ(erro, QStringLiteral("[ODBC]connection is closed"));
+    EXPECT_EQ(c.Query(QStringLiteral("select 1"), t, erro), TAnswer::NoSession);
+    EXPECT_EQ(c.StartTransaction(erro), TAnswer::NoSession);
+    EXPECT_FALSE(c.InTransaction());
+    EXPECT_EQ(c.Commit(erro), TAnswer::NoSession);
+    EXPECT_EQ(c.Rollback(erro), TAnswer::Done) << "the server undid it with the session";
 }
 
 TEST(OdbcConnection, AServerThatIsNotThereFailsTheDataModuleWithTheDriversText)

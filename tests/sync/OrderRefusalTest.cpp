@@ -254,6 +254,86 @@ TEST_P(RefusedOrderTest, ALinkLostInsideAnOrdersWritesSetsNothingApartAndIsLogge
     EXPECT_EQ(Stored(), (QStringList{S("301|XS301"), S("302|XS302"), S("303|XS303")}));
 }
 
+// A deadlock victim, a lock time-out or a query time-out is no refusal: the order's transaction runs
+// once more, and when that fails too the pull ends as for a lost link, counting nothing and saying
+// why; the order goes in at the next pull the server takes it.
+TEST_P(RefusedOrderTest, ADeadlockOrATimeOutIsNoRefusalAndTheOrderGoesInAtTheNextPull)
+{
+    using testsupport::TFault;
+    int kept = 0; // of the order numbers per fault
+    for (const TFault fault : {TFault::Deadlock, TFault::LockTimeout, TFault::QueryTimeout}) {
+        SCOPED_TRACE(testsupport::FaultName(fault));
+        testsupport::LogCapture log;
+        ++kept;
+        const QString other = QString::number(400 + 10 * kept + 1), no = QString::number(400 + 10 * kept + 2);
+        listed = {other, no};
+        int failing = 2 * TAppHelper::OrderRefetchAfter; // each pull's transaction and its one rerun
+        int struck = 0;
+        bo.SetStatementHook([&](const QString &aSql) {
+            const bool hit = failing > 0 && aSql.startsWith(S("if exists(select 1 from ecp_t_order_detail")) &&
+                             aSql.contains(S("order_no='") + no + S("'"));
+            failing -= hit ? 1 : 0;
+            struck += hit ? 1 : 0;
+            return hit ? fault : TFault::None;
+        });
+        QString erro;
+        for (int pass = 1; pass <= TAppHelper::OrderRefetchAfter; ++pass) {
+            SCOPED_TRACE(pass);
+            EXPECT_EQ(Pull(erro), -1);
+            EXPECT_EQ(Lines(no.toLatin1().constData()), 0) << "rolled back whole";
+        }
+        EXPECT_EQ(struck, 2 * TAppHelper::OrderRefetchAfter) << "each transaction run once more";
+        EXPECT_EQ(Lines(other.toLatin1().constData()), 2) << "the order before it is in";
+        EXPECT_TRUE(Rows(S("select order_no from ecp_t_order_refetch")).isEmpty()) << "not counted as a refusal";
+        const QString said = S("订单：") + no + S("存储中断，数据库超时或死锁（不是拒绝数据");
+        EXPECT_EQ(log.Text().count(said), TAppHelper::OrderRefetchAfter) << log.Text().toStdString();
+        EXPECT_EQ(hints.filter(said).size(), TAppHelper::OrderRefetchAfter);
+        EXPECT_FALSE(log.Text().contains(S("存储被拒绝")));
+        EXPECT_FALSE(log.Text().contains(no + S("存储失败")));
+        EXPECT_FALSE(log.Text().contains(S("数据库连接已断开")));
+
+        // Once more, and the rerun goes through: stored at this pull, and at the till.
+        failing = 1;
+        EXPECT_EQ(Pull(erro), 1) << erro.toStdString();
+        EXPECT_EQ(Lines(no.toLatin1().constData()), 2);
+        EXPECT_EQ(Rows(S("select soft_order_no from ecp_t_order where order_no='%1'").arg(no)),
+                  QStringList{S("XS") + no});
+        EXPECT_TRUE(Rows(S("select order_no from ecp_t_order_refetch")).isEmpty());
+    }
+}
+
+// A commit whose link is lost is no refusal either: nothing of the order stands, nothing is
+// counted, and the order goes in once the link holds.
+TEST_P(RefusedOrderTest, ACommitThatLosesItsLinkIsNoRefusal)
+{
+    testsupport::LogCapture log;
+    listed = {S("301"), S("302"), S("303")};
+    bool in302 = false;
+    int lost = 0;
+    bo.SetStatementHook([&](const QString &aSql) {
+        if (aSql.startsWith(S("if exists(select 1 from ecp_t_order_detail")) && aSql.contains(S("order_no='302'")))
+            in302 = true;
+        if (aSql != S("commit transaction") || !std::exchange(in302, false) || lost > TAppHelper::OrderRefetchAfter)
+            return testsupport::TFault::None;
+        ++lost;
+        return testsupport::TFault::LinkLost;
+    });
+    QString erro;
+    for (int pass = 1; pass <= TAppHelper::OrderRefetchAfter + 1; ++pass) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(Pull(erro), -1);
+        EXPECT_EQ(Lines("302"), 0) << "undone with the session";
+    }
+    EXPECT_EQ(lost, TAppHelper::OrderRefetchAfter + 1);
+    EXPECT_TRUE(Rows(S("select order_no from ecp_t_order_refetch")).isEmpty()) << "a lost link is no refusal";
+    EXPECT_EQ(log.Text().count(S("订单：302存储中断，数据库连接已断开：提交订单事务失败：")),
+              TAppHelper::OrderRefetchAfter + 1);
+    EXPECT_FALSE(log.Text().contains(S("存储被拒绝")));
+
+    EXPECT_EQ(Pull(erro), 1) << erro.toStdString();
+    EXPECT_EQ(Stored(), (QStringList{S("301|XS301"), S("302|XS302"), S("303|XS303")}));
+}
+
 // An order set apart is named to the operator, with why, at every pull until it is stored.
 TEST_P(RefusedOrderTest, AnOrderSetApartIsNamedWithWhyUntilItIsStored)
 {

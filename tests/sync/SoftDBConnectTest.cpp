@@ -293,14 +293,14 @@ public:
         return false;
     }
     bool Close(QString &) override { return true; }
-    bool Exec(const QString &, QString &) override { return false; }
-    bool Query(const QString &, TKvMemTable &, QString &) override { return false; }
+    TAnswer Exec(const QString &, QString &) override { return TAnswer::NoSession; }
+    TAnswer Query(const QString &, TKvMemTable &, QString &) override { return TAnswer::NoSession; }
     QString ErrorPrefix() const override { return QStringLiteral("[FreeTDS][SQL Server]"); }
 
 protected:
-    bool DoStartTransaction(QString &) override { return true; }
-    bool DoCommit(QString &) override { return true; }
-    bool DoRollback(QString &) override { return true; }
+    TAnswer DoStartTransaction(QString &) override { return TAnswer::Done; }
+    TAnswer DoCommit(QString &) override { return TAnswer::Done; }
+    TAnswer DoRollback(QString &) override { return TAnswer::Done; }
     void ParamsChanging() override {}
 };
 

@@ -151,9 +151,9 @@ TEST_F(WholeClient, TestingOtherSettingsLeavesTheRunningClientsColumnWidths)
     {
         const std::unique_ptr<IConnection> c = other.NewConnection();
         c->AddParam(QStringLiteral("DriverID"), QStringLiteral("MSSQL"));
-        ASSERT_TRUE(
-            c->Open(erro) &&
-            c->Exec(QStringLiteral("alter table ecp_t_order alter column receiver_addr varchar(400) null"), erro))
+        ASSERT_TRUE(c->Open(erro) &&
+                    c->Exec(QStringLiteral("alter table ecp_t_order alter column receiver_addr varchar(400) null"),
+                            erro) == TAnswer::Done)
             << erro.toStdString();
     }
     TAppServiceParts parts = Parts();
@@ -165,9 +165,9 @@ TEST_F(WholeClient, TestingOtherSettingsLeavesTheRunningClientsColumnWidths)
         service.TestDBConn(QStringLiteral("h2"), QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("d2"), erro))
         << erro.toStdString();
     const QString road = QStringLiteral("路");
-    EXPECT_EQ(TColumnWidths::Fit(QStringLiteral("ecp_t_order"), QStringLiteral("receiver_addr"), road.repeated(150)),
+    EXPECT_EQ(TColumnWidths::Fit(AppDM->FDConnection().Widths().get(), QStringLiteral("ecp_t_order"),
+                                 QStringLiteral("receiver_addr"), road.repeated(150)),
               road.repeated(100));
-    TKvRttiHelper::SetColumnWidths(nullptr);
 }
 
 TEST_F(WholeClient, FirstStartConfiguresThenSignsInUpToTheShopAuthorisation)
