@@ -113,9 +113,11 @@ TEST_P(KvLibUpgrade, UpgradePasswordStaysOffTheUpdatersCommandLine)
               QStringLiteral("Basic ") + QString::fromLatin1(QByteArray(GetParam().UserInfo).toBase64()));
 
     // The updater ends by itself; its log never shows the password.
-    for (int i = 0; i < 50000000 && !os::ProcessEnded(pid); ++i)
+    // Seen once: the id may go to another process right after the end.
+    bool ended = false;
+    for (int i = 0; i < 50000000 && !(ended = os::ProcessEnded(pid)); ++i)
         ::sched_yield();
-    EXPECT_TRUE(os::ProcessEnded(pid));
+    EXPECT_TRUE(ended);
     QString log;
     for (QDirIterator it(dir.File(QStringLiteral("log")), QDir::Files); it.hasNext();)
         log += dir.ReadFile(it.next().mid(dir.Path().size()));

@@ -7,22 +7,28 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-// Runs aBody in a child of its own pid namespace, where the ids are small and the next one can be
-// chosen (ns_last_pid); its exit code: 0 passed, 1 failed, 77 the namespace cannot be had here.
+// Runs aBody in a child of its own pid namespace with its own /proc, where the ids are small and
+// the next one can be chosen (ns_last_pid); its exit code: 0 passed, 1 failed, 77 the namespace
+// cannot be had here.
 int InPidNamespace(int (*aBody)())
 {
     const pid_t outer = ::fork();
     if (outer == 0) {
-        if (::unshare(CLONE_NEWPID) != 0)
+        if (::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0)
             ::_exit(77);
         const pid_t init = ::fork(); // pid 1 of the new namespace
-        if (init == 0)
+        if (init == 0) {
+            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NOEXEC | MS_NODEV, nullptr) != 0)
+                ::_exit(77);
             ::_exit(aBody());
+        }
         int status = 0;
         ::waitpid(init, &status, 0);
         ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
@@ -76,11 +82,11 @@ int TakenIdBody()
     });
     if (successor != asked)
         return 77; // the id could not be handed on here
+    // A force already sent wins over this later signal: it shows which came.
+    ::kill(successor, SIGUSR1);
     int status = 0;
-    const bool alive = ::waitpid(successor, &status, WNOHANG) == 0;
-    ::kill(successor, SIGKILL);
     ::waitpid(successor, &status, 0);
-    return ok && alive ? 0 : 1;
+    return ok && WIFSIGNALED(status) && WTERMSIG(status) == SIGUSR1 ? 0 : 1;
 }
 
 } // namespace
