@@ -866,6 +866,8 @@ bool TkvApp::UninstallUnderJournal(QString &aErro)
                 FJournal->RemoveFolderLater(os::LocalPath(UninstalledPath));
         }
         RemoveUninstallInfo();
+        if (CompleteUninstall)
+            RemoveAutoStartEntries();
     } else {
         UpdateInstallItems(CommaText(items));
     }

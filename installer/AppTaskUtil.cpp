@@ -5,6 +5,8 @@
 #include "installer/kvLangUtil.h"
 #include "installer/kvPathHelpers.h"
 #include "os/Drives.h"
+#include "os/Process.h"
+#include "os/ShellLink.h"
 
 #include <QFileInfo>
 
@@ -41,7 +43,35 @@ bool runsInMode(const QString &aValue, int aMode)
     return aMode >= 0 && aMode + 1 < digits.size() + 1 && digits.at(aMode) == QLatin1Char('1');
 }
 
+// The Run value's name of an autostart task: its service name, else its service title, else its
+// window title, else its program's file name.
+QString autoStartName(const QString &aValue, const QString &aFileName)
+{
+    for (const char *tag : {"service_name:", "service_title:", "window_title:"})
+        if (const QString name = detail::Tag(aValue, tag); !name.isEmpty())
+            return name;
+    return aFileName;
+}
+
 } // namespace
+
+void TkvApp::RemoveAutoStartEntries()
+{
+    QStringList lines;
+    for (const QString &line : Modules)
+        ReadExecSection(lines, detail::KeyOf(line), 1);
+    ReadExecSection(lines, QString(), 1);
+    for (const QString &line : lines) {
+        const QString value = detail::ValueOf(line);
+        if (detail::Tag(value, "exec_type:") != QLatin1String("9"))
+            continue;
+        const QString name = autoStartName(value, ExtractFileName(ExpandFilePath(detail::Tag(value, "src_file:"))));
+        QString erro;
+        if (!name.isEmpty() && QFileInfo::exists(os::AutoStartEntryFile(name)))
+            AppLog(QStringLiteral("删除开机启动：") + name + QLatin1Char('-') +
+                   result(os::RemoveAutoStartEntry(name, erro)));
+    }
+}
 
 void TkvApp::ReadExecSection(QStringList &aList, const QString &aPrefix, int aNumber)
 {
@@ -277,19 +307,16 @@ bool TkvApp::RunExecTask(QString &aErro, const QString & /*aTaskId*/, int aMode,
         AppLog(QStringLiteral("启动服务：TkvLib.InstallService-") + serviceName + QLatin1Char('-') + title +
                result(ok));
     } else if (type == QLatin1String("9")) {
-        QString name = detail::Tag(aValue, "service_name:");
-        if (name.isEmpty())
-            name = detail::Tag(aValue, "service_title:");
-        if (name.isEmpty())
-            name = windowTitle;
-        if (name.isEmpty())
-            name = fileName;
+        const QString name = autoStartName(aValue, fileName);
         if (!name.isEmpty() && QFileInfo::exists(os::LocalPath(s))) {
             ShowStatus(Text(QStringLiteral("IDS_CONFIGING,IDS_APP")) + quoted(name) + QLatin1Char(',') +
                            Text(QStringLiteral("IDS_STARTUP_AUTORUN,IDS_PLEASEWAITING")) + QStringLiteral("..."),
                        300);
-            const bool ok = TkvLib::SetAutoRun(name, quoted(s) + QLatin1Char(' ') + params);
-            AppLog(QStringLiteral("开机启动：") + s + QLatin1Char('-') + result(ok));
+            // A Linux desktop reads no Run value: the autostart entry of that name stands for it.
+            QString erro;
+            const bool ok = os::SaveAutoStartEntry(name, name, os::LocalPath(s), os::SplitCommandLine(params), erro);
+            AppLog(QStringLiteral("开机启动：") + s + QLatin1Char('-') + result(ok) +
+                   (ok ? QString() : QLatin1Char('-') + erro));
         }
     }
     TkvLib::Delay(600);

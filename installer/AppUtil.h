@@ -194,6 +194,8 @@ public:
     QList<TFileTask> FileTasks(const QString &aGroupName, int aStep);
     bool RunFileTasks(int aMode, const QList<TFileTask> &aTasks, QString &aErro, const QString &aTarget);
     void LoadFinishTasks(const QString &aModule);
+    // The autostart entries of the finish tasks (a complete uninstall takes them).
+    void RemoveAutoStartEntries();
     bool RunFinishTasks(int aMode);
     bool RestartUpgradeService();
     bool IsReplaceNeeded(const QString &aSrcFile);

@@ -2,13 +2,16 @@
 
 #include "os/AnsiCodePage.h"
 #include "os/Log.h"
+#include "os/Paths.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <sys/stat.h>
 
 namespace os {
 namespace {
@@ -89,14 +92,29 @@ Lines load(const QString &aFile, IniFile::Encoding aEncoding)
     return l;
 }
 
+// The process's umask, read without changing it (umask(2) would, for every thread).
+mode_t currentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &l : status.readAll().split('\n'))
+            if (l.startsWith("Umask:"))
+                return mode_t(std::strtoul(l.mid(6).trimmed().constData(), nullptr, 8));
+    return 022;
+}
+
 bool save(const QString &aFile, const Lines &aLines)
 {
-    QSaveFile f(aFile);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
     QByteArray data = aLines.Utf8Bom ? QByteArray("\xEF\xBB\xBF") : QByteArray();
     for (const QByteArray &line : aLines.Raw)
         data += line;
+    // A link in the file's place is replaced by a file of our own, never written through: it may
+    // lead into another program's or account's files.
+    if (QFileInfo(aFile).isSymLink())
+        return ReplaceFile(aFile, data, 0666 & ~currentUmask());
+    QSaveFile f(aFile);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
     if (f.write(data) < 0)
         return false;
     return f.commit();

@@ -25,7 +25,7 @@ NamedMutex::NamedMutex(const QString &aName)
 QString NamedMutex::LockFile(const QString &aName)
 {
     const QByteArray digest = QCryptographicHash::hash(aName.toUtf8(), QCryptographicHash::Sha256).toHex();
-    return RuntimeDir() + QStringLiteral("mutex-") + QString::fromLatin1(digest) + QStringLiteral(".lock");
+    return LockDir() + QStringLiteral("mutex-") + QString::fromLatin1(digest) + QStringLiteral(".lock");
 }
 
 NamedMutex::~NamedMutex()

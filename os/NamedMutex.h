@@ -3,10 +3,10 @@
 
 namespace os {
 
-// A named mutex across the processes of one user: an exclusive lock on a file in the runtime
-// folder, named by a digest of the name, so every name has a lock of its own whatever characters
-// or length it has. The lock is taken in one atomic step and lives as long as the object (or the
-// process).
+// A named mutex across the processes of one user: an exclusive lock on a file in the lock folder
+// (os/Paths.h), which every start of the account finds whatever its environment, named by a digest of the name, so
+// every name has a lock of its own whatever characters or length it has. The lock is taken in one atomic step and lives
+// as long as the object (or the process).
 class NamedMutex
 {
 public:

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,13 @@ QString envDir(const char *aName)
 {
     const QByteArray v = qgetenv(aName);
     return v.isEmpty() ? QString() : withSlash(QString::fromLocal8Bit(v));
+}
+
+// A folder variable as the XDG rules take it: a relative path is no value at all.
+QString absoluteEnvDir(const char *aName)
+{
+    const QString dir = envDir(aName);
+    return dir.startsWith(QLatin1Char('/')) ? dir : QString();
 }
 
 std::mutex gRuntimeLock;
@@ -71,7 +79,7 @@ QString whyNotPrivate(const QString &aDir)
 {
     const TPathState s = probe(noSlash(aDir));
     if (!s.Exists)
-        return QStringLiteral("it does not exist and cannot be made");
+        return QStringLiteral("it does not exist");
     if (s.Link)
         return QStringLiteral("it is a link");
     if (!s.Directory)
@@ -83,13 +91,12 @@ QString whyNotPrivate(const QString &aDir)
     return QString();
 }
 
-// Makes a missing folder private from the start; then tells whether it may be used as it is.
+// Makes a missing folder of ours (never its parents) private from the start; then tells whether it
+// may be used as it is.
 QString whyNotUsable(const QString &aDir)
 {
-    if (!probe(noSlash(aDir)).Exists) {
-        QDir().mkpath(QFileInfo(noSlash(aDir)).absolutePath());
-        ::mkdir(QFile::encodeName(noSlash(aDir)).constData(), 0700);
-    }
+    if (!probe(noSlash(aDir)).Exists)
+        MakePrivatePath(aDir, 1);
     return whyNotPrivate(aDir);
 }
 
@@ -146,8 +153,8 @@ const QString KUnusable = QStringLiteral("/dev/null/");
 
 QString privateFallback()
 {
-    QString base = envDir("TMPDIR");
-    if (base.isEmpty())
+    QString base = absoluteEnvDir("TMPDIR");
+    if (base.isEmpty() || !QFileInfo(base).isDir())
         base = QStringLiteral("/tmp/");
     const QString fixed = base + QStringLiteral("vantora-%1/").arg(::geteuid());
     std::lock_guard<std::mutex> g(gRuntimeLock);
@@ -198,11 +205,13 @@ QString RuntimeDir()
     // Whoever set them, the variables may name a folder of another account (su keeps the
     // caller's XDG_RUNTIME_DIR) or a shared one of the caller's (/run, /etc as root): each is used
     // only as it stands, and never changed.
+    // A folder that is not there is passed over: a stale variable must not make one anywhere.
     for (const char *name : {"VANTORA_RUNTIME_DIR", "XDG_RUNTIME_DIR"}) {
         const QString dir = envDir(name);
         if (dir.isEmpty())
             continue;
-        const QString why = whyNotUsable(dir);
+        const QString why =
+            dir.startsWith(QLatin1Char('/')) ? whyNotPrivate(dir) : QStringLiteral("it is not an absolute path");
         if (why.isEmpty())
             return dir;
         logOnce(QStringLiteral("the runtime folder ") + dir + QStringLiteral(" of ") + QLatin1String(name) +
@@ -243,7 +252,7 @@ bool ReadRuntimeFile(const QString &aPath, QByteArray &aData)
     return ok;
 }
 
-bool ReplaceRuntimeFile(const QString &aPath, const QByteArray &aData)
+bool ReplaceFile(const QString &aPath, const QByteArray &aData, unsigned aMode)
 {
     const QFileInfo info(aPath);
     QByteArray temp =
@@ -251,7 +260,7 @@ bool ReplaceRuntimeFile(const QString &aPath, const QByteArray &aData)
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC); // a new file of mode 0600, never an existing one
     if (fd < 0)
         return false;
-    bool ok = true;
+    bool ok = aMode == 0600 || ::fchmod(fd, mode_t(aMode)) == 0;
     for (qsizetype done = 0; ok && done < aData.size();) {
         const ssize_t n = ::write(fd, aData.constData() + done, size_t(aData.size() - done));
         if (n < 0 && errno == EINTR)
@@ -267,6 +276,11 @@ bool ReplaceRuntimeFile(const QString &aPath, const QByteArray &aData)
     return ok;
 }
 
+bool ReplaceRuntimeFile(const QString &aPath, const QByteArray &aData)
+{
+    return ReplaceFile(aPath, aData, 0600);
+}
+
 QString RuntimeSubDir(const QString &aName)
 {
     const QString dir = RuntimeDir() + aName + QLatin1Char('/');
@@ -278,17 +292,71 @@ QString RuntimeSubDir(const QString &aName)
     return QString();
 }
 
+bool MakePrivatePath(const QString &aDir, int aMost)
+{
+    const QString path = noSlash(aDir);
+    QStringList missing;
+    for (QString p = path; !p.isEmpty() && p != QLatin1String("/") && !probe(p).Exists; p = QFileInfo(p).path()) {
+        missing.prepend(p);
+    }
+    if (aMost >= 0 && missing.size() > aMost)
+        return false;
+    for (const QString &p : missing) {
+        const QByteArray name = QFile::encodeName(p);
+        if (::mkdir(name.constData(), 0700) != 0)
+            return errno == EEXIST && QFileInfo(p).isDir();
+        // The umask may have taken bits of the owner's; nothing else may be added.
+        const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fchmod(fd, 0700);
+            ::close(fd);
+        }
+    }
+    return QFileInfo(path).isDir();
+}
+
+QString HomeDir()
+{
+    // $HOME only while it is a folder of this user's: root keeps another account's under sudo -E
+    // or su -m.
+    const QString home = absoluteEnvDir("HOME");
+    struct stat st;
+    if (!home.isEmpty() && ::stat(QFile::encodeName(home).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_uid == ::geteuid())
+        return home;
+    std::vector<char> buf(16384);
+    struct passwd pw;
+    struct passwd *found = nullptr;
+    if (::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
+        found->pw_dir[0] == '/')
+        return withSlash(QFile::decodeName(found->pw_dir));
+    return home.isEmpty() ? withSlash(QDir::homePath()) : home;
+}
+
 QString UserConfigDir()
 {
     QString dir = envDir("VANTORA_CONFIG_DIR");
     if (dir.isEmpty()) {
-        QString base = envDir("XDG_CONFIG_HOME");
+        QString base = absoluteEnvDir("XDG_CONFIG_HOME");
         if (base.isEmpty())
             base = withSlash(QDir::homePath()) + QStringLiteral(".config/");
         dir = base + QStringLiteral("vantora/");
     }
-    QDir().mkpath(dir);
+    // The key and the settings in it are no other account's business, whatever the umask.
+    MakePrivatePath(dir);
     return dir;
+}
+
+QString LockDir()
+{
+    QString dir = envDir("VANTORA_CONFIG_DIR");
+    dir = dir.isEmpty() ? HomeDir() + QStringLiteral(".config/vantora/locks/") : dir + QStringLiteral("locks/");
+    MakePrivatePath(dir);
+    const QString why = whyNotPrivate(dir);
+    if (why.isEmpty())
+        return dir;
+    logOnce(QStringLiteral("the lock folder ") + dir + QStringLiteral(" is not used: ") + why);
+    return KUnusable;
 }
 
 QString FromWindowsPath(const QString &aPath)

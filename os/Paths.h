@@ -8,16 +8,28 @@ namespace os {
 QString ProgramDir();
 void SetProgramDirOverride(const QString &aDir);
 
-// Per-user folders: runtime files (locks, sockets, lists) and configuration (keys, registry).
+// Per-user folders: runtime files (sockets, lists) and configuration (keys, registry).
 // Overridable for tests through VANTORA_RUNTIME_DIR and VANTORA_CONFIG_DIR.
 // The runtime folder is $XDG_RUNTIME_DIR, else ${TMPDIR:-/tmp}/vantora-<uid>/, used only while it is
 // private: a folder (not a link), owned by the user, mode 0700; checked at every call. A folder
-// named by a variable is used as it stands, never changed (a missing one is made private); only the
-// fixed vantora-<uid> as earlier versions made it (readable by others, holding only our files) is
-// closed to 0700. When it is not private, the process makes a fresh private folder beside it
-// (vantora-<uid>-XXXXXX) and keeps to that.
+// named by a variable is used as it stands, never changed nor made (a relative or missing one is
+// passed over); only the fixed vantora-<uid> as earlier versions made it (readable by others,
+// holding only our files) is closed to 0700. When it is not private, the process makes a fresh
+// private folder beside it (vantora-<uid>-XXXXXX) and keeps to that.
 QString RuntimeDir();
+// The configuration folder, its missing folders made 0700 whatever the umask.
 QString UserConfigDir();
+// The folder of the single-instance locks, one per account whatever the session's variables say
+// (the runtime folder, TMPDIR and XDG_CONFIG_HOME differ between a desktop start and one after su,
+// sudo or ssh): ~/.config/vantora/locks/ of the account's home ($HOME while it is a folder of the
+// user's, else the account's entry), private as the runtime folder; VANTORA_CONFIG_DIR + "locks/"
+// for tests. Logged and unusable (nothing can be made below it) when it is not private.
+QString LockDir();
+// The account's home folder, with "/".
+QString HomeDir();
+// Makes the missing folders of aDir, each 0700 whatever the umask, at most aMost of them (-1: all);
+// true when aDir is then a folder.
+bool MakePrivatePath(const QString &aDir, int aMost = -1);
 
 // What the runtime folder's check sees of a path (lstat); tests fake another owner through it.
 struct TPathState
@@ -30,6 +42,10 @@ struct TPathState
 };
 using TRuntimeProbe = std::function<TPathState(const QString &aPath)>;
 void SetRuntimeProbeOverride(TRuntimeProbe aProbe); // empty: lstat
+
+// Writes aData to a new file of mode aMode beside aPath and renames it over aPath: a link standing
+// there is replaced, never followed, and a reader sees the old file or the new one.
+bool ReplaceFile(const QString &aPath, const QByteArray &aData, unsigned aMode);
 
 // A path with "/" separators; Windows-spelled data paths are converted at the file boundary.
 QString FromWindowsPath(const QString &aPath);

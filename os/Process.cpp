@@ -1,8 +1,10 @@
 #include "os/Process.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <algorithm>
 #include <cerrno>
@@ -11,11 +13,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char **environ;
@@ -216,9 +221,55 @@ QString ProcessExePath(qint64 aPid)
     return exe;
 }
 
+namespace {
+
+// A handle on one process: a signal through it reaches that process or none, never one that took
+// its id after it ended.
+class ProcessHandle
+{
+public:
+    explicit ProcessHandle(qint64 aPid)
+        : FFd(aPid > 0 ? int(::syscall(SYS_pidfd_open, pid_t(aPid), 0)) : -1)
+        , FErrno(FFd < 0 ? (aPid > 0 ? errno : ESRCH) : 0)
+    {}
+    ~ProcessHandle()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    ProcessHandle(const ProcessHandle &) = delete;
+    ProcessHandle &operator=(const ProcessHandle &) = delete;
+    ProcessHandle(ProcessHandle &&aOther) noexcept
+        : FFd(std::exchange(aOther.FFd, -1))
+        , FErrno(aOther.FErrno)
+    {}
+
+    // 0, or the errno of the failure (ESRCH once it has ended).
+    int Signal(int aSignal) const
+    {
+        if (FFd < 0)
+            return FErrno;
+        return ::syscall(SYS_pidfd_send_signal, FFd, aSignal, nullptr, 0) == 0 ? 0 : errno;
+    }
+    // Ended: gone, or only its exit status left (a zombie).
+    bool Ended() const
+    {
+        if (FFd < 0)
+            return true;
+        struct pollfd p = {FFd, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0;
+    }
+
+private:
+    int FFd;
+    int FErrno;
+};
+
+} // namespace
+
 bool TerminateProcess(qint64 aPid)
 {
-    return aPid > 0 && ::kill(pid_t(aPid), SIGKILL) == 0;
+    return ProcessHandle(aPid).Signal(SIGKILL) == 0;
 }
 
 bool ProcessEnded(qint64 aPid)
@@ -237,19 +288,20 @@ bool ProcessEnded(qint64 aPid)
 bool EndProcesses(const std::vector<qint64> &aPids, int aGraceMs, const TWaitUntil &aWait)
 {
     bool result = true;
-    std::vector<qint64> asked;
+    // Held from the first signal to the last, so the force after the grace reaches only what was asked.
+    std::vector<ProcessHandle> asked;
     for (qint64 pid : aPids) {
-        if (pid <= 0)
-            continue;
-        if (::kill(pid_t(pid), SIGTERM) == 0)
-            asked.push_back(pid);
-        else if (errno != ESRCH)
+        ProcessHandle h(pid);
+        const int err = pid > 0 ? h.Signal(SIGTERM) : ESRCH;
+        if (err == 0)
+            asked.push_back(std::move(h));
+        else if (err != ESRCH)
             result = false;
     }
     if (asked.empty())
         return result;
     const auto allEnded = [&asked] {
-        return std::all_of(asked.begin(), asked.end(), [](qint64 p) { return ProcessEnded(p); });
+        return std::all_of(asked.begin(), asked.end(), [](const ProcessHandle &p) { return p.Ended(); });
     };
     const auto wait = aWait ? aWait : [](int aMs, const std::function<bool()> &aEnded) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(aMs);
@@ -262,11 +314,50 @@ bool EndProcesses(const std::vector<qint64> &aPids, int aGraceMs, const TWaitUnt
     };
     if (wait(aGraceMs, allEnded))
         return result;
-    for (qint64 pid : asked) {
-        if (!ProcessEnded(pid) && ::kill(pid_t(pid), SIGKILL) != 0 && errno != ESRCH)
+    for (const ProcessHandle &h : asked) {
+        const int err = h.Ended() ? 0 : h.Signal(SIGKILL);
+        if (err != 0 && err != ESRCH)
             result = false;
     }
     return result;
+}
+
+namespace {
+volatile std::sig_atomic_t gTermSignalled = 0;
+int gTermPipe[2] = {-1, -1};
+
+void onTermSignal(int)
+{
+    const int saved = errno;
+    gTermSignalled = 1;
+    const char c = 't';
+    [[maybe_unused]] const ssize_t n = ::write(gTermPipe[1], &c, 1);
+    errno = saved;
+}
+} // namespace
+
+void ExitOnTermSignal()
+{
+    if (gTermPipe[0] >= 0 || ::pipe2(gTermPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(gTermPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+        char buf[16];
+        while (::read(gTermPipe[0], buf, sizeof buf) > 0) {
+        }
+        // exit, not quit: quit would ask the windows, and the main window asks the user.
+        QCoreApplication::exit(0);
+    });
+    struct sigaction sa = {};
+    sa.sa_handler = onTermSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &sa, nullptr);
+}
+
+bool TermSignalled()
+{
+    return gTermSignalled != 0;
 }
 
 QStringList SplitCommandLine(const QString &aCommandLine)

@@ -40,6 +40,7 @@ QString ProcessExeName(qint64 aPid);
 // process, or no such process).
 QString ProcessExePath(qint64 aPid);
 // Ends the process at once (SIGKILL); false when it does not exist or may not be signalled.
+// Signals go through a pidfd, so they reach the process named or none.
 bool TerminateProcess(qint64 aPid);
 
 // True once the process is gone or only its exit status is left for its parent (a zombie).
@@ -47,8 +48,16 @@ bool ProcessEnded(qint64 aPid);
 // Waits up to aMs for aEnded to hold; true when it did. Tests pass their own.
 using TWaitUntil = std::function<bool(int aMs, const std::function<bool()> &aEnded)>;
 // Asks the processes to end (SIGTERM), so that their shutdown runs, and forces those still there
-// after aGraceMs (SIGKILL). False when one of them may not be signalled.
+// after aGraceMs (SIGKILL). False when one of them may not be signalled. A process that took the id
+// of one that ended in the grace is never signalled.
 bool EndProcesses(const std::vector<qint64> &aPids, int aGraceMs, const TWaitUntil &aWait = {});
+
+// From now on SIGTERM ends the Qt event loops as the program's own exit does: the handler only
+// notes the signal (a self-pipe), the loops leave on their next turn and the code after them runs.
+// Call once the application object is made.
+void ExitOnTermSignal();
+// True once SIGTERM came: a loop not yet started need not be.
+bool TermSignalled();
 
 // The argument vector of a Windows command line: blanks separate arguments, double quotes group
 // them, backslashes before a quote are halved and an odd one escapes it.

@@ -141,16 +141,62 @@ QString DesktopEntryDir(DesktopPlace aPlace)
     return data + QStringLiteral("applications/");
 }
 
-QString DesktopEntryFile(DesktopPlace aPlace, const QString &aName)
+namespace {
+
+// A shortcut's name as one file name: its folders joined by "-"; empty when nothing is left.
+QString entryFileName(const QString &aName)
 {
     QStringList parts;
     for (const QString &p : QString(aName).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/')))
         if (!p.isEmpty() && p != QLatin1String(".") && p != QLatin1String(".."))
             parts << p;
-    if (parts.isEmpty())
+    return parts.join(QLatin1Char('-'));
+}
+
+QString entryStart(const QString &aName, const QString &aComment)
+{
+    QString text = QStringLiteral("[Desktop Entry]\nVersion=1.0\n");
+    text += QStringLiteral("Name=") + entryText(aName) + QLatin1Char('\n');
+    // A comment that repeats the name is one the desktop's rules warn of.
+    if (!aComment.isEmpty() && aComment != aName)
+        text += QStringLiteral("Comment=") + entryText(aComment) + QLatin1Char('\n');
+    return text;
+}
+
+// The Exec value that runs the program aLocal with aArgs, each argument quoted by the format's rules.
+bool programArgsExec(const QString &aLocal, const QStringList &aArgs, QString &aExec, QString &aErro)
+{
+    if (!programExec(aLocal, aExec, aErro))
+        return false;
+    for (const QString &a : aArgs)
+        aExec += QLatin1Char(' ') + execArg(a);
+    return true;
+}
+
+bool writeEntry(const QString &aFile, const QString &aText, QString &aErro)
+{
+    QDir().mkpath(QFileInfo(aFile).absolutePath());
+    QSaveFile f(aFile);
+    if (!f.open(QIODevice::WriteOnly)) {
+        aErro = f.errorString();
+        return false;
+    }
+    f.write(aText.toUtf8());
+    if (!f.commit()) {
+        aErro = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString DesktopEntryFile(DesktopPlace aPlace, const QString &aName)
+{
+    const QString name = entryFileName(aName);
+    if (name.isEmpty())
         return QString();
-    return DesktopEntryDir(aPlace) + QStringLiteral("mirnel-") + parts.join(QLatin1Char('-')) +
-           QStringLiteral(".desktop");
+    return DesktopEntryDir(aPlace) + QStringLiteral("mirnel-") + name + QStringLiteral(".desktop");
 }
 
 bool SaveDesktopEntry(DesktopPlace aPlace, const QString &aName, const ShellLink &aLink, QString &aErro)
@@ -164,21 +210,15 @@ bool SaveDesktopEntry(DesktopPlace aPlace, const QString &aName, const ShellLink
     QString name = aName;
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
-    QString text = QStringLiteral("[Desktop Entry]\nVersion=1.0\n");
-    text += QStringLiteral("Name=") + entryText(name) + QLatin1Char('\n');
-    // A comment that repeats the name is one the desktop's rules warn of.
-    if (!aLink.Description.isEmpty() && aLink.Description != name)
-        text += QStringLiteral("Comment=") + entryText(aLink.Description) + QLatin1Char('\n');
+    QString text = entryStart(name, aLink.Description);
     // Link entries (Type=Link) are refused by launchers that start applications only: a web address
     // goes to the opener like a document.
     QString exec;
     if (isWebAddress(aLink.Target)) {
         exec = QStringLiteral("xdg-open ") + execArg(aLink.Target.trimmed());
     } else if (isProgram(target)) {
-        if (!programExec(target, exec, aErro))
+        if (!programArgsExec(target, SplitCommandLine(aLink.Arguments), exec, aErro))
             return false;
-        for (const QString &a : SplitCommandLine(aLink.Arguments))
-            exec += QLatin1Char(' ') + execArg(a);
     } else {
         exec = QStringLiteral("xdg-open ") + execArg(target);
     }
@@ -189,17 +229,8 @@ bool SaveDesktopEntry(DesktopPlace aPlace, const QString &aName, const ShellLink
     const QString icon = iconOf(aLink, target);
     if (!icon.isEmpty())
         text += QStringLiteral("Icon=") + entryText(icon) + QLatin1Char('\n');
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly)) {
-        aErro = f.errorString();
+    if (!writeEntry(file, text, aErro))
         return false;
-    }
-    f.write(text.toUtf8());
-    if (!f.commit()) {
-        aErro = f.errorString();
-        return false;
-    }
     // Desktops run only entries on the desktop that are marked executable.
     QFile::setPermissions(file, QFile::permissions(file) | QFile::ExeOwner | QFile::ExeUser);
     return true;
@@ -209,6 +240,45 @@ bool RemoveDesktopEntry(DesktopPlace aPlace, const QString &aName)
 {
     const QString file = DesktopEntryFile(aPlace, aName);
     return file.isEmpty() || !QFileInfo::exists(file) || QFile::remove(file);
+}
+
+QString AutoStartEntryFile(const QString &aName)
+{
+    const QString name = entryFileName(aName);
+    if (name.isEmpty())
+        return QString();
+    QString base = envDir("XDG_CONFIG_HOME");
+    if (!base.startsWith(QLatin1Char('/')))
+        base = QDir::homePath() + QStringLiteral("/.config/");
+    return base + QStringLiteral("autostart/") + name + QStringLiteral(".desktop");
+}
+
+bool SaveAutoStartEntry(const QString &aName, const QString &aTitle, const QString &aProgram, const QStringList &aArgs,
+                        QString &aErro)
+{
+    const QString file = AutoStartEntryFile(aName);
+    if (file.isEmpty()) {
+        aErro = QStringLiteral("empty autostart name");
+        return false;
+    }
+    QString exec;
+    if (!programArgsExec(aProgram, aArgs, exec, aErro))
+        return false;
+    return writeEntry(file,
+                      entryStart(aTitle.isEmpty() ? entryFileName(aName) : aTitle, QString()) +
+                          QStringLiteral("Type=Application\nExec=") + entryText(exec) +
+                          QStringLiteral("\nX-GNOME-Autostart-enabled=true\n"),
+                      aErro);
+}
+
+bool RemoveAutoStartEntry(const QString &aName, QString &aErro)
+{
+    const QString file = AutoStartEntryFile(aName);
+    QFile f(file);
+    if (file.isEmpty() || !QFileInfo(file).isSymLink() && !f.exists() || f.remove())
+        return true;
+    aErro = f.errorString();
+    return false;
 }
 
 bool SaveShellLink(const QString &aFile, const ShellLink &aLink, QString &aErro)

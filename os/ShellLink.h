@@ -4,6 +4,7 @@
 // So that a Linux desktop shows a shortcut, it also gets a freedesktop desktop entry: on the user's
 // desktop or in the user's applications menu.
 #include <QString>
+#include <QStringList>
 
 namespace os {
 
@@ -36,6 +37,16 @@ QString DesktopEntryFile(DesktopPlace aPlace, const QString &aName);
 bool SaveDesktopEntry(DesktopPlace aPlace, const QString &aName, const ShellLink &aLink, QString &aErro);
 // True when no entry is left.
 bool RemoveDesktopEntry(DesktopPlace aPlace, const QString &aName);
+
+// The XDG autostart entry that stands for the Windows Run value aName: aName + ".desktop" in
+// $XDG_CONFIG_HOME/autostart (else ~/.config/autostart), the name's folders joined by "-".
+QString AutoStartEntryFile(const QString &aName);
+// An entry that starts the program aProgram (a local path) with exactly aArgs at the desktop's
+// login, by the rules of the shortcut entries above, shown as aTitle.
+bool SaveAutoStartEntry(const QString &aName, const QString &aTitle, const QString &aProgram, const QStringList &aArgs,
+                        QString &aErro);
+// True when no entry is left.
+bool RemoveAutoStartEntry(const QString &aName, QString &aErro);
 
 // The shell is told that file associations changed; tests read the count.
 void ShellNotifyAssocChanged();

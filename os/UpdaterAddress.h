@@ -10,7 +10,10 @@ namespace os {
 
 inline constexpr char KUpdaterAddressVar[] = "RELUPA_ADDRESS";
 
-// aUrl without the "user:password@" before its host; unchanged when it has none.
+// aUrl without the "user:password@" before its host, in every spelling the updater takes for an
+// address ("http:\\user:pw@host\", "http:/\", one slash, blanks); unchanged when it has none.
 QString WithoutUserInfo(const QString &aUrl);
+// Every address in aText with its user info shown as "***".
+QString MaskedUserInfo(const QString &aText);
 
 } // namespace os

@@ -9,6 +9,7 @@
 #include "os/Process.h"
 #include "os/ShellOpen.h"
 #include "os/TagText.h"
+#include "os/UpdaterAddress.h"
 #include "updater/LoggerUtil.h"
 #include "updater/MessageDigest_5.h"
 
@@ -182,9 +183,7 @@ QString TkvLib::GetTagStr(const QString &aSrc, const QString &aTag1, const QStri
 
 QString TkvLib::ShownUrl(const QString &aUrl)
 {
-    // Up to the last "@" before the path: a password may hold an "@" of its own.
-    static const QRegularExpression userInfo(QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://)[^/?#\\s]*@"));
-    return QString(aUrl).replace(userInfo, QStringLiteral("\\1***@"));
+    return os::MaskedUserInfo(aUrl);
 }
 
 QString TkvLib::GetUrlFileName(const QString &aUrl)

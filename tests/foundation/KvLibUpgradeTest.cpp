@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <ostream>
 #include <sched.h>
 
 #ifdef RELUPA_PROGRAM
@@ -28,7 +29,24 @@ QByteArray ReadProc(qint64 aPid, const char *aName)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-TEST(KvLibProgram, UpgradePasswordStaysOffTheUpdatersCommandLine)
+// The update host as a person may type it: every spelling the updater takes for an address.
+struct TAddressForm
+{
+    const char *Name;
+    const char *Address; // "%1" is the server's port
+    const char *UserInfo;
+};
+
+void PrintTo(const TAddressForm &aForm, std::ostream *aOut)
+{
+    *aOut << aForm.Name;
+}
+
+class KvLibUpgrade : public ::testing::TestWithParam<TAddressForm>
+{
+};
+
+TEST_P(KvLibUpgrade, UpgradePasswordStaysOffTheUpdatersCommandLine)
 {
     TempProgramDir dir;
     const QString relupa = dir.File(QStringLiteral("Relupa"));
@@ -52,7 +70,7 @@ TEST(KvLibProgram, UpgradePasswordStaysOffTheUpdatersCommandLine)
         return TScriptedReply::Text("<?xml version=\"1.0\" encoding=\"UTF-8\"?><KvXML><FileList></FileList>"
                                     "<OnAfterUpdataRun></OnAfterUpdataRun></KvXML>");
     });
-    const QString address = QStringLiteral("http://support:S3cretPw@127.0.0.1:%1/down/").arg(server.Port());
+    const QString address = QString::fromUtf8(GetParam().Address).arg(server.Port());
 
     // Whatever the outcome, the held request is let go before the server stops.
     struct TRelease
@@ -87,22 +105,35 @@ TEST(KvLibProgram, UpgradePasswordStaysOffTheUpdatersCommandLine)
         wake.notify_all();
     }
     ASSERT_GT(pid, 0);
-    EXPECT_FALSE(cmdline.contains("S3cretPw")) << cmdline.toStdString();
-    EXPECT_TRUE(cmdline.contains(QStringLiteral("-http://127.0.0.1:%1/down/").arg(server.Port()).toUtf8()))
-        << cmdline.toStdString();
+    EXPECT_FALSE(cmdline.contains("S3cret")) << cmdline.toStdString();
+    EXPECT_FALSE(cmdline.contains("support")) << cmdline.toStdString();
+    EXPECT_TRUE(cmdline.contains(QStringLiteral("127.0.0.1:%1").arg(server.Port()).toUtf8())) << cmdline.toStdString();
     // The updater signed in with the whole address.
-    EXPECT_EQ(authorization, QStringLiteral("Basic ") + QString::fromLatin1(QByteArray("support:S3cretPw").toBase64()));
+    EXPECT_EQ(authorization,
+              QStringLiteral("Basic ") + QString::fromLatin1(QByteArray(GetParam().UserInfo).toBase64()));
 
     // The updater ends by itself; its log never shows the password.
-    for (int i = 0; i < 50000000 && !os::ProcessEnded(pid); ++i)
+    // Seen once: the id may go to another process right after the end.
+    bool ended = false;
+    for (int i = 0; i < 50000000 && !(ended = os::ProcessEnded(pid)); ++i)
         ::sched_yield();
-    EXPECT_TRUE(os::ProcessEnded(pid));
+    EXPECT_TRUE(ended);
     QString log;
     for (QDirIterator it(dir.File(QStringLiteral("log")), QDir::Files); it.hasNext();)
         log += dir.ReadFile(it.next().mid(dir.Path().size()));
     EXPECT_TRUE(log.contains(QStringLiteral("127.0.0.1"))) << log.toStdString();
-    EXPECT_FALSE(log.contains(QStringLiteral("S3cretPw"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("S3cret"))) << log.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, KvLibUpgrade,
+    ::testing::Values(TAddressForm{"Slashes", "http://support:S3cretPw@127.0.0.1:%1/down/", "support:S3cretPw"},
+                      TAddressForm{"Backslashes", "http:\\\\support:S3cretPw@127.0.0.1:%1\\down\\", "support:S3cretPw"},
+                      TAddressForm{"SlashBackslash", "http:/\\support:S3cretPw@127.0.0.1:%1/down/", "support:S3cretPw"},
+                      TAddressForm{"BackslashSlash", "http:\\/support:S3cretPw@127.0.0.1:%1/down/", "support:S3cretPw"},
+                      TAddressForm{"BlankInThePassword", "http://support:S3cret Pw@127.0.0.1:%1/down/",
+                                   "support:S3cret Pw"}),
+    [](const ::testing::TestParamInfo<TAddressForm> &aInfo) { return std::string(aInfo.param.Name); });
 
 } // namespace
 #endif

@@ -798,13 +798,38 @@ TEST_F(Runs, AProgramIsClosedByItsPathInsideTheInstallFolderOnly)
                                QStringLiteral("exec_type:8;is_service:1;service_name:KvOther;src_file:") +
                                    FDir.File(QStringLiteral("other/Vantora.exe")) + QStringLiteral(";setup_style:1;")));
     EXPECT_FALSE(os::ServiceManager::Exists(QStringLiteral("KvOther")));
-    // The autostart value is named after the file when no name is given.
+    // The autostart entry is named after the file when no name is given.
     EXPECT_TRUE(e->RunExecTask(erro, QStringLiteral("{A}"), TkvApp::mInstall,
                                QStringLiteral("exec_type:9;src_file:<app_path>Relupa;exec_params:-s;setup_style:1;")));
-    EXPECT_EQ(TkvLib::RegRead(QStringLiteral("HKEY_LOCAL_MACHINE"),
-                              QStringLiteral("SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Run"),
-                              QStringLiteral("Relupa"), QString()),
-              QStringLiteral("\"C:\\Kavo软件\\Vantora\\Relupa\" -s"));
+    EXPECT_TRUE(readText(os::AutoStartEntryFile(QStringLiteral("Relupa")))
+                    .contains(QStringLiteral("\nExec=") + Root() + QStringLiteral("Relupa -s\n")));
+}
+
+// The task "开机启动" stands for the client's autostart entry (the sign-in window's): written by the
+// install, kept by a plain uninstall, taken by a complete one.
+TEST_F(Runs, TheAutostartTaskWritesTheEntryThatACompleteUninstallTakes)
+{
+    Install();
+    const QString task = QStringLiteral(
+        "exec_type:9;src_file:<app_path>Vantora;exec_params:-auto;service_name:VantoraClient;setup_style:1;");
+    QString erro;
+    {
+        Engine e(TkvApp::mInstall);
+        EXPECT_TRUE(e->RunExecTask(erro, QStringLiteral("{A}"), TkvApp::mInstall, task));
+    }
+    const QString entry = os::AutoStartEntryFile(QStringLiteral("VantoraClient"));
+    EXPECT_TRUE(readText(entry).contains(QStringLiteral("\nExec=") + Root() + QStringLiteral("Vantora -auto\n")))
+        << readText(entry).toStdString();
+    EXPECT_FALSE(os::Registry::KeyExists(
+        os::RegRoot::LocalMachine, QStringLiteral("SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Run"),
+        os::RegView::View64));
+    {
+        Engine e(TkvApp::mUninstall);
+        e->Ini()->WriteString(QStringLiteral("_exec_1"), QStringLiteral("{A}"), task);
+        e->CompleteUninstall = true;
+        EXPECT_TRUE(e->DoUninstall(erro)) << erro.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(entry));
 }
 
 TEST_F(Runs, FinishTasksRunWhenSelected)

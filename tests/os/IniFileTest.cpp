@@ -3,6 +3,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <thread>
@@ -58,6 +59,28 @@ TEST(IniFile, MissingFileIsCreatedByAWrite)
     EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("d")), QStringLiteral("d"));
     ASSERT_TRUE(ini.WriteString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("v")));
     EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("K"), QString()), QStringLiteral("v"));
+}
+
+// A settings file that is a link (Relupa.ini pointing at another program's or account's file) is
+// replaced by a file of its own: the file it pointed to stays as it was, and a dangling link makes
+// nothing at its target.
+TEST(IniFile, ALinkInTheFilesPlaceIsReplacedNotWrittenThrough)
+{
+    TempProgramDir dir;
+    dir.WriteFile(QStringLiteral("victim/other.ini"), "[Options]\nOther=1\n");
+    const QString victim = dir.File(QStringLiteral("victim/other.ini"));
+    for (const QString &target : {victim, dir.File(QStringLiteral("victim/made.ini"))}) {
+        const QString file = dir.File(QStringLiteral("Relupa.ini"));
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::link(target, file));
+        IniFile ini(file);
+        ASSERT_TRUE(ini.WriteString(QStringLiteral("Options"), QStringLiteral("LastUpgrade"), QStringLiteral("x")));
+        EXPECT_FALSE(QFileInfo(file).isSymLink());
+        EXPECT_EQ(ini.ReadString(QStringLiteral("Options"), QStringLiteral("LastUpgrade"), QString()),
+                  QStringLiteral("x"));
+        EXPECT_EQ(dir.ReadFile(QStringLiteral("victim/other.ini")), QStringLiteral("[Options]\nOther=1\n"));
+        EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("victim/made.ini"))));
+    }
 }
 
 TEST(IniFile, FailedWriteIsReportedAndChangesNothing)

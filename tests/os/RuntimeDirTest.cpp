@@ -79,12 +79,16 @@ protected:
     {
         ::unsetenv("VANTORA_RUNTIME_DIR");
         ::unsetenv("XDG_RUNTIME_DIR");
+        ::unsetenv("VANTORA_CONFIG_DIR");
         ::setenv("TMPDIR", QFile::encodeName(FTmp.path()).constData(), 1);
+        ::setenv("HOME", QFile::encodeName(Home()).constData(), 1);
+        QDir().mkpath(Home());
     }
     ~RuntimeFallback() override { SetRuntimeProbeOverride({}); }
 
     QString Fixed() const { return FTmp.path() + QStringLiteral("/vantora-%1/").arg(::geteuid()); }
     QString FixedNoSlash() const { return Fixed().chopped(1); }
+    QString Home() const { return FTmp.path() + QStringLiteral("/home"); }
     // A fresh folder beside the fixed one, private, which the process keeps to.
     void ExpectFresh(const QString &aDir) const
     {
@@ -96,7 +100,8 @@ protected:
         EXPECT_EQ(RuntimeDir(), aDir);
     }
 
-    SavedEnv FRuntime{"VANTORA_RUNTIME_DIR"}, FXdg{"XDG_RUNTIME_DIR"}, FTmpEnv{"TMPDIR"};
+    SavedEnv FRuntime{"VANTORA_RUNTIME_DIR"}, FXdg{"XDG_RUNTIME_DIR"}, FTmpEnv{"TMPDIR"}, FHome{"HOME"},
+        FConfig{"VANTORA_CONFIG_DIR"};
     QTemporaryDir FTmp;
     testsupport::CapturedOsLog FLog;
 };
@@ -159,8 +164,7 @@ TEST_P(RuntimeFallbackPlanted, IsRefusedForAFreshPrivateFolderAndNothingLandsInI
         FakeAnotherOwner(FixedNoSlash());
     const QString dir = RuntimeDir();
     ExpectFresh(dir);
-    NamedMutex lock(QStringLiteral("VantoraClient"));
-    EXPECT_TRUE(lock.TryAcquire());
+    EXPECT_TRUE(ReplaceRuntimeFile(dir + QStringLiteral("fonts.list"), "x"));
     EXPECT_TRUE(QDir(dir).entryList(QDir::Files).size() == 1);
     EXPECT_TRUE(QDir(other).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     if (QFileInfo(FixedNoSlash()).isDir() && !QFileInfo(FixedNoSlash()).isSymLink()) {
@@ -280,10 +284,8 @@ TEST_P(RuntimeFromTheEnvironment, AFolderThatBreaksTheRulesIsPassedOver)
     EXPECT_EQ(RuntimeDir(), Fixed());
     EXPECT_EQ(modeOf(dir), mode);
     EXPECT_EQ(modeOf(other), 0700u);
-    NamedMutex lock(QStringLiteral("VantoraClient"));
-    EXPECT_TRUE(lock.TryAcquire());
-    EXPECT_TRUE(NamedMutex::LockFile(QStringLiteral("VantoraClient")).startsWith(Fixed()));
-    EXPECT_TRUE(QFileInfo::exists(NamedMutex::LockFile(QStringLiteral("VantoraClient"))));
+    EXPECT_TRUE(ReplaceRuntimeFile(RuntimeDir() + QStringLiteral("fonts.list"), "x"));
+    EXPECT_TRUE(QFileInfo::exists(Fixed() + QStringLiteral("fonts.list")));
     EXPECT_TRUE(QDir(other).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     if (QFileInfo(dir).isDir() && !QFileInfo(dir).isSymLink()) {
         EXPECT_TRUE(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
@@ -324,8 +326,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RuntimeFromTheEnvironment,
                          });
 
 // The first source that passes is used: a refused VANTORA_RUNTIME_DIR falls to XDG_RUNTIME_DIR, and
-// neither is changed; a missing folder is made private.
-TEST_F(RuntimeFallback, TheVariablesAreTriedInTurnAndAMissingFolderIsMadePrivate)
+// neither is changed; a missing folder is passed over, and nothing is made for it.
+TEST_F(RuntimeFallback, TheVariablesAreTriedInTurnAndAMissingFolderIsPassedOver)
 {
     const QString xdg = FTmp.path() + QStringLiteral("/xdg");
     makeDir(xdg, 0700);
@@ -339,8 +341,65 @@ TEST_F(RuntimeFallback, TheVariablesAreTriedInTurnAndAMissingFolderIsMadePrivate
     EXPECT_EQ(FLog.Lines().size(), 1);
     const QString missing = FTmp.path() + QStringLiteral("/made/run");
     ::setenv("VANTORA_RUNTIME_DIR", QFile::encodeName(missing).constData(), 1);
-    EXPECT_EQ(RuntimeDir(), missing + QLatin1Char('/'));
-    EXPECT_EQ(modeOf(missing), 0700u);
+    EXPECT_EQ(RuntimeDir(), xdg + QLatin1Char('/'));
+    EXPECT_FALSE(QFileInfo::exists(FTmp.path() + QStringLiteral("/made")));
+}
+
+// The XDG rules ignore a relative XDG_RUNTIME_DIR; a stale one (a logged-out user's /run/user/<uid>)
+// names a folder that is gone: neither is made nor used.
+TEST_F(RuntimeFallback, ARelativeOrMissingVariableIsPassedOverAndNothingIsMade)
+{
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(FTmp.path()));
+    makeDir(FTmp.path() + QStringLiteral("/rel"), 0700);
+    for (const QString &value :
+         {QStringLiteral("rel"), QStringLiteral("gone/run"), FTmp.path() + QStringLiteral("/user/1000")}) {
+        ::setenv("XDG_RUNTIME_DIR", QFile::encodeName(value).constData(), 1);
+        EXPECT_EQ(RuntimeDir(), Fixed()) << value.toStdString();
+    }
+    QDir::setCurrent(cwd);
+    EXPECT_FALSE(QFileInfo::exists(FTmp.path() + QStringLiteral("/gone")));
+    EXPECT_FALSE(QFileInfo::exists(FTmp.path() + QStringLiteral("/user")));
+    EXPECT_TRUE(QDir(FTmp.path() + QStringLiteral("/rel")).isEmpty());
+}
+
+// Whatever the umask, the configuration folders the programs make are the user's alone.
+TEST_F(RuntimeFallback, TheConfigurationAndLockFoldersAreMadePrivateUnderAnyUmask)
+{
+    SavedEnv config{"XDG_CONFIG_HOME"};
+    ::setenv("XDG_CONFIG_HOME", QFile::encodeName(FTmp.path() + QStringLiteral("/cfg")).constData(), 1);
+    const mode_t saved = ::umask(0);
+    const QString dir = UserConfigDir();
+    const QString locks = LockDir();
+    ::umask(saved);
+    EXPECT_EQ(dir, FTmp.path() + QStringLiteral("/cfg/vantora/"));
+    EXPECT_EQ(locks, Home() + QStringLiteral("/.config/vantora/locks/"));
+    for (const QString &d : {FTmp.path() + QStringLiteral("/cfg"), dir.chopped(1), Home() + QStringLiteral("/.config"),
+                             Home() + QStringLiteral("/.config/vantora"), locks.chopped(1)})
+        EXPECT_EQ(modeOf(d), 0700u) << d.toStdString();
+}
+
+// A desktop start (the session's runtime folder) and a start after su, sudo or ssh (none, or another
+// TMPDIR) of one account find one lock.
+TEST_F(RuntimeFallback, TheInstanceLockIsTheAccountsWhateverTheRuntimeVariables)
+{
+    SavedEnv config{"XDG_CONFIG_HOME"};
+    const QString session = FTmp.path() + QStringLiteral("/session");
+    makeDir(session, 0700);
+    ::setenv("XDG_RUNTIME_DIR", QFile::encodeName(session).constData(), 1);
+    ::setenv("XDG_CONFIG_HOME", QFile::encodeName(FTmp.path() + QStringLiteral("/cfg1")).constData(), 1);
+    NamedMutex desktop(QStringLiteral("VantoraClient"));
+    ASSERT_TRUE(desktop.TryAcquire());
+    ::unsetenv("XDG_RUNTIME_DIR");
+    const QString otherTmp = FTmp.path() + QStringLiteral("/othertmp");
+    makeDir(otherTmp, 0755);
+    ::setenv("TMPDIR", QFile::encodeName(otherTmp).constData(), 1);
+    ::setenv("XDG_CONFIG_HOME", QFile::encodeName(FTmp.path() + QStringLiteral("/cfg2")).constData(), 1);
+    NamedMutex shell(QStringLiteral("VantoraClient"));
+    EXPECT_FALSE(shell.TryAcquire());
+    EXPECT_FALSE(shell.Failed());
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_TRUE(NamedMutex::LockFile(QStringLiteral("VantoraClient")).startsWith(Home()));
 }
 
 // Inside the runtime folder itself nothing is followed: a link planted in the place of a lock, the

@@ -22,6 +22,8 @@ TempProgramDir::TempProgramDir()
     ::setenv("MIRNEL_ROOT", QFile::encodeName(Path() + QStringLiteral("mirnel")).constData(), 1);
     ::setenv("XDG_DATA_HOME", QFile::encodeName(Path() + QStringLiteral("data")).constData(), 1);
     ::setenv("XDG_DESKTOP_DIR", QFile::encodeName(Path() + QStringLiteral("Desktop")).constData(), 1);
+    // The autostart folder.
+    ::setenv("XDG_CONFIG_HOME", QFile::encodeName(Path() + QStringLiteral("xdg")).constData(), 1);
     ::setenv("VANTORA_CONFIG_DIR", QFile::encodeName(Path() + QStringLiteral("config")).constData(), 1);
     ::setenv("VANTORA_RUNTIME_DIR", QFile::encodeName(Path() + QStringLiteral("run")).constData(), 1);
 }
@@ -34,6 +36,7 @@ TempProgramDir::~TempProgramDir()
     ::unsetenv("MIRNEL_ROOT");
     ::unsetenv("XDG_DATA_HOME");
     ::unsetenv("XDG_DESKTOP_DIR");
+    ::unsetenv("XDG_CONFIG_HOME");
     ::unsetenv("VANTORA_RUNTIME_DIR");
 }
 

@@ -49,8 +49,8 @@ protected:
         while (it.hasNext()) {
             const QString rel = it.next().mid(Dir().size());
             if (rel.startsWith(QLatin1String("Backup/")) || rel.startsWith(QLatin1String("temp/")) ||
-                rel.startsWith(QLatin1String("run/")) || rel == QLatin1String("Relupa.ini") ||
-                rel == QLatin1String("Relupa_New"))
+                rel.startsWith(QLatin1String("run/")) || rel.startsWith(QLatin1String("config/")) ||
+                rel == QLatin1String("Relupa.ini") || rel == QLatin1String("Relupa_New"))
                 continue;
             set[rel] = ReadAll(Dir() + rel);
         }

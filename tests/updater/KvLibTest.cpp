@@ -1,4 +1,5 @@
 #include "os/NamedMutex.h"
+#include "os/UpdaterAddress.h"
 #include "tests/updater/UpdaterFixture.h"
 #include "updater/KvLibUtil.h"
 #include "updater/MessageDigest_5.h"
@@ -65,9 +66,31 @@ TEST(UpdaterLib, ShownUrlHidesTheUserAndPasswordOfEveryAddress)
         {"http://host/a@b.txt", "http://host/a@b.txt"},
         {"http://host/upd/", "http://host/upd/"},
         {"no address", "no address"},
+        {"http:\\\\support:S3cretPw@host\\upd\\", "http:\\\\***@host\\upd\\"},
+        {"http:/support:S3cretPw@host/upd/", "http:/***@host/upd/"},
+        {"http://support:S3cret Pw@host/upd/", "http://***@host/upd/"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(TkvLib::ShownUrl(QString::fromUtf8(c.first)), QString::fromUtf8(c.second)) << c.first;
+}
+
+// The address for the updater's command line keeps no user info in any spelling the updater reads
+// as an address: backslashes for slashes, one slash, a blank or an "@" in the password.
+TEST(UpdaterLib, WithoutUserInfoTakesItFromEverySpellingOfAnAddress)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"http://support:pw@host/upd/", "http://host/upd/"},
+        {"http:\\\\support:pw@host\\upd\\", "http:\\\\host\\upd\\"},
+        {"http:/\\support:pw@host/", "http:/\\host/"},
+        {"http:\\/support:pw@host/", "http:\\/host/"},
+        {"http:/support:pw@host/", "http:/host/"},
+        {"HTTPS://support:p w@d@host:8443/upd/", "HTTPS://host:8443/upd/"},
+        {" http://support:pw@host/", " http://host/"},
+        {"http://host/a@b.txt", "http://host/a@b.txt"},
+        {"http://host/upd/", "http://host/upd/"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(os::WithoutUserInfo(QString::fromUtf8(c.first)), QString::fromUtf8(c.second)) << c.first;
 }
 
 // A NUL character counts as a blank, as in the client's comma texts, so the scan always moves on.

@@ -17,8 +17,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <mutex>
 #include <sys/stat.h>
 
 #ifdef RELUPA_PROGRAM
@@ -233,10 +236,9 @@ protected:
         FXml = xml;
     }
 
-    // Runs the program unattended to its end, traced when strace is there; its exit code.
-    int RunRelupa()
+    // The environment of a start from the desktop session.
+    QProcessEnvironment Environment() const
     {
-        QProcess relupa;
         QProcessEnvironment env;
         const QString home = FRoot + QStringLiteral("/home");
         env.insert(QStringLiteral("PATH"), FRoot + QStringLiteral("/bin:/usr/bin:/bin"));
@@ -250,6 +252,21 @@ protected:
         env.insert(QStringLiteral("TMPDIR"), FRoot + QStringLiteral("/tmp"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        return env;
+    }
+
+    QStringList Arguments() const
+    {
+        const QString host = FHost.isEmpty() ? FServer.Url(QStringLiteral("/upd/")) : FHost;
+        return {QLatin1Char('-') + host, QStringLiteral("-auto"), QStringLiteral("-0"), QStringLiteral("-Vantora"),
+                QStringLiteral("-1.0")};
+    }
+
+    // Runs the program unattended to its end, traced when strace is there; its exit code.
+    int RunRelupa()
+    {
+        QProcess relupa;
+        QProcessEnvironment env = Environment();
         if (!FStrace.isEmpty()) {
             // LeakSanitizer cannot run under ptrace and would end a sanitized build with its own
             // error; the other checks still run, and an untraced run still looks for leaks.
@@ -259,9 +276,7 @@ protected:
         }
         relupa.setProcessEnvironment(env);
         relupa.setWorkingDirectory(FRoot + QStringLiteral("/tmp"));
-        const QString host = FHost.isEmpty() ? FServer.Url(QStringLiteral("/upd/")) : FHost;
-        const QStringList args = {QLatin1Char('-') + host, QStringLiteral("-auto"), QStringLiteral("-0"),
-                                  QStringLiteral("-Vantora"), QStringLiteral("-1.0")};
+        const QStringList args = Arguments();
         if (FStrace.isEmpty()) {
             std::cerr << "strace is not installed: changes outside the test's folders are not traced\n";
             relupa.start(FProg + QStringLiteral("/Relupa"), args);
@@ -467,6 +482,78 @@ TEST_F(RelupaProgramTest, ThePasswordOfTheBaseAddressIsInNoLogLine)
     EXPECT_FALSE(FStderr.contains(QStringLiteral("S3cretPw"))) << FStderr.toStdString();
     EXPECT_EQ(Read(FProg + QStringLiteral("/data.txt")), "new data\n");
     EXPECT_TRUE(FServer.LastRequest().Header(QStringLiteral("Authorization")).startsWith(QLatin1String("Basic ")));
+}
+
+// Two automatic runs on one program folder, the second from a shell without the session's runtime
+// folder and with another TMPDIR: while the first holds its first request, the second sees it and
+// ends without asking the server.
+TEST_F(RelupaProgramTest, ASecondRunOnTheFolderEndsWithoutUpdating)
+{
+    std::mutex lock;
+    std::condition_variable wake;
+    int asked = 0;
+    bool go = false;
+    FServer.On(QStringLiteral("/upd/Updata.xml"), [&](const testsupport::TRecordedRequest &) {
+        std::unique_lock<std::mutex> g(lock);
+        ++asked;
+        wake.notify_all();
+        wake.wait(g, [&] { return go; });
+        return TScriptedReply::Text("<?xml version=\"1.0\" encoding=\"UTF-8\"?><KvXML><FileList></FileList>"
+                                    "<OnAfterUpdataRun></OnAfterUpdataRun></KvXML>");
+    });
+    const auto release = [&] {
+        std::lock_guard<std::mutex> g(lock);
+        go = true;
+        wake.notify_all();
+    };
+    QProcess first, second;
+    first.setProcessEnvironment(Environment());
+    first.setWorkingDirectory(FRoot + QStringLiteral("/tmp"));
+    first.start(FProg + QStringLiteral("/Relupa"), Arguments());
+    {
+        std::unique_lock<std::mutex> g(lock);
+        ASSERT_TRUE(wake.wait_for(g, std::chrono::minutes(2), [&] { return asked == 1; }));
+    }
+    QProcessEnvironment shell = Environment();
+    shell.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    shell.remove(QStringLiteral("VANTORA_RUNTIME_DIR"));
+    shell.insert(QStringLiteral("TMPDIR"), FRoot + QStringLiteral("/out"));
+    second.setProcessEnvironment(shell);
+    second.setWorkingDirectory(FRoot + QStringLiteral("/tmp"));
+    second.start(FProg + QStringLiteral("/Relupa"), Arguments());
+    bool secondAsked = false;
+    const QDeadlineTimer deadline(120000);
+    while (!second.waitForFinished(100) && !deadline.hasExpired()) {
+        std::lock_guard<std::mutex> g(lock);
+        if ((secondAsked = asked > 1))
+            break;
+    }
+    release();
+    EXPECT_FALSE(secondAsked);
+    EXPECT_EQ(second.state(), QProcess::NotRunning);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(first.waitForFinished(120000));
+    for (QProcess *p : {&first, &second}) {
+        p->kill();
+        p->waitForFinished();
+    }
+}
+
+// Without a display the updater says so and ends as a failed run, not with Qt's abort.
+TEST_F(RelupaProgramTest, WithoutADisplayItSaysSoAndEndsWithOne)
+{
+    QProcess relupa;
+    QProcessEnvironment env = Environment();
+    for (const char *v : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QLatin1String(v));
+    relupa.setProcessEnvironment(env);
+    relupa.setWorkingDirectory(FRoot + QStringLiteral("/tmp"));
+    relupa.start(FProg + QStringLiteral("/Relupa"), Arguments());
+    ASSERT_TRUE(relupa.waitForFinished(120000));
+    const QString err = QString::fromUtf8(relupa.readAllStandardError());
+    EXPECT_EQ(relupa.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_EQ(relupa.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("没有可用的显示"))) << err.toStdString();
 }
 
 // An update server that cannot be reached or refuses the updater is no "no update": the automatic

@@ -1,8 +1,11 @@
 #include "os/DataProtect.h"
+#include "tests/os/GLibLaunch.h"
 #include "tests/windows/WindowsFixture.h"
 #include "windows/signin/AppLoginSeqUtil.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 
 using namespace vantora;
 using windowstest::WindowsTest;
@@ -90,4 +93,39 @@ TEST_F(AutoStart, NoEntryWhenTheSettingCannotBeSaved)
     ApplyAutoStart(true, stored, QStringLiteral("/opt/Vantora"), [](const QString &) {});
     EXPECT_FALSE(stored);
     EXPECT_FALSE(TKvAutoStart::Exists());
+}
+
+// Whatever the client's folder holds (line breaks, '%', quotes, blanks, signs of a shell), its
+// entry is one valid entry that the desktop's launcher starts as the client with "-auto" alone.
+TEST_F(AutoStart, AnyFolderGivesOneEntryThatStartsTheClientWithAutoAlone)
+{
+    const QString record = Dir.File(QStringLiteral("record"));
+    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    for (const QString &folder : {QStringLiteral("Kavo\nExec=/bin/sh evil.sh\n[Desktop Entry]\nExec=/bin/true"),
+                                  QStringLiteral("C:\\Kavo 100%\r\n\"q\" 'a' $HOME `id` %f %% ;|&")}) {
+        const QString program = Dir.File(QStringLiteral("progs/") + folder + QStringLiteral("/Vantora"));
+        Dir.WriteFile(program.mid(Dir.Path().size()),
+                      "#!/bin/sh\nprintf '%s\\0' \"$0\" \"$@\" > '" + QFile::encodeName(record) + "'\n");
+        ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QFile::remove(record);
+        QString erro;
+        ASSERT_TRUE(TKvAutoStart::Write(program, erro)) << erro.toStdString();
+        const QString entry = Dir.ReadFile(TKvAutoStart::EntryFile().mid(Dir.Path().size()));
+        EXPECT_EQ(entry.count(QStringLiteral("\nExec=")), 1) << entry.toStdString();
+        EXPECT_FALSE(entry.contains(QStringLiteral("\n["))) << entry.toStdString(); // one group
+        if (!validator.isEmpty()) {
+            QProcess validate;
+            validate.start(validator, {TKvAutoStart::EntryFile()});
+            ASSERT_TRUE(validate.waitForFinished());
+            EXPECT_EQ(validate.exitCode(), 0) << validate.readAll().toStdString() << entry.toStdString();
+        }
+        const testsupport::TGLibLaunch launch =
+            testsupport::GLibLaunchEntry(QFile::encodeName(TKvAutoStart::EntryFile()).toStdString());
+        ASSERT_TRUE(launch.Loaded && launch.Started) << launch.Erro << "\n" << entry.toStdString();
+        QFile f(record);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << launch.Commandline;
+        QList<QByteArray> args = f.readAll().split('\0');
+        args.removeLast(); // after the last NUL
+        EXPECT_EQ(args, (QList<QByteArray>{QFile::encodeName(program), "-auto"})) << launch.Commandline;
+    }
 }

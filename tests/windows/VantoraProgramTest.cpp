@@ -6,11 +6,87 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <ostream>
 
 #ifdef VANTORA_PROGRAM
 namespace {
+
+// A program folder of the client's own with a private home and runtime folder; the client started
+// from it as from the desktop, and its day log.
+struct TClientFolder
+{
+    TClientFolder()
+    {
+        for (const QString &d : {Prog, Run, Home})
+            EXPECT_TRUE(QDir().mkpath(d));
+        EXPECT_TRUE(
+            QFile::setPermissions(Run, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        const QString builtDir = QFileInfo(QStringLiteral(VANTORA_PROGRAM)).absolutePath();
+        for (const char *f : {"Vantora", "VantoraConfig.default.ini", "libKvAlglibrary.so"})
+            EXPECT_TRUE(
+                QFile::copy(builtDir + QLatin1Char('/') + QLatin1String(f), Prog + QLatin1Char('/') + QLatin1String(f)))
+                << f;
+    }
+    QProcessEnvironment Environment() const
+    {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+        env.insert(QStringLiteral("HOME"), Home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), Home + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), Home + QStringLiteral("/.cache"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), Home + QStringLiteral("/.local/share"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Run);
+        env.insert(QStringLiteral("TMPDIR"), Root.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        return env;
+    }
+    bool Start(QProcess &aProgram, const QProcessEnvironment &aEnv) const
+    {
+        aProgram.setProcessEnvironment(aEnv);
+        aProgram.setWorkingDirectory(Root.path());
+        aProgram.start(Prog + QStringLiteral("/Vantora"), QStringList());
+        return aProgram.waitForStarted();
+    }
+    // Started, and holding the instance lock once its window channel is open.
+    bool StartListening(QProcess &aProgram) const
+    {
+        if (!Start(aProgram, Environment()))
+            return false;
+        const QDeadlineTimer listening(120000);
+        while (QDir(Run).entryList({QStringLiteral("host-*.sock")}, QDir::System).isEmpty() &&
+               !listening.hasExpired() && aProgram.state() == QProcess::Running)
+            aProgram.waitForReadyRead(100);
+        return aProgram.state() == QProcess::Running;
+    }
+    QString Log() const
+    {
+        QString all;
+        const QString dir = Prog + QStringLiteral("/log/");
+        for (const QString &f : QDir(dir).entryList(QDir::Files)) {
+            QFile file(dir + f);
+            if (file.open(QIODevice::ReadOnly))
+                all += QString::fromUtf8(file.readAll());
+        }
+        return all;
+    }
+    // Waits until the log holds aLine while aProgram runs; true when it does.
+    bool WaitForLine(QProcess &aProgram, const QString &aLine) const
+    {
+        const QDeadlineTimer deadline(120000);
+        while (!Log().contains(aLine) && aProgram.state() == QProcess::Running && !deadline.hasExpired())
+            aProgram.waitForFinished(100);
+        return Log().contains(aLine);
+    }
+
+    QTemporaryDir Root;
+    QString Prog = Root.filePath(QStringLiteral("prog"));
+    QString Run = Root.filePath(QStringLiteral("run"));
+    QString Home = Root.filePath(QStringLiteral("home"));
+};
 
 struct TLogFolderFault
 {
@@ -27,43 +103,10 @@ void PrintTo(const TLogFolderFault &aFault, std::ostream *aOut)
 class VantoraProgram : public ::testing::TestWithParam<TLogFolderFault>
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(FRoot.isValid());
-        FProg = FRoot.filePath(QStringLiteral("prog"));
-        ASSERT_TRUE(QDir().mkpath(FProg));
-        ASSERT_TRUE(QDir().mkpath(FRoot.filePath(QStringLiteral("home"))));
-        ASSERT_TRUE(QDir().mkpath(FRoot.filePath(QStringLiteral("run"))));
-        ASSERT_TRUE(QFile::setPermissions(FRoot.filePath(QStringLiteral("run")),
-                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-        // A copy, not a link: the program folder is the folder of the running file.
-        const QString built = QStringLiteral(VANTORA_PROGRAM);
-        const QString builtDir = QFileInfo(built).absolutePath();
-        ASSERT_TRUE(QFile::copy(built, FProg + QStringLiteral("/Vantora")));
-        ASSERT_TRUE(QFile::copy(builtDir + QStringLiteral("/VantoraConfig.default.ini"),
-                                FProg + QStringLiteral("/VantoraConfig.default.ini")));
-    }
+    void Start(QProcess &aProgram) { ASSERT_TRUE(FFolder.Start(aProgram, FFolder.Environment())); }
 
-    void Start(QProcess &aProgram)
-    {
-        const QString home = FRoot.filePath(QStringLiteral("home"));
-        QProcessEnvironment env;
-        env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
-        env.insert(QStringLiteral("HOME"), home);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), FRoot.filePath(QStringLiteral("run")));
-        env.insert(QStringLiteral("TMPDIR"), FRoot.path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-        aProgram.setProcessEnvironment(env);
-        aProgram.setWorkingDirectory(FRoot.path());
-        aProgram.start(FProg + QStringLiteral("/Vantora"), QStringList());
-    }
-
-    QTemporaryDir FRoot;
-    QString FProg;
+    TClientFolder FFolder;
+    QString FProg = FFolder.Prog;
 };
 
 } // namespace
@@ -93,72 +136,68 @@ TEST_P(VantoraProgram, ALogFolderThatCannotBeMadeIsNamedAndTheUserIsTold)
     program.waitForFinished();
 }
 
+namespace {
+
+const QString KSecondStartLine =
+    QStringLiteral("启动Kavoro网店助手失败，已运行了一个实例[VantoraClient]，不允许重复运行.");
+
+void KillAll(std::initializer_list<QProcess *> aPrograms)
+{
+    for (QProcess *p : aPrograms) {
+        p->kill();
+        p->waitForFinished();
+    }
+}
+
+} // namespace
+
 // A second start while the first runs: started from the desktop the log line alone would be no
 // sign at all, so the user is told in a box, which holds the second start until it is closed.
 TEST(VantoraSecondStart, SaysSoInABoxTheUserSees)
 {
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    const QString prog = root.filePath(QStringLiteral("prog"));
-    const QString run = root.filePath(QStringLiteral("run"));
-    const QString home = root.filePath(QStringLiteral("home"));
-    for (const QString &d : {prog, run, home})
-        ASSERT_TRUE(QDir().mkpath(d));
-    ASSERT_TRUE(QFile::setPermissions(run, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-    const QString builtDir = QFileInfo(QStringLiteral(VANTORA_PROGRAM)).absolutePath();
-    for (const char *f : {"Vantora", "VantoraConfig.default.ini", "libKvAlglibrary.so"})
-        ASSERT_TRUE(
-            QFile::copy(builtDir + QLatin1Char('/') + QLatin1String(f), prog + QLatin1Char('/') + QLatin1String(f)))
-            << f;
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), run);
-    env.insert(QStringLiteral("TMPDIR"), root.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-    const auto start = [&](QProcess &aProgram) {
-        aProgram.setProcessEnvironment(env);
-        aProgram.setWorkingDirectory(root.path());
-        aProgram.setProcessChannelMode(QProcess::MergedChannels);
-        aProgram.start(prog + QStringLiteral("/Vantora"), QStringList());
-        return aProgram.waitForStarted();
-    };
+    TClientFolder folder;
     QProcess first, second;
-    ASSERT_TRUE(start(first));
-    // The first holds the instance lock once its window channel is open.
-    const QDeadlineTimer listening(120000);
-    while (QDir(run).entryList({QStringLiteral("host-*.sock")}, QDir::System).isEmpty() && !listening.hasExpired() &&
-           first.state() == QProcess::Running)
-        first.waitForReadyRead(100);
-    ASSERT_EQ(first.state(), QProcess::Running) << first.readAll().toStdString();
-    ASSERT_TRUE(start(second));
-    const QString line = QStringLiteral("启动Kavoro网店助手失败，已运行了一个实例[VantoraClient]，不允许重复运行.");
-    const auto logged = [&] {
-        QString all;
-        const QString dir = prog + QStringLiteral("/log/");
-        for (const QString &f : QDir(dir).entryList(QDir::Files)) {
-            QFile file(dir + f);
-            if (file.open(QIODevice::ReadOnly))
-                all += QString::fromUtf8(file.readAll());
-        }
-        return all.contains(line);
-    };
-    const QDeadlineTimer deadline(120000);
-    while (!logged() && second.state() == QProcess::Running && !deadline.hasExpired())
-        second.waitForFinished(100);
-    EXPECT_TRUE(logged());
+    ASSERT_TRUE(folder.StartListening(first)) << first.readAllStandardError().toStdString();
+    ASSERT_TRUE(folder.Start(second, folder.Environment()));
+    EXPECT_TRUE(folder.WaitForLine(second, KSecondStartLine));
     // Not gone without a word: the box, the last step, waits for the user.
     second.waitForFinished(1000);
     EXPECT_EQ(second.state(), QProcess::Running) << "exit code " << second.exitCode();
     EXPECT_EQ(first.state(), QProcess::Running);
-    for (QProcess *p : {&second, &first}) {
-        p->kill();
-        p->waitForFinished();
-    }
+    KillAll({&second, &first});
+}
+
+// A start from a shell after su, sudo or ssh has no runtime folder of the session's, or a foreign
+// one, or another TMPDIR or XDG_CONFIG_HOME: it is still the account's second client.
+TEST(VantoraSecondStart, IsRefusedWhateverItsRuntimeVariables)
+{
+    TClientFolder folder;
+    QProcess first, second;
+    ASSERT_TRUE(folder.StartListening(first)) << first.readAllStandardError().toStdString();
+    QProcessEnvironment shell = folder.Environment();
+    shell.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    const QString otherTmp = folder.Root.filePath(QStringLiteral("othertmp"));
+    ASSERT_TRUE(QDir().mkpath(otherTmp));
+    shell.insert(QStringLiteral("TMPDIR"), otherTmp);
+    shell.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.Root.filePath(QStringLiteral("otherconfig")));
+    ASSERT_TRUE(folder.Start(second, shell));
+    EXPECT_TRUE(folder.WaitForLine(second, KSecondStartLine)) << folder.Log().toStdString();
+    KillAll({&second, &first});
+}
+
+// An update's close or the session's end asks with SIGTERM: the client ends as on its own exit,
+// the worker stopped and the day log's end lines written.
+TEST(VantoraEnd, SigTermRunsTheClientsOwnEnd)
+{
+    TClientFolder folder;
+    QProcess client;
+    ASSERT_TRUE(folder.StartListening(client)) << client.readAllStandardError().toStdString();
+    ::kill(pid_t(client.processId()), SIGTERM);
+    ASSERT_TRUE(client.waitForFinished(120000));
+    EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(client.exitCode(), 0);
+    const QString log = folder.Log();
+    EXPECT_TRUE(log.contains(QStringLiteral("[线程] 工作线程已结束."))) << log.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

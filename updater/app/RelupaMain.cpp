@@ -8,13 +8,37 @@
 #include "updater/window/QueryBoxUtil.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 using namespace relupa;
 
+namespace {
+
+QtMessageHandler gQtHandler = nullptr;
+
+// Without a display Qt's platform plugin gives up with abort() and a hint to reinstall: the
+// updater says what is missing instead, and ends as a failed run.
+void noDisplayHandler(QtMsgType aType, const QMessageLogContext &aContext, const QString &aMessage)
+{
+    if (aType != QtFatalMsg) {
+        if (gQtHandler)
+            gQtHandler(aType, aContext, aMessage);
+        return;
+    }
+    std::fprintf(stderr, "Relupa: 没有可用的显示（DISPLAY 或 WAYLAND_DISPLAY），不能打开更新窗口。\n");
+    std::fflush(stderr);
+    ::_exit(1);
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    gQtHandler = qInstallMessageHandler(noDisplayHandler);
     TRelupaApplication app(argc, argv);
+    qInstallMessageHandler(gQtHandler);
     const QString program = QCoreApplication::applicationFilePath();
     TKvStartUp start(program, QCoreApplication::arguments());
     switch (start.Start()) {

@@ -1,5 +1,6 @@
 #include "foundation/KvLibUtil.h"
 #include "foundation/ui/KvUiUtil.h"
+#include "os/Process.h"
 #include "platform/ui/OxaAuthorUnit.h"
 #include "sync/AppHelperUtil.h"
 #include "windows/AppShopPagesUnit.h"
@@ -23,6 +24,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(VANTORA_VERSION));
     InstallFoundationUi();
     InstallPlatformUi();
+    // An update's or the session's end asks with SIGTERM: the worker stops between its orders and
+    // the settings and the day log close as on the user's own exit.
+    os::ExitOnTermSignal();
     try {
         if (!VantoraStartup())
             return 0;
@@ -33,7 +37,7 @@ int main(int argc, char *argv[])
         {
             TAppHelperService service(*AppHelper);
             std::unique_ptr<TKvMain> main = VantoraOpenWindows(service);
-            if (main) {
+            if (main && !os::TermSignalled()) {
                 main->show();
                 result = app.exec();
             }

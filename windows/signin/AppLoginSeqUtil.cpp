@@ -3,10 +3,10 @@
 #include "foundation/KvLibUtil.h"
 #include "os/DataProtect.h"
 #include "os/IniFile.h"
+#include "os/ShellLink.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace vantora {
@@ -209,39 +209,25 @@ void TLoginAccount::Save(const QString &aSoftId, bool aSavePwd, const QString &a
 
 // ---- TKvAutoStart -------------------------------------------------------------------------------
 
+namespace {
+// The Run value's name on Windows, the entry's file name here.
+const QString KAutoStartName = QStringLiteral("VantoraClient");
+} // namespace
+
 QString TKvAutoStart::EntryFile()
 {
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/.config");
-    return base + QStringLiteral("/autostart/VantoraClient.desktop");
+    return os::AutoStartEntryFile(KAutoStartName);
 }
 
 bool TKvAutoStart::Write(const QString &aProgram, QString &aErro)
 {
-    // Exec quoting of the desktop entry format: the path in double quotes, with \ " ` $ escaped.
-    QString quoted = aProgram;
-    for (const char c : {'\\', '"', '`', '$'})
-        quoted.replace(QLatin1Char(c), QStringLiteral("\\") + QLatin1Char(c));
-    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=Kavoro网店助手\nExec=\"") + quoted +
-                         QStringLiteral("\" -auto\nX-GNOME-Autostart-enabled=true\n");
-    const QString file = EntryFile();
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit()) {
-        aErro = f.errorString();
-        return false;
-    }
-    return true;
+    return os::SaveAutoStartEntry(KAutoStartName, QStringLiteral("Kavoro网店助手"), aProgram, {QStringLiteral("-auto")},
+                                  aErro);
 }
 
 bool TKvAutoStart::Remove(QString &aErro)
 {
-    QFile f(EntryFile());
-    if (!f.exists() || f.remove())
-        return true;
-    aErro = f.errorString();
-    return false;
+    return os::RemoveAutoStartEntry(KAutoStartName, aErro);
 }
 
 bool TKvAutoStart::Exists()
