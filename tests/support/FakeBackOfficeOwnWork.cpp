@@ -33,7 +33,7 @@ qint64 TOwnWorkSampler::TCounts::OwnAll() const
 TOwnWorkSampler::TOwnWorkSampler(int aPeriodUs)
 {
     // The handler stays: a sample already on its way after the timer is gone finds it.
-    struct sigaction act{};
+    struct sigaction act = {};
     act.sa_handler = onSample;
     act.sa_flags = SA_RESTART;
     sigemptyset(&act.sa_mask);
