@@ -9,7 +9,11 @@
 //   BM_OrderRoad*: 10,000 orders, three runs; "ratio" is ours over the limit (goal: at most 2.5),
 //     min/median/max printed; "substitute_share" the part of ours the substitute spent on its
 //     own T-SQL work (a cost of the stand-in, not of the client); "cpu_ratio" the pulling
-//     thread's CPU time over the limit's, that work taken out of ours (goal: at most 1.5).
+//     thread's CPU time over the limit's, the substitute's own work taken out of both (goal: at
+//     most 1.25 for the shop kind, 1.1 for smart retail). That work is the translation of the
+//     T-SQL, timed on the thread's CPU clock, and the parts too short to time (the conversion of
+//     each literal, the fit of each value to its column, the comparison of texts by the
+//     collation), which the limit meets too: their share of samples of the thread's CPU clock.
 //   BM_OrderRoadMemory*: the peak RSS a pull of 1,000 and of 50,000 orders adds, each pull in a
 //     process of its own (the benchmark runs itself again with --pull-memory=KIND,ORDERS), so no
 //     pull reuses the heap another one freed; the figure per pulled order and the growth (goal:
@@ -26,6 +30,7 @@
 #include "sync/AppHelperUtil.h"
 #include "tests/support/FakeBackOffice.h"
 #include "tests/support/FakeBackOfficeData.h"
+#include "tests/support/FakeBackOfficeOwnWork.h"
 #include "tests/support/FakeBackOfficeShapes.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/FakeTicks.h"
@@ -570,40 +575,85 @@ const char *KindName(int aKind)
     return aKind == TOxaHelper::PlatWP ? "shop kind" : "smart-retail kind";
 }
 
+using testsupport::fakebo::TOwnMark;
+using testsupport::fakebo::TOwnWorkSampler;
+
+// The CPU time of one side's run on the pulling thread, and what of it was the substitute's own work.
+struct TCpuSplit
+{
+    double Cpu = 0;         // s
+    double Translation = 0; // s, on the CPU clock
+    TOwnWorkSampler::TCounts Samples;
+
+    // The samples' share of the CPU time, s.
+    double Sampled(std::initializer_list<TOwnMark::TKind> aKinds) const
+    {
+        qint64 n = 0;
+        for (TOwnMark::TKind k : aKinds)
+            n += Samples.Own[k];
+        return Samples.All > 0 ? Cpu * double(n) / double(Samples.All) : 0;
+    }
+    // The conversion, fit and collation by their samples; the translation as timed.
+    double Substitute() const { return Translation + Sampled({TOwnMark::Literal, TOwnMark::Fit, TOwnMark::Collation}); }
+    void Add(const TCpuSplit &aOther)
+    {
+        Cpu += aOther.Cpu;
+        Translation += aOther.Translation;
+        Samples.All += aOther.Samples.All;
+        for (int k = 0; k < TOwnMark::Kinds; ++k)
+            Samples.Own[k] += aOther.Samples.Own[k];
+    }
+};
+
+// aRun on the calling thread, its CPU time split.
+template<class F>
+TCpuSplit CpuSplit(F aRun)
+{
+    TCpuSplit s;
+    const double cpu0 = ThreadCpuSeconds();
+    const qint64 translated0 = testsupport::fakebo::ThreadTranslationCpuNs();
+    {
+        TOwnWorkSampler sampler;
+        aRun();
+        s.Samples = sampler.Taken();
+    }
+    s.Cpu = ThreadCpuSeconds() - cpu0;
+    s.Translation = double(testsupport::fakebo::ThreadTranslationCpuNs() - translated0) / 1e9;
+    return s;
+}
+
 // Ours, then the limit, once per iteration (a pull of 10,000 orders takes seconds).
 void RoadOverLimit(benchmark::State &state, int aKind)
 {
     std::vector<double> ratios, shares, bare, cpuRatios;
-    double ours = 0, limit = 0, cpu = 0;
+    double ours = 0, limit = 0;
+    TCpuSplit oursCpu, limitCpu; // summed over the iterations
     const QDateTime end = World().Clock.Now();
     for (auto _ : state) {
         state.PauseTiming();
         auto road = std::make_unique<TOurs>(aKind);
         state.ResumeTiming();
-        const double cpu0 = ThreadCpuSeconds();
         const qint64 translated0 = testsupport::fakebo::TranslationNs();
-        const qint64 translatedCpu0 = testsupport::fakebo::ThreadTranslationCpuNs();
         QElapsedTimer t;
         t.start();
-        road->Pull(end);
+        const TCpuSplit o = CpuSplit([&] { road->Pull(end); });
         const double oursMs = double(t.nsecsElapsed()) / 1e6;
         const double substituteMs = double(testsupport::fakebo::TranslationNs() - translated0) / 1e6;
-        const double oursCpu = ThreadCpuSeconds() - cpu0;
-        const double substituteCpu = double(testsupport::fakebo::ThreadTranslationCpuNs() - translatedCpu0) / 1e9;
-        cpu += oursCpu;
         state.PauseTiming();
         if (road->Stored() != KOrders * KLines)
             throw std::runtime_error("not every line stored");
         TFairLimit fair(road->Bo, aKind);
         road.reset();
-        const double limitCpu0 = ThreadCpuSeconds();
-        if (fair.Run(end) != KOrders)
-            throw std::runtime_error("the limit did not write every order");
-        const double limitCpu = ThreadCpuSeconds() - limitCpu0;
+        const TCpuSplit l = CpuSplit([&] {
+            if (fair.Run(end) != KOrders)
+                throw std::runtime_error("the limit did not write every order");
+        });
         state.ResumeTiming();
-        // The substitute's shape and cache work runs on the pulling thread, inside our CPU time: it
-        // is taken out on the same clock, as a wall time under load would take out too much.
-        cpuRatios.push_back((oursCpu - substituteCpu) / limitCpu);
+        // The substitute's work runs on the pulling thread, inside both sides' CPU time: it is
+        // taken out on the same clock, as a wall time under load would take out too much.
+        cpuRatios.push_back((o.Cpu - o.Substitute()) / (l.Cpu - l.Substitute()));
+        oursCpu.Add(o);
+        limitCpu.Add(l);
         ours += oursMs;
         limit += fair.LastMs();
         ratios.push_back(oursMs / fair.LastMs());
@@ -616,16 +666,28 @@ void RoadOverLimit(benchmark::State &state, int aKind)
     state.counters["limit_ms"] = limit / n;
     state.counters["ratio"] = Median(ratios);
     state.counters["substitute_share"] = Median(shares);
-    state.counters["cpu_us_per_order"] = cpu / n / KOrders * 1e6;
+    state.counters["cpu_us_per_order"] = oursCpu.Cpu / n / KOrders * 1e6;
     state.counters["cpu_ratio"] = Median(cpuRatios);
     std::printf("%s, %d orders: ratio to the fair limit min %.2f / median %.2f / max %.2f (goal <= 2.5); "
-                "ours %.0f ms, limit %.0f ms on average; the substitute's own share of ours %.0f%%, "
+                "ours %.0f ms, limit %.0f ms on average; the substitute's translation share of ours %.0f%%, "
                 "ratio without it %.2f (median)\n",
                 KindName(aKind), KOrders, ratios.front(), Median(ratios), ratios.back(), ours / n, limit / n,
                 100 * Median(shares), Median(bare));
-    std::printf("%s: the pulling thread's CPU time over the limit's, the substitute's own work taken out: "
-                "median %.2f (goal <= 1.5)\n",
-                KindName(aKind), Median(cpuRatios));
+    const auto ms = [n](double aSeconds) {
+        return aSeconds / n * 1e3;
+    };
+    std::printf("%s: the pulling thread's CPU time over the limit's, the substitute's own work taken out of both: "
+                "median %.2f (goal <= %s)\n",
+                KindName(aKind), Median(cpuRatios), aKind == TOxaHelper::PlatWP ? "1.25" : "1.1");
+    std::printf("%s: CPU per run, ours %.0f ms, of it the substitute's %.0f ms (translation %.0f timed, %.0f by "
+                "samples; literals %.0f, fit %.0f, collation %.0f); the limit %.0f ms, of it the substitute's %.0f ms "
+                "(fit %.0f, collation %.0f); %lld and %lld samples\n",
+                KindName(aKind), ms(oursCpu.Cpu), ms(oursCpu.Substitute()), ms(oursCpu.Translation),
+                ms(oursCpu.Sampled({TOwnMark::Translation})), ms(oursCpu.Sampled({TOwnMark::Literal})),
+                ms(oursCpu.Sampled({TOwnMark::Fit})), ms(oursCpu.Sampled({TOwnMark::Collation})), ms(limitCpu.Cpu),
+                ms(limitCpu.Substitute()), ms(limitCpu.Sampled({TOwnMark::Fit})),
+                ms(limitCpu.Sampled({TOwnMark::Collation})), static_cast<long long>(oursCpu.Samples.All),
+                static_cast<long long>(limitCpu.Samples.All));
     std::fflush(stdout);
 }
 

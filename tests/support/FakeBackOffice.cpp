@@ -4,6 +4,7 @@
 #include "sync/SqliteConnection.h"
 #include "sync/TableScriptUtil.h"
 #include "tests/support/FakeBackOfficeCache.h"
+#include "tests/support/FakeBackOfficeOwnWork.h"
 #include "tests/support/FakeBackOfficeShapes.h"
 #include "tests/support/FakeUpgradeShapes.h"
 
@@ -16,6 +17,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -55,7 +57,10 @@ class TOwnWork
 {
 public:
     // The CPU span lies inside the wall span: the CPU time never reads more than the wall time.
+    // The mark holds from before the first reading to after the last, so a sampler counts the
+    // readings as the substitute's too.
     TOwnWork()
+        : FMark(std::in_place, TOwnMark::Translation)
     {
         FWall.start();
         FCpu = ThreadCpuNs();
@@ -64,9 +69,11 @@ public:
     {
         GThreadTranslationCpuNs += ThreadCpuNs() - FCpu;
         TranslationNs() += FWall.nsecsElapsed();
+        FMark.reset();
     }
 
 private:
+    std::optional<TOwnMark> FMark;
     QElapsedTimer FWall;
     qint64 FCpu = 0;
 };
@@ -894,6 +901,7 @@ std::u32string foldedKey(const char *aText, int aLen, int aRule)
 // collation says. Keys are compared with it on every index step, so plain ASCII is compared in place.
 int tsqlCollation(void *aRule, int aLen1, const void *a1, int aLen2, const void *a2)
 {
+    const TOwnMark own(TOwnMark::Collation);
     const int rule = static_cast<TKeyRule *>(aRule)->Rule.load(std::memory_order_relaxed);
     const auto *p1 = static_cast<const unsigned char *>(a1);
     const auto *p2 = static_cast<const unsigned char *>(a2);
@@ -1126,8 +1134,10 @@ private:
         const TFault fault = hook ? hook(aSql) : TFault::None;
         if (const vantora::TAnswer unrun = FailedUnrun(fault, aErro); unrun != vantora::TAnswer::Done)
             return unrun;
-        if (FKeyRule)
+        if (FKeyRule) {
+            const TOwnMark own(TOwnMark::Collation);
             FKeyRule->Rule = keyRuleOf(collation);
+        }
         QString received;
         TOwnWork looked;
         const bool whole = Received(aSql, collation, received, aErro);

@@ -1,17 +1,21 @@
 // What the server refuses of the values written into its tables, for the substitute: texts longer
 // than their column in the code page's bytes, numbers that do not fit their column's type.
+#include "tests/support/FakeBackOfficeOwnWork.h"
 #include "tests/support/FakeBackOfficeShapes.h"
 
 #include <QDate>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <iconv.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace testsupport::fakebo {
@@ -257,7 +261,8 @@ bool roundedDecimal(const QString &aText, int aPrecision, int aScale, QString &a
         whole = QStringLiteral("0");
     if (whole != QLatin1String("0") && whole.size() > aPrecision - aScale)
         return false;
-    const bool zero = whole == QLatin1String("0") && !places.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    const bool zero = whole == QLatin1String("0") &&
+                      std::none_of(places.cbegin(), places.cend(), [](QChar c) { return c >= '1' && c <= '9'; });
     aOut = (negative && !zero ? QStringLiteral("-") : QString()) + whole +
            (aScale > 0 ? QLatin1Char('.') + places : QString());
     return true;
@@ -269,7 +274,7 @@ struct TDeclared
     int Length = 0, Scale = 0;
 };
 
-bool declaredColumn(sqlite3 *aDb, const QString &aTable, const QString &aColumn, TDeclared &aOut)
+bool askCatalogue(sqlite3 *aDb, const QString &aTable, const QString &aColumn, TDeclared &aOut)
 {
     sqlite3_stmt *st = nullptr;
     bool found = false;
@@ -297,6 +302,61 @@ bool declaredColumn(sqlite3 *aDb, const QString &aTable, const QString &aColumn,
     return found;
 }
 
+// The catalogue's answers to tsql_put, kept per connection: every value of an insert or update
+// asks, and a query each time cost more than the client's own work. A change of fake_columns, or
+// of fake_database, whose collation decides which name a column answers to, through any
+// connection moves the epoch on when it is made and again when its transaction ends (other
+// connections see it then, or it is undone): every connection then asks the catalogue again.
+std::atomic<quint64> GCatalogEpoch{0};
+
+struct TPutMemo
+{
+    quint64 Epoch = ~quint64(0);
+    bool Changed = false; // this connection changed the catalogue in its open transaction
+    // By the table and the column as asked (the n-th column as "#n"): its declared type, if any.
+    QHash<QByteArray, QHash<QByteArray, std::optional<TDeclared>>> Types;
+};
+
+void catalogueWritten(void *aMemo, int, const char *, const char *aTable, sqlite3_int64)
+{
+    if (sqlite3_stricmp(aTable, "fake_columns") == 0 || sqlite3_stricmp(aTable, "fake_database") == 0) {
+        static_cast<TPutMemo *>(aMemo)->Changed = true;
+        ++GCatalogEpoch;
+    }
+}
+
+void transactionEnded(void *aMemo)
+{
+    auto *memo = static_cast<TPutMemo *>(aMemo);
+    if (memo->Changed) {
+        memo->Changed = false;
+        ++GCatalogEpoch;
+    }
+}
+
+const std::optional<TDeclared> &declaredColumn(sqlite3_context *ctx, sqlite3_value *aTable, sqlite3_value *aColumn)
+{
+    auto *memo = static_cast<TPutMemo *>(sqlite3_user_data(ctx));
+    const quint64 epoch = GCatalogEpoch.load();
+    if (memo->Epoch != epoch) {
+        memo->Types.clear();
+        memo->Epoch = epoch;
+    }
+    const auto *t = reinterpret_cast<const char *>(sqlite3_value_text(aTable));
+    const auto *c = reinterpret_cast<const char *>(sqlite3_value_text(aColumn));
+    const int tLen = sqlite3_value_bytes(aTable), cLen = sqlite3_value_bytes(aColumn);
+    auto table = memo->Types.find(QByteArray::fromRawData(t, tLen));
+    if (table == memo->Types.end())
+        table = memo->Types.insert(QByteArray(t, tLen), {});
+    if (const auto kept = table->constFind(QByteArray::fromRawData(c, cLen)); kept != table->cend())
+        return *kept;
+    std::optional<TDeclared> found;
+    TDeclared d;
+    if (askCatalogue(sqlite3_context_db_handle(ctx), QString::fromUtf8(t, tLen), QString::fromUtf8(c, cLen), d))
+        found = d;
+    return *table->insert(QByteArray(c, cLen), found);
+}
+
 void resultText(sqlite3_context *ctx, const QString &aText)
 {
     const QByteArray u = aText.toUtf8();
@@ -320,14 +380,14 @@ void resultNumber(sqlite3_context *ctx, const QString &aNumber)
 // number (the literal its digits).
 void putFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
+    const TOwnMark own(TOwnMark::Literal);
     const QString literal =
         QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]));
     const int form = sqlite3_value_int(argv[1]);
     const QString number = form == 2 ? QLatin1Char('-') + literal : literal;
-    TDeclared d;
-    const bool known = declaredColumn(
-        sqlite3_context_db_handle(ctx), QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[2]))),
-        QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[3]))), d);
+    const std::optional<TDeclared> &declared = declaredColumn(ctx, argv[2], argv[3]);
+    const bool known = declared.has_value();
+    const TDeclared d = declared.value_or(TDeclared());
     QByteArray refusal;
     if (!known) {
         // not a table made through the substitute: as SQLite takes it
@@ -393,6 +453,7 @@ bool impossibleDateTime(const QString &aText)
 // tsql_fit(value, type, length or precision, scale): 1, or the server's refusal as the error.
 void fitFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
+    const TOwnMark own(TOwnMark::Fit);
     sqlite3_value *v = argv[0];
     const int kind = sqlite3_value_type(v);
     if (kind == SQLITE_NULL) {
@@ -493,7 +554,19 @@ bool checked(const TColumnType &aType)
 
 void PrepareFit(sqlite3 *aDb)
 {
-    sqlite3_create_function_v2(aDb, "tsql_put", 4, SQLITE_UTF8, nullptr, putFunction, nullptr, nullptr, nullptr);
+    auto *memo = new TPutMemo;
+    sqlite3_create_function_v2(aDb, "tsql_put", 4, SQLITE_UTF8, memo, putFunction, nullptr, nullptr,
+                               [](void *p) { delete static_cast<TPutMemo *>(p); });
+    // The connection's only hooks: nothing else of the substitute or of the data layer sets them.
+    sqlite3_update_hook(aDb, catalogueWritten, memo);
+    sqlite3_commit_hook(
+        aDb,
+        [](void *p) {
+            transactionEnded(p);
+            return 0;
+        },
+        memo);
+    sqlite3_rollback_hook(aDb, transactionEnded, memo);
     sqlite3_create_function_v2(aDb, "tsql_fit", 5, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fitFunction, nullptr,
                                nullptr, nullptr);
 }

@@ -144,7 +144,8 @@ const TShapeTable &Shapes();
 // smallint, tinyint, bit or decimal(p,s) column. The declared types of the tables made through the substitute are kept
 // in its catalogue fake_columns; two triggers of each table call tsql_fit on every checked column and are remade when
 // its columns change. A literal written straight into a column goes through tsql_put first, which converts it from
-// its written form before SQLite's column affinity would make a number of a text.
+// its written form before SQLite's column affinity would make a number of a text (each connection keeps the types it
+// asked for until fake_columns or fake_database changes).
 struct TColumnType
 {
     QString Column;

@@ -3,9 +3,11 @@
 #include "sync/ColumnWidthsUtil.h"
 #include "sync/DMUnit.h"
 #include "tests/support/FakeBackOfficeData.h"
+#include "tests/support/FakeBackOfficeOwnWork.h"
 #include "tests/support/FakeBackOfficeShapes.h"
 #include "tests/support/TestSupport.h"
 
+#include <chrono>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <thread>
@@ -398,6 +400,34 @@ TEST(FakeBackOfficeConversion, LiteralsAreConvertedAsTheServerConvertsThem)
     }
 }
 
+// The substitute keeps each connection's column types between literals: a type changed on another
+// connection, or changed and then undone on the same one, converts the next literal as it stands.
+TEST(FakeBackOfficeConversion, ALiteralIsConvertedByItsColumnsTypeAsItStandsNow)
+{
+    FakeBackOffice bo;
+    const auto a = OpenTo(bo);
+    const auto b = OpenTo(bo);
+    QString erro;
+    const auto stored = [&](int aKey) {
+        return bo.Rows(QStringLiteral("select v||'' from t_c where k=%1").arg(aKey)).Value(0, 0).toString();
+    };
+    ASSERT_TRUE(a->Exec(QStringLiteral("create table t_c(k int, v int)"), erro)) << erro.toStdString();
+    ASSERT_TRUE(a->Exec(QStringLiteral("insert into t_c(k,v) values(1,1.005)"), erro)) << erro.toStdString();
+    EXPECT_EQ(stored(1), QStringLiteral("1"));
+    ASSERT_TRUE(b->Exec(QStringLiteral("alter table t_c alter column v decimal(5,2) null"), erro))
+        << erro.toStdString();
+    ASSERT_TRUE(a->Exec(QStringLiteral("insert into t_c(k,v) values(2,1.005)"), erro)) << erro.toStdString();
+    EXPECT_EQ(stored(2), QStringLiteral("1.01")) << "changed on another connection";
+    ASSERT_TRUE(a->StartTransaction(erro)) << erro.toStdString();
+    ASSERT_TRUE(a->Exec(QStringLiteral("alter table t_c alter column v int null"), erro)) << erro.toStdString();
+    ASSERT_TRUE(a->Exec(QStringLiteral("insert into t_c(k,v) values(3,1.005)"), erro)) << erro.toStdString();
+    EXPECT_EQ(a->Rollback(erro), true) << erro.toStdString();
+    ASSERT_TRUE(a->Exec(QStringLiteral("insert into t_c(k,v) values(4,1.005)"), erro)) << erro.toStdString();
+    EXPECT_EQ(stored(4), QStringLiteral("1.01")) << "changed and undone";
+    ASSERT_TRUE(a->Exec(QStringLiteral("update t_c set v='2.675' where k=4"), erro)) << erro.toStdString();
+    EXPECT_EQ(stored(4), QStringLiteral("2.68"));
+}
+
 // A database whose collation compares by case or by width keeps keys apart that the default one
 // takes as one; a unique index is judged by the same rule.
 TEST(FakeBackOfficeConversion, KeysCompareByTheDatabasesCollation)
@@ -584,6 +614,36 @@ TEST_F(BackOfficeFixture, ItsOwnWorkIsCountedOnTheThreadThatDidIt)
     EXPECT_EQ(otherCpu0, 0) << "a new thread starts from nothing";
     EXPECT_GT(otherCpu, 0);
     EXPECT_EQ(fakebo::ThreadTranslationCpuNs() - cpu0, cpu) << "the other thread's work is not this one's";
+}
+
+// The parts of the substitute's work too short to time are counted by samples of the thread's CPU
+// clock: a sample in marked work counts as the innermost mark's kind, one outside as none.
+TEST(FakeBackOfficeOwnWork, ASampleCountsAsTheInnermostMarksKind)
+{
+    using testsupport::fakebo::TOwnMark;
+    testsupport::fakebo::TOwnWorkSampler sampler;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    volatile qint64 spin = 0;
+    const auto spinUntil = [&](const auto &aDone) {
+        while (!aDone() && std::chrono::steady_clock::now() < deadline)
+            spin = spin + 1;
+        return aDone();
+    };
+    testsupport::fakebo::TOwnWorkSampler::TCounts marked;
+    {
+        const TOwnMark fit(TOwnMark::Fit);
+        ASSERT_TRUE(spinUntil([&] { return sampler.Taken().All >= 3; }));
+        {
+            const TOwnMark collation(TOwnMark::Collation);
+            ASSERT_TRUE(spinUntil([&] { return sampler.Taken().Own[TOwnMark::Collation] >= 3; }));
+        }
+        marked = sampler.Taken();
+    }
+    EXPECT_EQ(marked.OwnAll(), marked.All) << "every sample in marked work is the substitute's";
+    EXPECT_GE(marked.Own[TOwnMark::Fit], 3);
+    EXPECT_EQ(marked.Own[TOwnMark::Literal] + marked.Own[TOwnMark::Translation], 0);
+    ASSERT_TRUE(spinUntil([&] { return sampler.Taken().All >= marked.All + 3; }));
+    EXPECT_EQ(sampler.Taken().OwnAll(), marked.OwnAll()) << "a sample outside is not";
 }
 
 TEST_F(BackOfficeFixture, AMaxTextColumnTakesAnyLengthWhetherCreatedOrAdded)
