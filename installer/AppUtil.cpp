@@ -504,6 +504,7 @@ void TkvApp::InitInstallPath()
                       QString(AppTitle).remove(QLatin1Char(' ')) + QLatin1Char('\\');
     }
     ExtractPath = InstallPath + QStringLiteral("temp\\");
+    FDefaultPath = InstallPath;
 }
 
 QString TkvApp::Text(const QString &aKeys) const
@@ -583,8 +584,19 @@ void TkvApp::SetInstallPath(const QString &aFolder)
 {
     QString folder = withBackslash(aFolder);
     const QString group = QStringLiteral("Kavo软件\\");
+    // As Qt Installer Framework keeps a folder that holds other things: the product gets its own
+    // folder in it, unless it is already the product's (its name, the configured folder, or an
+    // installation of it).
+    const QString local = os::LocalPath(folder);
+    const QString name = detail::ExtractFileName(folder.chopped(1));
+    const bool others = !local.isEmpty() && QFileInfo(local).isDir() &&
+                        !QDir(local).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot) &&
+                        name.compare(AppTitle, Qt::CaseInsensitive) != 0 &&
+                        folder.compare(FDefaultPath, Qt::CaseInsensitive) != 0 &&
+                        !QFileInfo::exists(local + QStringLiteral("Uninstall") + AppId + QStringLiteral(".dat")) &&
+                        !QFileInfo::exists(local + QStringLiteral("Uninstall") + AppId + QStringLiteral(".exe"));
     if (folder.endsWith(QLatin1String(":\\")) || folder.endsWith(QLatin1String("Program Files\\")) ||
-        folder.endsWith(QLatin1String("Program Files (x86)\\")) || folder.endsWith(group))
+        folder.endsWith(QLatin1String("Program Files (x86)\\")) || folder.endsWith(group) || others)
         folder += AppTitle + QLatin1Char('\\');
     InstallPath = folder;
     ExtractPath = InstallPath + QStringLiteral("temp\\");

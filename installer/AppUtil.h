@@ -177,6 +177,11 @@ public:
     // A journal left by a killed run is undone; true when there was one.
     bool RecoverInterruptedRun();
     QString JournalFile() const;
+    // What the install, change and repair runs made of the install folder (TkvJournal::SetRecord).
+    QString RecordFile() const;
+    // The installed uninstaller (the configuration's AppInstallType), which removes the install of
+    // its own folder.
+    bool IsStandAloneUninstaller() const;
 
     // Configured tasks.
     bool RunExecTask(QString &aErro, const QString &aTaskId, int aMode, const QString &aValue);
@@ -242,7 +247,10 @@ public:
     QStringList PreTasks, UninstallTasks, FinishTasks; // "task id=value"
     QStringList ShownConfigItems, HiddenConfigItems;   // "item:...;itemtitle:...;cfg:...=value"
     QString UninstalledPath;                           // the install folder an uninstall emptied of its entry
-    bool CompleteUninstall = false;                    // the uninstall's "complete" choice, made before the run
+    // The folder the entry or the mirror names when it is not the installed uninstaller's own:
+    // nothing there is touched.
+    QString ForeignLocation;
+    bool CompleteUninstall = false; // the uninstall's "complete" choice, made before the run
     // Longest wait for a task's command or program (ms).
     int TaskTimeout = 10 * 60 * 1000;
 
@@ -313,7 +321,11 @@ private:
     void WriteEarlyEntry();
     void DeleteModuleShortcuts(const QString &aSetup); // of the modules whose setup field is aSetup
     bool HasEntry() const;
-    bool BeginJournal(); // the run's journal, guarded by the install folder
+    // The run's journal, guarded by the install folder; aRecord: what it makes goes to the record.
+    bool BeginJournal(bool aRecord);
+    // Whether the runs made the install folder; a complete uninstall (aComplete) takes what they
+    // made, that folder whole when they made it.
+    void RemoveMadeLater(bool aComplete);
     bool UninstallUnderJournal(QString &aErro);
     // A line in the install log that a run was undone, when its folder is still there.
     void LogUndone(const QString &aText) const;
@@ -328,6 +340,8 @@ private:
     bool FDiskFull = false;     // an extraction of the run found the disk full
     QStringList FUnplaced;      // files of the current group that could not be placed
     QStringList FUninstallLeft; // files an uninstall could not remove
+    bool FFolderMade = false;   // the complete uninstall found the install folder made by the runs
+    QString FDefaultPath;       // the configuration's install folder: the product's own
     void RemoveEmptiedFolders(QStringList aFolders);
 };
 

@@ -2,6 +2,7 @@
 // detached helper (the engine with KSelfDeleteSwitch) that waits for the uninstaller to end.
 #include "installer/kvCommondUtils.h"
 
+#include "installer/kvJournal.h"
 #include "installer/kvPathHelpers.h"
 #include "os/AnsiCodePage.h"
 #include "os/Drives.h"
@@ -130,11 +131,13 @@ int TkvLib::RunSelfDeleteHelper(const QStringList &aArgs, int aMaxWait)
             Delay(300);
     }
     int rc = QFileInfo::exists(file) ? 1 : 0;
-    // The journal of the finished uninstall waited for the program to go.
+    // The journal of the finished uninstall waited for the program to go: what it leaves for later
+    // (the files and folders the runs made) goes now. One a new run holds is left to it.
     if (rc == 0 && aArgs.size() > 5 && aArgs.at(5).endsWith(QLatin1String(".txt")) &&
         QFileInfo(aArgs.at(5)).fileName().startsWith(QLatin1String("journal_")))
-        QFile::remove(aArgs.at(5));
-    if (deep) {
+        TkvJournal::Recover(aArgs.at(5));
+    // The journal may have taken the folder already.
+    if (deep && QFileInfo::exists(folder)) {
         if (SafeToRemoveFolder(folder)) {
             for (int i = 0; i < 10 && QFileInfo::exists(folder); ++i)
                 DeleteDirTree(folder);

@@ -31,6 +31,12 @@ struct TPathState
 using TRuntimeProbe = std::function<TPathState(const QString &aPath)>;
 void SetRuntimeProbeOverride(TRuntimeProbe aProbe); // empty: lstat
 
+// Empty when aDir and every folder above it are the effective user's or root's and no other
+// account can write to them (above aDir a sticky folder such as /tmp is allowed: there nobody
+// replaces another's entry); else why not. Parts still missing count as ours. Seen through the
+// runtime folder's probe.
+QString WhyNotTrustedFolder(const QString &aDir);
+
 // A path with "/" separators; Windows-spelled data paths are converted at the file boundary.
 QString FromWindowsPath(const QString &aPath);
 // A file the programs name beside themselves: a bare name is taken from the program folder, a path

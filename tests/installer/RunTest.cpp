@@ -1001,6 +1001,8 @@ struct StandAlone
     static void Make(TkvApp &aApp, const QString &aOffModule)
     {
         aApp.AppInstallType = QStringLiteral("uninstall");
+        // It runs from the install folder the entry names.
+        aApp.ProgramPath = os::LocalPath(aApp.InstallPath);
         for (QString &line : aApp.Modules)
             if (line.startsWith(aOffModule + QLatin1Char('=')))
                 line.replace(QStringLiteral("setup:1"), QStringLiteral("setup:0"));
@@ -1080,6 +1082,157 @@ TEST_F(Runs, AnUninstallThatKeepsTheFolderSaysWhy)
     EXPECT_EQ(e->KeptFolderReason(false), QString());
     EXPECT_TRUE(e->KeptFolderReason(true).contains(QStringLiteral("C:\\Kavo软件\\Vantora\\")))
         << e->KeptFolderReason(true).toStdString();
+}
+
+namespace {
+
+// Every entry below a folder with its bytes ("dir" for a folder).
+QMap<QString, QByteArray> treeOf(const QString &aFolder)
+{
+    QMap<QString, QByteArray> t;
+    QDirIterator it(aFolder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        QFile file(f);
+        t.insert(f.mid(aFolder.size()),
+                 QFileInfo(f).isDir() ? QByteArray("dir") : (file.open(QIODevice::ReadOnly), file.readAll()));
+    }
+    return t;
+}
+
+} // namespace
+
+// Installed into a folder that held other things, a complete uninstall by the installed uninstaller
+// and its helper takes what the runs made (a folder they made whole, with what the programs wrote
+// in it) and leaves all that was there before.
+TEST_F(Runs, ACompleteUninstallFromAFolderThatHeldOtherThingsKeepsThem)
+{
+    struct Case
+    {
+        const char *Folder;
+        QStringList Others;
+    } cases[] = {
+        {"Shop", {QStringLiteral("OtherPOS/pos.db"), QStringLiteral("notes.txt")}},
+        {"ProgramData", {QStringLiteral("OtherVendor/vendor.ini"), QStringLiteral("readme-other.txt")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Folder);
+        const QString windows = QStringLiteral("C:\\") + QLatin1String(c.Folder) + QLatin1Char('\\');
+        const QString local = FDir.File(QStringLiteral("mirnel/drive_c/") + QLatin1String(c.Folder) + QLatin1Char('/'));
+        for (const QString &o : c.Others)
+            FDir.WriteFile(QStringLiteral("mirnel/drive_c/") + QLatin1String(c.Folder) + QLatin1Char('/') + o,
+                           "not the product's " + o.toUtf8());
+        QMap<QString, QByteArray> before;
+        {
+            Engine e(TkvApp::mInstall);
+            before = treeOf(local); // with the installer's own cache, which the engine made
+            e->InstallPath = windows;
+            e->ExtractPath = windows + QStringLiteral("temp\\");
+            QString erro;
+            ASSERT_TRUE(e->DoInstall(erro, TkvApp::mInstall)) << erro.toStdString();
+        }
+        ASSERT_TRUE(QFileInfo::exists(local + QStringLiteral("Vantora")));
+        // What the programs write in a folder the run made.
+        FDir.WriteFile(QStringLiteral("mirnel/drive_c/") + QLatin1String(c.Folder) + QStringLiteral("/data/cache.tmp"),
+                       "cache");
+        QString journal;
+        {
+            Engine e(TkvApp::mUninstall);
+            StandAlone::Make(*e.App, QString());
+            e->CompleteUninstall = true;
+            QString erro;
+            ASSERT_TRUE(e->DoUninstall(erro)) << erro.toStdString();
+            EXPECT_FALSE(e->KeptFolderReason(true).isEmpty());
+            journal = os::LocalPath(e->JournalFile());
+        }
+        // The helper as SelfDelete starts it for a folder it does not take whole.
+        EXPECT_EQ(TkvLib::RunSelfDeleteHelper({QStringLiteral("0"), local + QStringLiteral("Uninstall1001.exe"),
+                                               QStringLiteral("0"), QString(), QString(), journal}),
+                  0);
+        const QMap<QString, QByteArray> after = treeOf(local);
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            if (it.key().startsWith(QLatin1String("KvInstCache/")))
+                continue; // the installer's own logs and journals change
+            EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
+        }
+        for (const char *gone : {"Vantora", "data", "data/cache.tmp", "Uninstall1001.exe", "Uninstall1001.dat",
+                                 "kvinstall.log", "doc", "temp"})
+            EXPECT_FALSE(after.contains(QLatin1String(gone))) << gone;
+        EXPECT_TRUE(QFileInfo(local).isDir());
+        EXPECT_FALSE(QFileInfo::exists(journal));
+    }
+}
+
+// The installed uninstaller removes the install it stands in; another folder its entry or its
+// mirror names keeps everything, even with the product's file names and a copy of the mirror, and
+// the run says so.
+TEST_F(Runs, TheInstalledUninstallerRemovesNothingInAnotherFolderItsRecordsName)
+{
+    const QString dat = Root() + QStringLiteral("Uninstall1001.dat");
+    struct Case
+    {
+        const char *Name;
+        std::function<void()> PointElsewhere;
+    } cases[] = {
+        {"entry",
+         [] {
+             os::Registry::WriteValue(os::RegRoot::LocalMachine, KKey, QStringLiteral("InstallLocation"),
+                                      {os::RegType::String, QStringLiteral("C:\\Other\\")}, os::RegView::View64);
+         }},
+        {"mirror",
+         [&] {
+             os::Registry::DeleteValue(os::RegRoot::LocalMachine, KKey, QStringLiteral("InstallLocation"),
+                                       os::RegView::View64);
+             TkvLib::IniWrite(dat, QStringLiteral("Uninstall"), QStringLiteral("InstallLocation"),
+                              QStringLiteral("C:\\Other\\"));
+         }},
+    };
+    const QString other = FDir.File(QStringLiteral("mirnel/drive_c/Other/"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Install();
+        for (const char *f : {"Vantora", "Relupa", "data/10001.dat", "thesis.docx", "photo.jpg"})
+            FDir.WriteFile(QStringLiteral("mirnel/drive_c/Other/") + QLatin1String(f), QByteArray("user's ") + f);
+        ASSERT_TRUE(QFile::copy(dat, other + QStringLiteral("Uninstall1001.dat")));
+        c.PointElsewhere();
+        const QMap<QString, QByteArray> before = treeOf(other);
+        QStringList statuses;
+        QString journal;
+        {
+            Engine e(TkvApp::mUninstall);
+            StandAlone::Make(*e.App, QString());
+            e->ProgramPath = Root();
+            e->CompleteUninstall = true;
+            e->OnStatus = [&](const QString &s) {
+                statuses << s;
+            };
+            QString erro;
+            ASSERT_TRUE(e->DoUninstall(erro)) << erro.toStdString();
+            EXPECT_EQ(e->UninstalledPath, QStringLiteral("C:\\Kavo软件\\Vantora\\"));
+            EXPECT_EQ(e->KeptFolderReason(true), QString());
+            journal = os::LocalPath(e->JournalFile());
+        }
+        EXPECT_TRUE(statuses.join(QLatin1Char('\n')).contains(QStringLiteral("C:\\Other\\")))
+            << statuses.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(TkvLib::RunSelfDeleteHelper({QStringLiteral("0"), Root() + QStringLiteral("Uninstall1001.exe"),
+                                               QStringLiteral("1"), QDir::cleanPath(Root()), QString(), journal}),
+                  0);
+        EXPECT_EQ(treeOf(other), before);
+        EXPECT_FALSE(QFileInfo::exists(Root()));
+        QDir(other).removeRecursively();
+    }
+
+    // An uninstaller outside the drive map finds no install of its own and removes nothing.
+    Install();
+    const QMap<QString, QByteArray> installed = treeOf(Root());
+    Engine e(TkvApp::mUninstall);
+    StandAlone::Make(*e.App, QString());
+    e->ProgramPath = FDir.File(QStringLiteral("elsewhere/"));
+    QString erro;
+    EXPECT_FALSE(e->DoUninstall(erro));
+    EXPECT_TRUE(erro.contains(QStringLiteral("没有找到安装"))) << erro.toStdString();
+    EXPECT_EQ(treeOf(Root()), installed);
 }
 
 // An uninstall killed at any moment ends, after the next engine's start, either wholly installed
