@@ -40,6 +40,9 @@ std::mutex gHookLock;
 TkvLib::TSleeper gSleeper;
 TkvLib::TMsgBoxHandler gMsgBox;
 
+// How long a program asked to end may take before it is forced.
+constexpr int KCloseGraceMs = 5000;
+
 const QString KShellFolders = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
 const QString KExplorer = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer");
 
@@ -594,7 +597,14 @@ int TkvLib::ProcClose(const QString &aProgram)
     const qint64 pid = ProcFind(aProgram);
     if (pid == 0)
         return -1;
-    return os::TerminateProcess(pid) ? 1 : 0;
+    // Asked first, so that a client closes its database and writes its settings; only one that
+    // has not ended after the grace is forced, as the updater does.
+    const os::TWaitUntil wait = [](int aMs, const std::function<bool()> &aEnded) {
+        for (int waited = 0; !aEnded() && waited < aMs; waited += 50)
+            Delay(50);
+        return aEnded();
+    };
+    return os::EndProcesses({pid}, KCloseGraceMs, wait) ? 1 : 0;
 }
 
 // --- services --------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "installer/kvCommondUtils.h"
 #include "os/Drives.h"
+#include "os/Process.h"
 #include "os/RuntimeFiles.h"
 
 #include <QDir>
@@ -18,9 +19,9 @@ namespace mirnel {
 namespace {
 
 // Records: "G guarded folder", "T tmp...", "N target", "B target backup", "D folder", "E temp folder",
-// "R folder base", "X file", "F folder", "M record file", "S desktop folder name", "L desktop folder name target icon
-// description", "K root key existed", "V root key name present type data", "C" (committed); each
-// field percent-encoded, tab-separated.
+// "R folder base", "X file", "F folder", "M record file", "P engine pid", "S desktop folder name", "L desktop folder
+// name target icon description", "K root key existed", "V root key name present type data", "C" (committed); each field
+// percent-encoded, tab-separated.
 QByteArray encode(const QStringList &aFields)
 {
     QByteArrayList parts;
@@ -209,8 +210,12 @@ bool TkvJournal::Begin()
         if (::fstat(FOut.handle(), &held) == 0 && ::stat(QFile::encodeName(FFile).constData(), &named) == 0 &&
             held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
             syncFolderOf(FFile);
-            return (FGuard.isEmpty() || Record({QStringLiteral("G"), QDir::cleanPath(FGuard)})) &&
-                   (FRecord.isEmpty() || FGuard.isEmpty() || Record({QStringLiteral("M"), FRecord}));
+            QList<QStringList> head{{QStringLiteral("P"), QString::number(::getpid())}};
+            if (!FGuard.isEmpty())
+                head << QStringList{QStringLiteral("G"), QDir::cleanPath(FGuard)};
+            if (!FGuard.isEmpty() && !FRecord.isEmpty())
+                head << QStringList{QStringLiteral("M"), FRecord};
+            return Record(head);
         }
         FOut.close();
     }
@@ -488,9 +493,27 @@ bool TkvJournal::Recover(const QString &aFile, bool *aUndone)
     QFile in(aFile);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    // The journal of a run that still goes is locked: it is left to that run.
-    if (::flock(in.handle(), LOCK_EX | LOCK_NB) != 0)
-        return false;
+    // The journal of a run that still goes is locked: it is left to that run. The lock of an
+    // engine that is gone can still be held for a moment by a child it had begun to start (a
+    // forked copy of it holds the journal open until it has started its program).
+    if (::flock(in.handle(), LOCK_EX | LOCK_NB) != 0) {
+        qint64 engine = 0;
+        for (const QByteArray &line : in.readAll().split('\n')) {
+            const QStringList f = decode(line);
+            if (f.size() == 2 && f.at(0) == QLatin1String("P"))
+                engine = f.at(1).toLongLong();
+        }
+        if (engine <= 0 || !os::ProcessEnded(engine))
+            return false;
+        bool locked = false;
+        for (int waited = 0; !locked && waited < 5000; waited += 10) {
+            ::usleep(10000);
+            locked = ::flock(in.handle(), LOCK_EX | LOCK_NB) == 0;
+        }
+        if (!locked)
+            return false;
+        in.seek(0);
+    }
     return Settle(aFile, in.readAll(), aUndone);
 }
 

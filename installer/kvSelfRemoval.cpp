@@ -114,14 +114,7 @@ int TkvLib::RunSelfDeleteHelper(const QStringList &aArgs, int aMaxWait)
     // The uninstaller first has to end and let go of its files.
     // An ended process its parent has not reaped yet counts as ended.
     const auto runs = [pid] {
-        if (pid <= 0 || ::kill(pid_t(pid), 0) != 0)
-            return false;
-        QFile stat(QStringLiteral("/proc/") + QString::number(pid) + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray text = stat.readAll();
-        const int close = int(text.lastIndexOf(')'));
-        return !(close >= 0 && text.size() > close + 2 && text.at(close + 2) == 'Z');
+        return !os::ProcessEnded(pid);
     };
     for (int waited = 0; runs() && waited < aMaxWait; waited += 100)
         Delay(100);

@@ -143,10 +143,14 @@ QString DesktopEntryDir(DesktopPlace aPlace)
 
 QString DesktopEntryFile(DesktopPlace aPlace, const QString &aName)
 {
+    // A '-' or '_' of a part is marked by a '_', so that "Kavo/E2E" and "Kavo-E2E" get files of
+    // their own; a name with neither keeps the file it always had.
     QStringList parts;
     for (const QString &p : QString(aName).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/')))
         if (!p.isEmpty() && p != QLatin1String(".") && p != QLatin1String(".."))
-            parts << p;
+            parts << QString(p)
+                         .replace(QLatin1Char('_'), QStringLiteral("__"))
+                         .replace(QLatin1Char('-'), QStringLiteral("_-"));
     if (parts.isEmpty())
         return QString();
     return DesktopEntryDir(aPlace) + QStringLiteral("mirnel-") + parts.join(QLatin1Char('-')) +

@@ -567,6 +567,52 @@ TEST(Journal, PlacesBesideTheTargetAndUndoesInReverse)
     EXPECT_FALSE(TkvJournal::Recover(d + QStringLiteral("j.txt")));
 }
 
+// An engine killed while a child it was starting still held its journal: the next start waits the
+// moment until the child lets go and undoes the run; a run that still goes is left alone.
+TEST(Journal, AKilledEnginesJournalIsSettledAlsoWhileAHalfStartedChildHoldsIt)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path() + QLatin1Char('/');
+    QFile src(d + QStringLiteral("src"));
+    ASSERT_TRUE(src.open(QIODevice::WriteOnly));
+    src.write("new");
+    src.close();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t engine = ::fork();
+    if (engine == 0) {
+        TkvJournal j(d + QStringLiteral("j.txt"));
+        if (!j.Begin() || !j.PlaceFile(d + QStringLiteral("src"), d + QStringLiteral("placed.txt")))
+            ::_exit(1);
+        // A copy of the engine that has not yet started its program holds the journal open.
+        if (::fork() == 0) {
+            ::close(ready[0]);
+            ::usleep(300000);
+            ::_exit(0);
+        }
+        ::_exit(9); // killed
+    }
+    ::close(ready[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(engine, &status, 0), engine);
+    ASSERT_EQ(WEXITSTATUS(status), 9);
+    // The child holds the pipe too: it is still there while the journal is settled.
+    bool undone = false;
+    EXPECT_TRUE(TkvJournal::Recover(d + QStringLiteral("j.txt"), &undone));
+    EXPECT_TRUE(undone);
+    EXPECT_FALSE(QFileInfo::exists(d + QStringLiteral("placed.txt")));
+    EXPECT_FALSE(QFileInfo::exists(d + QStringLiteral("j.txt")));
+    char c;
+    EXPECT_EQ(::read(ready[0], &c, 1), 0); // the child has ended since
+    ::close(ready[0]);
+
+    // A live engine's journal is its own.
+    TkvJournal live(d + QStringLiteral("k.txt"));
+    ASSERT_TRUE(live.Begin());
+    EXPECT_FALSE(TkvJournal::Recover(d + QStringLiteral("k.txt")));
+    EXPECT_TRUE(live.Rollback());
+}
+
 // --- the uninstall entry -------------------------------------------------------------------------
 
 TEST_F(Runs, EntryVersionsAndValuesOfOtherPrograms)
