@@ -316,6 +316,8 @@ bool TkvApp::DoInstall(QString &aErro, int aMode)
     // 2, 3. The install package comes out on its thread.
     const QString outputing = Text(QStringLiteral("IDS_OUTPUTING,IDS_INSTALL,IDS_PACKAGE")) + QLatin1Char(',') + wait;
     ShowStatus(outputing, 300);
+    if (!CheckPackageRoom(aErro))
+        return fail(QString());
     StartPackExtraction();
     int sign = -1;
     for (int turn = 0; turn < 3600; ++turn) {
@@ -326,9 +328,11 @@ bool TkvApp::DoInstall(QString &aErro, int aMode)
         ShowStatus(outputing + TkvLib::RepeatStr(QStringLiteral("."), turn % 7), 300);
     }
     if (sign == 3 || sign < 2) {
-        // A failed extraction is no package.
-        const QString erro = Text(QStringLiteral("IDS_OUTPUT,IDS_INSTALL,IDS_PACKAGE,IDS_FIALED")) + QLatin1Char(',') +
-                             Text(QStringLiteral("IDS_PLEASERETRY")) + QStringLiteral("...");
+        // A failed extraction is no package; one that filled the disk says so.
+        QString full;
+        const QString erro =
+            Text(QStringLiteral("IDS_OUTPUT,IDS_INSTALL,IDS_PACKAGE,IDS_FIALED")) + QLatin1Char(',') +
+            (CheckPackageRoom(full) ? Text(QStringLiteral("IDS_PLEASERETRY")) + QStringLiteral("...") : full);
         ShowStatus(erro, 1500);
         return fail(erro);
     }

@@ -238,8 +238,12 @@ public:
     QString DiskFullText(const QString &aFolder) const;
     // What the files of the collected groups unpack to, as the install package's entries say.
     qint64 UnpackedSize();
-    // False and the reason naming a full disk when the install folder's disk cannot take them.
+    // That and the uninstaller, which comes out of the install package too.
+    qint64 NeededSpace();
+    // False and the reason naming a full disk when the install folder's disk cannot take those.
     bool CheckFreeSpace(QString &aErro);
+    // The same for the copy of the install package in the work folder, before it is written.
+    bool CheckPackageRoom(QString &aErro);
     int ProgressMax = 0, ProgressPos = 0;
     bool UpdateMode = false;
     bool DesktopOption = true, StartMenuOption = true;
@@ -343,6 +347,7 @@ private:
     bool FFolderMade = false;   // the complete uninstall found the install folder made by the runs
     QString FDefaultPath;       // the configuration's install folder: the product's own
     void RemoveEmptiedFolders(QStringList aFolders);
+    bool CheckRoom(const QString &aFolder, qint64 aNeed, QString &aErro);
 };
 
 } // namespace mirnel

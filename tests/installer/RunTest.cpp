@@ -1281,6 +1281,43 @@ TEST_F(Runs, TheInstalledUninstallerRemovesNothingInAnotherFolderItsRecordsName)
     EXPECT_EQ(treeOf(Root()), installed);
 }
 
+// A disk too small is found before anything is written: the one of the work folder for the copy of
+// the install package, the install folder's for the files and the uninstaller. It is named as full,
+// with no word of trying again.
+TEST_F(Runs, ATightDiskIsFoundUpFrontAndNamedAsFull)
+{
+    struct Case
+    {
+        const char *Name;
+        std::function<qint64(TkvApp &aApp, const QString &aFolder)> Free;
+        const char *Named;
+    } cases[] = {
+        {"the work folder's",
+         [](TkvApp &, const QString &aFolder) -> qint64 {
+             return aFolder.contains(QLatin1String("KvInstCache")) ? 1024 : qint64(1) << 40;
+         },
+         "C:\\ProgramData\\KvInstCache\\"},
+        {"room for the files, not for the uninstaller too",
+         [](TkvApp &aApp, const QString &aFolder) -> qint64 {
+             return aFolder.contains(QLatin1String("KvInstCache")) ? qint64(1) << 40 : aApp.UnpackedSize();
+         },
+         "C:\\Kavo软件\\Vantora\\"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Engine e(TkvApp::mInstall);
+        TkvApp &app = *e.App;
+        e->FreeSpace = [&](const QString &aFolder) {
+            return c.Free(app, aFolder);
+        };
+        QString erro;
+        EXPECT_FALSE(e->DoInstall(erro, TkvApp::mInstall));
+        EXPECT_TRUE(erro.contains(QStringLiteral("磁盘空间不足（") + QString::fromUtf8(c.Named))) << erro.toStdString();
+        EXPECT_FALSE(erro.contains(QStringLiteral("请重试"))) << erro.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(Root()));
+    }
+}
+
 // An uninstall killed at any moment ends, after the next engine's start, either wholly installed
 // or wholly uninstalled. KV_KILL_SEEDS sets the number of kills (40 by default).
 TEST_F(Runs, AKilledUninstallIsUndoneOrFinished)
@@ -1938,8 +1975,10 @@ TEST_F(Runs, AFullDiskIsNamedAsSuch)
     {
         Engine e(TkvApp::mInstall);
         qint64 need = 0;
-        e->FreeSpace = [&](const QString &) {
-            need = e->UnpackedSize();
+        e->FreeSpace = [&](const QString &aFolder) {
+            if (aFolder.contains(QLatin1String("KvInstCache")))
+                return qint64(1) << 40;
+            need = e->NeededSpace();
             return need;
         };
         QString erro;
@@ -1973,6 +2012,7 @@ TEST_F(Runs, AFullDiskIsNamedAsSuch)
         EXPECT_FALSE(aMode == TkvApp::mRepair ? e->DoRepair(erro) : e->DoInstall(erro, aMode));
         EXPECT_TRUE(erro.contains(QStringLiteral("磁盘空间不足"))) << erro.toStdString();
         EXPECT_FALSE(erro.contains(QStringLiteral("Unknown error"))) << erro.toStdString();
+        EXPECT_FALSE(erro.contains(QStringLiteral("请重试"))) << erro.toStdString();
     };
     {
         Engine e(TkvApp::mInstall);
