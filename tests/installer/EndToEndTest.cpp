@@ -285,6 +285,19 @@ protected:
         EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
     }
 
+    // The uninstaller's helper removes the program, and its batch last: then whatever it would take
+    // is gone.
+    void WaitForTheHelper(const QString &aUninstaller) const
+    {
+        const QString batch = FRoot + QStringLiteral("drive_c/Uninstall1001.exe.bat");
+        QElapsedTimer waited;
+        waited.start();
+        while ((QFileInfo::exists(aUninstaller) || QFileInfo::exists(batch)) && waited.elapsed() < 60000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(QFileInfo::exists(aUninstaller));
+        EXPECT_FALSE(QFileInfo::exists(batch));
+    }
+
     // Every desktop entry below a folder passes the freedesktop validator.
     void EntriesValid(const QString &aFolder)
     {
@@ -582,14 +595,7 @@ TEST_F(EndToEnd, AnUninstallThatIsNotCompleteKeepsTheUsersData)
         } else {
             ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
         }
-        // The helper's last step removes its batch: then whatever it would take is gone.
-        const QString batch = FRoot + QStringLiteral("drive_c/Uninstall1001.exe.bat");
-        QElapsedTimer waited;
-        waited.start();
-        while ((QFileInfo::exists(uninstaller) || QFileInfo::exists(batch)) && waited.elapsed() < 60000)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_FALSE(QFileInfo::exists(uninstaller));
-        EXPECT_FALSE(QFileInfo::exists(batch));
+        WaitForTheHelper(uninstaller);
         EXPECT_FALSE(QFileInfo::exists(Install() + QStringLiteral("kve2eclient")));
         for (auto it = mine.cbegin(); it != mine.cend(); ++it)
             EXPECT_EQ(readAll(Install() + it.key()), it.value()) << it.key().toStdString();
@@ -626,12 +632,7 @@ TEST_F(EndToEnd, ACompleteUninstallTakesOnlyWhatTheInstallBroughtFromItsOwnFolde
 
     r = Run(uninstaller, {QStringLiteral("--unattended"), QStringLiteral("uninstall"), QStringLiteral("--complete")});
     ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
-    const QString batch = FRoot + QStringLiteral("drive_c/Uninstall1001.exe.bat");
-    QElapsedTimer waited;
-    waited.start();
-    while ((QFileInfo::exists(uninstaller) || QFileInfo::exists(batch)) && waited.elapsed() < 60000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(QFileInfo::exists(uninstaller));
+    WaitForTheHelper(uninstaller);
     EXPECT_EQ(tree(other), otherBefore);
     QMap<QString, QString> left = tree(Install());
     EXPECT_EQ(left.keys(), (QStringList{QStringLiteral("OtherPOS"), QStringLiteral("OtherPOS/pos.db"),

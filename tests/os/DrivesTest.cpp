@@ -1,6 +1,7 @@
 #include "os/Drives.h"
 #include "os/Paths.h"
 #include "os/Registry.h"
+#include "tests/os/AnotherOwner.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -115,32 +116,6 @@ TEST_F(DriveMap, PathsThatLeaveTheirFolderAreRefused)
     EXPECT_TRUE(os::PathStaysInside(base, base, true));
 }
 
-namespace {
-
-// Another account's folder: really chowned where the tests run as root (as in CI), else faked
-// through the probe the runtime folder's check uses too.
-void GiveToAnotherAccount(const QString &aPath)
-{
-    if (::geteuid() == 0) {
-        ASSERT_EQ(::chown(QFile::encodeName(aPath).constData(), 54321, 54321), 0);
-        return;
-    }
-    os::SetRuntimeProbeOverride([aPath](const QString &aProbed) {
-        struct stat st;
-        os::TPathState s;
-        if (::lstat(QFile::encodeName(aProbed).constData(), &st) != 0)
-            return s;
-        s.Exists = true;
-        s.Directory = S_ISDIR(st.st_mode);
-        s.Link = S_ISLNK(st.st_mode);
-        s.Mode = st.st_mode & 07777;
-        s.Uid = aProbed == aPath ? ::geteuid() + 1 : st.st_uid;
-        return s;
-    });
-}
-
-} // namespace
-
 // A root that another account could change (it, or a folder above it, is theirs or writable by
 // them) is refused with the reason: nothing is made in it and no path of the drive map leads there.
 // Above the root a sticky folder such as /tmp is allowed.
@@ -154,8 +129,9 @@ TEST_F(DriveMap, ARootAnotherAccountCanChangeIsRefused)
         std::function<void(const QString &aPrepared)> Prepare;
         bool Used;
     } cases[] = {
-        {"another account's root", "theirs", "theirs", &GiveToAnotherAccount, false},
-        {"below another account's folder", "theirs-above/sub/mirnel", "theirs-above", &GiveToAnotherAccount, false},
+        {"another account's root", "theirs", "theirs", &testsupport::GiveToAnotherUser, false},
+        {"below another account's folder", "theirs-above/sub/mirnel", "theirs-above", &testsupport::GiveToAnotherUser,
+         false},
         {"writable by all", "open", "open",
          [](const QString &aPath) { ASSERT_EQ(::chmod(QFile::encodeName(aPath).constData(), 0777), 0); }, false},
         {"below a folder writable by all", "open-above/mirnel", "open-above",
