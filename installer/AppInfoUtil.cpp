@@ -208,6 +208,12 @@ bool TkvApp::ReadInstallLocation()
 {
     const QString key = UninstallKey();
     const os::RegRoot root = os::RegRoot::LocalMachine;
+    // The installed uninstaller removes the install it stands in, whatever its records name.
+    const bool standAlone = IsStandAloneUninstaller();
+    const QString own = standAlone ? os::WindowsSpelling(ProgramPath) : QString();
+    if (standAlone && !own.isEmpty())
+        InstallPath = own;
+    ForeignLocation.clear();
     QString path;
     if (os::Registry::KeyExists(root, key, os::RegView::Default)) {
         path = regString(key, QStringLiteral("InstallLocation"), os::RegView::Default);
@@ -222,6 +228,25 @@ bool TkvApp::ReadInstallLocation()
     if (path.isEmpty())
         path = TkvLib::IniRead(UninstallDatFile(), QStringLiteral("Uninstall"), QStringLiteral("InstallLocation"),
                                QString());
+    if (standAlone) {
+        const auto same = [](const QString &a, const QString &b) {
+            const QString la = os::LocalPath(a), lb = os::LocalPath(b);
+            const QString ca = QFileInfo(la).canonicalFilePath(), cb = QFileInfo(lb).canonicalFilePath();
+            return !la.isEmpty() && !lb.isEmpty() &&
+                   (ca.isEmpty() || cb.isEmpty() ? QDir::cleanPath(la) == QDir::cleanPath(lb) : ca == cb);
+        };
+        if (own.isEmpty()) {
+            ForeignLocation = path.isEmpty() ? ProgramPath : path;
+            AppLog(QStringLiteral("卸载程序不在本安装根目录的驱动器中：") + ProgramPath);
+            return false;
+        }
+        if (!path.isEmpty() && !same(path, own)) {
+            ForeignLocation = path;
+            AppLog(QStringLiteral("安装记录指向另一目录，其中的文件不删除：") + path +
+                   QStringLiteral("；卸载程序所在目录：") + InstallPath);
+        }
+        path = InstallPath;
+    }
     if (path.isEmpty())
         return false;
     const QString local = os::LocalPath(path);

@@ -132,13 +132,26 @@ QString TkvApp::JournalFile() const
     return cache + QStringLiteral("journal_") + guid + QStringLiteral(".txt");
 }
 
-bool TkvApp::BeginJournal()
+QString TkvApp::RecordFile() const
+{
+    QString file = JournalFile();
+    return file.replace(QStringLiteral("journal_"), QStringLiteral("record_"));
+}
+
+bool TkvApp::IsStandAloneUninstaller() const
+{
+    return AppInstallType.compare(QLatin1String("uninstall"), Qt::CaseInsensitive) == 0;
+}
+
+bool TkvApp::BeginJournal(bool aRecord)
 {
     if (FJournal && FJournal->Active())
         return true;
     RecoverInterruptedRun();
     FJournal = std::make_unique<TkvJournal>(os::LocalPath(JournalFile()));
     FJournal->SetGuard(os::LocalPath(InstallPath));
+    if (aRecord)
+        FJournal->SetRecord(os::LocalPath(RecordFile()));
     if (FJournal->Begin())
         return true;
     FJournal.reset();
@@ -187,7 +200,7 @@ bool TkvApp::DoChange(QString &aErro)
                300);
     SetProgress(0);
     // The removal belongs to the run: it is undone with it.
-    if (!BeginJournal()) {
+    if (!BeginJournal(true)) {
         aErro = ModeText(mChange) + Text(QStringLiteral("IDS_FIALED")) + QStringLiteral("：") + JournalFile();
         return false;
     }
@@ -272,7 +285,7 @@ bool TkvApp::DoInstall(QString &aErro, int aMode)
     QStringList unplaced;
 
     // A change run has begun the journal with its removals.
-    if (!BeginJournal()) {
+    if (!BeginJournal(true)) {
         aErro = modeText + Text(QStringLiteral("IDS_FIALED")) + QStringLiteral("：") + JournalFile();
         return false;
     }
@@ -303,6 +316,8 @@ bool TkvApp::DoInstall(QString &aErro, int aMode)
     // 2, 3. The install package comes out on its thread.
     const QString outputing = Text(QStringLiteral("IDS_OUTPUTING,IDS_INSTALL,IDS_PACKAGE")) + QLatin1Char(',') + wait;
     ShowStatus(outputing, 300);
+    if (!CheckPackageRoom(aErro))
+        return fail(QString());
     StartPackExtraction();
     int sign = -1;
     for (int turn = 0; turn < 3600; ++turn) {
@@ -313,9 +328,11 @@ bool TkvApp::DoInstall(QString &aErro, int aMode)
         ShowStatus(outputing + TkvLib::RepeatStr(QStringLiteral("."), turn % 7), 300);
     }
     if (sign == 3 || sign < 2) {
-        // A failed extraction is no package.
-        const QString erro = Text(QStringLiteral("IDS_OUTPUT,IDS_INSTALL,IDS_PACKAGE,IDS_FIALED")) + QLatin1Char(',') +
-                             Text(QStringLiteral("IDS_PLEASERETRY")) + QStringLiteral("...");
+        // A failed extraction is no package; one that filled the disk says so.
+        QString full;
+        const QString erro =
+            Text(QStringLiteral("IDS_OUTPUT,IDS_INSTALL,IDS_PACKAGE,IDS_FIALED")) + QLatin1Char(',') +
+            (CheckPackageRoom(full) ? Text(QStringLiteral("IDS_PLEASERETRY")) + QStringLiteral("...") : full);
         ShowStatus(erro, 1500);
         return fail(erro);
     }
@@ -753,13 +770,26 @@ bool TkvApp::DoUninstall(QString &aErro)
     RecoverInterruptedRun();
     // Under another installer root (another account, sudo) nothing of the product is recorded and
     // its folder is not there: removing nothing is no success, and the uninstaller must stay.
-    if (!HasEntry() && !localExists(os::LocalPath(InstallPath))) {
+    // The installed uninstaller takes only the install it stands in, and says so of another folder
+    // its records name.
+    const bool standAlone = IsStandAloneUninstaller();
+    const bool own = !standAlone || os::WindowsSpelling(ProgramPath) == InstallPath;
+    const bool found =
+        standAlone ? own && (ForeignLocation.isEmpty() ? HasEntry() : localExists(os::LocalPath(UninstallDatFile())))
+                   : HasEntry() || localExists(os::LocalPath(InstallPath));
+    if (!found) {
         aErro = Text(QStringLiteral("IDS_UNINSTALL,IDS_FIALED")) + QStringLiteral("：") +
-                QStringLiteral("没有找到安装：") + InstallPath;
+                QStringLiteral("没有找到安装：") + (own ? InstallPath : ProgramPath);
+        if (!ForeignLocation.isEmpty())
+            aErro += QStringLiteral("；安装记录指向另一目录，其中的内容不删除：") + ForeignLocation;
         AppLog(aErro);
         return false;
     }
-    if (!BeginJournal()) {
+    if (!ForeignLocation.isEmpty())
+        ShowStatus(QStringLiteral("安装记录指向另一目录，其中的内容不删除：") + ForeignLocation +
+                       QStringLiteral("；只卸载本目录：") + InstallPath,
+                   300);
+    if (!BeginJournal(false)) {
         aErro = Text(QStringLiteral("IDS_UNINSTALL,IDS_FIALED")) + QStringLiteral("：") + JournalFile();
         return false;
     }
@@ -782,7 +812,7 @@ bool TkvApp::UninstallUnderJournal(QString &aErro)
 {
     const QString wait = Text(QStringLiteral("IDS_PLEASEWAITING"));
     FUninstallLeft.clear();
-    const bool standAlone = AppInstallType.compare(QLatin1String("uninstall"), Qt::CaseInsensitive) == 0;
+    const bool standAlone = IsStandAloneUninstaller();
     // The stand-alone uninstaller shows no module page and carries the [module] lines of its
     // packing: it removes every module recorded as installed, also one a change run added.
     if (standAlone) {
@@ -854,17 +884,18 @@ bool TkvApp::UninstallUnderJournal(QString &aErro)
         DeleteStartMenuShortcuts(QString());
         if (localExists(dat))
             UninstalledPath = InstallPath;
-        // The mirror goes with the run (kept beside until the commit); the uninstaller of a
-        // stand-alone run is removed by its helper after the program ends, or by the next engine.
+        // The mirror and the record go with the run (kept beside until the commit); the
+        // uninstaller of a stand-alone run is removed by its helper after the program ends, or by
+        // the next engine.
         FJournal->RemoveFile(dat);
         if (standAlone) {
             FJournal->RemoveFileLater(
                 os::LocalPath(InstallPath + QStringLiteral("Uninstall") + AppId + QStringLiteral(".exe")));
-            // A complete uninstall takes the folder too: its helper after the program has ended,
-            // or the next engine when this one is killed after the commit.
-            if (CompleteUninstall && KeptFolderReason(true).isEmpty())
-                FJournal->RemoveFolderLater(os::LocalPath(UninstalledPath));
+            // A complete uninstall takes what the runs made too: its helper after the program has
+            // ended, or the next engine when this one is killed after the commit.
+            RemoveMadeLater(CompleteUninstall);
         }
+        FJournal->RemoveFile(os::LocalPath(RecordFile()));
         RemoveUninstallInfo();
         if (CompleteUninstall)
             RemoveAutoStartEntries();
@@ -879,12 +910,44 @@ bool TkvApp::UninstallUnderJournal(QString &aErro)
     return true;
 }
 
+void TkvApp::RemoveMadeLater(bool aComplete)
+{
+    const QString folder = QDir::cleanPath(os::LocalPath(InstallPath));
+    QStringList folders, files;
+    TkvJournal::ReadRecord(os::LocalPath(RecordFile()), folder, folders, files);
+    FFolderMade = folders.contains(folder);
+    if (!aComplete)
+        return;
+    if (FFolderMade) {
+        if (KeptFolderReason(true).isEmpty())
+            FJournal->RemoveFolderLater(folder);
+        return;
+    }
+    // A folder that was there before the install keeps all it held then: only what the runs made
+    // goes, a folder they made whole (with what the programs wrote in it).
+    AppLog(QStringLiteral("完全卸载：安装目录在安装前已存在，只删除安装时创建的文件和目录：") + InstallPath);
+    std::sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) { return a.size() < b.size(); });
+    QStringList taken;
+    const auto inTaken = [&](const QString &aPath) {
+        return std::any_of(taken.cbegin(), taken.cend(),
+                           [&](const QString &t) { return aPath.startsWith(t + QLatin1Char('/')); });
+    };
+    for (const QString &f : folders)
+        if (!inTaken(f) && localExists(f) && FJournal->RemoveFolderLater(f))
+            taken << f;
+    for (const QString &f : files)
+        if (!inTaken(f) && localExists(f) && !QFileInfo(f).isDir())
+            FJournal->RemoveFileLater(f);
+}
+
 QString TkvApp::KeptFolderReason(bool aComplete) const
 {
     if (!aComplete)
         return QString();
     if (UninstalledPath.isEmpty())
         return QStringLiteral("卸载未完成，仍有已安装的模块或未删除的文件：") + InstallPath;
+    if (!FFolderMade)
+        return QStringLiteral("安装目录在安装前已存在，只删除了安装时创建的文件和目录：") + UninstalledPath;
     if (!TkvLib::SafeToRemoveFolder(os::LocalPath(UninstalledPath)))
         return QStringLiteral("目录不允许删除（根目录、主目录、安装根目录、链接或挂载点）：") + UninstalledPath;
     return QString();

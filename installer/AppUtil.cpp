@@ -504,6 +504,7 @@ void TkvApp::InitInstallPath()
                       QString(AppTitle).remove(QLatin1Char(' ')) + QLatin1Char('\\');
     }
     ExtractPath = InstallPath + QStringLiteral("temp\\");
+    FDefaultPath = InstallPath;
 }
 
 QString TkvApp::Text(const QString &aKeys) const
@@ -583,8 +584,19 @@ void TkvApp::SetInstallPath(const QString &aFolder)
 {
     QString folder = withBackslash(aFolder);
     const QString group = QStringLiteral("Kavo软件\\");
+    // As Qt Installer Framework keeps a folder that holds other things: the product gets its own
+    // folder in it, unless it is already the product's (its name, the configured folder, or an
+    // installation of it).
+    const QString local = os::LocalPath(folder);
+    const QString name = detail::ExtractFileName(folder.chopped(1));
+    const bool others = !local.isEmpty() && QFileInfo(local).isDir() &&
+                        !QDir(local).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot) &&
+                        name.compare(AppTitle, Qt::CaseInsensitive) != 0 &&
+                        folder.compare(FDefaultPath, Qt::CaseInsensitive) != 0 &&
+                        !QFileInfo::exists(local + QStringLiteral("Uninstall") + AppId + QStringLiteral(".dat")) &&
+                        !QFileInfo::exists(local + QStringLiteral("Uninstall") + AppId + QStringLiteral(".exe"));
     if (folder.endsWith(QLatin1String(":\\")) || folder.endsWith(QLatin1String("Program Files\\")) ||
-        folder.endsWith(QLatin1String("Program Files (x86)\\")) || folder.endsWith(group))
+        folder.endsWith(QLatin1String("Program Files (x86)\\")) || folder.endsWith(group) || others)
         folder += AppTitle + QLatin1Char('\\');
     InstallPath = folder;
     ExtractPath = InstallPath + QStringLiteral("temp\\");
@@ -771,18 +783,38 @@ qint64 TkvApp::UnpackedSize()
     return size;
 }
 
-bool TkvApp::CheckFreeSpace(QString &aErro)
+bool TkvApp::CheckRoom(const QString &aFolder, qint64 aNeed, QString &aErro)
 {
-    const QString folder = os::LocalPath(InstallPath);
-    const qint64 need = UnpackedSize();
-    const qint64 free = FreeSpace ? FreeSpace(folder) : -1;
+    const qint64 free = FreeSpace ? FreeSpace(os::LocalPath(aFolder)) : -1;
     // An unknown free space is no reason to refuse: the writes themselves still say when the disk fills.
-    if (free < 0 || free >= need)
+    if (free < 0 || free >= aNeed)
         return true;
-    aErro = DiskFullText(InstallPath) + QStringLiteral("：需要 ") + TkvLib::ConvertBytes(QStringLiteral("#0"), need) +
+    aErro = DiskFullText(aFolder) + QStringLiteral("：需要 ") + TkvLib::ConvertBytes(QStringLiteral("#0"), aNeed) +
             QStringLiteral("，可用 ") + TkvLib::ConvertBytes(QStringLiteral("#0"), free);
     AppLog(aErro);
     return false;
+}
+
+bool TkvApp::CheckPackageRoom(QString &aErro)
+{
+    return CheckRoom(WorkPath, std::max<qint64>(0, os::ResourceSize(PackZip.ResName)), aErro);
+}
+
+qint64 TkvApp::NeededSpace()
+{
+    // The uninstaller comes out of the install package too, beside the files of the groups.
+    qint64 need = UnpackedSize();
+    QString value, why;
+    TkvZipReader::TEntry found;
+    if (PackZip.Zip && findLine(PackZip.List, AppUninstExeFile, value) &&
+        PackZip.Zip->Find(EntryName(PackZip, value), found, why))
+        need += qint64(found.Size);
+    return need;
+}
+
+bool TkvApp::CheckFreeSpace(QString &aErro)
+{
+    return CheckRoom(InstallPath, NeededSpace(), aErro);
 }
 
 bool TkvApp::ExtractAppFile(QString &aErro, const QString &aSource, bool aFast, const QString &aPrefix,
@@ -888,8 +920,9 @@ bool TkvApp::ExtractFile(TkvPackage &aPack, bool aTimes, QString &aErro, const Q
         const QString folderLocal = QFileInfo(local).absolutePath();
         const bool full = aErrno == ENOSPC || aErrno == EDQUOT || (FreeSpace && FreeSpace(folderLocal) < found.Size);
         FDiskFull = FDiskFull || full;
+        // A full disk is no reason to try again as it stands.
         return fail(aPrefix + fileText + name + Text(QStringLiteral("IDS_OUTPUT,IDS_SAVE,IDS_FIALED")) + aCode +
-                    QStringLiteral("：") + (full ? DiskFullText(folder) : aDeviceText) + QLatin1Char(',') + retry);
+                    QStringLiteral("：") + (full ? DiskFullText(folder) : aDeviceText + QLatin1Char(',') + retry));
     };
     ok = false;
     for (int attempt = 0; attempt < 3 && !ok; ++attempt) {

@@ -177,6 +177,11 @@ public:
     // A journal left by a killed run is undone; true when there was one.
     bool RecoverInterruptedRun();
     QString JournalFile() const;
+    // What the install, change and repair runs made of the install folder (TkvJournal::SetRecord).
+    QString RecordFile() const;
+    // The installed uninstaller (the configuration's AppInstallType), which removes the install of
+    // its own folder.
+    bool IsStandAloneUninstaller() const;
 
     // Configured tasks.
     bool RunExecTask(QString &aErro, const QString &aTaskId, int aMode, const QString &aValue);
@@ -235,8 +240,12 @@ public:
     QString DiskFullText(const QString &aFolder) const;
     // What the files of the collected groups unpack to, as the install package's entries say.
     qint64 UnpackedSize();
-    // False and the reason naming a full disk when the install folder's disk cannot take them.
+    // That and the uninstaller, which comes out of the install package too.
+    qint64 NeededSpace();
+    // False and the reason naming a full disk when the install folder's disk cannot take those.
     bool CheckFreeSpace(QString &aErro);
+    // The same for the copy of the install package in the work folder, before it is written.
+    bool CheckPackageRoom(QString &aErro);
     int ProgressMax = 0, ProgressPos = 0;
     bool UpdateMode = false;
     bool DesktopOption = true, StartMenuOption = true;
@@ -244,7 +253,10 @@ public:
     QStringList PreTasks, UninstallTasks, FinishTasks; // "task id=value"
     QStringList ShownConfigItems, HiddenConfigItems;   // "item:...;itemtitle:...;cfg:...=value"
     QString UninstalledPath;                           // the install folder an uninstall emptied of its entry
-    bool CompleteUninstall = false;                    // the uninstall's "complete" choice, made before the run
+    // The folder the entry or the mirror names when it is not the installed uninstaller's own:
+    // nothing there is touched.
+    QString ForeignLocation;
+    bool CompleteUninstall = false; // the uninstall's "complete" choice, made before the run
     // Longest wait for a task's command or program (ms).
     int TaskTimeout = 10 * 60 * 1000;
 
@@ -315,7 +327,11 @@ private:
     void WriteEarlyEntry();
     void DeleteModuleShortcuts(const QString &aSetup); // of the modules whose setup field is aSetup
     bool HasEntry() const;
-    bool BeginJournal(); // the run's journal, guarded by the install folder
+    // The run's journal, guarded by the install folder; aRecord: what it makes goes to the record.
+    bool BeginJournal(bool aRecord);
+    // Whether the runs made the install folder; a complete uninstall (aComplete) takes what they
+    // made, that folder whole when they made it.
+    void RemoveMadeLater(bool aComplete);
     bool UninstallUnderJournal(QString &aErro);
     // A line in the install log that a run was undone, when its folder is still there.
     void LogUndone(const QString &aText) const;
@@ -330,7 +346,10 @@ private:
     bool FDiskFull = false;     // an extraction of the run found the disk full
     QStringList FUnplaced;      // files of the current group that could not be placed
     QStringList FUninstallLeft; // files an uninstall could not remove
+    bool FFolderMade = false;   // the complete uninstall found the install folder made by the runs
+    QString FDefaultPath;       // the configuration's install folder: the product's own
     void RemoveEmptiedFolders(QStringList aFolders);
+    bool CheckRoom(const QString &aFolder, qint64 aNeed, QString &aErro);
 };
 
 } // namespace mirnel

@@ -2,6 +2,8 @@
 
 #include "installer/kvCommondUtils.h"
 #include "os/Drives.h"
+#include "os/Process.h"
+#include "os/RuntimeFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,9 +19,9 @@ namespace mirnel {
 namespace {
 
 // Records: "G guarded folder", "T tmp...", "N target", "B target backup", "D folder", "E temp folder",
-// "R folder base", "X file", "F folder", "S desktop folder name", "L desktop folder name target icon
-// description", "K root key existed", "V root key name present type data", "C" (committed); each
-// field percent-encoded, tab-separated.
+// "R folder base", "X file", "F folder", "M record file", "P engine pid", "S desktop folder name", "L desktop folder
+// name target icon description", "K root key existed", "V root key name present type data", "C" (committed); each field
+// percent-encoded, tab-separated.
 QByteArray encode(const QStringList &aFields)
 {
     QByteArrayList parts;
@@ -208,7 +210,12 @@ bool TkvJournal::Begin()
         if (::fstat(FOut.handle(), &held) == 0 && ::stat(QFile::encodeName(FFile).constData(), &named) == 0 &&
             held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
             syncFolderOf(FFile);
-            return FGuard.isEmpty() || Record({QStringLiteral("G"), QDir::cleanPath(FGuard)});
+            QList<QStringList> head{{QStringLiteral("P"), QString::number(::getpid())}};
+            if (!FGuard.isEmpty())
+                head << QStringList{QStringLiteral("G"), QDir::cleanPath(FGuard)};
+            if (!FGuard.isEmpty() && !FRecord.isEmpty())
+                head << QStringList{QStringLiteral("M"), FRecord};
+            return Record(head);
         }
         FOut.close();
     }
@@ -486,9 +493,27 @@ bool TkvJournal::Recover(const QString &aFile, bool *aUndone)
     QFile in(aFile);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    // The journal of a run that still goes is locked: it is left to that run.
-    if (::flock(in.handle(), LOCK_EX | LOCK_NB) != 0)
-        return false;
+    // The journal of a run that still goes is locked: it is left to that run. The lock of an
+    // engine that is gone can still be held for a moment by a child it had begun to start (a
+    // forked copy of it holds the journal open until it has started its program).
+    if (::flock(in.handle(), LOCK_EX | LOCK_NB) != 0) {
+        qint64 engine = 0;
+        for (const QByteArray &line : in.readAll().split('\n')) {
+            const QStringList f = decode(line);
+            if (f.size() == 2 && f.at(0) == QLatin1String("P"))
+                engine = f.at(1).toLongLong();
+        }
+        if (engine <= 0 || !os::ProcessEnded(engine))
+            return false;
+        bool locked = false;
+        for (int waited = 0; !locked && waited < 5000; waited += 10) {
+            ::usleep(10000);
+            locked = ::flock(in.handle(), LOCK_EX | LOCK_NB) == 0;
+        }
+        if (!locked)
+            return false;
+        in.seek(0);
+    }
     return Settle(aFile, in.readAll(), aUndone);
 }
 
@@ -510,8 +535,67 @@ bool TkvJournal::Settle(const QString &aFile, const QByteArray &aText, bool *aUn
     return true;
 }
 
+// The install record: "I folder", then "D folder" and "N file" for each one the runs made; encoded
+// as the journal.
+void TkvJournal::ReadRecord(const QString &aRecordFile, const QString &aFolder, QStringList &aFolders,
+                            QStringList &aFiles)
+{
+    aFolders.clear();
+    aFiles.clear();
+    QByteArray text;
+    if (!os::ReadRuntimeFile(aRecordFile, text))
+        return;
+    const QList<QByteArray> lines = text.split('\n');
+    if (lines.isEmpty() || decode(lines.first()) != QStringList{QStringLiteral("I"), QDir::cleanPath(aFolder)})
+        return;
+    for (const QByteArray &line : lines.mid(1)) {
+        const QStringList f = decode(line);
+        if (f.size() == 2 && f.at(0) == QLatin1String("D"))
+            aFolders << f.at(1);
+        else if (f.size() == 2 && f.at(0) == QLatin1String("N"))
+            aFiles << f.at(1);
+    }
+}
+
+void TkvJournal::AddToRecord(const QStringList &aLines)
+{
+    QString record;
+    const QString guard = guardOf(aLines);
+    QList<QStringList> made;
+    for (const QString &line : aLines) {
+        const QStringList f = decode(line.toLatin1());
+        if (f.size() == 2 && f.at(0) == QLatin1String("M"))
+            record = f.at(1);
+        else if (f.size() == 2 && (f.at(0) == QLatin1String("D") || f.at(0) == QLatin1String("N")) &&
+                 !guard.isEmpty() && os::PathStaysInside(guard, f.at(1), true))
+            made << f;
+    }
+    if (record.isEmpty() || guard.isEmpty())
+        return;
+    // Finishing twice (a later engine after a kill) adds nothing twice.
+    QStringList folders, files;
+    ReadRecord(record, guard, folders, files);
+    QByteArray text = encode({QStringLiteral("I"), QDir::cleanPath(guard)});
+    QSet<QString> seen;
+    const auto add = [&](const QString &aKind, const QString &aPath) {
+        if (seen.contains(aKind + aPath))
+            return;
+        seen.insert(aKind + aPath);
+        text += encode({aKind, aPath});
+    };
+    for (const QString &d : folders)
+        add(QStringLiteral("D"), d);
+    for (const QString &n : files)
+        add(QStringLiteral("N"), n);
+    for (const QStringList &f : made)
+        add(f.at(0), f.at(1));
+    if (!os::ReplaceRuntimeFile(record, text))
+        TkvLib::Log(QStringLiteral("写入安装记录失败：") + record);
+}
+
 void TkvJournal::Finish(const QStringList &aLines, bool aLater)
 {
+    AddToRecord(aLines);
     // The rules of the run hold for its end too: nothing through a link below the guarded folder.
     const QString guard = guardOf(aLines);
     const auto allowed = [&](const QString &aPath) {

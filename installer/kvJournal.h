@@ -66,6 +66,14 @@ public:
     // Paths below aFolder are refused when any existing part of them below it is a link. Set
     // before Begin: the journal records it, so that a later undo or finish refuses them too.
     void SetGuard(const QString &aFolder) { FGuard = aFolder; }
+    // The install record this run adds to once it commits: the files and folders it made at or
+    // below the guarded folder (the install folder), the only ones a complete uninstall takes.
+    // Set before Begin.
+    void SetRecord(const QString &aRecordFile) { FRecord = aRecordFile; }
+    // What the runs recorded in aRecordFile made of aFolder: its folders and files (local paths);
+    // nothing when the record is of another folder.
+    static void ReadRecord(const QString &aRecordFile, const QString &aFolder, QStringList &aFolders,
+                           QStringList &aFiles);
     bool Allowed(const QString &aPath) const;
     // The values of a registry key before the run changes them (a missing key is recorded so).
     void SaveRegKey(os::RegRoot aRoot, const QString &aKey, const QStringList &aNames);
@@ -103,11 +111,13 @@ private:
     static void Undo(const QStringList &aLines);
     static void Finish(const QStringList &aLines, bool aLater);
     static bool Allowed(const QString &aGuard, const QString &aPath);
+    static void AddToRecord(const QStringList &aLines);
 
     QString FFile;
     QFile FOut;
     QStringList FLines; // the records written, to finish the commit from
     QString FGuard;
+    QString FRecord;
     bool FLater = false;
     int FCounter = 0;
     QSet<QString> FMade;     // the folders MakeFolder made

@@ -1,9 +1,14 @@
 #include "os/Drives.h"
 
+#include "os/Log.h"
+#include "os/Paths.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <mutex>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace os {
@@ -14,6 +19,11 @@ QMap<QChar, QString> gOverride;
 QString gRoot;
 QByteArray gEnvSeen;
 QString gEnvRoot;
+// Per root: why it is refused, empty when it is used. Once trusted, a folder tree of the account's
+// or root's can only be changed by them.
+QHash<QString, QString> gRootWhy;
+// A refused root stands for a path under which nothing can be made.
+const QString KUnusable = QStringLiteral("/dev/null/");
 
 QString withSlash(const QString &aDir)
 {
@@ -64,9 +74,8 @@ QString userName()
     return QString::number(::getuid());
 }
 
-} // namespace
-
-QString InstallerRoot()
+// The root in force, and why it is refused (empty when it is used); made when missing.
+QString checkedRoot(QString &aWhy)
 {
     QString root;
     {
@@ -75,8 +84,46 @@ QString InstallerRoot()
     }
     if (root.isEmpty())
         root = defaultRoot();
-    QDir().mkpath(root);
+    {
+        std::lock_guard<std::mutex> g(gLock);
+        const auto known = gRootWhy.constFind(root);
+        // A root gone since is looked at afresh.
+        if (known != gRootWhy.constEnd() && (!known->isEmpty() || QFileInfo(root).isDir())) {
+            aWhy = *known;
+            return root;
+        }
+    }
+    // Nothing is made in a tree that is not ours; what is made is checked once more.
+    aWhy = WhyNotTrustedFolder(root);
+    if (aWhy.isEmpty()) {
+        QString made;
+        for (const QString &part : QDir::cleanPath(root).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            made += QLatin1Char('/') + part;
+            ::mkdir(QFile::encodeName(made).constData(), 0755);
+        }
+        aWhy = WhyNotTrustedFolder(root);
+    }
+    if (!aWhy.isEmpty())
+        LogError(QStringLiteral("the installer root ") + root + QStringLiteral(" is not used: ") + aWhy);
+    std::lock_guard<std::mutex> g(gLock);
+    gRootWhy.insert(root, aWhy);
     return root;
+}
+
+} // namespace
+
+QString InstallerRoot()
+{
+    QString why;
+    const QString root = checkedRoot(why);
+    return why.isEmpty() ? root : KUnusable;
+}
+
+QString InstallerRootProblem()
+{
+    QString why;
+    const QString root = checkedRoot(why);
+    return why.isEmpty() ? QString() : root + QStringLiteral(": ") + why;
 }
 
 void SetInstallerRoot(const QString &aRoot)
@@ -130,6 +177,25 @@ QString LocalPath(const QString &aPath)
     if (rest == QLatin1String("."))
         return root;
     return root + rest + (slash ? QStringLiteral("/") : QString());
+}
+
+QString WindowsSpelling(const QString &aLocal)
+{
+    const QString dir = QDir::cleanPath(aLocal) + QLatin1Char('/');
+    const QString real = QFileInfo(aLocal).canonicalFilePath() + QLatin1Char('/');
+    for (char c = 'C'; c <= 'Z'; ++c) {
+        const QString root = DriveRoot(QLatin1Char(c));
+        if (root.isEmpty())
+            continue;
+        const QString realRoot = QFileInfo(root).canonicalFilePath() + QLatin1Char('/');
+        for (const auto &[path, base] : {std::pair{dir, root}, std::pair{real, realRoot}}) {
+            if (base.size() > 1 && path.startsWith(base) &&
+                !path.mid(base.size()).split(QLatin1Char('/')).contains(QStringLiteral("..")))
+                return QLatin1Char(c) + QStringLiteral(":\\") +
+                       path.mid(base.size()).replace(QLatin1Char('/'), QLatin1Char('\\'));
+        }
+    }
+    return QString();
 }
 
 QChar PathDrive(const QString &aPath)

@@ -17,8 +17,12 @@
 
 namespace os {
 
-// The installer root, with a trailing "/"; made when missing.
+// The installer root, with a trailing "/"; made when missing. A root that it or a folder above it
+// lets another account change (os::WhyNotTrustedFolder) is refused: in its place stands a path
+// under which nothing can be made.
 QString InstallerRoot();
+// Why the installer root is refused ("<root>: <reason>"); empty when it is used.
+QString InstallerRootProblem();
 // A root from the program's settings; it wins over the environment. Empty: back to the default.
 void SetInstallerRoot(const QString &aRoot);
 
@@ -30,6 +34,9 @@ void SetDriveRootsOverride(const QMap<QChar, QString> &aRoots);
 // The local form of a path in either spelling: "X:\a\b" becomes the root of X + "a/b", every "\"
 // becomes "/". Empty when X does not exist or the path climbs above the drive's root with "..".
 QString LocalPath(const QString &aPath);
+// A local path in the drive map's Windows spelling ("C:\a\b"); empty when no drive holds it. A
+// drive may be a link to a mounted disk: the path may be reached either way.
+QString WindowsSpelling(const QString &aLocal);
 // The drive letter a path lies on: its own "X:", else the drive whose root holds it; a null
 // character when none does.
 QChar PathDrive(const QString &aPath);

@@ -226,6 +226,36 @@ void SetRuntimeProbeOverride(TRuntimeProbe aProbe)
     gProbe = std::move(aProbe);
 }
 
+QString WhyNotTrustedFolder(const QString &aDir)
+{
+    // Links are resolved first: it is the folders reached that have to be trusted.
+    QString existing = QDir::cleanPath(QDir(aDir).absolutePath()), missing;
+    while (!probe(existing).Exists && existing != QLatin1String("/")) {
+        missing.prepend(QLatin1Char('/') + QFileInfo(existing).fileName());
+        existing = QFileInfo(existing).path();
+    }
+    const QString real = QFileInfo(existing).canonicalFilePath();
+    if (real.isEmpty())
+        return aDir + QStringLiteral(" cannot be resolved");
+    const QString path = QDir::cleanPath(real + missing);
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString p;
+    for (qsizetype i = -1; i < parts.size(); ++i) {
+        p = i < 0 ? QStringLiteral("/") : (i == 0 ? QString() : p) + QLatin1Char('/') + parts.at(i);
+        const TPathState s = probe(p);
+        if (!s.Exists)
+            break;
+        const bool last = i == parts.size() - 1;
+        if (s.Link || !s.Directory)
+            return p + QStringLiteral(" is not a folder");
+        if (s.Uid != ::geteuid() && s.Uid != 0)
+            return p + QStringLiteral(" belongs to uid %1").arg(s.Uid);
+        if ((s.Mode & 022) != 0 && (last || (s.Mode & 01000) == 0))
+            return p + QStringLiteral(" can be written by other accounts (mode %1)").arg(s.Mode, 0, 8);
+    }
+    return QString();
+}
+
 bool ReadRuntimeFile(const QString &aPath, QByteArray &aData)
 {
     aData.clear();

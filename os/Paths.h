@@ -47,6 +47,12 @@ void SetRuntimeProbeOverride(TRuntimeProbe aProbe); // empty: lstat
 // there is replaced, never followed, and a reader sees the old file or the new one.
 bool ReplaceFile(const QString &aPath, const QByteArray &aData, unsigned aMode);
 
+// Empty when aDir and every folder above it are the effective user's or root's and no other
+// account can write to them (above aDir a sticky folder such as /tmp is allowed: there nobody
+// replaces another's entry); else why not. Parts still missing count as ours. Seen through the
+// runtime folder's probe.
+QString WhyNotTrustedFolder(const QString &aDir);
+
 // A path with "/" separators; Windows-spelled data paths are converted at the file boundary.
 QString FromWindowsPath(const QString &aPath);
 // A file the programs name beside themselves: a bare name is taken from the program folder, a path

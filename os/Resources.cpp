@@ -151,6 +151,14 @@ bool CopyResourceFrom(const QString &aFile, const QString &aName, QIODevice &aOu
     return findBlock(f, aName, entries, e) && f.seek(e->Offset) && copyPiecewise(f, e->Size, aOut) == e->Size;
 }
 
+qint64 ResourceSize(const QString &aName)
+{
+    QFile f(programFile());
+    const Entry *e = nullptr;
+    std::vector<Entry> entries;
+    return f.open(QIODevice::ReadOnly) && findBlock(f, aName, entries, e) ? e->Size : -1;
+}
+
 bool AppendResources(const QString &aFile, const ResourceList &aResources, QString &aErro)
 {
     return AppendResources(aFile, aResources, {}, aErro);

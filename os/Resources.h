@@ -23,6 +23,9 @@ bool ReadResourceFrom(const QString &aFile, const QString &aName, QByteArray &aD
 bool CopyResource(const QString &aName, QIODevice &aOut);
 bool CopyResourceFrom(const QString &aFile, const QString &aName, QIODevice &aOut);
 
+// The size of a block of the running program (or of the override file); -1 when there is none.
+qint64 ResourceSize(const QString &aName);
+
 // Tests point the program's resources at a file of their own; an empty name restores the program.
 void SetResourceFileOverride(const QString &aFile);
 

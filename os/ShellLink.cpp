@@ -146,10 +146,14 @@ namespace {
 // A shortcut's name as one file name: its folders joined by "-"; empty when nothing is left.
 QString entryFileName(const QString &aName)
 {
+    // A '-' or '_' of a part is marked by a '_', so that "Kavo/E2E" and "Kavo-E2E" get files of
+    // their own; a name with neither keeps the file it always had.
     QStringList parts;
     for (const QString &p : QString(aName).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/')))
         if (!p.isEmpty() && p != QLatin1String(".") && p != QLatin1String(".."))
-            parts << p;
+            parts << QString(p)
+                         .replace(QLatin1Char('_'), QStringLiteral("__"))
+                         .replace(QLatin1Char('-'), QStringLiteral("_-"));
     return parts.join(QLatin1Char('-'));
 }
 

@@ -28,11 +28,11 @@ enum class DesktopPlace { Desktop, Menu };
 // applications menu ($XDG_DATA_HOME/applications, else ~/.local/share/applications), with "/".
 QString DesktopEntryDir(DesktopPlace aPlace);
 // The entry of a shortcut: "mirnel-" + aName + ".desktop" in the place's folder, where aName may
-// hold a folder ("Kavo/Vantora", joined by "-"). Target and icon may be Windows paths. Every entry
-// is an application entry that GLib-based launchers load: a program is run with an argument vector,
-// no shell (through env when its path holds a '%'; false when it also holds a '='); a document, a
-// folder or a web address is handed to the desktop's opener (xdg-open). Line breaks in the target
-// and the arguments are kept as the format's escapes. Icon= names a picture file only.
+// hold a folder ("Kavo/Vantora", joined by "-"; a "-" or "_" of a part is marked by a "_"). Target and icon may be
+// Windows paths. Every entry is an application entry that GLib-based launchers load: a program is run with an argument
+// vector, no shell (through env when its path holds a '%'; false when it also holds a '='); a document, a folder or a
+// web address is handed to the desktop's opener (xdg-open). Line breaks in the target and the arguments are kept as the
+// format's escapes. Icon= names a picture file only.
 QString DesktopEntryFile(DesktopPlace aPlace, const QString &aName);
 bool SaveDesktopEntry(DesktopPlace aPlace, const QString &aName, const ShellLink &aLink, QString &aErro);
 // True when no entry is left.

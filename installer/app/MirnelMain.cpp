@@ -3,6 +3,7 @@
 #include "installer/kvLangUtil.h"
 #include "installer/ui/MainUnit.h"
 #include "installer/ui/kvMessageBoxUnit.h"
+#include "os/Drives.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -44,7 +45,7 @@ int main(int argc, char *argv[])
             args << QString::fromLocal8Bit(argv[i]);
         if (!args.isEmpty() && args.at(0) == QLatin1String(TkvLib::KSelfDeleteSwitch)) {
             QCoreApplication core(argc, argv);
-            return TkvLib::RunSelfDeleteHelper(args.mid(1));
+            return os::InstallerRootProblem().isEmpty() ? TkvLib::RunSelfDeleteHelper(args.mid(1)) : 1;
         }
     }
     TMirnelApplication app(argc, argv);
@@ -59,6 +60,15 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "Mirnel: %s\n", erro.toUtf8().constData());
             return 2;
         }
+    }
+    // Another account could swap what a root of theirs holds: the programs, the registry, the links.
+    const QString rootProblem = os::InstallerRootProblem();
+    if (!rootProblem.isEmpty()) {
+        const QString text = QStringLiteral("安装根目录不能使用（其他账户可以更改它）：") + rootProblem;
+        std::fprintf(stderr, "Mirnel: %s\n", text.toUtf8().constData());
+        if (run.Mode < 0)
+            TkvLib::MsgBox(text, QStringLiteral("安装"));
+        return 1;
     }
     TMain main;
     if (run.Mode >= 0)

@@ -15,27 +15,6 @@ using namespace mainunit;
 
 namespace {
 
-// A chosen local folder in the drive map's Windows spelling; empty when no drive holds it. A drive
-// may be a link to a mounted disk: the folder may be reached either way.
-QString windowsSpelling(const QString &aLocal)
-{
-    const QString dir = QDir::cleanPath(aLocal) + QLatin1Char('/');
-    const QString real = QFileInfo(aLocal).canonicalFilePath() + QLatin1Char('/');
-    for (char c = 'C'; c <= 'Z'; ++c) {
-        const QString root = os::DriveRoot(QLatin1Char(c));
-        if (root.isEmpty())
-            continue;
-        const QString realRoot = QFileInfo(root).canonicalFilePath() + QLatin1Char('/');
-        for (const auto &[path, base] : {std::pair{dir, root}, std::pair{real, realRoot}}) {
-            if (base.size() > 1 && path.startsWith(base) &&
-                !path.mid(base.size()).split(QLatin1Char('/')).contains(QStringLiteral("..")))
-                return QLatin1Char(c) + QStringLiteral(":\\") +
-                       path.mid(base.size()).replace(QLatin1Char('/'), QLatin1Char('\\'));
-        }
-    }
-    return QString();
-}
-
 // Where the chooser opens: the deepest folder of the box's path that is there, else its drive's
 // root, else C:'s.
 QString chooserStart(const QString &aPath)
@@ -362,7 +341,7 @@ void TkvStartPage::btnPathClick()
     if (dir.isEmpty())
         return;
     // The chooser answers in local spelling; the field keeps the Windows one the engine speaks.
-    const QString path = windowsSpelling(dir);
+    const QString path = os::WindowsSpelling(dir);
     if (path.isEmpty()) {
         TkvLib::MsgBox(QStringLiteral("所选文件夹不在安装程序的盘符（C: 至 Z:）之内，不能安装到这里：") + dir +
                            QStringLiteral("\r\n") + DriveMapText(),

@@ -295,8 +295,24 @@ TEST_F(Engine, PlaceholdersAndInstallFolders)
         {"E:\\", "E:\\Vantora\\"},
         {"E:\\Kavo软件", "E:\\Kavo软件\\Vantora\\"},
         {"E:\\Tools\\", "E:\\Tools\\"},
+        // A folder that holds other things gets the product's own folder; one that holds an
+        // installation of it, or is already its folder, or is empty, is used as it is.
+        {"C:\\Shop", "C:\\Shop\\Vantora\\"},
+        {"C:\\ProgramData\\", "C:\\ProgramData\\Vantora\\"},
+        {"C:\\Installed\\", "C:\\Installed\\"},
+        {"C:\\Old\\Vantora", "C:\\Old\\Vantora\\"},
+        {"C:\\Empty\\", "C:\\Empty\\"},
+        {"C:\\Kavo\\Vantora\\", "C:\\Kavo\\Vantora\\"},
         {"C:\\Program Files", "C:\\Program Files\\Vantora\\"},
     };
+    FDir.WriteFile(QStringLiteral("mirnel/drive_c/Shop/OtherPOS/pos.db"), "pos");
+    FDir.WriteFile(QStringLiteral("mirnel/drive_c/Shop/notes.txt"), "notes");
+    FDir.WriteFile(QStringLiteral("mirnel/drive_c/Installed/Uninstall1001.dat"), "[Uninstall]");
+    FDir.WriteFile(QStringLiteral("mirnel/drive_c/Installed/Vantora"), "client");
+    FDir.WriteFile(QStringLiteral("mirnel/drive_c/Old/Vantora/log/old.log"), "log");
+    QDir().mkpath(C(QStringLiteral("Empty")));
+    FDir.WriteFile(QStringLiteral("mirnel/drive_c/Kavo/Vantora/userdata/shop.db"),
+                   "the shop's"); // the configured folder
     for (const Folder &f : folders) {
         app.SetInstallPath(QString::fromUtf8(f.In));
         EXPECT_EQ(app.InstallPath, QString::fromUtf8(f.Out)) << f.In;

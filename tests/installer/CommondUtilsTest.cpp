@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -413,6 +414,28 @@ TEST_F(InstLib, FindAndCloseAProcess)
     for (int i = 0; i < 200 && TkvLib::ProcFind(exe) != 0; ++i)
         usleep(10000);
     EXPECT_EQ(TkvLib::ProcFind(exe), 0);
+}
+
+// The close task asks the program to end, so that its own end runs; a program that goes on is
+// forced after the grace.
+TEST_F(InstLib, ClosingAProgramAsksItFirst)
+{
+    TkvLib::SetSleeper([](int aMs) { QThread::msleep(static_cast<unsigned long>(aMs)); });
+    const QString exe = FDir.File(QStringLiteral("bin/kvtrap"));
+    QDir().mkpath(FDir.File(QStringLiteral("bin")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sh"), exe));
+    const QString ended = FDir.File(QStringLiteral("ended"));
+    FDir.WriteFile(QStringLiteral("bin/trap.sh"),
+                   QStringLiteral("trap 'echo asked > \"%1\"; exit 0' TERM\necho > \"%1.up\"\n"
+                                  "while :; do sleep 0.05; done\n")
+                       .arg(ended)
+                       .toUtf8());
+    ASSERT_GT(TkvLib::ProcShellEx(exe, FDir.File(QStringLiteral("bin/trap.sh")), false), 32);
+    for (int i = 0; i < 500 && !QFileInfo::exists(ended + QStringLiteral(".up")); ++i)
+        QThread::msleep(10);
+    ASSERT_NE(TkvLib::ProcFind(exe), 0);
+    EXPECT_EQ(TkvLib::ProcClose(exe), 1);
+    EXPECT_EQ(FDir.ReadFile(QStringLiteral("ended")).trimmed(), QStringLiteral("asked"));
 }
 
 TEST_F(InstLib, WindowsByTitle)

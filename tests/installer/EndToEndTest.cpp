@@ -285,6 +285,19 @@ protected:
         EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
     }
 
+    // The uninstaller's helper removes the program, and its batch last: then whatever it would take
+    // is gone.
+    void WaitForTheHelper(const QString &aUninstaller) const
+    {
+        const QString batch = FRoot + QStringLiteral("drive_c/Uninstall1001.exe.bat");
+        QElapsedTimer waited;
+        waited.start();
+        while ((QFileInfo::exists(aUninstaller) || QFileInfo::exists(batch)) && waited.elapsed() < 60000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(QFileInfo::exists(aUninstaller));
+        EXPECT_FALSE(QFileInfo::exists(batch));
+    }
+
     // Every desktop entry below a folder passes the freedesktop validator.
     void EntriesValid(const QString &aFolder)
     {
@@ -582,18 +595,64 @@ TEST_F(EndToEnd, AnUninstallThatIsNotCompleteKeepsTheUsersData)
         } else {
             ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
         }
-        // The helper's last step removes its batch: then whatever it would take is gone.
-        const QString batch = FRoot + QStringLiteral("drive_c/Uninstall1001.exe.bat");
-        QElapsedTimer waited;
-        waited.start();
-        while ((QFileInfo::exists(uninstaller) || QFileInfo::exists(batch)) && waited.elapsed() < 60000)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_FALSE(QFileInfo::exists(uninstaller));
-        EXPECT_FALSE(QFileInfo::exists(batch));
+        WaitForTheHelper(uninstaller);
         EXPECT_FALSE(QFileInfo::exists(Install() + QStringLiteral("kve2eclient")));
         for (auto it = mine.cbegin(); it != mine.cend(); ++it)
             EXPECT_EQ(readAll(Install() + it.key()), it.value()) << it.key().toStdString();
     }
+}
+
+// The installed uninstaller's complete uninstall, run by the programs: in a folder that held
+// another program's files before the install it takes only what the install brought, and another
+// folder its entry names keeps everything. An installer root of another account is refused.
+TEST_F(EndToEnd, ACompleteUninstallTakesOnlyWhatTheInstallBroughtFromItsOwnFolder)
+{
+    write(Install() + QStringLiteral("OtherPOS/pos.db"), "another program's data");
+    write(Install() + QStringLiteral("notes.txt"), "my notes");
+    TRun r = Run(FSetup, {QStringLiteral("--unattended"), QStringLiteral("install")});
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    const QString uninstaller = Install() + QStringLiteral("Uninstall1001.exe");
+    ASSERT_TRUE(QFileInfo::exists(uninstaller));
+    // What the client writes in a folder the install made.
+    write(Install() + QStringLiteral("data/cache.tmp"), "cache");
+    // Another folder the entry names: the product's file names, a copy of the mirror, the user's own.
+    const QString other = FRoot + QStringLiteral("drive_c/Other/");
+    write(other + QStringLiteral("kve2eclient"), "not the client");
+    write(other + QStringLiteral("data/10001.dat"), "the user's");
+    write(other + QStringLiteral("thesis.docx"), "thesis");
+    ASSERT_TRUE(
+        QFile::copy(Install() + QStringLiteral("Uninstall1001.dat"), other + QStringLiteral("Uninstall1001.dat")));
+    os::Registry::SetStoreDir(FRoot + QStringLiteral("registry/"));
+    ASSERT_TRUE(os::Registry::WriteValue(
+        os::RegRoot::LocalMachine,
+        QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{") + FGuid + QLatin1Char('}'),
+        QStringLiteral("InstallLocation"), {os::RegType::String, QStringLiteral("C:\\Other\\")}, os::RegView::View64));
+    os::Registry::SetStoreDir(QString());
+    const QMap<QString, QString> otherBefore = tree(other);
+
+    r = Run(uninstaller, {QStringLiteral("--unattended"), QStringLiteral("uninstall"), QStringLiteral("--complete")});
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    WaitForTheHelper(uninstaller);
+    EXPECT_EQ(tree(other), otherBefore);
+    QMap<QString, QString> left = tree(Install());
+    EXPECT_EQ(left.keys(), (QStringList{QStringLiteral("OtherPOS"), QStringLiteral("OtherPOS/pos.db"),
+                                        QStringLiteral("notes.txt")}));
+    EXPECT_EQ(readAll(Install() + QStringLiteral("OtherPOS/pos.db")), QByteArray("another program's data"));
+    EXPECT_EQ(readAll(Install() + QStringLiteral("notes.txt")), QByteArray("my notes"));
+    NothingOutsideTouched();
+
+    // A root another account owns: the installer stops and says why, and makes nothing there.
+    if (::geteuid() != 0)
+        return; // the owner check itself is tested with a faked owner in the os tests
+    const QString theirs = D + QStringLiteral("tmp/theirs/");
+    ASSERT_TRUE(QDir().mkpath(theirs));
+    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 54321, 54321), 0);
+    FEnv.insert(QStringLiteral("MIRNEL_ROOT"), theirs);
+    r = Run(FSetup, {QStringLiteral("--unattended"), QStringLiteral("install")});
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("54321")) && r.Err.contains(QDir::cleanPath(theirs)))
+        << r.Err.toStdString();
+    EXPECT_TRUE(QDir(theirs).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
 // The packer program as a packing person meets it: a configuration whose text could be read two

@@ -567,6 +567,52 @@ TEST(Journal, PlacesBesideTheTargetAndUndoesInReverse)
     EXPECT_FALSE(TkvJournal::Recover(d + QStringLiteral("j.txt")));
 }
 
+// An engine killed while a child it was starting still held its journal: the next start waits the
+// moment until the child lets go and undoes the run; a run that still goes is left alone.
+TEST(Journal, AKilledEnginesJournalIsSettledAlsoWhileAHalfStartedChildHoldsIt)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path() + QLatin1Char('/');
+    QFile src(d + QStringLiteral("src"));
+    ASSERT_TRUE(src.open(QIODevice::WriteOnly));
+    src.write("new");
+    src.close();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t engine = ::fork();
+    if (engine == 0) {
+        TkvJournal j(d + QStringLiteral("j.txt"));
+        if (!j.Begin() || !j.PlaceFile(d + QStringLiteral("src"), d + QStringLiteral("placed.txt")))
+            ::_exit(1);
+        // A copy of the engine that has not yet started its program holds the journal open.
+        if (::fork() == 0) {
+            ::close(ready[0]);
+            ::usleep(300000);
+            ::_exit(0);
+        }
+        ::_exit(9); // killed
+    }
+    ::close(ready[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(engine, &status, 0), engine);
+    ASSERT_EQ(WEXITSTATUS(status), 9);
+    // The child holds the pipe too: it is still there while the journal is settled.
+    bool undone = false;
+    EXPECT_TRUE(TkvJournal::Recover(d + QStringLiteral("j.txt"), &undone));
+    EXPECT_TRUE(undone);
+    EXPECT_FALSE(QFileInfo::exists(d + QStringLiteral("placed.txt")));
+    EXPECT_FALSE(QFileInfo::exists(d + QStringLiteral("j.txt")));
+    char c;
+    EXPECT_EQ(::read(ready[0], &c, 1), 0); // the child has ended since
+    ::close(ready[0]);
+
+    // A live engine's journal is its own.
+    TkvJournal live(d + QStringLiteral("k.txt"));
+    ASSERT_TRUE(live.Begin());
+    EXPECT_FALSE(TkvJournal::Recover(d + QStringLiteral("k.txt")));
+    EXPECT_TRUE(live.Rollback());
+}
+
 // --- the uninstall entry -------------------------------------------------------------------------
 
 TEST_F(Runs, EntryVersionsAndValuesOfOtherPrograms)
@@ -1026,6 +1072,8 @@ struct StandAlone
     static void Make(TkvApp &aApp, const QString &aOffModule)
     {
         aApp.AppInstallType = QStringLiteral("uninstall");
+        // It runs from the install folder the entry names.
+        aApp.ProgramPath = os::LocalPath(aApp.InstallPath);
         for (QString &line : aApp.Modules)
             if (line.startsWith(aOffModule + QLatin1Char('=')))
                 line.replace(QStringLiteral("setup:1"), QStringLiteral("setup:0"));
@@ -1105,6 +1153,194 @@ TEST_F(Runs, AnUninstallThatKeepsTheFolderSaysWhy)
     EXPECT_EQ(e->KeptFolderReason(false), QString());
     EXPECT_TRUE(e->KeptFolderReason(true).contains(QStringLiteral("C:\\Kavo软件\\Vantora\\")))
         << e->KeptFolderReason(true).toStdString();
+}
+
+namespace {
+
+// Every entry below a folder with its bytes ("dir" for a folder).
+QMap<QString, QByteArray> treeOf(const QString &aFolder)
+{
+    QMap<QString, QByteArray> t;
+    QDirIterator it(aFolder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        QFile file(f);
+        t.insert(f.mid(aFolder.size()),
+                 QFileInfo(f).isDir() ? QByteArray("dir") : (file.open(QIODevice::ReadOnly), file.readAll()));
+    }
+    return t;
+}
+
+} // namespace
+
+// Installed into a folder that held other things, a complete uninstall by the installed uninstaller
+// and its helper takes what the runs made (a folder they made whole, with what the programs wrote
+// in it) and leaves all that was there before.
+TEST_F(Runs, ACompleteUninstallFromAFolderThatHeldOtherThingsKeepsThem)
+{
+    struct Case
+    {
+        const char *Folder;
+        QStringList Others;
+    } cases[] = {
+        {"Shop", {QStringLiteral("OtherPOS/pos.db"), QStringLiteral("notes.txt")}},
+        {"ProgramData", {QStringLiteral("OtherVendor/vendor.ini"), QStringLiteral("readme-other.txt")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Folder);
+        const QString windows = QStringLiteral("C:\\") + QLatin1String(c.Folder) + QLatin1Char('\\');
+        const QString local = FDir.File(QStringLiteral("mirnel/drive_c/") + QLatin1String(c.Folder) + QLatin1Char('/'));
+        for (const QString &o : c.Others)
+            FDir.WriteFile(QStringLiteral("mirnel/drive_c/") + QLatin1String(c.Folder) + QLatin1Char('/') + o,
+                           "not the product's " + o.toUtf8());
+        QMap<QString, QByteArray> before;
+        {
+            Engine e(TkvApp::mInstall);
+            before = treeOf(local); // with the installer's own cache, which the engine made
+            e->InstallPath = windows;
+            e->ExtractPath = windows + QStringLiteral("temp\\");
+            QString erro;
+            ASSERT_TRUE(e->DoInstall(erro, TkvApp::mInstall)) << erro.toStdString();
+        }
+        ASSERT_TRUE(QFileInfo::exists(local + QStringLiteral("Vantora")));
+        // What the programs write in a folder the run made.
+        FDir.WriteFile(QStringLiteral("mirnel/drive_c/") + QLatin1String(c.Folder) + QStringLiteral("/data/cache.tmp"),
+                       "cache");
+        QString journal;
+        {
+            Engine e(TkvApp::mUninstall);
+            StandAlone::Make(*e.App, QString());
+            e->CompleteUninstall = true;
+            QString erro;
+            ASSERT_TRUE(e->DoUninstall(erro)) << erro.toStdString();
+            EXPECT_FALSE(e->KeptFolderReason(true).isEmpty());
+            journal = os::LocalPath(e->JournalFile());
+        }
+        // The helper as SelfDelete starts it for a folder it does not take whole.
+        EXPECT_EQ(TkvLib::RunSelfDeleteHelper({QStringLiteral("0"), local + QStringLiteral("Uninstall1001.exe"),
+                                               QStringLiteral("0"), QString(), QString(), journal}),
+                  0);
+        const QMap<QString, QByteArray> after = treeOf(local);
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            if (it.key().startsWith(QLatin1String("KvInstCache/")))
+                continue; // the installer's own logs and journals change
+            EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
+        }
+        for (const char *gone : {"Vantora", "data", "data/cache.tmp", "Uninstall1001.exe", "Uninstall1001.dat",
+                                 "kvinstall.log", "doc", "temp"})
+            EXPECT_FALSE(after.contains(QLatin1String(gone))) << gone;
+        EXPECT_TRUE(QFileInfo(local).isDir());
+        EXPECT_FALSE(QFileInfo::exists(journal));
+    }
+}
+
+// The installed uninstaller removes the install it stands in; another folder its entry or its
+// mirror names keeps everything, even with the product's file names and a copy of the mirror, and
+// the run says so.
+TEST_F(Runs, TheInstalledUninstallerRemovesNothingInAnotherFolderItsRecordsName)
+{
+    const QString dat = Root() + QStringLiteral("Uninstall1001.dat");
+    struct Case
+    {
+        const char *Name;
+        std::function<void()> PointElsewhere;
+    } cases[] = {
+        {"entry",
+         [] {
+             os::Registry::WriteValue(os::RegRoot::LocalMachine, KKey, QStringLiteral("InstallLocation"),
+                                      {os::RegType::String, QStringLiteral("C:\\Other\\")}, os::RegView::View64);
+         }},
+        {"mirror",
+         [&] {
+             os::Registry::DeleteValue(os::RegRoot::LocalMachine, KKey, QStringLiteral("InstallLocation"),
+                                       os::RegView::View64);
+             TkvLib::IniWrite(dat, QStringLiteral("Uninstall"), QStringLiteral("InstallLocation"),
+                              QStringLiteral("C:\\Other\\"));
+         }},
+    };
+    const QString other = FDir.File(QStringLiteral("mirnel/drive_c/Other/"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Install();
+        for (const char *f : {"Vantora", "Relupa", "data/10001.dat", "thesis.docx", "photo.jpg"})
+            FDir.WriteFile(QStringLiteral("mirnel/drive_c/Other/") + QLatin1String(f), QByteArray("user's ") + f);
+        ASSERT_TRUE(QFile::copy(dat, other + QStringLiteral("Uninstall1001.dat")));
+        c.PointElsewhere();
+        const QMap<QString, QByteArray> before = treeOf(other);
+        QStringList statuses;
+        QString journal;
+        {
+            Engine e(TkvApp::mUninstall);
+            StandAlone::Make(*e.App, QString());
+            e->ProgramPath = Root();
+            e->CompleteUninstall = true;
+            e->OnStatus = [&](const QString &s) {
+                statuses << s;
+            };
+            QString erro;
+            ASSERT_TRUE(e->DoUninstall(erro)) << erro.toStdString();
+            EXPECT_EQ(e->UninstalledPath, QStringLiteral("C:\\Kavo软件\\Vantora\\"));
+            EXPECT_EQ(e->KeptFolderReason(true), QString());
+            journal = os::LocalPath(e->JournalFile());
+        }
+        EXPECT_TRUE(statuses.join(QLatin1Char('\n')).contains(QStringLiteral("C:\\Other\\")))
+            << statuses.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(TkvLib::RunSelfDeleteHelper({QStringLiteral("0"), Root() + QStringLiteral("Uninstall1001.exe"),
+                                               QStringLiteral("1"), QDir::cleanPath(Root()), QString(), journal}),
+                  0);
+        EXPECT_EQ(treeOf(other), before);
+        EXPECT_FALSE(QFileInfo::exists(Root()));
+        QDir(other).removeRecursively();
+    }
+
+    // An uninstaller outside the drive map finds no install of its own and removes nothing.
+    Install();
+    const QMap<QString, QByteArray> installed = treeOf(Root());
+    Engine e(TkvApp::mUninstall);
+    StandAlone::Make(*e.App, QString());
+    e->ProgramPath = FDir.File(QStringLiteral("elsewhere/"));
+    QString erro;
+    EXPECT_FALSE(e->DoUninstall(erro));
+    EXPECT_TRUE(erro.contains(QStringLiteral("没有找到安装"))) << erro.toStdString();
+    EXPECT_EQ(treeOf(Root()), installed);
+}
+
+// A disk too small is found before anything is written: the one of the work folder for the copy of
+// the install package, the install folder's for the files and the uninstaller. It is named as full,
+// with no word of trying again.
+TEST_F(Runs, ATightDiskIsFoundUpFrontAndNamedAsFull)
+{
+    struct Case
+    {
+        const char *Name;
+        std::function<qint64(TkvApp &aApp, const QString &aFolder)> Free;
+        const char *Named;
+    } cases[] = {
+        {"the work folder's",
+         [](TkvApp &, const QString &aFolder) -> qint64 {
+             return aFolder.contains(QLatin1String("KvInstCache")) ? 1024 : qint64(1) << 40;
+         },
+         "C:\\ProgramData\\KvInstCache\\"},
+        {"room for the files, not for the uninstaller too",
+         [](TkvApp &aApp, const QString &aFolder) -> qint64 {
+             return aFolder.contains(QLatin1String("KvInstCache")) ? qint64(1) << 40 : aApp.UnpackedSize();
+         },
+         "C:\\Kavo软件\\Vantora\\"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Engine e(TkvApp::mInstall);
+        TkvApp &app = *e.App;
+        e->FreeSpace = [&](const QString &aFolder) {
+            return c.Free(app, aFolder);
+        };
+        QString erro;
+        EXPECT_FALSE(e->DoInstall(erro, TkvApp::mInstall));
+        EXPECT_TRUE(erro.contains(QStringLiteral("磁盘空间不足（") + QString::fromUtf8(c.Named))) << erro.toStdString();
+        EXPECT_FALSE(erro.contains(QStringLiteral("请重试"))) << erro.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(Root()));
+    }
 }
 
 // An uninstall killed at any moment ends, after the next engine's start, either wholly installed
@@ -1764,8 +2000,10 @@ TEST_F(Runs, AFullDiskIsNamedAsSuch)
     {
         Engine e(TkvApp::mInstall);
         qint64 need = 0;
-        e->FreeSpace = [&](const QString &) {
-            need = e->UnpackedSize();
+        e->FreeSpace = [&](const QString &aFolder) {
+            if (aFolder.contains(QLatin1String("KvInstCache")))
+                return qint64(1) << 40;
+            need = e->NeededSpace();
             return need;
         };
         QString erro;
@@ -1799,6 +2037,7 @@ TEST_F(Runs, AFullDiskIsNamedAsSuch)
         EXPECT_FALSE(aMode == TkvApp::mRepair ? e->DoRepair(erro) : e->DoInstall(erro, aMode));
         EXPECT_TRUE(erro.contains(QStringLiteral("磁盘空间不足"))) << erro.toStdString();
         EXPECT_FALSE(erro.contains(QStringLiteral("Unknown error"))) << erro.toStdString();
+        EXPECT_FALSE(erro.contains(QStringLiteral("请重试"))) << erro.toStdString();
     };
     {
         Engine e(TkvApp::mInstall);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -149,4 +150,29 @@ TEST_F(DesktopEntryLaunch, AProgramPathWithAPercentAndAnEqualsSignIsRefused)
     EXPECT_FALSE(SaveDesktopEntry(DesktopPlace::Desktop, QStringLiteral("entry"), link, erro));
     EXPECT_TRUE(erro.contains(target)) << erro.toStdString();
     EXPECT_FALSE(QFileInfo::exists(DesktopEntryFile(DesktopPlace::Desktop, QStringLiteral("entry"))));
+}
+
+// Two names that differ only in a '/' or a '-' (or '_') are two shortcuts with files of their own;
+// removing one leaves the other. A name with neither keeps the file it always had.
+TEST_F(DesktopEntryLaunch, EveryShortcutNameHasAFileOfItsOwn)
+{
+    EXPECT_EQ(QFileInfo(DesktopEntryFile(DesktopPlace::Menu, QStringLiteral("Kavo/Vantora"))).fileName(),
+              QStringLiteral("mirnel-Kavo-Vantora.desktop"));
+    const QStringList names = {QStringLiteral("Kavo/E2E/助手"),  QStringLiteral("Kavo-E2E/助手"),
+                               QStringLiteral("Kavo/E2E-助手"),  QStringLiteral("Kavo_/E2E/助手"),
+                               QStringLiteral("Kavo/_E2E/助手"), QStringLiteral("Kavo_-E2E/助手")};
+    QSet<QString> files;
+    for (const QString &n : names)
+        files.insert(DesktopEntryFile(DesktopPlace::Menu, n));
+    EXPECT_EQ(files.size(), names.size());
+    const QString target = FDir.File(QStringLiteral("client"));
+    Executable(target);
+    ShellLink link;
+    link.Target = target;
+    QString erro;
+    for (const QString &n : names.mid(0, 2))
+        ASSERT_TRUE(SaveDesktopEntry(DesktopPlace::Menu, n, link, erro)) << erro.toStdString();
+    EXPECT_TRUE(RemoveDesktopEntry(DesktopPlace::Menu, names.at(1)));
+    EXPECT_TRUE(QFileInfo::exists(DesktopEntryFile(DesktopPlace::Menu, names.at(0))));
+    EXPECT_FALSE(QFileInfo::exists(DesktopEntryFile(DesktopPlace::Menu, names.at(1))));
 }

@@ -1,11 +1,16 @@
 #include "os/Drives.h"
+#include "os/Paths.h"
 #include "os/Registry.h"
+#include "tests/os/AnotherOwner.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -109,4 +114,51 @@ TEST_F(DriveMap, PathsThatLeaveTheirFolderAreRefused)
     EXPECT_FALSE(os::PathStaysInside(base, base + QStringLiteral("x/a"))); // a sibling with the same start
     EXPECT_FALSE(os::PathStaysInside(base, base));
     EXPECT_TRUE(os::PathStaysInside(base, base, true));
+}
+
+// A root that another account could change (it, or a folder above it, is theirs or writable by
+// them) is refused with the reason: nothing is made in it and no path of the drive map leads there.
+// Above the root a sticky folder such as /tmp is allowed.
+TEST_F(DriveMap, ARootAnotherAccountCanChangeIsRefused)
+{
+    struct Case
+    {
+        const char *Name;
+        const char *Root;     // below the test folder
+        const char *Prepared; // the folder prepared, below the test folder
+        std::function<void(const QString &aPrepared)> Prepare;
+        bool Used;
+    } cases[] = {
+        {"another account's root", "theirs", "theirs", &testsupport::GiveToAnotherUser, false},
+        {"below another account's folder", "theirs-above/sub/mirnel", "theirs-above", &testsupport::GiveToAnotherUser,
+         false},
+        {"writable by all", "open", "open",
+         [](const QString &aPath) { ASSERT_EQ(::chmod(QFile::encodeName(aPath).constData(), 0777), 0); }, false},
+        {"below a folder writable by all", "open-above/mirnel", "open-above",
+         [](const QString &aPath) { ASSERT_EQ(::chmod(QFile::encodeName(aPath).constData(), 0777), 0); }, false},
+        {"a sticky shared folder above it", "sticky/mirnel", "sticky",
+         [](const QString &aPath) { ASSERT_EQ(::chmod(QFile::encodeName(aPath).constData(), 01777), 0); }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString root = FDir.File(QLatin1String(c.Root)), prepared = FDir.File(QLatin1String(c.Prepared));
+        ASSERT_TRUE(QDir().mkpath(prepared));
+        c.Prepare(prepared);
+        ::setenv("MIRNEL_ROOT", QFile::encodeName(root).constData(), 1);
+        const QString why = os::InstallerRootProblem();
+        os::SetRuntimeProbeOverride({});
+        if (c.Used) {
+            EXPECT_EQ(why, QString());
+            EXPECT_EQ(os::InstallerRoot(), root + QLatin1Char('/'));
+            continue;
+        }
+        EXPECT_TRUE(why.contains(prepared)) << why.toStdString();
+        EXPECT_TRUE(os::DriveRoot(QLatin1Char('C')).isEmpty());
+        EXPECT_TRUE(os::LocalPath(QStringLiteral("C:\\Program Files\\x")).isEmpty());
+        EXPECT_FALSE(os::Registry::WriteValue(os::RegRoot::LocalMachine, QStringLiteral("SOFTWARE\\Kavo"),
+                                              QStringLiteral("x"), {os::RegType::String, QStringLiteral("1")},
+                                              os::RegView::View64));
+        EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/drive_c")));
+        EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/registry")));
+    }
 }

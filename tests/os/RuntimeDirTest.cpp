@@ -3,6 +3,7 @@
 #include "os/Paths.h"
 #include "os/RuntimeFiles.h"
 #include "os/TopWindows.h"
+#include "tests/os/AnotherOwner.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -17,6 +18,9 @@
 using namespace os;
 
 namespace {
+
+using testsupport::FakeAnotherOwner;
+using testsupport::GiveToAnotherUser;
 
 // Keeps an environment variable as it was before the test.
 class SavedEnv
@@ -51,23 +55,6 @@ void makeDir(const QString &aPath, mode_t aMode)
 {
     ASSERT_EQ(::mkdir(QFile::encodeName(aPath).constData(), aMode), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(aPath).constData(), aMode), 0);
-}
-
-// The runtime folder's check sees aPath as another account's.
-void FakeAnotherOwner(const QString &aPath)
-{
-    SetRuntimeProbeOverride([aPath](const QString &aProbed) {
-        struct stat st;
-        TPathState s;
-        if (::lstat(QFile::encodeName(aProbed).constData(), &st) != 0)
-            return s;
-        s.Exists = true;
-        s.Directory = S_ISDIR(st.st_mode);
-        s.Link = S_ISLNK(st.st_mode);
-        s.Mode = st.st_mode & 07777;
-        s.Uid = aProbed == aPath ? ::geteuid() + 1 : st.st_uid;
-        return s;
-    });
 }
 
 // Without XDG_RUNTIME_DIR the runtime folder is the fixed name under TMPDIR, here a test folder
@@ -237,17 +224,6 @@ TEST(FontList, APlantedLineDeletesNothingOutsideTheFontsFolder)
 }
 
 namespace {
-
-// Another account's folder: really chowned where the tests run as root (as in CI), else faked
-// through the probe.
-void GiveToAnotherUser(const QString &aPath)
-{
-    if (::geteuid() == 0) {
-        ASSERT_EQ(::chown(QFile::encodeName(aPath).constData(), 54321, 54321), 0);
-        return;
-    }
-    FakeAnotherOwner(aPath);
-}
 
 struct TSource
 {
