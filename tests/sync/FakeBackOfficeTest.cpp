@@ -411,20 +411,25 @@ TEST(FakeBackOfficeConversion, ALiteralIsConvertedByItsColumnsTypeAsItStandsNow)
     const auto stored = [&](int aKey) {
         return bo.Rows(QStringLiteral("select v||'' from t_c where k=%1").arg(aKey)).Value(0, 0).toString();
     };
-    ASSERT_TRUE(a->Exec(QStringLiteral("create table t_c(k int, v int)"), erro)) << erro.toStdString();
-    ASSERT_TRUE(a->Exec(QStringLiteral("insert into t_c(k,v) values(1,1.005)"), erro)) << erro.toStdString();
-    EXPECT_EQ(stored(1), QStringLiteral("1"));
-    ASSERT_TRUE(b->Exec(QStringLiteral("alter table t_c alter column v decimal(5,2) null"), erro))
+    ASSERT_EQ(a->Exec(QStringLiteral("create table t_c(k int, v int)"), erro), TAnswer::Done) << erro.toStdString();
+    ASSERT_EQ(a->Exec(QStringLiteral("insert into t_c(k,v) values(1,1.005)"), erro), TAnswer::Done)
         << erro.toStdString();
-    ASSERT_TRUE(a->Exec(QStringLiteral("insert into t_c(k,v) values(2,1.005)"), erro)) << erro.toStdString();
+    EXPECT_EQ(stored(1), QStringLiteral("1"));
+    ASSERT_EQ(b->Exec(QStringLiteral("alter table t_c alter column v decimal(5,2) null"), erro), TAnswer::Done)
+        << erro.toStdString();
+    ASSERT_EQ(a->Exec(QStringLiteral("insert into t_c(k,v) values(2,1.005)"), erro), TAnswer::Done)
+        << erro.toStdString();
     EXPECT_EQ(stored(2), QStringLiteral("1.01")) << "changed on another connection";
-    ASSERT_TRUE(a->StartTransaction(erro)) << erro.toStdString();
-    ASSERT_TRUE(a->Exec(QStringLiteral("alter table t_c alter column v int null"), erro)) << erro.toStdString();
-    ASSERT_TRUE(a->Exec(QStringLiteral("insert into t_c(k,v) values(3,1.005)"), erro)) << erro.toStdString();
-    EXPECT_EQ(a->Rollback(erro), true) << erro.toStdString();
-    ASSERT_TRUE(a->Exec(QStringLiteral("insert into t_c(k,v) values(4,1.005)"), erro)) << erro.toStdString();
+    ASSERT_EQ(a->StartTransaction(erro), TAnswer::Done) << erro.toStdString();
+    ASSERT_EQ(a->Exec(QStringLiteral("alter table t_c alter column v int null"), erro), TAnswer::Done)
+        << erro.toStdString();
+    ASSERT_EQ(a->Exec(QStringLiteral("insert into t_c(k,v) values(3,1.005)"), erro), TAnswer::Done)
+        << erro.toStdString();
+    EXPECT_EQ(a->Rollback(erro), TAnswer::Done) << erro.toStdString();
+    ASSERT_EQ(a->Exec(QStringLiteral("insert into t_c(k,v) values(4,1.005)"), erro), TAnswer::Done)
+        << erro.toStdString();
     EXPECT_EQ(stored(4), QStringLiteral("1.01")) << "changed and undone";
-    ASSERT_TRUE(a->Exec(QStringLiteral("update t_c set v='2.675' where k=4"), erro)) << erro.toStdString();
+    ASSERT_EQ(a->Exec(QStringLiteral("update t_c set v='2.675' where k=4"), erro), TAnswer::Done) << erro.toStdString();
     EXPECT_EQ(stored(4), QStringLiteral("2.68"));
 }
 
