@@ -574,13 +574,14 @@ bool TAppDM::GetRefetchFailures(QString &aErro, int aPlatId, const QString &aMrc
 
 namespace {
 
-QString refetchKey(const QString &aSoftId, int aPlatId, const QString &aMrchId, const QString &aShopId,
-                   const QString &aOrderNo)
+// The whole key of a row kept for fetching again, aNoColumn naming the order's or the refund's number.
+QString refetchKey(const char *aTable, const char *aNoColumn, const QString &aSoftId, int aPlatId,
+                   const QString &aMrchId, const QString &aShopId, const QString &aNo)
 {
     return QStringLiteral("soft_id=") + aSoftId + QStringLiteral(" and plat_id=") + num(aPlatId) +
-           QStringLiteral(" and mrch_id=") + qf("ecp_t_order_refetch", "mrch_id", aMrchId) +
-           QStringLiteral(" and shop_id=") + qf("ecp_t_order_refetch", "shop_id", aShopId) +
-           QStringLiteral(" and order_no=") + qf("ecp_t_order_refetch", "order_no", aOrderNo);
+           QStringLiteral(" and mrch_id=") + qf(aTable, "mrch_id", aMrchId) + QStringLiteral(" and shop_id=") +
+           qf(aTable, "shop_id", aShopId) + QStringLiteral(" and ") + QLatin1String(aNoColumn) + QStringLiteral("=") +
+           qf(aTable, aNoColumn, aNo);
 }
 
 } // namespace
@@ -590,7 +591,7 @@ QString TAppDM::AddRefetchOrderSql(int aPlatId, const QString &aMrchId, const QS
 {
     const QString n = SoftIdText();
     return QStringLiteral("if not exists(select 1 from ecp_t_order_refetch where ") +
-           refetchKey(n, aPlatId, aMrchId, aShopId, aOrderNo) +
+           refetchKey("ecp_t_order_refetch", "order_no", n, aPlatId, aMrchId, aShopId, aOrderNo) +
            QStringLiteral(") insert into ecp_t_order_refetch(soft_id,plat_id,mrch_id,shop_id,order_no,fail_erro,"
                           "park_date) values(") +
            n + QStringLiteral(",") + num(aPlatId) + QStringLiteral(",") +
@@ -614,7 +615,7 @@ QString TAppDM::DeleteRefetchOrderSql(int aPlatId, const QString &aMrchId, const
                                       const QString &aOrderNo) const
 {
     return QStringLiteral("delete from ecp_t_order_refetch where ") +
-           refetchKey(SoftIdText(), aPlatId, aMrchId, aShopId, aOrderNo);
+           refetchKey("ecp_t_order_refetch", "order_no", SoftIdText(), aPlatId, aMrchId, aShopId, aOrderNo);
 }
 
 bool TAppDM::DeleteRefetchOrder(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
@@ -656,24 +657,11 @@ bool TAppDM::GetRefetchRefunds(QString &aErro, int aPlatId, const QString &aMrch
     return true;
 }
 
-namespace {
-
-QString refundRefetchKey(const QString &aSoftId, int aPlatId, const QString &aMrchId, const QString &aShopId,
-                         const QString &aRefundNo)
-{
-    return QStringLiteral("soft_id=") + aSoftId + QStringLiteral(" and plat_id=") + num(aPlatId) +
-           QStringLiteral(" and mrch_id=") + qf("ecp_t_refund_refetch", "mrch_id", aMrchId) +
-           QStringLiteral(" and shop_id=") + qf("ecp_t_refund_refetch", "shop_id", aShopId) +
-           QStringLiteral(" and refund_no=") + qf("ecp_t_refund_refetch", "refund_no", aRefundNo);
-}
-
-} // namespace
-
 QString TAppDM::AddRefetchRefundSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
                                     const TKeptRefund &aRefund) const
 {
     const QString n = SoftIdText();
-    const QString key = refundRefetchKey(n, aPlatId, aMrchId, aShopId, aRefund.RefundNo);
+    const QString key = refetchKey("ecp_t_refund_refetch", "refund_no", n, aPlatId, aMrchId, aShopId, aRefund.RefundNo);
     const QString row = q(aRefund.RefundNo);
     const QString order = qf("ecp_t_refund_refetch", "order_no", aRefund.OrderNo, row);
     const QString erro = qf("ecp_t_refund_refetch", "fail_erro", aRefund.FailErro, row);
@@ -707,7 +695,7 @@ QString TAppDM::DeleteRefetchRefundSql(int aPlatId, const QString &aMrchId, cons
                                        const QString &aRefundNo) const
 {
     return QStringLiteral("delete from ecp_t_refund_refetch where ") +
-           refundRefetchKey(SoftIdText(), aPlatId, aMrchId, aShopId, aRefundNo);
+           refetchKey("ecp_t_refund_refetch", "refund_no", SoftIdText(), aPlatId, aMrchId, aShopId, aRefundNo);
 }
 
 bool TAppDM::DeleteRefetchRefund(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,

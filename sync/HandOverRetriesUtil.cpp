@@ -17,8 +17,8 @@ int THandOverRetries::Failed(const THandOverKey &aKey)
     TRetry &retry = FRetries[aKey];
     ++retry.Fails;
     // A transient fault is over soon; a refusal that waits for the operator costs one try an hour.
-    retry.NextMs = FClock.Now().toMSecsSinceEpoch() +
-                   std::min(qint64(60'000) << std::min(retry.Fails - 1, 6), qint64(3'600'000));
+    retry.NextMs =
+        FClock.Now().toMSecsSinceEpoch() + std::min(qint64(60'000) << std::min(retry.Fails - 1, 6), qint64(3'600'000));
     return retry.Fails;
 }
 

@@ -34,7 +34,7 @@ const TCase KCases[] = {
     {"OthersAreDueEachOnItsOwn", "301 302 303", "F 302; D 301 303; +1m; F 301; D 302 303; +1m; D 301 302 303"},
     {"AnotherShopIsCountedApart", "302",
      "F 302; C@S2 302; D@S2 302; F@S2 302; F@S2 302; F=3@S2 302; +1m; D 302; D@S2; F=2 302"},
-    {"AnOrderOfAnotherShopIsNotForgottenWithThisShopsList", "302", "C@S2 302; F@S2 302; D 302; D@S2; +1m; D@S2 302"},
+    {"AnOrderOfAnotherShopIsNotForgottenWithThisShopsList", "302", "C@S2 402; F@S2 402; D 302; D@S2; +1m; D@S2 402"},
 };
 
 void PrintTo(const TCase &aCase, std::ostream *aOut)

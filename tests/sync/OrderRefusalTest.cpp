@@ -41,27 +41,8 @@ struct RefusedOrderTest : AppHelperFixture, ::testing::WithParamInterface<int>
 
     RefusedOrderTest()
     {
-        TOxaHelper::SetAdapter(kind, RealAdapter(kind, &clock, &ticks));
-        QString erro;
-        EXPECT_EQ(TOxaHelper::PlatInit(kind, 0, QString(), QString(), erro), 1) << erro.toStdString();
-        EXPECT_EQ(TOxaHelper::GetAuthor(kind, fake.IssueCode(), erro), 1) << erro.toStdString();
-        mrch = TOxaHelper::PlatShop(kind)->Fmrch_id;
-        shop = TOxaHelper::PlatShop(kind)->Fshop_id;
-        EXPECT_TRUE(AppDM->CheckAndConn(erro)) << erro.toStdString();
-        testsupport::LoadBackOfficeData(bo);
+        SignInRealKind(kind, &ticks, {"12", "14"}, mrch, shop);
         AppVar->IsAutoSendOrderToSoft.SetValue(true);
-        bo.Seed(S("insert into ecp_t_store(soft_id,plat_id,mrch_id,shop_id,store_id,store_name,branch_no,"
-                  "branch_store_no,branch_jh_no,branch_oper_id) values(%1,%2,'%3','%4',7,'东门','01','0101','101',"
-                  "'1101')")
-                    .arg(KSoftId)
-                    .arg(kind)
-                    .arg(mrch, shop));
-        for (const char *sku : {"12", "14"})
-            bo.Seed(S("insert into ecp_t_item_info(soft_id,plat_id,mrch_id,shop_id,spu_id,sku_id,sku_flag,sku_code,"
-                      "item_no,prop_type) values(%1,%2,'%3','%4','11','%5',1,'C%5','I0004','0')")
-                        .arg(KSoftId)
-                        .arg(kind)
-                        .arg(mrch, shop, QString::fromLatin1(sku)));
         // Every write of 302's lines is refused while refuse302 holds.
         bo.SetStatementHook([this](const QString &aSql) {
             return refuse302 && aSql.startsWith(S("if exists(select 1 from ecp_t_order_detail")) &&
@@ -71,13 +52,7 @@ struct RefusedOrderTest : AppHelperFixture, ::testing::WithParamInterface<int>
         });
         Serve();
     }
-    ~RefusedOrderTest() override
-    {
-        if (wp)
-            TOxaHelper::SetAdapter(kind, std::make_unique<TOxaWMWPHelper>());
-        else
-            TOxaHelper::SetAdapter(kind, std::make_unique<TOxaWMECHelper>());
-    }
+    ~RefusedOrderTest() override { RestoreKind(kind); }
 
     // A finished order of store 7 selling two SKUs for 20.00, in the kind's own shape.
     static QByteArray Order(const QString &aNo, bool aShopKind)

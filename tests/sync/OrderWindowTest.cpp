@@ -47,34 +47,10 @@ struct OrderWindowTest : AppHelperFixture, ::testing::WithParamInterface<int>
 
     OrderWindowTest()
     {
-        TOxaHelper::SetAdapter(kind, RealAdapter(kind, &clock, &ticks));
-        QString erro;
-        EXPECT_EQ(TOxaHelper::PlatInit(kind, 0, QString(), QString(), erro), 1) << erro.toStdString();
-        EXPECT_EQ(TOxaHelper::GetAuthor(kind, fake.IssueCode(), erro), 1) << erro.toStdString();
-        mrch = TOxaHelper::PlatShop(kind)->Fmrch_id;
-        shop = TOxaHelper::PlatShop(kind)->Fshop_id;
-        EXPECT_TRUE(AppDM->CheckAndConn(erro)) << erro.toStdString();
-        testsupport::LoadBackOfficeData(bo);
-        bo.Seed(S("insert into ecp_t_store(soft_id,plat_id,mrch_id,shop_id,store_id,store_name,branch_no,"
-                  "branch_store_no,branch_jh_no,branch_oper_id) values(%1,%2,'%3','%4',7,'东门','01','0101','101',"
-                  "'1101')")
-                    .arg(KSoftId)
-                    .arg(kind)
-                    .arg(mrch, shop));
-        bo.Seed(S("insert into ecp_t_item_info(soft_id,plat_id,mrch_id,shop_id,spu_id,sku_id,sku_flag,sku_code,"
-                  "item_no,prop_type) values(%1,%2,'%3','%4','11','12',1,'C12','I0004','0')")
-                    .arg(KSoftId)
-                    .arg(kind)
-                    .arg(mrch, shop));
+        SignInRealKind(kind, &ticks, {"12"}, mrch, shop);
         Serve();
     }
-    ~OrderWindowTest() override
-    {
-        if (wp)
-            TOxaHelper::SetAdapter(kind, std::make_unique<TOxaWMWPHelper>());
-        else
-            TOxaHelper::SetAdapter(kind, std::make_unique<TOxaWMECHelper>());
-    }
+    ~OrderWindowTest() override { RestoreKind(kind); }
 
     const TOrd *Find(const QString &aNo) const
     {
@@ -91,8 +67,9 @@ struct OrderWindowTest : AppHelperFixture, ::testing::WithParamInterface<int>
     {
         const QByteArray no = aOrder.No.toLatin1();
         if (wp)
-            return "{\"order_no\":\"" + no + "\",\"order_source\":\"微信\",\"order_type\":1,\"order_status\":" +
-                   (aOrder.Finished ? "2" : "1") + ",\"create_time\":\"2024-03-01 08:00:00\",\"update_time\":\"" +
+            return "{\"order_no\":\"" + no +
+                   "\",\"order_source\":\"微信\",\"order_type\":1,\"order_status\":" + (aOrder.Finished ? "2" : "1") +
+                   ",\"create_time\":\"2024-03-01 08:00:00\",\"update_time\":\"" +
                    aOrder.Changed.toString(KStampForm).toLatin1() +
                    "\",\"pay_time\":\"2024-03-01 08:00:00\",\"goods_amount\":10,\"real_amount\":10,"
                    "\"is_onlinepay\":true,\"pay_status\":1,\"payment_id\":\"P" +
