@@ -167,8 +167,9 @@ public:
     // its last change is recent. The worker calls it after each order pull.
     void HandOverMissedOrders(int aPlatId, const QString &aMrchId, const QString &aShopId);
 
-    // The orders of the shop kept apart for fetching again by their number, for the operator: how
-    // many, and why the oldest was kept apart ("" when none, or when they cannot be read: aErro).
+    // The orders of the shop kept apart for fetching again by their number, and the refunds kept
+    // apart for fetching again with their window, for the operator: how many of each, and why the
+    // oldest was kept apart ("" when none, or when they cannot be read: aErro).
     QString KeptOrdersNote(int aPlatId, const QString &aMrchId, const QString &aShopId, QString &aErro);
 
     // Pulls in a row in which the same order's details failed, or the back office refused its
