@@ -574,13 +574,14 @@ bool TAppDM::GetRefetchFailures(QString &aErro, int aPlatId, const QString &aMrc
 
 namespace {
 
-QString refetchKey(const QString &aSoftId, int aPlatId, const QString &aMrchId, const QString &aShopId,
-                   const QString &aOrderNo)
+// The whole key of a row kept for fetching again, aNoColumn naming the order's or the refund's number.
+QString refetchKey(const char *aTable, const char *aNoColumn, const QString &aSoftId, int aPlatId,
+                   const QString &aMrchId, const QString &aShopId, const QString &aNo)
 {
     return QStringLiteral("soft_id=") + aSoftId + QStringLiteral(" and plat_id=") + num(aPlatId) +
-           QStringLiteral(" and mrch_id=") + qf("ecp_t_order_refetch", "mrch_id", aMrchId) +
-           QStringLiteral(" and shop_id=") + qf("ecp_t_order_refetch", "shop_id", aShopId) +
-           QStringLiteral(" and order_no=") + qf("ecp_t_order_refetch", "order_no", aOrderNo);
+           QStringLiteral(" and mrch_id=") + qf(aTable, "mrch_id", aMrchId) + QStringLiteral(" and shop_id=") +
+           qf(aTable, "shop_id", aShopId) + QStringLiteral(" and ") + QLatin1String(aNoColumn) + QStringLiteral("=") +
+           qf(aTable, aNoColumn, aNo);
 }
 
 } // namespace
@@ -590,7 +591,7 @@ QString TAppDM::AddRefetchOrderSql(int aPlatId, const QString &aMrchId, const QS
 {
     const QString n = SoftIdText();
     return QStringLiteral("if not exists(select 1 from ecp_t_order_refetch where ") +
-           refetchKey(n, aPlatId, aMrchId, aShopId, aOrderNo) +
+           refetchKey("ecp_t_order_refetch", "order_no", n, aPlatId, aMrchId, aShopId, aOrderNo) +
            QStringLiteral(") insert into ecp_t_order_refetch(soft_id,plat_id,mrch_id,shop_id,order_no,fail_erro,"
                           "park_date) values(") +
            n + QStringLiteral(",") + num(aPlatId) + QStringLiteral(",") +
@@ -614,7 +615,7 @@ QString TAppDM::DeleteRefetchOrderSql(int aPlatId, const QString &aMrchId, const
                                       const QString &aOrderNo) const
 {
     return QStringLiteral("delete from ecp_t_order_refetch where ") +
-           refetchKey(SoftIdText(), aPlatId, aMrchId, aShopId, aOrderNo);
+           refetchKey("ecp_t_order_refetch", "order_no", SoftIdText(), aPlatId, aMrchId, aShopId, aOrderNo);
 }
 
 bool TAppDM::DeleteRefetchOrder(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
@@ -624,6 +625,86 @@ bool TAppDM::DeleteRefetchOrder(QString &aErro, int aPlatId, const QString &aMrc
     if (SqlExec(aErro, sql))
         return true;
     logFailure(QStringLiteral("删除待重取订单失败："), aErro, sql);
+    return false;
+}
+
+QString TAppDM::GetRefetchRefundsSql(int aPlatId, const QString &aMrchId, const QString &aShopId) const
+{
+    return QStringLiteral("select refund_no,order_no,fail_erro,pull_start,pull_end from ecp_t_refund_refetch where "
+                          "soft_id=") +
+           SoftIdText() + QStringLiteral(" and plat_id=") + num(aPlatId) + QStringLiteral(" and mrch_id=") +
+           qf("ecp_t_refund_refetch", "mrch_id", aMrchId) + QStringLiteral(" and shop_id=") +
+           qf("ecp_t_refund_refetch", "shop_id", aShopId) + QStringLiteral(" order by park_date,refund_no");
+}
+
+bool TAppDM::GetRefetchRefunds(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                               QList<TKeptRefund> &aRefunds)
+{
+    aRefunds.clear();
+    const QString sql = GetRefetchRefundsSql(aPlatId, aMrchId, aShopId);
+    TKvMemTable qry;
+    if (!SqlOpen(aErro, qry, sql)) {
+        logFailure(QStringLiteral("查询待重取维权单失败："), aErro, sql);
+        return false;
+    }
+    const auto date = [&qry](int aRow, const char *aField) {
+        const QVariant v = qry.Value(aRow, QString::fromLatin1(aField));
+        return v.isNull() ? TDateTime() : v.value<TDateTime>();
+    };
+    for (int r = 0; r < qry.RecordCount(); ++r)
+        aRefunds.append({text(qry, r, "refund_no"), text(qry, r, "order_no"), text(qry, r, "fail_erro"),
+                         date(r, "pull_start"), date(r, "pull_end")});
+    return true;
+}
+
+QString TAppDM::AddRefetchRefundSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                                    const TKeptRefund &aRefund) const
+{
+    const QString n = SoftIdText();
+    const QString key = refetchKey("ecp_t_refund_refetch", "refund_no", n, aPlatId, aMrchId, aShopId, aRefund.RefundNo);
+    const QString row = q(aRefund.RefundNo);
+    const QString order = qf("ecp_t_refund_refetch", "order_no", aRefund.OrderNo, row);
+    const QString erro = qf("ecp_t_refund_refetch", "fail_erro", aRefund.FailErro, row);
+    const QString start = SqlQuotedDateTime(aRefund.PullStart);
+    const QString end = SqlQuotedDateTime(aRefund.PullEnd);
+    return QStringLiteral("if exists(select 1 from ecp_t_refund_refetch where ") + key + QStringLiteral(") ") +
+           QStringLiteral(" begin") + QStringLiteral("   update ecp_t_refund_refetch set order_no=") + order +
+           QStringLiteral(",fail_erro=") + erro + QStringLiteral(",pull_start=") + start +
+           QStringLiteral(",pull_end=") + end + QStringLiteral("   where ") + key + QStringLiteral(" end else begin") +
+           QStringLiteral("   insert into ecp_t_refund_refetch(soft_id,plat_id,mrch_id,shop_id,refund_no,order_no,"
+                          "fail_erro,pull_start,pull_end,park_date)") +
+           QStringLiteral("   values(") + n + QStringLiteral(",") + num(aPlatId) + QStringLiteral(",") +
+           qf("ecp_t_refund_refetch", "mrch_id", aMrchId) + QStringLiteral(",") +
+           qf("ecp_t_refund_refetch", "shop_id", aShopId) + QStringLiteral(",") +
+           qf("ecp_t_refund_refetch", "refund_no", aRefund.RefundNo, row) + QStringLiteral(",") + order +
+           QStringLiteral(",") + erro + QStringLiteral(",") + start + QStringLiteral(",") + end +
+           QStringLiteral(",getdate())") + QStringLiteral(" end");
+}
+
+bool TAppDM::AddRefetchRefund(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                              const TKeptRefund &aRefund)
+{
+    const QString sql = AddRefetchRefundSql(aPlatId, aMrchId, aShopId, aRefund);
+    if (SqlExecUpsert(aErro, sql))
+        return true;
+    logFailure(QStringLiteral("记录待重取维权单失败："), aErro, sql);
+    return false;
+}
+
+QString TAppDM::DeleteRefetchRefundSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                                       const QString &aRefundNo) const
+{
+    return QStringLiteral("delete from ecp_t_refund_refetch where ") +
+           refetchKey("ecp_t_refund_refetch", "refund_no", SoftIdText(), aPlatId, aMrchId, aShopId, aRefundNo);
+}
+
+bool TAppDM::DeleteRefetchRefund(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                                 const QString &aRefundNo)
+{
+    const QString sql = DeleteRefetchRefundSql(aPlatId, aMrchId, aShopId, aRefundNo);
+    if (SqlExec(aErro, sql))
+        return true;
+    logFailure(QStringLiteral("删除待重取维权单失败："), aErro, sql);
     return false;
 }
 

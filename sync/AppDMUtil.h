@@ -138,6 +138,28 @@ public:
                                   const QString &aOrderNo) const;
     bool DeleteRefetchOrder(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
                             const QString &aOrderNo);
+    // The refunds to fetch again with the window they came from (ecp_t_refund_refetch), of one
+    // shop, oldest first.
+    struct TKeptRefund
+    {
+        QString RefundNo;
+        QString OrderNo;
+        QString FailErro;
+        TDateTime PullStart;
+        TDateTime PullEnd;
+    };
+    QString GetRefetchRefundsSql(int aPlatId, const QString &aMrchId, const QString &aShopId) const;
+    bool GetRefetchRefunds(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                           QList<TKeptRefund> &aRefunds);
+    // Kept, or its order, reason and window brought up to date; the time it was first kept stays.
+    QString AddRefetchRefundSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                                const TKeptRefund &aRefund) const;
+    bool AddRefetchRefund(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                          const TKeptRefund &aRefund);
+    QString DeleteRefetchRefundSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                                   const QString &aRefundNo) const;
+    bool DeleteRefetchRefund(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                             const QString &aRefundNo);
 
     // Finished orders of one shop that the till has not taken (no back-office sale number), last
     // changed at or after aSince, oldest change first: the hand-overs still owed.

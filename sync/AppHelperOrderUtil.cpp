@@ -6,6 +6,8 @@
 #include "sync/AppHelperUtil.h"
 #include "sync/DMUnit.h"
 
+#include <QMap>
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -29,11 +31,6 @@ const QString GaveUp = S("存储中断，数据库超时或死锁（不是拒绝
 const QString &NotStored(TWrite aWhy)
 {
     return aWhy == TWrite::Transient ? GaveUp : LostLink;
-}
-
-QString FailedKey(int aPlatId, const QString &aMrchId, const QString &aShopId)
-{
-    return QString::number(aPlatId) + QLatin1Char('|') + aMrchId + QLatin1Char('|') + aShopId + QLatin1Char('|');
 }
 
 // Drives one window's pull: asks the facade's aNext for page after page while the pull goes on and
@@ -176,36 +173,31 @@ TWrite TAppHelper::StoreOrder(TOXAOrder &aOrder, QString &aErro)
 
 // ---- order pull ---------------------------------------------------------------------------------------------
 
+THandOverKey TAppHelper::HandOverShop(int aPlatId, const QString &aMrchId, const QString &aShopId) const
+{
+    return {AppVar->SoftId.v(), aPlatId, aMrchId, aShopId, QString()};
+}
+
 void TAppHelper::AutoHandOver(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aProgress,
                               const QString &aOrderNo, QString &aErro)
 {
     ShowAppHint(aProgress + S("正在自动同步到收银系统..."));
     const int r = ECPOrdToPosData(aPlatId, aMrchId, aShopId, aOrderNo, aErro);
-    NoteHandOver(FailedKey(aPlatId, aMrchId, aShopId) + aOrderNo, aOrderNo, r, aErro);
+    NoteHandOver(HandOverShop(aPlatId, aMrchId, aShopId).Of(aOrderNo), r, aErro);
     if (r >= 0)
         return; // 0: not finished yet, or handed over before
     Log(aProgress + S("订单：") + aOrderNo + S("同步到收银系统失败：") + aErro, true);
     ShowAppHint(aProgress + S("同步到收银系统失败：") + aErro);
 }
 
-void TAppHelper::NoteHandOver(const QString &aKey, const QString &aOrderNo, int aResult, const QString &aErro)
+void TAppHelper::NoteHandOver(const THandOverKey &aKey, int aResult, const QString &aErro)
 {
-    int fails = 0;
-    {
-        std::lock_guard<std::mutex> g(FFailedLock);
-        if (aResult >= 0) {
-            FHandOverRetry.remove(aKey);
-            return;
-        }
-        THandOverRetry &retry = FHandOverRetry[aKey];
-        fails = ++retry.Fails;
-        // One minute after the first failure, doubling up to an hour: a transient fault is over
-        // soon, a refusal that waits for the operator costs one statement an hour.
-        retry.NextMs =
-            FClock->Now().toMSecsSinceEpoch() + std::min(qint64(60'000) << std::min(fails - 1, 6), qint64(3'600'000));
+    if (aResult >= 0) {
+        FHandOverRetries.Taken(aKey);
+        return;
     }
-    if (fails == HandOverLogAfter)
-        Log(S("订单[") + aOrderNo + S("]已连续") + QString::number(HandOverLogAfter) +
+    if (FHandOverRetries.Failed(aKey) == HandOverLogAfter)
+        Log(S("订单[") + aKey.OrderNo + S("]已连续") + QString::number(HandOverLogAfter) +
                 S("次未能转入收银系统，最后更新后") + QString::number(HandOverRetryDays) +
                 S("天内仍会间隔重试，此后请在订单页手动转入：") + aErro,
             true);
@@ -215,33 +207,15 @@ void TAppHelper::HandOverMissedOrders(int aPlatId, const QString &aMrchId, const
 {
     if (!AppVar->IsAutoSendOrderToSoft.v())
         return;
-    const QDateTime now = FClock->Now();
     QStringList owed;
     QString erro;
     if (!AppDM->GetOrdersToHandOver(erro, aPlatId, aMrchId, aShopId,
-                                    TDateTime::FromQDateTime(now.addDays(-HandOverRetryDays)), owed))
+                                    TDateTime::FromQDateTime(FHandOverRetries.OwedSince()), owed))
         return; // logged; asked again at the next pull
-    const QString shop = FailedKey(aPlatId, aMrchId, aShopId);
-    QStringList due;
-    {
-        std::lock_guard<std::mutex> g(FFailedLock);
-        QSet<QString> owedKeys;
-        for (const QString &no : owed)
-            owedKeys.insert(shop + no);
-        // Orders taken meanwhile, or past the age, are no longer owed.
-        FHandOverRetry.removeIf(
-            [&](const auto &aIt) { return aIt.key().startsWith(shop) && !owedKeys.contains(aIt.key()); });
-        for (const QString &no : owed) {
-            const auto it = FHandOverRetry.constFind(shop + no);
-            if (it == FHandOverRetry.cend() || it->NextMs <= now.toMSecsSinceEpoch())
-                due.append(no);
-            if (due.size() == HandOverRetryMax)
-                break;
-        }
-    }
-    for (const QString &no : due) {
+    const THandOverKey shop = HandOverShop(aPlatId, aMrchId, aShopId);
+    for (const QString &no : FHandOverRetries.Due(shop, owed)) {
         const int r = ECPOrdToPosData(aPlatId, aMrchId, aShopId, no, erro);
-        NoteHandOver(shop + no, no, r, erro);
+        NoteHandOver(shop.Of(no), r, erro);
         if (r == 1)
             Log(S("订单[") + no + S("]补转入收银系统成功."), true);
         else if (r < 0)
@@ -273,15 +247,35 @@ void TAppHelper::RefetchKeptOrders(int aPlatId, const QString &aMrchId, const QS
         if (AppVar->IsAutoSendOrderToSoft.v())
             AutoHandOver(aPlatId, aMrchId, aShopId, S("重取") + title + S("订单[") + no + S("]"),
                          order.FOrder.Forder_no, e);
-        // Its refunds came while it was not stored and found no row: they are pulled again from
-        // the order's creation on. Until they are in, the order stays kept (stored again, harmless).
-        QSet<QString> refusedRefunds;
-        if (ECPRefundOrderPull(aPlatId, aMrchId, aShopId, order.FOrder.Forder_date, Now(), e, &refusedRefunds) != 1 ||
-            refusedRefunds.contains(no)) {
+        // Its refunds came while it was not stored and found no row: they are pulled once from the
+        // order's creation on, one refused set apart with that window. Until they are in, the order
+        // stays kept (stored again, harmless).
+        if (ECPRefundOrderPull(aPlatId, aMrchId, aShopId, order.FOrder.Forder_date, Now(), e, {{no}, {}}, true) !=
+            TPulled::Whole) {
             Log(S("待重取订单[") + no + S("]的维权单未能拉取或存储，下次重取：") + e, true);
             continue;
         }
         AppDM->DeleteRefetchOrder(e, aPlatId, aMrchId, aShopId, no); // kept: stored again next time, no harm
+    }
+}
+
+void TAppHelper::RefetchKeptRefunds(int aPlatId, const QString &aMrchId, const QString &aShopId, QSet<QString> &aKept)
+{
+    QList<TAppDM::TKeptRefund> kept;
+    QString erro;
+    if (!AppDM->GetRefetchRefunds(erro, aPlatId, aMrchId, aShopId, kept))
+        return; // the windows' pulls meet them again
+    // The refunds of one window are fetched again with one pull of it.
+    QMap<QPair<qint64, qint64>, TKeptApart> windows;
+    for (const TAppDM::TKeptRefund &r : kept) {
+        aKept.insert(r.RefundNo);
+        windows[{r.PullStart.ToMSecs(), r.PullEnd.ToMSecs()}].Refunds.insert(r.RefundNo);
+    }
+    for (auto it = windows.cbegin(); it != windows.cend(); ++it) {
+        QString e;
+        if (ECPRefundOrderPull(aPlatId, aMrchId, aShopId, TDateTime::FromMSecs(it.key().first),
+                               TDateTime::FromMSecs(it.key().second), e, it.value(), true) == TPulled::Failed)
+            Log(S("待重取维权单未能拉取，下次重取：") + e, true);
     }
 }
 
@@ -298,16 +292,49 @@ bool TAppHelper::NoteRefusal(const TRefusalKey &aKey, const QString &aOrderNo, c
     return true;
 }
 
+bool TAppHelper::NoteRefundRefusal(TRefundRefusal aVerdict, const TRefusalKey &aKey, const QString &aOrderNo,
+                                   TDateTime aUpStart, TDateTime aUpEnd, bool aRefetch, const QString &aErro)
+{
+    if (aVerdict == TRefundRefusal::NotCounted)
+        return true;
+    if (aVerdict == TRefundRefusal::Counted)
+        return false;
+    QString erro;
+    const bool kept = AppDM->AddRefetchRefund(erro, aKey.PlatId, aKey.MrchId, aKey.ShopId,
+                                              {aKey.No, aOrderNo, MaskSecrets(aErro), aUpStart, aUpEnd});
+    if (aVerdict == TRefundRefusal::Moved)
+        return true; // kept apart still; unrecorded, it keeps the window it came from before
+    if (!kept)
+        return false; // asked again at the next refusal
+    FRefusals.SetApart(aKey);
+    Log(S("订单[") + aOrderNo + S("]的维权单[") + aKey.No + S("]") +
+            (aRefetch ? S("随订单重取时存储被拒绝")
+                      : S("连续") + QString::number(OrderRefetchAfter) + S("次存储被拒绝")) +
+            S("，已记入待重取维权单表ecp_t_refund_refetch，此后按原时段重取：") + MaskSecrets(aErro),
+        true);
+    return true;
+}
+
 QString TAppHelper::KeptOrdersNote(int aPlatId, const QString &aMrchId, const QString &aShopId, QString &aErro)
 {
-    QList<QPair<QString, QString>> kept;
-    if (!AppDM->GetRefetchFailures(aErro, aPlatId, aMrchId, aShopId, kept))
+    QList<QPair<QString, QString>> orders;
+    QList<TAppDM::TKeptRefund> refunds;
+    if (!AppDM->GetRefetchFailures(aErro, aPlatId, aMrchId, aShopId, orders) ||
+        !AppDM->GetRefetchRefunds(aErro, aPlatId, aMrchId, aShopId, refunds))
         return QString();
     aErro.clear();
-    if (kept.isEmpty())
-        return QString();
-    return S("有") + QString::number(kept.size()) + S("个订单待存储（按单号重取中，存入前不转入收银系统），订单[") +
-           kept.first().first + S("]：") + kept.first().second;
+    QStringList notes;
+    if (!orders.isEmpty())
+        notes.append(S("有") + QString::number(orders.size()) +
+                     S("个订单待存储（按单号重取中，存入前不转入收银系统），订单[") + orders.first().first + S("]：") +
+                     orders.first().second);
+    // What is missing is the refund: its order is stored, and the till takes it as any other.
+    if (!refunds.isEmpty())
+        notes.append(S("有") + QString::number(refunds.size()) +
+                     S("个维权单待存储（按原时段重取中，其订单已存储，转入收银系统不受影响），维权单[") +
+                     refunds.first().RefundNo + S("]（订单") + refunds.first().OrderNo + S("）：") +
+                     refunds.first().FailErro);
+    return notes.join(S("；"));
 }
 
 void TAppHelper::ShowKeptOrders(int aPlatId, const QString &aMrchId, const QString &aShopId)
@@ -326,14 +353,65 @@ void TAppHelper::LostSession(const QString &aWhat, const QString &aErro, TWrite 
 }
 
 int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
-                             TDateTime aUpEnd, QString &aErro)
+                             TDateTime aUpEnd, QString &aErro, TDateTime *aReached)
+{
+    ShowAppHint(S("正在请求") + PlatTitle(aPlatId) + S("订单..."));
+    TKeptApart kept;
+    try {
+        RefetchKeptOrders(aPlatId, aMrchId, aShopId, kept.Orders);
+        RefetchKeptRefunds(aPlatId, aMrchId, aShopId, kept.Refunds);
+    } catch (const std::exception &e) {
+        Log(S("重取待存储订单出错：") + QString::fromUtf8(e.what()), true);
+    }
+    const TPullSpans::TShop shop{aPlatId, aMrchId, aShopId};
+    // The rows of the whole window that the back office refused and that are not set apart yet.
+    TRefused refused;
+    TDateTime reached = aUpStart;
+    bool taken = true;  // every part so far went in whole: the stamp may follow
+    bool pulled = true; // every part so far was pulled through
+    for (TDateTime from = aUpStart;;) {
+        const TDateTime to = FPullSpans.PartEnd(shop, from, aUpEnd);
+        // The window starts a look-back before the stamp: an order that moved between the pages of
+        // the last pull, or showed up late, is met again. A second read is harmless: the writers
+        // are keyed and the till is guarded by the sale number.
+        const TDateTime start = from.ToMSecs() == aUpStart.ToMSecs() && !aUpStart.IsNull()
+                                    ? TDateTime::FromMSecs(aUpStart.ToMSecs() - qint64(PullLookBackSecs) * 1000)
+                                    : from;
+        const TPulled part = PullWindowPart(aPlatId, aMrchId, aShopId, start, to, kept, refused, aErro);
+        if (part == TPulled::Failed) {
+            FPullSpans.Failed(shop, from, to);
+            pulled = false;
+            break;
+        }
+        FPullSpans.Whole(shop);
+        taken = taken && part == TPulled::Whole;
+        if (taken)
+            reached = to;
+        if (to.ToMSecs() >= aUpEnd.ToMSecs())
+            break;
+        from = to;
+    }
+    // A window pulled through ends the counts of the rows it no longer refused.
+    if (pulled) {
+        FRefusals.WindowWhole(TRefusalKind::Order, aPlatId, aMrchId, aShopId, refused.Orders);
+        FRefusals.WindowWhole(TRefusalKind::Refund, aPlatId, aMrchId, aShopId, refused.Refunds);
+    }
+    ShowKeptOrders(aPlatId, aMrchId, aShopId);
+    if (aReached)
+        *aReached = reached;
+    return pulled && taken ? 1 : -1;
+}
+
+TAppHelper::TPulled TAppHelper::PullWindowPart(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                                               TDateTime aUpStart, TDateTime aUpEnd, const TKeptApart &aKept,
+                                               TRefused &aRefused, QString &aErro)
 {
     const QString title = PlatTitle(aPlatId);
     bool ok = false;
+    bool pulled = false;
     try {
         TOxaOrderPull pull(aMrchId, aShopId, aUpStart, aUpEnd);
-        ShowAppHint(S("正在请求") + title + S("订单..."));
-        RefetchKeptOrders(aPlatId, aMrchId, aShopId, pull.FSkip);
+        pull.FSkip = aKept.Orders;
         const QString done = S("请求") + title + S("订单成功，[");
         int read = 0;
         // Orders of this pull the back office refused and that are not kept apart yet: the window
@@ -381,7 +459,8 @@ int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString 
             return true;
         };
         if (DrivePull(aPlatId, &TOxaHelper::OrderPull, pull, aErro, store) == 1) {
-            FRefusals.WindowWhole(TRefusalKind::Order, aPlatId, aMrchId, aShopId, refused);
+            pulled = true;
+            aRefused.Orders.unite(refused);
             ok = refused.isEmpty();
             if (!ok)
                 aErro = refusal;
@@ -390,7 +469,7 @@ int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString 
                         S("订单[") + no + S("]详情连续") + QString::number(OrderRefetchAfter) + S("次获取失败"));
         }
     } catch (const std::exception &e) {
-        ok = false;
+        ok = pulled = false;
         aErro = S("拉取订单出错：") + QString::fromUtf8(e.what());
         Log(aErro, true);
     }
@@ -398,17 +477,20 @@ int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString 
 
     Sleep(RefundPullPauseMs);
     // The window counts as done only when its refunds are in as well.
-    const bool refunds = ECPRefundOrderPull(aPlatId, aMrchId, aShopId, aUpStart, aUpEnd, aErro) == 1;
-    ShowKeptOrders(aPlatId, aMrchId, aShopId);
-    return ok && refunds ? 1 : -1;
+    const TPulled refunds =
+        ECPRefundOrderPull(aPlatId, aMrchId, aShopId, aUpStart, aUpEnd, aErro, aKept, false, &aRefused.Refunds);
+    if (!pulled || refunds == TPulled::Failed)
+        return TPulled::Failed;
+    return ok && refunds == TPulled::Whole ? TPulled::Whole : TPulled::Refused;
 }
 
-int TAppHelper::ECPRefundOrderPull(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
-                                   TDateTime aUpEnd, QString &aErro, QSet<QString> *aKeptRefused)
+TAppHelper::TPulled TAppHelper::ECPRefundOrderPull(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                                                   TDateTime aUpStart, TDateTime aUpEnd, QString &aErro,
+                                                   const TKeptApart &aKept, bool aRefetch, QSet<QString> *aRefused)
 {
     const QString word = S("维权单");
     const QString title = PlatTitle(aPlatId);
-    bool ok = false;
+    TPulled result = TPulled::Failed;
     try {
         TOxaPull pull(aMrchId, aShopId, aUpStart, aUpEnd);
         ShowAppHint(S("正在请求") + title + word + S("..."));
@@ -416,11 +498,10 @@ int TAppHelper::ECPRefundOrderPull(int aPlatId, const QString &aMrchId, const QS
         const QString done = S("请求") + title + S("维权成功，");
         const qint64 softId = AppVar->SoftId.v();
         int read = 0;
-        // Refunds of this pull the back office refused whose orders are not kept apart yet: the
-        // window is pulled again for them, the other refunds are stored meanwhile.
+        // Refunds of this pull the back office refused that are not set apart: the window is
+        // pulled again for them, the other refunds are stored meanwhile.
         QSet<QString> refused;
         QString refusal;
-        std::optional<QStringList> kept; // the orders kept apart, read at the first refusal
         // Each page is written as it comes, so a window of any size is held one page at a time.
         const auto store = [&](TOXARefundOrderList &aPage, QString &aPageErro) {
             const int first = read;
@@ -430,7 +511,9 @@ int TAppHelper::ECPRefundOrderPull(int aPlatId, const QString &aMrchId, const QS
             int i = first;
             for (const auto &row : aPage.Flist) {
                 ++i;
-                if (!row)
+                // Fetching again what was set apart, the window's other refunds are its own pulls'.
+                if (!row ||
+                    (aRefetch && !aKept.Orders.contains(row->Forder_no) && !aKept.Refunds.contains(row->Frefund_no)))
                     continue;
                 ShowAppHint(done + S("正在存储[") + n + S("/") + QString::number(i) + S("]..."));
                 row->Fsoft_id = double(softId);
@@ -440,6 +523,8 @@ int TAppHelper::ECPRefundOrderPull(int aPlatId, const QString &aMrchId, const QS
                 switch (const TWrite w = SaveRefundOrder(*row, aPageErro)) {
                 case TWrite::Written:
                     FRefusals.Stored(key);
+                    if (QString e; aKept.Refunds.contains(key.No))
+                        AppDM->DeleteRefetchRefund(e, aPlatId, aMrchId, aShopId, key.No); // logged; kept on
                     continue;
                 case TWrite::NoSession:
                 case TWrite::Transient:
@@ -450,24 +535,8 @@ int TAppHelper::ECPRefundOrderPull(int aPlatId, const QString &aMrchId, const QS
                 }
                 Log(what + S("存储失败：") + aPageErro, true);
                 ShowAppHint(what + S("存储失败：") + aPageErro);
-                if (aKeptRefused) {
-                    aKeptRefused->insert(no); // its order stays kept
-                    continue;
-                }
-                if (!kept) {
-                    kept.emplace();
-                    QString erro;
-                    if (!AppDM->GetRefetchOrders(erro, aPlatId, aMrchId, aShopId, *kept))
-                        Log(S("读取待重取订单失败，维权单按未重取的订单计数：") + erro, true);
-                }
-                // Kept apart with its order, it is fetched again with it.
-                if (kept->contains(no))
-                    continue;
-                if (NoteRefusal(key, no, aPageErro,
-                                S("订单[") + no + S("]的维权单[") + row->Frefund_no + S("]连续") +
-                                    QString::number(OrderRefetchAfter) + S("次存储被拒绝"))) {
-                    kept->append(no);
-                } else {
+                if (!NoteRefundRefusal(FRefusals.RefundRefused(key, no, aKept, aRefetch), key, no, aUpStart, aUpEnd,
+                                       aRefetch, aPageErro)) {
                     refused.insert(row->Frefund_no);
                     refusal = aPageErro;
                 }
@@ -475,23 +544,20 @@ int TAppHelper::ECPRefundOrderPull(int aPlatId, const QString &aMrchId, const QS
             return true;
         };
         // Only 1 is a pull: the facade and the adapters also answer 0 for a failure.
-        ok = DrivePull(aPlatId, &TOxaHelper::RefundOrderPull, pull, aErro, store) == 1;
-        // A window pulled whole ends the counts of the refunds it no longer refused; the pull of a
-        // kept order's refunds sees only part of the shop's.
-        if (ok && !aKeptRefused)
-            FRefusals.WindowWhole(TRefusalKind::Refund, aPlatId, aMrchId, aShopId, refused);
-        if (ok) {
-            ok = refused.isEmpty();
-            if (!ok)
+        if (DrivePull(aPlatId, &TOxaHelper::RefundOrderPull, pull, aErro, store) == 1) {
+            result = refused.isEmpty() ? TPulled::Whole : TPulled::Refused;
+            if (aRefused)
+                aRefused->unite(refused);
+            if (!refused.isEmpty())
                 aErro = refusal;
         }
     } catch (const std::exception &e) {
-        ok = false;
+        result = TPulled::Failed;
         aErro = S("拉取维权单出错：") + QString::fromUtf8(e.what());
         Log(aErro, true);
     }
-    DownloadDone(aPlatId, word, ok, aErro);
-    return ok ? 1 : -1;
+    DownloadDone(aPlatId, word, result == TPulled::Whole, aErro);
+    return result;
 }
 
 // ---- hand-over to the till ----------------------------------------------------------------------------------

@@ -23,6 +23,8 @@
 #include "sync/AppVariableUtil.h"
 #include "sync/AppWorkerUtil.h"
 #include "sync/DMPooler.h"
+#include "sync/HandOverRetriesUtil.h"
+#include "sync/PullSpansUtil.h"
 #include "sync/RefusalRulesUtil.h"
 
 #include <QHash>
@@ -136,19 +138,15 @@ public:
     // ---- orders ----
     // The orders changed in the window into ecp_t_order, ecp_t_order_detail and ecp_t_order_pay,
     // each handed to the till when automatic hand-over is on, then 300 ms later the refunds of the
-    // window. 1 only when both the orders and the refunds were pulled and stored, else -1; aErro
-    // holds the last message of either (or of a hand-over). Orders kept for fetching again by their
-    // number are fetched first.
+    // window. The window starts PullLookBackSecs before aUpStart, and is pulled in parts (TPullSpans)
+    // while requests keep failing. 1 only when both the orders and the refunds of every part were
+    // pulled and stored, else -1; aErro holds the last message of either (or of a hand-over).
+    // aReached: how far the stamp may move, the end of the last part that went in whole with every
+    // part before it (aUpStart when none did). Orders and refunds set apart are fetched again first.
+    // A refund the back office refuses holds back no other: it is logged, and set apart once it was
+    // refused in OrderRefetchAfter pulls in a row; till then the pull gives -1 with the refusal.
     int ECPOrderPull(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart, TDateTime aUpEnd,
-                     QString &aErro);
-    // The refund columns of stored orders; a refund of an order not stored changes nothing. A
-    // refund the back office refuses holds back no other: it is logged, and its order is kept apart
-    // for fetching again once the refund was refused in OrderRefetchAfter pulls in a row (at once
-    // when the order is kept apart already); till then the pull gives -1 with the refusal. With
-    // aKeptRefused, the pull of a kept order's refunds: a refused refund only names its order there
-    // (kept on), neither counted nor failing the pull.
-    int ECPRefundOrderPull(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
-                           TDateTime aUpEnd, QString &aErro, QSet<QString> *aKeptRefused = nullptr);
+                     QString &aErro, TDateTime *aReached = nullptr);
     // 1 handed over ("订单同步到收银系统成功！"), 0 not a finished order or handed over before
     // (never twice), -1 any other failure; aErro says why.
     int ECPOrdToPosData(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
@@ -169,8 +167,9 @@ public:
     // its last change is recent. The worker calls it after each order pull.
     void HandOverMissedOrders(int aPlatId, const QString &aMrchId, const QString &aShopId);
 
-    // The orders of the shop kept apart for fetching again by their number, for the operator: how
-    // many, and why the oldest was kept apart ("" when none, or when they cannot be read: aErro).
+    // The orders of the shop kept apart for fetching again by their number, and the refunds kept
+    // apart for fetching again with their window, for the operator: how many of each, and why the
+    // oldest was kept apart ("" when none, or when they cannot be read: aErro).
     QString KeptOrdersNote(int aPlatId, const QString &aMrchId, const QString &aShopId, QString &aErro);
 
     // Pulls in a row in which the same order's details failed, or the back office refused its
@@ -178,10 +177,14 @@ public:
     // move on.
     static constexpr int OrderRefetchAfter = TRefusalRules::SetApartAfter;
     static constexpr int RefundPullPauseMs = 300;
+    // How far before the stored stamp a window starts: more than a pull of a window of the worker's
+    // takes and than a change takes to show in the platform's lists, a dozen passes of the worker at
+    // its usual interval, so that the orders a list shifted past, or showed late, are read again.
+    static constexpr int PullLookBackSecs = 120;
     // Owed hand-overs: how far back, how many per call, after how many failures support is told.
-    static constexpr int HandOverRetryDays = 2;
-    static constexpr int HandOverRetryMax = 20;
-    static constexpr int HandOverLogAfter = 3;
+    static constexpr int HandOverRetryDays = THandOverRetries::RetryDays;
+    static constexpr int HandOverRetryMax = THandOverRetries::RetryMax;
+    static constexpr int HandOverLogAfter = THandOverRetries::LogAfter;
 
     // The base name of the downloaded shop logo in the program folder.
     static inline const QString ShopLogoBaseName = QStringLiteral("WMLogo");
@@ -247,16 +250,44 @@ private:
                       const QString &aOrderNo, QString &aErro);
     // Fetches the kept orders by number, stores those the platform gives; aKept gets all of them.
     void RefetchKeptOrders(int aPlatId, const QString &aMrchId, const QString &aShopId, QSet<QString> &aKept);
+    // Pulls again the windows the kept refunds came from and stores those the back office takes;
+    // aKept gets all of them.
+    void RefetchKeptRefunds(int aPlatId, const QString &aMrchId, const QString &aShopId, QSet<QString> &aKept);
+    // How a pull of a window (or of its refunds) went: in whole, pulled with rows refused that hold
+    // it back, or not pulled through.
+    enum class TPulled { Whole, Refused, Failed };
+    // The refused rows of a window that hold it back.
+    struct TRefused
+    {
+        QSet<QString> Orders;
+        QSet<QString> Refunds;
+    };
+    // One part of a window: its orders, then its refunds; the refused ones are added to aRefused.
+    TPulled PullWindowPart(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
+                           TDateTime aUpEnd, const TKeptApart &aKept, TRefused &aRefused, QString &aErro);
+    // The refund columns of stored orders; a refund of an order not stored changes nothing. A
+    // refused refund is asked about from the rules (TRefusalRules::RefundRefused); those that hold
+    // the window back are added to aRefused. aRefetch: the pull that fetches again what aKept names
+    // (a kept order's refunds, kept refunds), only those are stored.
+    TPulled ECPRefundOrderPull(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
+                               TDateTime aUpEnd, QString &aErro, const TKeptApart &aKept, bool aRefetch,
+                               QSet<QString> *aRefused = nullptr);
     // One more pull that refused aKey's row (or failed aOrderNo's details); at the bound aOrderNo
     // is kept apart and aWhat logged once, and true is returned.
     bool NoteRefusal(const TRefusalKey &aKey, const QString &aOrderNo, const QString &aErro, const QString &aWhat);
+    // What the rules said of a refused refund done: set apart with the window [aUpStart, aUpEnd] it
+    // came from when they say so. False while it holds its window back (also when its set-apart
+    // could not be recorded).
+    bool NoteRefundRefusal(TRefundRefusal aVerdict, const TRefusalKey &aKey, const QString &aOrderNo,
+                           TDateTime aUpStart, TDateTime aUpEnd, bool aRefetch, const QString &aErro);
     // aWhat could not be stored for want of a session (or, aWhy Transient, for a time-out or a
     // deadlock): logged and shown as such, not as a refusal.
     void LostSession(const QString &aWhat, const QString &aErro, TWrite aWhy = TWrite::NoSession);
     // The standing note of the kept orders, raised as a hint of KeptOrdersHintType.
     void ShowKeptOrders(int aPlatId, const QString &aMrchId, const QString &aShopId);
     // Counts an owed hand-over that failed (next try later, support told once) or forgets it.
-    void NoteHandOver(const QString &aKey, const QString &aOrderNo, int aResult, const QString &aErro);
+    void NoteHandOver(const THandOverKey &aKey, int aResult, const QString &aErro);
+    THandOverKey HandOverShop(int aPlatId, const QString &aMrchId, const QString &aShopId) const;
     int OrdToPosData(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
                      QString &aErro);
     void Sleep(int aMs) const;
@@ -272,14 +303,8 @@ private:
     // itself must not interleave between the worker and a page.
     std::mutex FHandOverLock;
     TRefusalRules FRefusals;
-    // Owed hand-overs that failed, per order ("plat|mrch|shop|order"); a restart starts afresh.
-    std::mutex FFailedLock;
-    struct THandOverRetry
-    {
-        int Fails = 0;
-        qint64 NextMs = 0; // the clock's milliseconds since the epoch
-    };
-    QHash<QString, THandOverRetry> FHandOverRetry;
+    THandOverRetries FHandOverRetries{*FClock}; // after FClock
+    TPullSpans FPullSpans;
 };
 
 // The one application service, created and freed by the program entry; nullptr outside its life.

@@ -240,18 +240,21 @@ void TAutoWorker::PullOrderJob()
         }
         const TDateTime end = TDateTime::FromQDateTime(FClock->Now());
         Hint(S("正在同步订单..."));
-        const int r = AppHelper->ECPOrderPull(platId, mrchId, shopId, start, end, erro);
+        TDateTime reached;
+        const int r = AppHelper->ECPOrderPull(platId, mrchId, shopId, start, end, erro, &reached);
         // Also after a failed pull: the hand-overs owed from earlier windows do not wait for it.
         AppHelper->HandOverMissedOrders(platId, mrchId, shopId);
+        // Also after a failed pull, the stamp moves past the parts of the window that went in whole.
+        QString setErro;
+        if (reached.ToMSecs() > start.ToMSecs() &&
+            !AppDM->SetTransDate(setErro, platId, mrchId, shopId, S("ecp_t_order"), reached))
+            Log(S("[拉取订单]写入最后拉取时间出错：") + setErro);
         if (r < 0) {
             Log(S("[拉取订单]") + erro);
             Hint(S("同步订单失败，") + erro);
             return;
         }
         Log(S("[拉取订单]成功：") + QString::number(r));
-        QString setErro;
-        if (r > 0 && !AppDM->SetTransDate(setErro, platId, mrchId, shopId, S("ecp_t_order"), end))
-            Log(S("[拉取订单]写入最后拉取时间出错：") + setErro);
         Hint(S("同步订单成功，") + erro);
     } catch (const std::exception &e) {
         Log(S("[拉取订单]出错：") + QString::fromUtf8(e.what()));

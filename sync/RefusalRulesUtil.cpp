@@ -28,4 +28,16 @@ void TRefusalRules::WindowWhole(TRefusalKind aKind, int aPlatId, const QString &
     });
 }
 
+TRefundRefusal TRefusalRules::RefundRefused(const TRefusalKey &aKey, const QString &aOrderNo, const TKeptApart &aKept,
+                                            bool aRefetch)
+{
+    if (aKept.Refunds.contains(aKey.No))
+        return aRefetch ? TRefundRefusal::NotCounted : TRefundRefusal::Moved;
+    if (aRefetch)
+        return TRefundRefusal::SetApart;
+    if (aKept.Orders.contains(aOrderNo))
+        return TRefundRefusal::NotCounted;
+    return Refused(aKey) ? TRefundRefusal::SetApart : TRefundRefusal::Counted;
+}
+
 } // namespace vantora

@@ -10,6 +10,7 @@
 //         rules.SetApart(key);
 //     rules.Stored(key);                                 // or: taken at last
 //     rules.WindowWhole(TRefusalKind::Order, plat, mrch, shop, refusedNos);
+//     switch (rules.RefundRefused(refundKey, orderNo, kept, refetch)) ...   // a refused refund
 //
 // Counts live as long as the object (a restart starts afresh); every operation may run on any thread.
 #include <QHash>
@@ -40,6 +41,22 @@ struct TRefusalKey
 
 size_t qHash(const TRefusalKey &aKey, size_t aSeed = 0);
 
+// The rows of a shop set apart when a pull starts: orders fetched again by their number, refunds
+// fetched again with the window they came from.
+struct TKeptApart
+{
+    QSet<QString> Orders;
+    QSet<QString> Refunds;
+};
+
+// What a refund the back office refused means for its pull.
+enum class TRefundRefusal {
+    NotCounted, // it comes again with what is fetched again: the window goes on
+    Counted,    // the window waits for it
+    SetApart,   // to be set apart now (with the window it came from), the window going on
+    Moved,      // set apart already and met in this window: the window it comes from is this one now
+};
+
 class TRefusalRules
 {
 public:
@@ -55,6 +72,11 @@ public:
     // are counted from nothing.
     void WindowWhole(TRefusalKind aKind, int aPlatId, const QString &aMrchId, const QString &aShopId,
                      const QSet<QString> &aRefusedNos);
+    // A refund aKey of order aOrderNo refused. A refund of an order kept apart is not counted: it is
+    // pulled again with its order. In a pull that fetches again what was set apart (aRefetch), one
+    // not set apart yet is set apart at once: it was missed before, its order is stored now.
+    TRefundRefusal RefundRefused(const TRefusalKey &aKey, const QString &aOrderNo, const TKeptApart &aKept,
+                                 bool aRefetch);
 
 private:
     std::mutex FLock;

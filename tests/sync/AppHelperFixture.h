@@ -208,6 +208,43 @@ struct AppHelperFixture : ::testing::Test
 
     // Rows of the substitute as "a|b|c" lines.
     QStringList Rows(const QString &aSqliteSql) { return RowsOf(bo, aSqliteSql); }
+
+    // The real adapter of aKind on the fixture's clock, signed in at the fake platform, over the
+    // back office's own tables; store 7 bound to branch 01 and the SKUs aSkus of SPU 11 to item
+    // I0004, so that a finished order of them can go to the till. The shop's ids into aMrch, aShop.
+    void SignInRealKind(int aKind, const os::TickSource *aTicks, std::initializer_list<const char *> aSkus,
+                        QString &aMrch, QString &aShop)
+    {
+        using vantora::TOxaHelper;
+        TOxaHelper::SetAdapter(aKind, RealAdapter(aKind, &clock, aTicks));
+        QString erro;
+        EXPECT_EQ(TOxaHelper::PlatInit(aKind, 0, QString(), QString(), erro), 1) << erro.toStdString();
+        EXPECT_EQ(TOxaHelper::GetAuthor(aKind, fake.IssueCode(), erro), 1) << erro.toStdString();
+        aMrch = TOxaHelper::PlatShop(aKind)->Fmrch_id;
+        aShop = TOxaHelper::PlatShop(aKind)->Fshop_id;
+        EXPECT_TRUE(vantora::AppDM->CheckAndConn(erro)) << erro.toStdString();
+        testsupport::LoadBackOfficeData(bo);
+        bo.Seed(QStringLiteral("insert into ecp_t_store(soft_id,plat_id,mrch_id,shop_id,store_id,store_name,branch_no,"
+                               "branch_store_no,branch_jh_no,branch_oper_id) values(%1,%2,'%3','%4',7,'东门','01',"
+                               "'0101','101','1101')")
+                    .arg(KSoftId)
+                    .arg(aKind)
+                    .arg(aMrch, aShop));
+        for (const char *sku : aSkus)
+            bo.Seed(QStringLiteral("insert into ecp_t_item_info(soft_id,plat_id,mrch_id,shop_id,spu_id,sku_id,sku_flag,"
+                                   "sku_code,item_no,prop_type) values(%1,%2,'%3','%4','11','%5',1,'C%5','I0004','0')")
+                        .arg(KSoftId)
+                        .arg(aKind)
+                        .arg(aMrch, aShop, QString::fromLatin1(sku)));
+    }
+    // The kind's own adapter back in place.
+    static void RestoreKind(int aKind)
+    {
+        if (aKind == vantora::TOxaHelper::PlatWP)
+            vantora::TOxaHelper::SetAdapter(aKind, std::make_unique<vantora::TOxaWMWPHelper>());
+        else
+            vantora::TOxaHelper::SetAdapter(aKind, std::make_unique<vantora::TOxaWMECHelper>());
+    }
 };
 
 // A platform kind over an adapter whose business operations the test scripts, signed in at the

@@ -72,8 +72,8 @@ TEST_F(OrderJobTest, TheWindowMovesOnlyAfterTheOrdersAndTheRefundsWerePulled)
     EXPECT_FALSE(hints.filter(S("同步订单成功，")).isEmpty());
 }
 
-// Orders changed while a pull runs fall in the next window: it starts where this one ended, not
-// when the pull was over.
+// Orders changed while a pull runs fall in the next window: it starts where this one ended (less
+// the look-back), not when the pull was over.
 TEST_F(OrderJobTest, TheNextWindowStartsAtTheEndThePullTookNotWhenItWasOver)
 {
     fake.Server().On(FakePlatform::ApiPath(QString::fromLatin1(KRights)),
@@ -90,7 +90,10 @@ TEST_F(OrderJobTest, TheNextWindowStartsAtTheEndThePullTookNotWhenItWasOver)
     const auto again = fake.Server().RequestsTo(FakePlatform::ApiPath(QString::fromLatin1(KOrderList)));
     ASSERT_EQ(again.size(), windows.size() + 1);
     EXPECT_TRUE(again.last().Body.contains(
-        TkvLib::GetMillTimeStamp(TDateTime::FromQDateTime(QDateTime(QDate(2024, 3, 1), QTime(9, 31, 5)))).toLatin1()))
+        TkvLib::GetMillTimeStamp(
+            TDateTime::FromQDateTime(
+                QDateTime(QDate(2024, 3, 1), QTime(9, 31, 5)).addSecs(-TAppHelper::PullLookBackSecs)))
+            .toLatin1()))
         << again.last().Body.toStdString();
 }
 

@@ -41,27 +41,8 @@ struct RefusedOrderTest : AppHelperFixture, ::testing::WithParamInterface<int>
 
     RefusedOrderTest()
     {
-        TOxaHelper::SetAdapter(kind, RealAdapter(kind, &clock, &ticks));
-        QString erro;
-        EXPECT_EQ(TOxaHelper::PlatInit(kind, 0, QString(), QString(), erro), 1) << erro.toStdString();
-        EXPECT_EQ(TOxaHelper::GetAuthor(kind, fake.IssueCode(), erro), 1) << erro.toStdString();
-        mrch = TOxaHelper::PlatShop(kind)->Fmrch_id;
-        shop = TOxaHelper::PlatShop(kind)->Fshop_id;
-        EXPECT_TRUE(AppDM->CheckAndConn(erro)) << erro.toStdString();
-        testsupport::LoadBackOfficeData(bo);
+        SignInRealKind(kind, &ticks, {"12", "14"}, mrch, shop);
         AppVar->IsAutoSendOrderToSoft.SetValue(true);
-        bo.Seed(S("insert into ecp_t_store(soft_id,plat_id,mrch_id,shop_id,store_id,store_name,branch_no,"
-                  "branch_store_no,branch_jh_no,branch_oper_id) values(%1,%2,'%3','%4',7,'东门','01','0101','101',"
-                  "'1101')")
-                    .arg(KSoftId)
-                    .arg(kind)
-                    .arg(mrch, shop));
-        for (const char *sku : {"12", "14"})
-            bo.Seed(S("insert into ecp_t_item_info(soft_id,plat_id,mrch_id,shop_id,spu_id,sku_id,sku_flag,sku_code,"
-                      "item_no,prop_type) values(%1,%2,'%3','%4','11','%5',1,'C%5','I0004','0')")
-                        .arg(KSoftId)
-                        .arg(kind)
-                        .arg(mrch, shop, QString::fromLatin1(sku)));
         // Every write of 302's lines is refused while refuse302 holds.
         bo.SetStatementHook([this](const QString &aSql) {
             return refuse302 && aSql.startsWith(S("if exists(select 1 from ecp_t_order_detail")) &&
@@ -71,13 +52,7 @@ struct RefusedOrderTest : AppHelperFixture, ::testing::WithParamInterface<int>
         });
         Serve();
     }
-    ~RefusedOrderTest() override
-    {
-        if (wp)
-            TOxaHelper::SetAdapter(kind, std::make_unique<TOxaWMWPHelper>());
-        else
-            TOxaHelper::SetAdapter(kind, std::make_unique<TOxaWMECHelper>());
-    }
+    ~RefusedOrderTest() override { RestoreKind(kind); }
 
     // A finished order of store 7 selling two SKUs for 20.00, in the kind's own shape.
     static QByteArray Order(const QString &aNo, bool aShopKind)
@@ -172,13 +147,20 @@ struct RefusedOrderTest : AppHelperFixture, ::testing::WithParamInterface<int>
             n += b.startsWith(aStart) ? 1 : 0;
         return n;
     }
-    // The batches that wrote 302's head.
-    int HeadWrites302()
+    // The batches that wrote an order's head.
+    int HeadWrites(const char *aNo)
     {
         int n = 0;
         for (const QString &b : bo.Batches())
-            n += b.startsWith(S("if exists(select 1 from ecp_t_order where")) && b.contains(S("order_no='302'"));
+            n += b.startsWith(S("if exists(select 1 from ecp_t_order where")) &&
+                 b.contains(S("order_no='%1'").arg(QLatin1String(aNo))) && !b.contains(S("set refund_no="));
         return n;
+    }
+    int HeadWrites302() { return HeadWrites("302"); }
+    // The refunds kept apart, "refund|order", by refund number.
+    QStringList KeptRefunds()
+    {
+        return Rows(S("select refund_no||'|'||order_no from ecp_t_refund_refetch order by 1"));
     }
 };
 
@@ -364,9 +346,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RefusedOrderTest, ::testing::Values(int(TOxaHelp
                          });
 
 // A refund the back office refuses holds back no other: the others are stored at once, the window
-// waits for it until its order is kept apart, and the order stays kept apart, fetched again with its
-// refunds, until the back office takes the refund.
-TEST_P(RefusedOrderTest, ARefusedRefundHoldsBackNoOtherAndKeepsItsOrderApartUntilTheBackOfficeTakesIt)
+// waits for it until it is kept apart, and it stays kept apart, fetched again with its window, until
+// the back office takes it.
+TEST_P(RefusedOrderTest, ARefusedRefundHoldsBackNoOtherAndIsKeptApartUntilTheBackOfficeTakesIt)
 {
     testsupport::LogCapture log;
     refuse302 = false;
@@ -385,22 +367,23 @@ TEST_P(RefusedOrderTest, ARefusedRefundHoldsBackNoOtherAndKeepsItsOrderApartUnti
         SCOPED_TRACE(pass);
         EXPECT_EQ(Pull(erro), pass < TAppHelper::OrderRefetchAfter ? -1 : 1) << erro.toStdString();
     }
-    EXPECT_EQ(Rows(S("select order_no from ecp_t_order_refetch")), QStringList{S("303")}) << "kept apart";
-    EXPECT_EQ(log.Text().count(S("订单[303]的维权单[9003]连续3次存储被拒绝，已记入待重取订单表ecp_t_order_refetch")),
+    EXPECT_EQ(KeptRefunds(), QStringList{S("9003|303")}) << "kept apart";
+    EXPECT_TRUE(Rows(S("select order_no from ecp_t_order_refetch")).isEmpty()) << "its order is stored";
+    EXPECT_EQ(log.Text().count(S("订单[303]的维权单[9003]连续3次存储被拒绝，已记入待重取维权单表ecp_t_refund_refetch")),
               1);
-    // Kept apart, the refund holds the window back no more, and its order stays kept.
+    // Kept apart, the refund holds the window back no more, and it stays kept.
     EXPECT_EQ(Pull(erro), 1) << erro.toStdString();
-    EXPECT_EQ(Rows(S("select order_no from ecp_t_order_refetch")), QStringList{S("303")});
+    EXPECT_EQ(KeptRefunds(), QStringList{S("9003|303")});
 
     refunds[1].Amount = 20;
     EXPECT_EQ(Pull(erro), 1) << erro.toStdString();
     EXPECT_EQ(refundNos(), (QStringList{S("301|9001"), S("303|9003")}));
-    EXPECT_TRUE(Rows(S("select order_no from ecp_t_order_refetch")).isEmpty());
+    EXPECT_TRUE(KeptRefunds().isEmpty());
 }
 
-// The refunds of a kept order are pulled again with it; a refusal met there is not counted, so a
-// refund refused while another order is kept is still kept apart after its third window, not sooner.
-TEST_P(RefusedOrderTest, ARefusedRefundIsCountedOncePerWindowAlsoWhileAnotherOrderIsKept)
+// A refusal met where a kept refund is fetched again is not counted, so a refund refused while
+// another is kept is still kept apart after its third window, not sooner.
+TEST_P(RefusedOrderTest, ARefusedRefundIsCountedOncePerWindowAlsoWhileAnotherIsKept)
 {
     refuse302 = false;
     listed = {S("301"), S("303")};
@@ -408,12 +391,57 @@ TEST_P(RefusedOrderTest, ARefusedRefundIsCountedOncePerWindowAlsoWhileAnotherOrd
     QString erro;
     for (int pass = 1; pass <= TAppHelper::OrderRefetchAfter; ++pass)
         Pull(erro);
-    ASSERT_EQ(Rows(S("select order_no from ecp_t_order_refetch")), QStringList{S("303")});
+    ASSERT_EQ(KeptRefunds(), QStringList{S("9003|303")});
     refunds.append({9001, "301", 2e14});
     for (int pass = 1; pass <= TAppHelper::OrderRefetchAfter; ++pass) {
         SCOPED_TRACE(pass);
         EXPECT_EQ(Pull(erro), pass < TAppHelper::OrderRefetchAfter ? -1 : 1) << erro.toStdString();
-        EXPECT_EQ(Rows(S("select order_no from ecp_t_order_refetch order by 1")),
-                  pass < TAppHelper::OrderRefetchAfter ? QStringList{S("303")} : (QStringList{S("301"), S("303")}));
+        EXPECT_EQ(KeptRefunds(), pass < TAppHelper::OrderRefetchAfter ? QStringList{S("9003|303")}
+                                                                      : (QStringList{S("9001|301"), S("9003|303")}));
+    }
+}
+
+// A refund kept apart is named as the refund waiting to be stored, its order as stored; it is
+// fetched again with the window it came from, however long it stays kept, and its order's head is
+// not written again for it.
+TEST_P(RefusedOrderTest, ARefundKeptApartIsNamedAsTheRefundAndFetchedAgainWithItsWindow)
+{
+    refuse302 = false;
+    listed = {S("301"), S("303")};
+    refunds = {{9003, "303", 2e14}};
+    QString erro;
+    for (int pass = 1; pass <= TAppHelper::OrderRefetchAfter; ++pass)
+        Pull(erro);
+    ASSERT_EQ(KeptRefunds(), QStringList{S("9003|303")});
+    EXPECT_EQ(Stored(), (QStringList{S("301|XS301"), S("303|XS303")})) << "its order is stored and at the till";
+    QString readErro;
+    const QString note = app->KeptOrdersNote(kind, mrch, shop, readErro);
+    EXPECT_TRUE(readErro.isEmpty()) << readErro.toStdString();
+    EXPECT_TRUE(
+        note.startsWith(S("有1个维权单待存储（按原时段重取中，其订单已存储，转入收银系统不受影响），维权单[9003]"
+                          "（订单303）：更新维权单到数据库失败：")))
+        << note.toStdString();
+    EXPECT_FALSE(note.contains(S("订单待存储"))) << note.toStdString();
+    EXPECT_EQ(hints.last(), note);
+
+    // The order changes no more; the refund stays refused for hours.
+    listed.clear();
+    const int heads = HeadWrites("303");
+    const QString returns = FakePlatform::ApiPath(S("wangpu/returnorder/GetPaging"));
+    const qsizetype asked = fake.Server().RequestsTo(returns).size();
+    for (int hour = 1; hour <= 2; ++hour) {
+        clock.AddMSecs(3'600'000);
+        EXPECT_EQ(Pull(erro), 1) << erro.toStdString();
+    }
+    EXPECT_EQ(HeadWrites("303"), heads) << "its order's head is not written again";
+    EXPECT_EQ(KeptRefunds(), QStringList{S("9003|303")});
+    if (wp) {
+        const auto requests = fake.Server().RequestsTo(returns).mid(asked);
+        ASSERT_EQ(requests.size(), 4) << "the window's own and the kept refund's, each pull";
+        for (const TRecordedRequest &r : requests) {
+            EXPECT_EQ(Body(r).value(QLatin1String("update_begin_time")).toString(), S("2024-02-28 23:58:00"))
+                << "the window it came from, with its look-back";
+            EXPECT_EQ(Body(r).value(QLatin1String("update_end_time")).toString(), S("2024-03-01 00:00:00"));
+        }
     }
 }

@@ -375,13 +375,18 @@ TEST_F(OrderPageTest, ALongGapIsPulledInConsecutiveWeeksAndEachOneMovesTheTransf
     const qint64 week = 168 * 3600 * 1000LL;
     EXPECT_EQ(AppDM->GetTransDate(erro, 16, MrchId(), ShopId(), S("ecp_t_order")).ToMSecs(), last.ToMSecs() + week);
 
-    // The next load goes on from there to now.
+    // The next load goes on from there to now, each window from a look-back before its start; the
+    // week that failed in two halves.
     pulls.clear();
     page.lblRefreshClick();
-    ASSERT_EQ(pulls.size(), 2);
-    EXPECT_EQ(pulls[0].first.ToMSecs(), last.ToMSecs() + week);
-    EXPECT_EQ(pulls[0].second.ToMSecs(), last.ToMSecs() + 2 * week);
-    EXPECT_EQ(pulls[1], (TPullWindow{TDateTime::FromMSecs(last.ToMSecs() + 2 * week), now}));
+    ASSERT_EQ(pulls.size(), 3);
+    const qint64 back = TAppHelper::PullLookBackSecs * 1000LL;
+    EXPECT_EQ(pulls[0].first.ToMSecs(), last.ToMSecs() + week - back);
+    EXPECT_EQ(pulls[0].second.ToMSecs(), last.ToMSecs() + week + week / 2);
+    EXPECT_EQ(pulls[1].first.ToMSecs(), last.ToMSecs() + week + week / 2);
+    EXPECT_EQ(pulls[1].second.ToMSecs(), last.ToMSecs() + 2 * week);
+    EXPECT_EQ(pulls[2].first.ToMSecs(), last.ToMSecs() + 2 * week - back);
+    EXPECT_EQ(pulls[2].second, now);
     EXPECT_FALSE(page.FIsSyncNetData);
     EXPECT_EQ(AppDM->GetTransDate(erro, 16, MrchId(), ShopId(), S("ecp_t_order")), now);
     // Afterwards only "查询" with "实时查询" pulls.
@@ -425,7 +430,8 @@ TEST_F(OrderPageTest, TheDownloadRunsOnceAtATimeAndItsButtonsComeBackOnTheUiThre
     EXPECT_TRUE(page.lblDownload->isEnabled());
     EXPECT_TRUE(page.lblRefresh->isEnabled());
     ASSERT_EQ(pulls.size(), 1);
-    EXPECT_EQ(pulls[0].first, At(1, 0)); // the start day
+    EXPECT_EQ(pulls[0].first.ToMSecs(), At(1, 0).ToMSecs() - TAppHelper::PullLookBackSecs * 1000LL)
+        << "the start day, less the look-back";
     EXPECT_EQ(pulls[0].second, TDateTime::FromQDateTime(clock.Now()));
 }
 

@@ -338,15 +338,18 @@ void TOXAOrder::SyncNetData()
         return;
     }
     for (const TPullWindow &w : TOXAOrderQuery::PullWindows(last, Now())) {
-        if (AppHelper->ECPOrderPull(plat, mrch, shop, w.first, w.second, erro) < 0) {
+        TDateTime reached;
+        const int r = AppHelper->ECPOrderPull(plat, mrch, shop, w.first, w.second, erro, &reached);
+        // What went in whole moves the date on, so a failure later starts from there.
+        QString setErro;
+        if (reached.ToMSecs() > w.first.ToMSecs() &&
+            !AppDM->SetTransDate(setErro, plat, mrch, shop, KTransFlag, reached))
+            Log(QStringLiteral("[拉取订单更新时间]失败：") + setErro, true);
+        if (r < 0) {
             TkvLib::MsgBox(erro, KTitle);
             repaint();
             return;
         }
-        // Each window done moves the date on, so a failure later starts from there.
-        QString setErro;
-        if (!AppDM->SetTransDate(setErro, plat, mrch, shop, KTransFlag, w.second))
-            Log(QStringLiteral("[拉取订单更新时间]失败：") + setErro, true);
         repaint();
     }
     FIsSyncNetData = false;

@@ -1,0 +1,41 @@
+#pragma once
+// How much of an order window one part of a pull takes, per shop, so that the stamp moves past what
+// is stored also while requests keep failing: a window is pulled in parts, each moving the stamp
+// once it is in whole, the first taking the whole window. After a part failed, the next pull takes
+// half of it (down to MinMs); after a part went in whole, twice as much again.
+//
+//     TPullSpans spans;
+//     const TDateTime to = spans.PartEnd(shop, from, end);   // pull [from, to]
+//     whole ? spans.Whole(shop) : spans.Failed(shop, from, to);
+//
+// Spans live as long as the object; every operation may run on any thread.
+#include "foundation/KvDateTime.h"
+
+#include <QMap>
+#include <QString>
+
+#include <mutex>
+#include <tuple>
+
+namespace vantora {
+
+class TPullSpans
+{
+public:
+    using TShop = std::tuple<int, QString, QString>; // plat_id, mrch_id, shop_id
+
+    static constexpr qint64 MinMs = 60'000;
+
+    // The end of the part of the window [aFrom, aEnd] that starts at aFrom.
+    TDateTime PartEnd(const TShop &aShop, TDateTime aFrom, TDateTime aEnd);
+    // The part [aFrom, aTo] failed: the next one is half as long.
+    void Failed(const TShop &aShop, TDateTime aFrom, TDateTime aTo);
+    // A part went in whole: the next one is twice as long, the whole window again once that is a day.
+    void Whole(const TShop &aShop);
+
+private:
+    std::mutex FLock;
+    QMap<TShop, qint64> FSpanMs; // none: the whole window
+};
+
+} // namespace vantora

@@ -1,0 +1,268 @@
+// An order window meets a list that changes under the pull, and requests that keep failing: each
+// window starts a look-back before the stamp, so an order the list shifted past between two pages
+// is read by the next pull, and the stamp moves past what went in whole, never past an order not
+// stored.
+#include "tests/sync/AppHelperFixture.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+
+using namespace vantora;
+using namespace synctest;
+using testsupport::FakePlatform;
+using testsupport::TRecordedRequest;
+
+#define S(x) QStringLiteral(x)
+
+namespace {
+
+QJsonObject Body(const TRecordedRequest &aReq)
+{
+    return QJsonDocument::fromJson(aReq.Body).object();
+}
+
+const QString KStampForm = S("yyyy-MM-dd HH:mm:ss");
+
+struct OrderWindowTest : AppHelperFixture, ::testing::WithParamInterface<int>
+{
+    const int kind = GetParam();
+    const bool wp = kind == TOxaHelper::PlatWP;
+    testsupport::FakeTicks ticks;
+    QString mrch, shop;
+    // The shop's orders on the platform, each in the state of its last change.
+    struct TOrd
+    {
+        QString No;
+        QDateTime Changed;
+        bool Finished = true;
+        bool Shown = true; // listed yet
+    };
+    QList<TOrd> orders;
+    // Called after a list page was answered, with its number.
+    std::function<void(int aPage)> afterPage;
+    // Every n-th request of an order's detail fails (0: none).
+    int failEvery = 0;
+    int details = 0;
+
+    OrderWindowTest()
+    {
+        SignInRealKind(kind, &ticks, {"12"}, mrch, shop);
+        Serve();
+    }
+    ~OrderWindowTest() override { RestoreKind(kind); }
+
+    const TOrd *Find(const QString &aNo) const
+    {
+        const auto it = std::find_if(orders.cbegin(), orders.cend(), [&](const TOrd &o) { return o.No == aNo; });
+        return it == orders.cend() ? nullptr : &*it;
+    }
+    TOrd &At(const char *aNo)
+    {
+        return *std::find_if(orders.begin(), orders.end(), [&](const TOrd &o) { return o.No == QLatin1String(aNo); });
+    }
+
+    // One order of store 7 selling SKU 12 for 10.00, in the kind's own shape.
+    QByteArray Order(const TOrd &aOrder) const
+    {
+        const QByteArray no = aOrder.No.toLatin1();
+        if (wp)
+            return "{\"order_no\":\"" + no +
+                   "\",\"order_source\":\"微信\",\"order_type\":1,\"order_status\":" + (aOrder.Finished ? "2" : "1") +
+                   ",\"create_time\":\"2024-03-01 08:00:00\",\"update_time\":\"" +
+                   aOrder.Changed.toString(KStampForm).toLatin1() +
+                   "\",\"pay_time\":\"2024-03-01 08:00:00\",\"goods_amount\":10,\"real_amount\":10,"
+                   "\"is_onlinepay\":true,\"pay_status\":1,\"payment_id\":\"P" +
+                   no +
+                   "\",\"payment_code\":\"wxpay\",\"payment_name\":\"微信支付\",\"receiver_name\":\"张三\","
+                   "\"distribution_type\":1,\"delivery_type\":\"0\",\"shop_id\":\"7\",\"order_details\":["
+                   "{\"spu_id\":11,\"sku_id\":12,\"sku_code\":\"C12\",\"sku_name\":\"白\",\"sale_price\":5,\"qty\":2,"
+                   "\"price\":5,\"amount\":10}]}";
+        return "{\"orderNo\":" + no + ",\"orderStatus\":" + (aOrder.Finished ? "3" : "1") +
+               ",\"processStoreId\":7,\"totalAmount\":10,\"paymentAmount\":10,\"paymentInfo\":{"
+               "\"paymentType\":1,\"paymentStatus\":2,\"paymentTypeName\":\"微信支付\",\"tradeId\":\"T" +
+               no +
+               "\"},\"itemList\":[{\"goodsId\":11,\"skuId\":12,\"skuName\":\"白\",\"price\":5,\"skuNum\":2,"
+               "\"totalAmount\":10}]}";
+    }
+
+    // The window of a list request, in the client's time.
+    std::pair<QDateTime, QDateTime> Window(const QJsonObject &aBody) const
+    {
+        if (wp)
+            return {QDateTime::fromString(aBody.value(QLatin1String("update_begin_time")).toString(), KStampForm),
+                    QDateTime::fromString(aBody.value(QLatin1String("update_end_time")).toString(), KStampForm)
+                        .addMSecs(999)};
+        const QJsonObject q = aBody.value(QLatin1String("queryParameter")).toObject();
+        const auto at = [&](const char *aKey) {
+            const QJsonValue v = q.value(QLatin1String(aKey));
+            const qint64 ms = v.isString() ? v.toString().toLongLong() : v.toInteger();
+            return TkvLib::GetMillDatetime(ms).ToQDateTime();
+        };
+        return {at("updateStartTime"), at("updateEndTime")};
+    }
+
+    void Serve()
+    {
+        auto &server = fake.Server();
+        // The window's orders by time of change, in pages of 20.
+        const auto list = [this](const TRecordedRequest &aReq) {
+            const QJsonObject body = Body(aReq);
+            const int page = body.value(QLatin1String(wp ? "page_no" : "pageNum")).toInt();
+            const auto [from, to] = Window(body);
+            QList<const TOrd *> in;
+            for (const TOrd &o : orders)
+                if (o.Shown && o.Changed >= from && o.Changed <= to)
+                    in.append(&o);
+            std::stable_sort(in.begin(), in.end(),
+                             [](const TOrd *a, const TOrd *b) { return a->Changed < b->Changed; });
+            QList<QByteArray> rows;
+            for (qsizetype i = qsizetype(page - 1) * 20; i < std::min<qsizetype>(in.size(), page * 20); ++i)
+                rows.append(wp ? Order(*in[i]) : "{\"orderNo\":" + in[i]->No.toLatin1() + "}");
+            const testsupport::TScriptedReply reply =
+                wp ? FakePlatform::WPPage(int(in.size()), page, rows, 20)
+                   : FakePlatform::Envelope("{\"totalCount\":" + QByteArray::number(in.size()) +
+                                            ",\"pageSize\":20,\"pageNum\":" + QByteArray::number(page) +
+                                            ",\"pageList\":[" + rows.join(',') + "]}");
+            if (afterPage)
+                afterPage(page);
+            return reply;
+        };
+        const auto one = [this](const QString &aNo) {
+            ++details;
+            const TOrd *o = Find(aNo);
+            if ((failEvery > 0 && details % failEvery == 0) || !o)
+                return FakePlatform::Status500();
+            return FakePlatform::Envelope(Order(*o));
+        };
+        if (wp) {
+            server.On(FakePlatform::ApiPath(S("wangpu/Order/FullInfoGetPaging")), list);
+            server.On(FakePlatform::ApiPath(S("wangpu/Order/FullInfoGetHighly")), [one](const TRecordedRequest &r) {
+                return one(Body(r).value(QLatin1String("order_no")).toString());
+            });
+            server.On(FakePlatform::ApiPath(S("wangpu/returnorder/GetPaging")),
+                      [](const TRecordedRequest &) { return FakePlatform::WPPage(0, 1, {}, 20); });
+            return;
+        }
+        server.On(FakePlatform::ApiPath(S("ec/order/queryOrderList")), list);
+        server.On(FakePlatform::ApiPath(S("ec/order/queryOrderDetail")), [one](const TRecordedRequest &r) {
+            return one(QString::number(Body(r).value(QLatin1String("orderNo")).toInteger()));
+        });
+        server.On(FakePlatform::ApiPath(S("ec/rights/searchRightsOrderList")), [](const TRecordedRequest &) {
+            return FakePlatform::Envelope("{\"totalCount\":0,\"pageSize\":20,\"pageNum\":1,\"pageList\":[]}");
+        });
+    }
+
+    static QDateTime At(int aH, int aM, int aS) { return QDateTime(QDate(2024, 3, 1), QTime(aH, aM, aS)); }
+    static TDateTime T(const QDateTime &aTime) { return TDateTime::FromQDateTime(aTime); }
+    // Stored orders as "no|status|sale number".
+    QStringList Stored()
+    {
+        return Rows(S("select order_no||'|'||order_status||'|'||ifnull(soft_order_no,'') from ecp_t_order order by "
+                      "order_no"));
+    }
+};
+
+} // namespace
+
+// Between the pages of one pull an order of page 1 changes past the window's end while another
+// shows up late on page 2: the total stays, and the order the list shifted from page 2 onto page 1
+// is on no page the pull reads. The next pull's look-back reads it; every order is stored once in
+// its latest state and handed to the till.
+TEST_P(OrderWindowTest, AnOrderAListShiftsPastBetweenPagesIsStoredAndAtTheTillByTheNextPull)
+{
+    for (int i = 1; i <= 22; ++i)
+        orders.append({QString::number(100 + i), At(9, 29, i), true, i != 22});
+    At("105").Finished = false;
+    At("122").Changed = At(9, 29, 30);
+    bool moved = false;
+    afterPage = [&](int aPage) {
+        if (aPage != 1 || moved)
+            return;
+        moved = true;
+        At("105").Changed = At(9, 30, 5); // finished, after the window's end
+        At("105").Finished = true;
+        At("122").Shown = true; // changed inside the window, listed only now
+    };
+    clock.Set(At(9, 30, 0));
+    QString erro;
+    TDateTime reached;
+    ASSERT_EQ(app->ECPOrderPull(kind, mrch, shop, T(At(9, 29, 0)), T(At(9, 30, 0)), erro, &reached), 1)
+        << erro.toStdString();
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(reached.ToMSecs(), T(At(9, 30, 0)).ToMSecs());
+    EXPECT_FALSE(Stored().join(S(",")).contains(S("121|"))) << "the list shifted 121 past the pull";
+
+    clock.Set(At(9, 31, 0));
+    ASSERT_EQ(app->ECPOrderPull(kind, mrch, shop, reached, T(At(9, 31, 0)), erro, &reached), 1) << erro.toStdString();
+    QStringList expected;
+    for (int i = 1; i <= 22; ++i)
+        expected.append(S("%1|2|XS%1").arg(100 + i));
+    EXPECT_EQ(Stored(), expected) << "each once, in its latest state, at the till";
+    EXPECT_EQ(Rows(S("select count(*) from bo_sale_take")), QStringList{S("22")}) << "each to the till once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OrderWindowTest, ::testing::Values(int(TOxaHelper::PlatEC), int(TOxaHelper::PlatWP)),
+                         [](const ::testing::TestParamInfo<int> &i) {
+                             return std::string(i.param == TOxaHelper::PlatWP ? "ShopKind" : "SmartRetail");
+                         });
+
+namespace {
+
+// The worker's passes over a window of the smart-retail kind, whose every order costs a request.
+struct OrderStampTest : OrderWindowTest
+{
+    QStringList TransTimes()
+    {
+        return Rows(S("select ''||last_trans_date from ecp_t_trans_record where trans_flag='ecp_t_order'"));
+    }
+};
+
+} // namespace
+
+// Every fourth request of an order's detail fails, so a window of more than three orders is never
+// pulled whole. The stamp still moves on, pass by pass, and never past an order not stored; once
+// the faults stop, every order is in.
+TEST_P(OrderStampTest, TheStampMovesUnderSteadyFaultsAndNeverPastAnOrderNotStored)
+{
+    for (int i = 0; i < 30; ++i)
+        orders.append({QString::number(200 + i), At(9, i, 30)});
+    failEvery = 4;
+    AppVar->IsAutoSendOrderToSoft.SetValue(false);
+    AppVar->PullOrderFlag.SetValue(1);
+    AppVar->PullOrderWaitTime.SetValue(0);
+    {
+        const auto g = AppVar->Lock();
+        AppVar->Plat = TOxaHelper::PlatInfo(kind);
+        AppVar->Plat.id = kind;
+    }
+    QString erro;
+    ASSERT_TRUE(AppDM->SetTransDate(erro, kind, mrch, shop, S("ecp_t_order"), T(At(9, 0, 0)))) << erro.toStdString();
+    clock.Set(At(9, 30, 0));
+    ASSERT_TRUE(app->Start(erro)) << erro.toStdString();
+    QDateTime stamp = At(9, 0, 0);
+    for (int pass = 0; pass < 40; ++pass) {
+        SCOPED_TRACE(pass);
+        pause.Pass();
+        const QStringList times = TransTimes();
+        ASSERT_EQ(times.size(), 1);
+        const QDateTime now = QDateTime::fromString(times.first(), KStampForm);
+        ASSERT_TRUE(now.isValid()) << times.first().toStdString();
+        EXPECT_GE(now, stamp) << "the stamp never goes back";
+        stamp = now;
+        const QStringList stored = Rows(S("select order_no from ecp_t_order"));
+        for (const TOrd &o : orders)
+            if (o.Changed <= stamp)
+                ASSERT_TRUE(stored.contains(o.No)) << "the stamp passed " << o.No.toStdString() << " not stored";
+    }
+    EXPECT_GE(stamp, At(9, 15, 0)) << "the stamp moved on under the faults";
+
+    failEvery = 0;
+    clock.Set(At(9, 31, 0));
+    pause.Pass();
+    EXPECT_EQ(TransTimes(), QStringList{S("2024-03-01 09:31:00")});
+    EXPECT_EQ(Rows(S("select count(*) from ecp_t_order")), QStringList{S("30")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OrderStampTest, ::testing::Values(int(TOxaHelper::PlatEC)),
+                         [](const ::testing::TestParamInfo<int> &) { return std::string("SmartRetail"); });
