@@ -14,24 +14,22 @@ QString qf(const char *aTable, const char *aColumn, const QString &aText, const 
     return SqlQuotedFit(QLatin1String(aTable), QLatin1String(aColumn), aText, aRow);
 }
 
-// "soft_id=7 and plat_id=16 and mrch_id='M' and shop_id='S'" of aTable's rows, the texts cut as the
-// builder wrote them; aAlias qualifies each column.
-QString shopWhere(const char *aTable, const TShopKey &aKey, const QString &aAlias = QString())
-{
-    const QString a = aAlias.isEmpty() ? QString() : aAlias + QLatin1Char('.');
-    return a + QStringLiteral("soft_id=") + QString::number(aKey.SoftId) + QStringLiteral(" and ") + a +
-           QStringLiteral("plat_id=") + QString::number(aKey.PlatId) + QStringLiteral(" and ") + a + QStringLiteral("mrch_id=") +
-           qf(aTable, "mrch_id", aKey.MrchId) + QStringLiteral(" and ") + a + QStringLiteral("shop_id=") +
-           qf(aTable, "shop_id", aKey.ShopId);
-}
-
-// The same for the tables whose rows carry no shop (an order's lines and payments).
+// "soft_id=7 and plat_id=16 and mrch_id='M'" of aTable's rows, the texts cut as the builder wrote
+// them; aAlias qualifies each column. The key of the rows that carry no shop (an order's lines and payments).
 QString merchantWhere(const char *aTable, const TShopKey &aKey, const QString &aAlias = QString())
 {
     const QString a = aAlias.isEmpty() ? QString() : aAlias + QLatin1Char('.');
     return a + QStringLiteral("soft_id=") + QString::number(aKey.SoftId) + QStringLiteral(" and ") + a +
-           QStringLiteral("plat_id=") + QString::number(aKey.PlatId) + QStringLiteral(" and ") + a + QStringLiteral("mrch_id=") +
-           qf(aTable, "mrch_id", aKey.MrchId);
+           QStringLiteral("plat_id=") + QString::number(aKey.PlatId) + QStringLiteral(" and ") + a +
+           QStringLiteral("mrch_id=") + qf(aTable, "mrch_id", aKey.MrchId);
+}
+
+// The same with " and shop_id='S'": the key of a shop's rows.
+QString shopWhere(const char *aTable, const TShopKey &aKey, const QString &aAlias = QString())
+{
+    const QString a = aAlias.isEmpty() ? QString() : aAlias + QLatin1Char('.');
+    return merchantWhere(aTable, aKey, aAlias) + QStringLiteral(" and ") + a + QStringLiteral("shop_id=") +
+           qf(aTable, "shop_id", aKey.ShopId);
 }
 
 QString spuWhere(const TShopKey &aKey, const QString &aSpuId)
@@ -131,9 +129,10 @@ QString TAppDMPages::GetOrderDetailsSql(const TShopKey &aKey, const QString &aOr
     return QStringLiteral("select a.*,b.* from ecp_t_order_detail a left join ecp_t_item_info b on "
                           "a.plat_id=b.plat_id and a.mrch_id=b.mrch_id and a.spu_id=b.spu_id and a.sku_id=b.sku_id "
                           "and b.soft_id=") +
-           QString::number(aKey.SoftId) + QStringLiteral(" and b.shop_id=") + qf("ecp_t_item_info", "shop_id", aKey.ShopId) +
-           QStringLiteral(" where ") + merchantWhere("ecp_t_order_detail", aKey, QStringLiteral("a")) +
-           QStringLiteral(" and a.order_no=") + qf("ecp_t_order_detail", "order_no", aOrderNo);
+           QString::number(aKey.SoftId) + QStringLiteral(" and b.shop_id=") +
+           qf("ecp_t_item_info", "shop_id", aKey.ShopId) + QStringLiteral(" where ") +
+           merchantWhere("ecp_t_order_detail", aKey, QStringLiteral("a")) + QStringLiteral(" and a.order_no=") +
+           qf("ecp_t_order_detail", "order_no", aOrderNo);
 }
 
 bool TAppDMPages::GetOrderDetails(QString &aErro, const TShopKey &aKey, const QString &aOrderNo, TKvMemTable &aData)
@@ -162,8 +161,7 @@ QString TAppDMPages::SetOrderOffLineSql(const TShopKey &aKey, const QString &aOr
            qf("ecp_t_order", "store_no", aStore.StoreNo, row) + QStringLiteral(",jh_no=") +
            qf("ecp_t_order", "jh_no", aStore.JhNo, row) + QStringLiteral(",oper_id=") +
            qf("ecp_t_order", "oper_id", aStore.OperId, row) + QStringLiteral(" where ") +
-           shopWhere("ecp_t_order", aKey) + QStringLiteral(" and order_no=") +
-           qf("ecp_t_order", "order_no", aOrderNo);
+           shopWhere("ecp_t_order", aKey) + QStringLiteral(" and order_no=") + qf("ecp_t_order", "order_no", aOrderNo);
 }
 
 TWrite TAppDMPages::SetOrderOffLine(QString &aErro, const TShopKey &aKey, const QString &aOrderNo,
@@ -190,8 +188,7 @@ bool TAppDMPages::GetShopOrderCounts(QString &aErro, const TShopKey &aKey, const
                                      TShopOrderCounts &aCounts)
 {
     aCounts = TShopOrderCounts();
-    qint64 *const counts[] = {&aCounts.ToDeliver, &aCounts.PlacedToday, &aCounts.FinishedToday,
-                              &aCounts.RefundedToday};
+    qint64 *const counts[] = {&aCounts.ToDeliver, &aCounts.PlacedToday, &aCounts.FinishedToday, &aCounts.RefundedToday};
     const QStringList sqls = GetShopOrderCountsSql(aKey, aNow);
     for (int i = 0; i < sqls.size(); ++i) {
         TKvMemTable qry;
@@ -323,8 +320,8 @@ TWrite TAppDMPages::UnbindSpu(QString &aErro, const TShopKey &aKey, const QStrin
     return Write(aErro, UnbindSpuSql(aKey, aSpuId), "解除对应线上商品失败：");
 }
 
-QString TAppDMPages::BindSkuPropSql(const TShopKey &aKey, const QString &aSpuId, const QString &aSkuId,
-                                    TSkuProp aProp, const QString &aNo, const QString &aName)
+QString TAppDMPages::BindSkuPropSql(const TShopKey &aKey, const QString &aSpuId, const QString &aSkuId, TSkuProp aProp,
+                                    const QString &aNo, const QString &aName)
 {
     const bool color = aProp == TSkuProp::Color;
     const char *no = color ? "color_no" : "cm_no";
@@ -356,9 +353,9 @@ QString TAppDMPages::AutoBindItemSql(const TShopKey &aKey, const QString &aSpuId
                                      const TItemBinding &aItem, double aStockQty)
 {
     const QString row = QStringLiteral("spu_id=") + SqlQuoted(aSpuId) + QStringLiteral(" sku_id=") + SqlQuoted(aSkuId);
-    return QStringLiteral("update ecp_t_item_info set ") + bindingSet(aItem, row) +
-           QStringLiteral(",item_stock_qty=") + QString::number(aStockQty, 'f', 4) + QStringLiteral(" where ") +
-           spuWhere(aKey, aSpuId) + QStringLiteral(" and sku_id=") + qf("ecp_t_item_info", "sku_id", aSkuId);
+    return QStringLiteral("update ecp_t_item_info set ") + bindingSet(aItem, row) + QStringLiteral(",item_stock_qty=") +
+           QString::number(aStockQty, 'f', 4) + QStringLiteral(" where ") + spuWhere(aKey, aSpuId) +
+           QStringLiteral(" and sku_id=") + qf("ecp_t_item_info", "sku_id", aSkuId);
 }
 
 TWrite TAppDMPages::AutoBindItems(QString &aErro, const TShopKey &aKey, TAutoBindResult &aResult)

@@ -41,8 +41,10 @@ protected:
     {
         clock.Set(QDateTime(QDate(2024, 5, 6), QTime(12, 0)));
         for (const TVariant &v : kVariants) {
-            const QString k = QStringLiteral("%1,%2,'%3','%4'").arg(v.Soft).arg(v.Plat).arg(QLatin1String(v.Mrch),
-                                                                                        QLatin1String(v.Shop));
+            const QString k = QStringLiteral("%1,%2,'%3','%4'")
+                                  .arg(v.Soft)
+                                  .arg(v.Plat)
+                                  .arg(QLatin1String(v.Mrch), QLatin1String(v.Shop));
             const QString t = Tag(v);
             bo.Seed(U("insert into ecp_t_store(soft_id,plat_id,mrch_id,shop_id,store_id,store_name,branch_no,"
                       "branch_name) values(%1,1,'%2','%2','%2')")
@@ -126,7 +128,8 @@ void PrintTo(const TReadCase &aCase, std::ostream *aOut)
 }
 
 class PagesReadTest : public AppDMPagesTest, public ::testing::WithParamInterface<TReadCase>
-{};
+{
+};
 
 TEST_P(PagesReadTest, ReadsTheRowsOfItsOwnKeyOnly)
 {
@@ -194,7 +197,11 @@ const TReadCase kReads[] = {
          QString e;
          TShopOrderCounts c;
          const bool ok = d.GetShopOrderCounts(e, kOwn, QDateTime(QDate(2024, 5, 6), QTime(12, 0)), c);
-         r = QStringLiteral("%1,%2,%3,%4").arg(c.ToDeliver).arg(c.PlacedToday).arg(c.FinishedToday).arg(c.RefundedToday);
+         r = QStringLiteral("%1,%2,%3,%4")
+                 .arg(c.ToDeliver)
+                 .arg(c.PlacedToday)
+                 .arg(c.FinishedToday)
+                 .arg(c.RefundedToday);
          return ok;
      },
      U("1,1,1,1")},
@@ -281,7 +288,8 @@ void PrintTo(const TWriteCase &aCase, std::ostream *aOut)
 }
 
 class PagesWriteTest : public AppDMPagesTest, public ::testing::WithParamInterface<TWriteCase>
-{};
+{
+};
 
 TEST_P(PagesWriteTest, ChangesTheRowsOfItsOwnKeyOnly)
 {
@@ -305,41 +313,50 @@ TEST_P(PagesWriteTest, ChangesTheRowsOfItsOwnKeyOnly)
 const TStoreOffLine kStore{U("01"), U("东门店"), U("0101"), U("101"), U("1101"), U("李娜")};
 
 const TWriteCase kWrites[] = {
-    {"OrderOffLine", "ecp_t_order", [](TAppDM &d) {
+    {"OrderOffLine", "ecp_t_order",
+     [](TAppDM &d) {
          QString e;
          return d.SetOrderOffLine(e, kOwn, U("O1"), kStore);
      }},
-    {"OrderDelivered", "ecp_t_order", [](TAppDM &d) {
+    {"OrderDelivered", "ecp_t_order",
+     [](TAppDM &d) {
          QString e;
          return d.SetOrderOffLine(e, kOwn, U("O1"), kStore, true);
      }},
-    {"StoreOffLine", "ecp_t_store", [](TAppDM &d) {
+    {"StoreOffLine", "ecp_t_store",
+     [](TAppDM &d) {
          QString e;
          return d.SetStoreOffLine(e, kOwn, 1, kStore);
      }},
-    {"BindSpu", "ecp_t_item_info", [](TAppDM &d) {
+    {"BindSpu", "ecp_t_item_info",
+     [](TAppDM &d) {
          QString e;
          return d.BindSpu(e, kOwn, U("P1"), {U("I0001"), U("T1001"), U("纯棉圆领T恤"), U("690"), U("3")});
      }},
-    {"UnbindSpu", "ecp_t_item_info", [](TAppDM &d) {
+    {"UnbindSpu", "ecp_t_item_info",
+     [](TAppDM &d) {
          QString e;
          return d.UnbindSpu(e, kOwn, U("P1"));
      }},
-    {"BindSkuColor", "ecp_t_item_info", [](TAppDM &d) {
+    {"BindSkuColor", "ecp_t_item_info",
+     [](TAppDM &d) {
          QString e;
          return d.BindSkuProp(e, kOwn, U("P1"), U("K1"), TSkuProp::Color, U("01"), U("白色"));
      }},
-    {"BindSkuSize", "ecp_t_item_info", [](TAppDM &d) {
+    {"BindSkuSize", "ecp_t_item_info",
+     [](TAppDM &d) {
          QString e;
          return d.BindSkuProp(e, kOwn, U("P1"), U("K1"), TSkuProp::Size, U("M"), U("M码"));
      }},
-    {"AutoBindItems", "ecp_t_item_info", [](TAppDM &d) {
+    {"AutoBindItems", "ecp_t_item_info",
+     [](TAppDM &d) {
          QString e;
          TAutoBindResult r;
          const TWrite w = d.AutoBindItems(e, kOwn, r);
          return r.Bound == 2 ? w : TWrite::Refused;
      }},
-    {"ClearShopItems", "ecp_t_item_info", [](TAppDM &d) {
+    {"ClearShopItems", "ecp_t_item_info",
+     [](TAppDM &d) {
          QString e;
          return d.ClearShopItems(e, kOwn);
      }},
