@@ -148,14 +148,13 @@ bool TAppDM::SetTransDate(QString &aResult, int aPlatId, const QString &aMrchId,
 
 QString TAppDM::GetSoftStoreListSql(int aPlatId, const QString &aMrchId, const QString &aShopId) const
 {
-    return QStringLiteral("select * from ecp_t_store where soft_id=") + SoftIdText() + QStringLiteral(" and plat_id=") +
-           num(aPlatId) + QStringLiteral(" and mrch_id=") + q(aMrchId) + QStringLiteral(" and shop_id=") + q(aShopId);
+    return GetStoreListSql(aPlatId, aMrchId, aShopId);
 }
 
 QString TAppDM::GetStoreListSql(int aPlatId, const QString &aMrchId, const QString &aShopId) const
 {
-    return QStringLiteral("select * from ecp_t_store where plat_id=") + num(aPlatId) + QStringLiteral(" and mrch_id=") +
-           q(aMrchId) + QStringLiteral(" and shop_id=") + q(aShopId);
+    return QStringLiteral("select * from ecp_t_store where soft_id=") + SoftIdText() + QStringLiteral(" and plat_id=") +
+           num(aPlatId) + QStringLiteral(" and mrch_id=") + q(aMrchId) + QStringLiteral(" and shop_id=") + q(aShopId);
 }
 
 int TAppDM::GetStoreList(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
@@ -478,10 +477,14 @@ bool TAppDM::GetOrderInfo(QString &aErro, int aPlatId, const QString &aMrchId, c
     return SqlOpen(aErro, aData, GetOrderInfoSql(aPlatId, aMrchId, aShopId, aOrderNo));
 }
 
-QString TAppDM::CheckOrderSkusApplyedSql(int aPlatId, const QString &aMrchId, const QString &aOrderNo) const
+QString TAppDM::CheckOrderSkusApplyedSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                                         const QString &aOrderNo) const
 {
     return QStringLiteral("select 1 from ecp_t_order_detail a left join ecp_t_item_info b\t\ton a.spu_id=b.spu_id and "
-                          "a.sku_id=b.sku_id \t\t\tand b.sku_flag=1  \t\t\tand (isnull(b.prop_type,'0')='0' or "
+                          "a.sku_id=b.sku_id and b.soft_id=a.soft_id and b.plat_id=a.plat_id and b.mrch_id=a.mrch_id "
+                          "and b.shop_id=") +
+           qf("ecp_t_item_info", "shop_id", aShopId) +
+           QStringLiteral(" \t\t\tand b.sku_flag=1  \t\t\tand (isnull(b.prop_type,'0')='0' or "
                           "isnull(b.prop_type,'')='' \t\t\t\tor (b.prop_type='1' and isnull(b.color_no,'')<>'') "
                           "\t\t\t\tor (b.prop_type='2' and isnull(b.cm_no,'')<>'') \t\t\t\tor (b.prop_type='3' and "
                           "isnull(b.color_no,'')<>'' and isnull(b.cm_no,'')<>'') \t\t\t\tor (b.prop_type='4' and "
@@ -494,34 +497,10 @@ QString TAppDM::CheckOrderSkusApplyedSql(int aPlatId, const QString &aMrchId, co
 bool TAppDM::CheckOrderSkusApplyed(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
                                    const QString &aOrderNo)
 {
-    Q_UNUSED(aShopId) // the lines carry no shop
     TKvMemTable qry;
-    if (!SqlOpen(aErro, qry, CheckOrderSkusApplyedSql(aPlatId, aMrchId, aOrderNo)))
+    if (!SqlOpen(aErro, qry, CheckOrderSkusApplyedSql(aPlatId, aMrchId, aShopId, aOrderNo)))
         return true;
     return qry.RecordCount() > 0;
-}
-
-QString TAppDM::SetOrderOffLineSql(int aPlatId, const QString &aSoftId, const QString &aMrchId, const QString &aShopId,
-                                   const QString &aOrderNo, const QString &aBranchNo, const QString &aStoreNo,
-                                   const QString &aJhNo, const QString &aOperId) const
-{
-    const QString row = QStringLiteral("order_no=") + q(aOrderNo);
-    return QStringLiteral("update ecp_t_order set  branch_no=") + qf("ecp_t_order", "branch_no", aBranchNo, row) +
-           QStringLiteral(",store_no=") + qf("ecp_t_order", "store_no", aStoreNo, row) + QStringLiteral(",jh_no=") +
-           qf("ecp_t_order", "jh_no", aJhNo, row) + QStringLiteral(",oper_id=") +
-           qf("ecp_t_order", "oper_id", aOperId, row) + QStringLiteral(" where 1=1") + QStringLiteral(" and plat_id=") +
-           num(aPlatId) + QStringLiteral(" and soft_id=") + aSoftId + QStringLiteral(" and mrch_id=") +
-           qf("ecp_t_order", "mrch_id", aMrchId) + QStringLiteral(" and shop_id=") +
-           qf("ecp_t_order", "shop_id", aShopId) + QStringLiteral(" and order_no=") +
-           qf("ecp_t_order", "order_no", aOrderNo);
-}
-
-bool TAppDM::SetOrderOffLine(QString &aErro, int aPlatId, const QString &aSoftId, const QString &aMrchId,
-                             const QString &aShopId, const QString &aOrderNo, const QString &aBranchNo,
-                             const QString &aStoreNo, const QString &aJhNo, const QString &aOperId)
-{
-    return SqlExec(
-        aErro, SetOrderOffLineSql(aPlatId, aSoftId, aMrchId, aShopId, aOrderNo, aBranchNo, aStoreNo, aJhNo, aOperId));
 }
 
 QString TAppDM::GetRefetchOrdersSql(int aPlatId, const QString &aMrchId, const QString &aShopId) const

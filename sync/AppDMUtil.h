@@ -1,5 +1,5 @@
 #pragma once
-#include "sync/DMUnit.h"
+#include "sync/AppDMPagesUtil.h"
 
 namespace vantora {
 
@@ -20,10 +20,11 @@ struct TDBConnSettings
 // SqlQuotedList and SqlQuotedFit (every text written into, or keying a row of, a client table),
 // numbers as decimal text; n in the texts is the account number SoftId of AppVar.
 // A null connection argument means the main connection. Lists open into the caller's table.
-class TAppDM : public TDM
+// The pages' statements are those of TAppDMPages.
+class TAppDM : public TAppDMPages
 {
 public:
-    using TDM::TDM;
+    using TAppDMPages::TAppDMPages;
 
     // ---- the client's own tables --------------------------------------------------------------
 
@@ -109,19 +110,14 @@ public:
     QString GetOrderInfoSql(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo) const;
     bool GetOrderInfo(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
                       const QString &aOrderNo, TKvMemTable &aData);
-    QString CheckOrderSkusApplyedSql(int aPlatId, const QString &aMrchId, const QString &aOrderNo) const;
+    // The lines carry no shop: their items are the order's shop's.
+    QString CheckOrderSkusApplyedSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                                     const QString &aOrderNo) const;
     // True when a line of the order lacks its back-office item, and when that cannot be told
     // (the query failed; aErro has the cause): an order is handed over only when all are bound.
     bool CheckOrderSkusApplyed(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
                                const QString &aOrderNo);
 
-    // Writes the offline branch, warehouse, POS number and cashier onto a stored order.
-    QString SetOrderOffLineSql(int aPlatId, const QString &aSoftId, const QString &aMrchId, const QString &aShopId,
-                               const QString &aOrderNo, const QString &aBranchNo, const QString &aStoreNo,
-                               const QString &aJhNo, const QString &aOperId) const;
-    bool SetOrderOffLine(QString &aErro, int aPlatId, const QString &aSoftId, const QString &aMrchId,
-                         const QString &aShopId, const QString &aOrderNo, const QString &aBranchNo,
-                         const QString &aStoreNo, const QString &aJhNo, const QString &aOperId);
     // The orders to fetch again by their number (ecp_t_order_refetch), of one shop.
     QString GetRefetchOrdersSql(int aPlatId, const QString &aMrchId, const QString &aShopId) const;
     bool GetRefetchOrders(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,

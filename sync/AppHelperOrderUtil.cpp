@@ -591,7 +591,7 @@ int TAppHelper::OrdToPosData(int aPlatId, const QString &aMrchId, const QString 
     const auto value = [&row](const char *aField) {
         return row.Value(0, QString::fromLatin1(aField));
     };
-    const QString softId = QString::number(std::llround(value("soft_id").toDouble()));
+    const qint64 softId = std::llround(value("soft_id").toDouble());
     const qint64 storeId = value("store_id").toLongLong();
     const int status = value("order_status").toInt();
     const double payable = value("payable_amt").toDouble();
@@ -644,8 +644,9 @@ int TAppHelper::OrdToPosData(int aPlatId, const QString &aMrchId, const QString 
             return -1;
         }
     }
-    if (fromStore &&
-        !AppDM->SetOrderOffLine(erro, aPlatId, softId, aMrchId, aShopId, aOrderNo, branch, store, jh, oper)) {
+    const TShopKey key{softId, aPlatId, aMrchId, aShopId};
+    if (fromStore && AppDM->SetOrderOffLine(erro, key, aOrderNo, {branch, QString(), store, jh, oper, QString()}) !=
+                         TWrite::Written) {
         aErro = S("指定订单发货仓库/机号/操作员出错：") + erro;
         return -1;
     }

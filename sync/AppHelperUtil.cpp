@@ -349,12 +349,8 @@ int TAppHelper::ECPItemAdd(int aPlatId, const QString &aMrchId, const QString &a
     item.Fprop_type = S("0");
     item.Fitem_stock_qty = aStockQty;
     item.Flast_down_date = Now();
-    QString erro;
-    if (SaveItemInfo(item, erro) != TWrite::Written) {
-        Log(S("上传商品后SPU保存到本地库失败：") + erro, true);
-        ShowAppHint(S("上传商品后SPU保存失败：") + erro);
+    if (!SaveUploadedItem(item, S("SPU")))
         return r;
-    }
     // Without a SKU id the SKU row would land on the SPU row's key.
     if (aSkuId.isEmpty()) {
         Log(S("上传商品后未返回SKU，只保存SPU：") + aSpuId);
@@ -362,11 +358,43 @@ int TAppHelper::ECPItemAdd(int aPlatId, const QString &aMrchId, const QString &a
     }
     item.Fsku_flag = 1;
     item.Fsku_id = aSkuId;
-    if (SaveItemInfo(item, erro) != TWrite::Written) {
-        Log(S("上传商品后SKU保存到本地库失败：") + erro, true);
-        ShowAppHint(S("上传商品后SKU保存失败：") + erro);
-    }
+    SaveUploadedItem(item, S("SKU"));
     return r;
+}
+
+bool TAppHelper::SaveUploadedItem(const TOXAItem &aItem, const QString &aWhat)
+{
+    QString erro;
+    if (SaveItemInfo(aItem, erro) == TWrite::Written)
+        return true;
+    // The goods exist on the platform now: the line names them, and the row is kept with its key and
+    // binding alone (no number or name the back office could refuse), so the item is not offered for
+    // a second upload and its stock is pushed.
+    const QString ids =
+        S("线下商品[") + aItem.Fitem_no + S("] 线上商品[") + aItem.Fspu_id + S("] SKU[") + aItem.Fsku_id + S("]：");
+    Log(S("上传商品后") + aWhat + S("保存到本地库失败：") + ids + erro, true);
+    ShowAppHint(S("上传商品后") + aWhat + S("保存失败：") + erro);
+    TOXAItem bare;
+    bare.Fsoft_id = aItem.Fsoft_id;
+    bare.Fplat_id = aItem.Fplat_id;
+    bare.Fmrch_id = aItem.Fmrch_id;
+    bare.Fshop_id = aItem.Fshop_id;
+    bare.Fspu_id = aItem.Fspu_id;
+    bare.Fsku_flag = aItem.Fsku_flag;
+    bare.Fsku_id = aItem.Fsku_id;
+    bare.Fspu_code = aItem.Fspu_code;
+    bare.Fsku_code = aItem.Fsku_code;
+    bare.Fspu_name = aItem.Fitem_subno;
+    bare.Fsku_name = aItem.Fitem_subno;
+    bare.Fitem_no = aItem.Fitem_no;
+    bare.Fitem_subno = aItem.Fitem_subno;
+    bare.Fitem_barcode = aItem.Fitem_barcode;
+    bare.Fprop_type = aItem.Fprop_type;
+    bare.Flast_down_date = aItem.Flast_down_date;
+    if (SaveItemInfo(bare, erro) == TWrite::Written)
+        return true;
+    Log(S("上传商品后") + aWhat + S("的对应也未能保存，该商品可能再次出现在上传列表：") + ids + erro, true);
+    return false;
 }
 
 bool TAppHelper::ECPSkusUpdateStock(int aPlatId, const QString &aSpuId, const QString &aSpuCode,

@@ -201,6 +201,9 @@ private:
     TWrite SaveItemCategory(const TOXAItemCategory &aObj, QString &aErro);
     TWrite SaveItemClassify(const TOXAItemClassify &aObj, QString &aErro);
     TWrite SaveItemInfo(const TOXAItem &aObj, QString &aErro);
+    // The row of an uploaded item; a refused one is logged with its ids and kept bare. False when
+    // neither is stored.
+    bool SaveUploadedItem(const TOXAItem &aItem, const QString &aWhat);
     bool DeleteStaleSkus(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aSpuId,
                          const QStringList &aSkuIds, QString &aErro);
     // Runs a statement on a module of the pool; no module or no connection is no session.

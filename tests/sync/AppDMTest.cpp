@@ -2,6 +2,8 @@
 #include "sync/AppRecordUtil.h"
 #include "tests/sync/AppDMFixture.h"
 
+#include <algorithm>
+
 using namespace vantora;
 
 namespace {
@@ -86,7 +88,12 @@ TEST_F(AppDMFixture, StoreOffLineOfStoreZeroIsTheHeadBranchHoweverItIsPadded)
     EXPECT_EQ(dm.GetStoreList(res, 16, M, S, q), 2);
     TKvObjectList<TOxaStore> stores;
     ASSERT_TRUE(TOxaStoreHelper::GetList(q, stores));
-    EXPECT_EQ(stores[0]->store_id, 9007199254740993LL);
+    // The list has no order of its own (read by its whole key it comes in the key's).
+    QList<qint64> ids;
+    for (const auto &st : stores)
+        ids << st->store_id;
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (QList<qint64>{55, 9007199254740993LL}));
 }
 
 TEST_F(AppDMFixture, SkuStockListJoinsTheWarehouseStockAndAppliesTheFormula)

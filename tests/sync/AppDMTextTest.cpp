@@ -47,12 +47,13 @@ const TextCase kCases[] = {
      "last_trans_date,last_trans_change)   values(7,16,'M001','S01','ecp_t_order'     ,'2024-01-31 13:05:09',"
      "'2024-01-31 13:05:09',0) end"},
     {"GetStoreList", [](TAppDM &d) { return d.GetStoreListSql(16, M, S); },
-     "select * from ecp_t_store where plat_id=16 and mrch_id='M001' and shop_id='S01'"},
+     "select * from ecp_t_store where soft_id=7 and plat_id=16 and mrch_id='M001' and shop_id='S01'"},
     {"GetStoreOffLine", [](TAppDM &d) { return d.GetStoreOffLineSql(16, M, S, 9007199254740993LL); },
-     "select * from ecp_t_store where plat_id=16 and mrch_id='M001' and shop_id='S01' and (store_id=9007199254740993 "
+     "select * from ecp_t_store where soft_id=7 and plat_id=16 and mrch_id='M001' and shop_id='S01' and "
+     "(store_id=9007199254740993 "
      "or (9007199254740993=0 and right('0000'+branch_no,4)='0000'))"},
     {"GetStoreId", [](TAppDM &d) { return d.GetStoreIdSql(16, M, S, QStringLiteral("1")); },
-     "select * from ecp_t_store where plat_id=16 and mrch_id='M001' and shop_id='S01' and "
+     "select * from ecp_t_store where soft_id=7 and plat_id=16 and mrch_id='M001' and shop_id='S01' and "
      "right('00'+branch_no,4)='001'"},
     {"SPUDelete", [](TAppDM &d) { return d.SPUDeleteSql(16, M, S, QStringLiteral("SPU9")); },
      "delete from ecp_t_item_info where 1=1  and soft_id=7 and plat_id=16 and mrch_id='M001' and shop_id='S01' and "
@@ -114,8 +115,9 @@ const TextCase kCases[] = {
      "values(7,16,'M001'     ,'S01','0101','C1','服装')"},
     {"GetOrderInfo", [](TAppDM &d) { return d.GetOrderInfoSql(16, M, S, QStringLiteral("O1")); },
      "select * from ecp_t_order where plat_id=16 and mrch_id='M001' and shop_id='S01' and order_no='O1'"},
-    {"CheckOrderSkusApplyed", [](TAppDM &d) { return d.CheckOrderSkusApplyedSql(16, M, QStringLiteral("O1")); },
+    {"CheckOrderSkusApplyed", [](TAppDM &d) { return d.CheckOrderSkusApplyedSql(16, M, S, QStringLiteral("O1")); },
      "select 1 from ecp_t_order_detail a left join ecp_t_item_info b\t\ton a.spu_id=b.spu_id and a.sku_id=b.sku_id "
+     "and b.soft_id=a.soft_id and b.plat_id=a.plat_id and b.mrch_id=a.mrch_id and b.shop_id='S01' "
      "\t\t\tand b.sku_flag=1  \t\t\tand (isnull(b.prop_type,'0')='0' or isnull(b.prop_type,'')='' \t\t\t\tor "
      "(b.prop_type='1' and isnull(b.color_no,'')<>'') \t\t\t\tor (b.prop_type='2' and isnull(b.cm_no,'')<>'') "
      "\t\t\t\tor (b.prop_type='3' and isnull(b.color_no,'')<>'' and isnull(b.cm_no,'')<>'') \t\t\t\tor "

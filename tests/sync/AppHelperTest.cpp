@@ -1,5 +1,6 @@
 // The application service: hints, the worker switch with its refusals and the worker's state
 // moves, the shop authorisation and the item add with its local rows.
+#include "tests/support/LogCapture.h"
 #include "tests/sync/AppHelperFixture.h"
 
 #include <QCoreApplication>
@@ -317,6 +318,36 @@ TEST_F(ItemAddTest, ALocalSaveThatFailsIsShownButTheItemCountsAsAdded)
     EXPECT_EQ(Add(erro), 1);
     ASSERT_EQ(hints.size(), 1);
     EXPECT_TRUE(hints[0].startsWith(S("上传商品后SPU保存失败：更新网店商品到数据库失败："))) << hints[0].toStdString();
+}
+
+// The back office refuses the uploaded item's rows (a price beyond its decimal column): each line names
+// the offline item and the platform's goods and SKU, and the rows kept with their key and binding keep
+// the item out of the next upload list.
+TEST_F(ItemAddTest, ARefusedRowIsLoggedWithItsIdsAndTheItemIsNotOfferedAgain)
+{
+    testsupport::LoadBackOfficeData(bo);
+    testsupport::LogCapture log;
+    Created("9001", "9001-1");
+    QString erro, spu, sku;
+    ASSERT_EQ(app->ECPItemAdd(16, S("M1"), S("S1"), S("I0001"), S("6901"), S("绿茶"), S("11"), S("21"), S("690100"),
+                              S("瓶"), S("500ml"), QString(), 3.5, 2.0, 1e15, 12, S("r"), spu, sku, erro),
+              1);
+    const QString text = log.Text();
+    EXPECT_TRUE(text.contains(S("上传商品后SPU保存到本地库失败：线下商品[I0001] 线上商品[9001] SKU[9001]：")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(S("上传商品后SKU保存到本地库失败：线下商品[I0001] 线上商品[9001] SKU[9001-1]：")))
+        << text.toStdString();
+    EXPECT_EQ(ItemRows(), (QStringList{S("0|9001|9001|6901|I0001|690100|0|0|2024-03-01 09:30:00"),
+                                       S("1|9001|9001-1|6901|I0001|690100|0|0|2024-03-01 09:30:00")}));
+    TAppDM dm(bo.NewConnection(), nullptr);
+    ASSERT_TRUE(dm.SQLServerConn(erro, S("h"), S("u"), S("p"), S("d"), nullptr, false)) << erro.toStdString();
+    TKvMemTable offered;
+    ASSERT_TRUE(dm.GetUploadItemList(erro, 16, S("M1"), S("S1"), QString(), QString(), false, offered))
+        << erro.toStdString();
+    QStringList items;
+    for (int r = 0; r < offered.RecordCount(); ++r)
+        items << offered.Value(r, S("item_no")).toString();
+    EXPECT_EQ(items, (QStringList{S("I0002"), S("I0003"), S("I0004"), S("I0005")}));
 }
 
 TEST_F(ItemAddTest, AFailedAddStoresNothing)

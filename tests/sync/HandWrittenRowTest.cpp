@@ -72,8 +72,9 @@ TEST_F(HandWrittenRowTest, AKeyLongerThanItsColumnIsFoundAgainAndWrittenOnce)
          kLongNo.left(50)},
         {"order's offline store", "ecp_t_order",
          [&](QString &e, int p) {
-             return dm.SetOrderOffLine(e, 16, QStringLiteral("7"), M, S, kLongNo, QStringLiteral("0%1").arg(p),
-                                       QStringLiteral("0101"), QStringLiteral("101"), QStringLiteral("1101"));
+             return dm.SetOrderOffLine(e, {7, 16, M, S}, kLongNo,
+                                       {QStringLiteral("0%1").arg(p), QString(), QStringLiteral("0101"),
+                                        QStringLiteral("101"), QStringLiteral("1101"), QString()}) == TWrite::Written;
          },
          [&] {
              QString e;

@@ -348,10 +348,14 @@ TEST_F(ItemDialogsTest, ImportsTheTickedSpusOfTheBoundGroupWithOneSupplier)
     dlg.lblNOClick();
     EXPECT_EQ(Stored(S("ImportItemDefSelected")), S("1"));
 
-    EXPECT_EQ(TOXAImportItemExt::ImportSpuSql(false, QString()),
+    const TShopKey key = CurrShopKey();
+    EXPECT_EQ(TAppDM::GetImportSpusSql(key, false, QString()),
               S("select 0 as select_tag,cast(spu_id+' '+spu_name as varchar(255)) spu,a.*  from ecp_t_item_info a  "
-                "where isnull(sku_flag,0)=0 and ") +
-                  CurrShopFilter() + S(" and isnull(a.item_no,'')=''  order by last_down_date desc"));
+                "where isnull(sku_flag,0)=0 and a.soft_id=%1 and a.plat_id=%2 and a.mrch_id='%3' and a.shop_id='%4' "
+                "and isnull(a.item_no,'')=''  order by last_down_date desc")
+                  .arg(key.SoftId)
+                  .arg(key.PlatId)
+                  .arg(key.MrchId, key.ShopId));
 }
 
 TEST(ItemDialogsSql, TheGroupOfTheSpuListIsAQuotedWholeEntry)

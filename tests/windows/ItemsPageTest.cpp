@@ -10,6 +10,7 @@
 #include "windows/items/OXAULItemCMFrameUnit.h"
 #include "windows/items/OXAULItemColorFrameUnit.h"
 #include "windows/items/OXAULItemFrameUnit.h"
+#include "windows/main/OXAShopQueryUtil.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -179,7 +180,8 @@ TEST_F(ItemsPageTest, SearchTextsAreQuotedAndTheirWildcardsMatchThemselves)
         EXPECT_TRUE(page.btnQuery->isEnabled());
     }
     page.edtNameCode->setText(S("O'Neil"));
-    EXPECT_TRUE(page.SpuSql().contains(S("like '%O''Neil%' escape '\\'"))) << page.SpuSql().toStdString();
+    const QString sql = TAppDM::GetShopSpusSql(CurrShopKey(), page.SpuFilter());
+    EXPECT_TRUE(sql.contains(S("like '%O''Neil%' escape '\\'"))) << sql.toStdString();
 }
 
 TEST_F(ItemsPageTest, BindingAnItemThenEachSkuToColourAndSize)
@@ -598,6 +600,10 @@ TEST_F(StockPushTest, RefusesWithoutWarehouseTicksOrAStoreId)
     EXPECT_CALL(*wp, UpdateSkuStock(_, _, _, _)).Times(0);
     SeedStore(0, S("总店"), S("01"), S("0101"), S("101"), S("1101"));
     OpenDialog();
+    // A store of its own first: the list has no order of its own.
+    for (TKvListViewItem *r : RowsOf<TKvListViewItem>(dlg.FStoreView))
+        if (static_cast<TOxaStore *>(r->Data)->store_id == 101)
+            r->FrameClick();
     ChooseWarehouse(S("0101"));
     dlg.lblOKClick();
     EXPECT_EQ(Boxes.value(0), S("消息:请先选择待上传的商品！"));

@@ -98,22 +98,24 @@ TEST(OrderQueryTest, TheListStatementQuotesTheSearchTextAndTakesItsWildcardsLite
     f.Status = 1;
     f.DeliveryStatus = 0;
     const QString like = S("'%5''%' escape '\\'");
+    const TShopKey key{1001, 16, S("M1"), S("S1")};
     EXPECT_EQ(
-        TOXAOrderQuery::OrderListSql(1001, S("M1"), S("S1"), f),
+        TAppDM::GetOrderListSql(key, f),
         S("select a.*,isnull(b.branch_store_no,'') as sign_store_no,isnull(b.store_name,'') as "
           "sign_store_name,isnull(b.branch_no,'') as sign_branch_no,isnull(b.branch_name,'') as "
           "sign_branch_name,isnull(b.branch_jh_no,'') as sign_jh_no,isnull(b.branch_oper_id,'') as "
           "sign_oper_id,isnull(b.branch_oper_name,'') as sign_oper_name,isnull(b.store_name,'') as store_name from "
           "ecp_t_order a left join "
-          "ecp_t_store b on a.soft_id=b.soft_id and a.mrch_id=b.mrch_id and a.shop_id=b.shop_id and "
-          "a.store_id=b.store_id where 1=1  and a.soft_id=1001 and a.mrch_id='M1' and a.shop_id='S1' and "
+          "ecp_t_store b on a.soft_id=b.soft_id and a.plat_id=b.plat_id and a.mrch_id=b.mrch_id and "
+          "a.shop_id=b.shop_id and a.store_id=b.store_id where a.soft_id=1001 and a.plat_id=16 and a.mrch_id='M1' "
+          "and a.shop_id='S1' and "
           "(order_date between '2024-03-01 00:00:00' and '2024-03-01 23:59:59') and a.store_id=5001 and "
           "(order_no like ") +
             like + S(" or refund_no like ") + like + S(" or zt_code='5''' or vip_id like ") + like +
             S(" or cust_nick like ") + like + S(" or receiver_name like ") + like + S(" or receiver_tel like ") + like +
             S(") and order_status=1 and delivery_status=0 order by order_date desc"));
     // Nothing chosen adds nothing.
-    EXPECT_FALSE(TOXAOrderQuery::OrderListSql(1001, S("M1"), S("S1"), TOrderFilter()).contains(S("store_id=-")));
+    EXPECT_FALSE(TAppDM::GetOrderListSql(key, TOrderFilter()).contains(S("store_id=-")));
 }
 
 // ---- the page over the scripted shop kind ---------------------------------------------------------------------
@@ -523,6 +525,32 @@ TEST_F(OrderPageTest, DeliveryMarksExactlyTheChosenOrderAndAFailedMarkIsShown)
     EXPECT_EQ(Row("select delivery_status from ecp_t_order where order_no='WP1001'"), S("0"));
 }
 
+// Both platform kinds of one merchant and shop hold order WP1001 of store 101, each with a store
+// binding of its own: the page of the current kind lists its order once, under its own store, ships it
+// through its own kind and writes its own binding into its own row.
+TEST_F(OrderPageTest, AnOrderNumberOfBothKindsIsListedOnceAndShippedAndBoundUnderTheCurrentKind)
+{
+    SeedStore(101, S("湖滨银泰店"), S("01"), S("0101"), S("101"), S("1101"));
+    SeedOrder(S("WP1001"), At(1, 8));
+    for (const char *table : {"ecp_t_store", "ecp_t_order"})
+        bo.Seed(S("create temp table t_copy as select * from %1; update t_copy set plat_id=17; "
+                  "insert into %1 select * from t_copy; drop table t_copy")
+                    .arg(QLatin1String(table)));
+    bo.Seed(S("update ecp_t_store set store_name='其他店',branch_no='02',branch_store_no='0201',branch_jh_no='201',"
+              "branch_oper_id='1201' where plat_id=17"));
+    EXPECT_CALL(*wp, OrderDelivery(S("WP1001"), _, _, _, _, _, _, _, _, _, _)).WillOnce(Return(1));
+    Open(page);
+    ASSERT_EQ(OrderNos(), QStringList{S("WP1001")});
+    EXPECT_TRUE(Orders().value(0)->lblOrder->text().endsWith(S("[门店] 湖滨银泰店")))
+        << Orders().value(0)->lblOrder->text().toStdString();
+    Orders().value(0)->FrameClick();
+    page.lblSendClick();
+    EXPECT_EQ(Boxes, (QStringList{S("询问?订单：WP1001[商家配送]，确定发货吗？"), S("消息:发货操作成功！")}));
+    EXPECT_EQ(Rows(S("select plat_id||'|'||delivery_status||'|'||ifnull(branch_no,'')||'|'||ifnull(store_no,'')||"
+                     "'|'||ifnull(jh_no,'')||'|'||ifnull(oper_id,'') from ecp_t_order order by plat_id")),
+              (QStringList{S("16|1|01|0101|101|1101"), S("17|0||||")}));
+}
+
 // Texts the store holds wider than the order's columns (its columns widened in the back office) are
 // stored with the delivery cut to the order's.
 TEST_F(OrderPageTest, DeliveryStoresTheStoresTextsCutToTheOrdersColumns)
@@ -591,11 +619,11 @@ TEST_F(OrderPageTest, EachShopShowsOnlyThePaymentsAndLinesOfItsOwnOrderUnderASha
     // The other merchant's page reads its order's payments by the same statement.
     TKvMemTable t;
     QString erro;
-    ASSERT_TRUE(AppDM->SqlOpen(erro, t, TOXAOrderQuery::PaySql(KSoftId, 16, theirs, S("WP1001"))))
-        << erro.toStdString();
+    const TShopKey key{KSoftId, 16, theirs, ShopId()};
+    ASSERT_TRUE(AppDM->GetOrderPays(erro, key, S("WP1001"), t)) << erro.toStdString();
     ASSERT_EQ(t.RecordCount(), 1);
     EXPECT_EQ(t.Value(0, S("pay_id")).toString(), S("P-theirs"));
-    ASSERT_TRUE(AppDM->SqlOpen(erro, t, TOXAOrderQuery::DetailSql(16, theirs, S("WP1001")))) << erro.toStdString();
+    ASSERT_TRUE(AppDM->GetOrderDetails(erro, key, S("WP1001"), t)) << erro.toStdString();
     ASSERT_EQ(t.RecordCount(), 1);
     EXPECT_EQ(t.Value(0, S("sku_id")).toString(), S("SKU-theirs"));
     EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join(S("\n")).toStdString();

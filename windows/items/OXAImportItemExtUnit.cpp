@@ -69,27 +69,18 @@ void TOXAImportItemExt::LoadSupplierCombo()
     cbbItemSup->setCurrentIndex(-1);
 }
 
-QString TOXAImportItemExt::ImportSpuSql(bool aDefSelect, const QString &aClassifyId)
-{
-    // Only this account's shop; a group id is matched as a whole entry of the comma list, so that
-    // group 12 does not take the SPUs of group 123.
-    QString sql = QStringLiteral("select ") + (aDefSelect ? QStringLiteral("1") : QStringLiteral("0")) +
-                  QStringLiteral(" as select_tag,cast(spu_id+' '+spu_name as varchar(255)) spu,a.* ") +
-                  QStringLiteral(" from ecp_t_item_info a ") + QStringLiteral(" where isnull(sku_flag,0)=0 and ") +
-                  CurrShopFilter() + QStringLiteral(" and isnull(a.item_no,'')='' ");
-    if (!aClassifyId.isEmpty())
-        sql += QStringLiteral(" and ") + SqlListHasItem(QStringLiteral("classify_ids"), aClassifyId);
-    return sql + QStringLiteral(" order by last_down_date desc");
-}
-
 void TOXAImportItemExt::ImportSpuViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCode, QString &aRetInfo)
 {
     const TOxaUnLineItemClsMap *cls = CurrCls();
-    LoadShopRecords<TOxaitemHelper>(ImportSpuSql(chkDefChecked->isChecked(), cls ? cls->classify_id : QString()),
-                                    qryOnLineSpu, FSpus, aDataList, aRetCode, aRetInfo,
-                                    {QStringLiteral("查询网店商品失败："), QStringLiteral("查询网店商品出错："),
-                                     QStringLiteral("查询网店商品异常：")},
-                                    [this](const QString &aLog) { Log(aLog, true); });
+    const TShopKey key = CurrShopKey();
+    const bool ticked = chkDefChecked->isChecked();
+    const QString group = cls ? cls->classify_id : QString();
+    LoadRecords<TOxaitemHelper>(
+        [&](QString &aErro) { return AppDM->GetImportSpus(aErro, key, ticked, group, qryOnLineSpu); }, QString(),
+        qryOnLineSpu, FSpus, aDataList, aRetCode, aRetInfo,
+        {QStringLiteral("查询网店商品失败："), QStringLiteral("查询网店商品出错："),
+         QStringLiteral("查询网店商品异常：")},
+        [this](const QString &aLog) { Log(aLog, true); });
 }
 
 void TOXAImportItemExt::lblOKClick()

@@ -22,8 +22,6 @@ public:
 
     void RefreshData() override;
     void lblOKClick() override;
-    // The statement of the SPU list for the class bound to aClassifyId (empty: no group filter).
-    static QString ImportSpuSql(bool aDefSelect, const QString &aClassifyId);
 
 protected:
     void FormShow() override;

@@ -35,12 +35,6 @@ constexpr int KUnLineWidth = 430;
 constexpr int KClsWidth = 140;
 constexpr int KMoreWidth = 110;
 
-// A text for a column of the item rows, cut to the column as the downloads write them.
-QString ItemText(const char *aColumn, const QString &aText, const QString &aRow)
-{
-    return SqlQuotedFit(QStringLiteral("ecp_t_item_info"), QLatin1String(aColumn), aText, aRow);
-}
-
 TKvListView *NewView(const char *aName, QWidget *aParent, bool aTotal, int aStyle, TOnAdapterData aData,
                      TOnKvListViewItemClick aClick = nullptr, TOnKvListViewItemButtonClick aButton = nullptr)
 {
@@ -322,20 +316,12 @@ void TOXAItems::btnQueryClick()
 
 // ---- groups ---------------------------------------------------------------------------------------
 
-QString TOXAItems::ClassifySql() const
-{
-    return QStringLiteral("select * from ecp_t_item_classify where  soft_id=") + QString::number(AppVar->SoftId.v()) +
-           QStringLiteral(" and plat_id=") + QString::number(AppVar->Plat.id) + QStringLiteral(" and mrch_id=") +
-           SqlQuoted(CurrMrchId()) + QStringLiteral(" and shop_id=") + SqlQuoted(CurrShopId());
-}
-
 void TOXAItems::LoadClassifyCombo()
 {
-    const QString sql = ClassifySql();
     try {
         QString erro;
-        if (!ShopSqlOpen(erro, qryCls, sql)) {
-            Log(QStringLiteral("查询商品分组失败：") + erro + KCrLf + sql, true);
+        if (!AppDM->GetShopClassifies(erro, CurrShopKey(), qryCls)) {
+            Log(QStringLiteral("查询商品分组失败：") + erro, true);
             return;
         }
         cbbClassify->clear();
@@ -348,7 +334,7 @@ void TOXAItems::LoadClassifyCombo()
         }
         cbbClassify->setCurrentIndex(-1);
     } catch (const std::exception &e) {
-        Log(QStringLiteral("查询网店商品出错：") + QString::fromUtf8(e.what()) + KCrLf + sql, true);
+        Log(QStringLiteral("查询网店商品出错：") + QString::fromUtf8(e.what()), true);
     }
 }
 
@@ -369,37 +355,27 @@ QString TOXAItems::GetClassifyNames(const QString &aClassifyIds)
 
 // ---- online goods ---------------------------------------------------------------------------------
 
-QString TOXAItems::SpuSql() const
+TSpuFilter TOXAItems::SpuFilter() const
 {
-    QString sql = QStringLiteral("select cast(spu_id+' '+spu_name as varchar(255)) spu,a.* from ecp_t_item_info a  "
-                                 "where isnull(sku_flag,0)=0 and plat_id=") +
-                  QString::number(AppVar->Plat.id);
+    TSpuFilter f;
     const int g = cbbClassify->currentIndex();
-    if (g > 0 && FClassifyIdLst.size() == cbbClassify->count()) {
-        // A group id is one item of the comma list: "12" never matches a row of group "112".
-        const QString id = FClassifyIdLst.value(g);
-        if (!id.isEmpty())
-            sql += QStringLiteral(" and ") + SqlListHasItem(QStringLiteral("a.classify_ids"), id);
-    }
-    if (chkUnApply->isChecked())
-        sql += QStringLiteral(" and isnull(a.item_no,'')='' ");
-    const QString text = edtNameCode->text().trimmed();
-    if (!text.isEmpty()) {
-        const QString l = SqlLike(QStringLiteral("%"), text, QStringLiteral("%"));
-        sql += QStringLiteral(" and (spu_name like ") + l + QStringLiteral(" or sku_code like ") + l +
-               QStringLiteral(" or sku_name like ") + l + QStringLiteral(")");
-    }
-    return sql + QStringLiteral(" order by last_down_date desc");
+    if (g > 0 && FClassifyIdLst.size() == cbbClassify->count())
+        f.ClassifyId = FClassifyIdLst.value(g);
+    f.UnboundOnly = chkUnApply->isChecked();
+    f.Text = edtNameCode->text().trimmed();
+    return f;
 }
 
 void TOXAItems::SpuViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCode, QString &aRetInfo)
 {
     btnQuery->setEnabled(false);
-    const QString sql = SpuSql();
-    LoadShopRecords<TOxaitemHelper>(sql, qryItem, FSpus, aDataList, aRetCode, aRetInfo,
-                                    {QStringLiteral("查询网店商品失败："), QStringLiteral("查询网店商品出错："),
-                                     QStringLiteral("查询网店商品异常：")},
-                                    [this](const QString &aLog) { Log(aLog, true); });
+    const TShopKey key = CurrShopKey();
+    const TSpuFilter filter = SpuFilter();
+    LoadRecords<TOxaitemHelper>([&](QString &aErro) { return AppDM->GetShopSpus(aErro, key, filter, qryItem); },
+                                QString(), qryItem, FSpus, aDataList, aRetCode, aRetInfo,
+                                {QStringLiteral("查询网店商品失败："), QStringLiteral("查询网店商品出错："),
+                                 QStringLiteral("查询网店商品异常：")},
+                                [this](const QString &aLog) { Log(aLog, true); });
     try {
         for (const auto &r : FSpus)
             if (!r->classify_ids.isEmpty())
@@ -458,11 +434,13 @@ void TOXAItems::SpuViewItemButtonClick(QObject *, const TOxaitem *r, int aButton
 
 void TOXAItems::SkusViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCode, QString &aRetInfo)
 {
+    // The SKUs of the chosen SPU row under its own key: another shop's or kind's SPU of that id is not it.
     const TOxaitem *spu = CurrSpu();
-    const QString sql = QStringLiteral("select * from ecp_t_item_info where sku_flag=1 and spu_id=") +
-                        SqlQuoted(spu ? spu->spu_id : QString());
-    LoadShopRecords<TOxaItemSkuHelper>(
-        sql, qrySkus, FSkus, aDataList, aRetCode, aRetInfo,
+    const TShopKey key = spu ? TShopKey{spu->soft_id, spu->plat_id, spu->mrch_id, spu->shop_id} : TShopKey();
+    const QString spuId = spu ? spu->spu_id : QString();
+    LoadRecords<TOxaItemSkuHelper>(
+        [&](QString &aErro) { return AppDM->GetSpuSkus(aErro, key, spuId, qrySkus); }, QString(), qrySkus, FSkus,
+        aDataList, aRetCode, aRetInfo,
         {QStringLiteral("查询商品SKU失败："), QStringLiteral("查询商品SKU出错："), QStringLiteral("查询商品SKU出错：")},
         [this](const QString &aLog) { Log(aLog, true); });
 }
@@ -545,33 +523,17 @@ void TOXAItems::lblItemSearchClick()
 
 // ---- binding --------------------------------------------------------------------------------------
 
-QString TOXAItems::SpuKeyFilter(qint64 aSoftId, const QString &aMrchId, const QString &aShopId,
-                                const QString &aSpuId) const
-{
-    return QStringLiteral(" where soft_id=") + QString::number(aSoftId) + QStringLiteral(" and mrch_id=") +
-           SqlQuoted(aMrchId) + QStringLiteral(" and shop_id=") + SqlQuoted(aShopId) + QStringLiteral(" and spu_id=") +
-           SqlQuoted(aSpuId);
-}
-
 void TOXAItems::imgApyClick()
 {
     const TOxaUnLineItem *item = CurrUnLineItem();
     TOxaitem *spu = CurrSpu();
     if (!item || !spu)
         return;
-    // The SPU row and all its SKU rows; "0" codes stand for no colour, size and batch.
-    const QString row = QStringLiteral("spu_id=") + SqlQuoted(spu->spu_id);
-    const QString sql = QStringLiteral("update ecp_t_item_info set item_no=") +
-                        ItemText("item_no", item->item_no, row) + QStringLiteral(",item_subno=") +
-                        ItemText("item_subno", item->item_subno, row) + QStringLiteral(",item_name=") +
-                        ItemText("item_name", item->item_name, row) + QStringLiteral(",item_barcode=") +
-                        ItemText("item_barcode", item->item_barcode, row) + QStringLiteral(",prop_type=") +
-                        ItemText("prop_type", item->prop_type, row) +
-                        QStringLiteral(",color_no='0',color_name='',batch_no='0',cm_no='0',cm_name='0'") +
-                        SpuKeyFilter(spu->soft_id, spu->mrch_id, spu->shop_id, spu->spu_id);
+    const TShopKey key{spu->soft_id, spu->plat_id, spu->mrch_id, spu->shop_id};
+    const TItemBinding binding{item->item_no, item->item_subno, item->item_name, item->item_barcode, item->prop_type};
     StoreRowBinding(
         FSpuView->Item(), spu, QStringLiteral("对应线上商品失败："),
-        [&](QString &aErro) { return AppDM->SqlExec(aErro, sql); },
+        [&](QString &aErro) { return AppDM->BindSpu(aErro, key, spu->spu_id, binding) == TWrite::Written; },
         [&] {
             spu->item_no = item->item_no;
             spu->item_subno = item->item_subno;
@@ -588,11 +550,9 @@ void TOXAItems::imgUnApyClick()
     TOxaitem *spu = CurrSpu();
     if (!spu)
         return;
-    const QString sql = QStringLiteral("update ecp_t_item_info set item_no='',item_subno='',item_name='',"
-                                       "item_barcode='',color_no='',color_name='',cm_no='',cm_name=''") +
-                        SpuKeyFilter(spu->soft_id, spu->mrch_id, spu->shop_id, spu->spu_id);
+    const TShopKey key{spu->soft_id, spu->plat_id, spu->mrch_id, spu->shop_id};
     QString erro;
-    if (!AppDM->SqlExec(erro, sql)) {
+    if (AppDM->UnbindSpu(erro, key, spu->spu_id) != TWrite::Written) {
         TkvLib::MsgBox(QStringLiteral("解除对应线上商品失败：") + erro, KTitle);
         return;
     }
@@ -603,8 +563,8 @@ void TOXAItems::imgUnApyClick()
     imgUnApy->hide();
 }
 
-void TOXAItems::BindSkuProp(const char *aNoColumn, const QString &aNo, const char *aNameColumn, const QString &aName,
-                            const QString &aFailText, const std::function<void(TOxaItemSku *)> &aStore)
+void TOXAItems::BindSkuProp(TSkuProp aProp, const QString &aNo, const QString &aName, const QString &aFailText,
+                            const std::function<void(TOxaItemSku *)> &aStore)
 {
     TKvListViewItem *row = FSkusView->Item();
     if (!row) {
@@ -616,50 +576,33 @@ void TOXAItems::BindSkuProp(const char *aNoColumn, const QString &aNo, const cha
         TkvLib::MsgBox(QStringLiteral("未取到选择的商品数据，请重试！"), KTitle);
         return;
     }
-    const QString r = QStringLiteral("sku_id=") + SqlQuoted(sku->sku_id);
-    const QString sql = QStringLiteral("update ecp_t_item_info set ") + QLatin1String(aNoColumn) + QLatin1Char('=') +
-                        ItemText(aNoColumn, aNo, r) + QLatin1Char(',') + QLatin1String(aNameColumn) + QLatin1Char('=') +
-                        ItemText(aNameColumn, aName, r) +
-                        SpuKeyFilter(sku->soft_id, sku->mrch_id, sku->shop_id, sku->spu_id) +
-                        QStringLiteral(" and sku_id=") + SqlQuoted(sku->sku_id);
+    const TShopKey key{sku->soft_id, sku->plat_id, sku->mrch_id, sku->shop_id};
     StoreRowBinding(
-        row, sku, aFailText + KCrLf, [&](QString &aErro) { return AppDM->SqlExec(aErro, sql); }, [&] { aStore(sku); });
+        row, sku, aFailText + KCrLf,
+        [&](QString &aErro) {
+            return AppDM->BindSkuProp(aErro, key, sku->spu_id, sku->sku_id, aProp, aNo, aName) == TWrite::Written;
+        },
+        [&] { aStore(sku); });
 }
 
 void TOXAItems::UnLineItemColorViewItemClick(QObject *aItem, const TOxaUnLineItemColor *c)
 {
     if (!aItem || !c)
         return;
-    BindSkuProp("color_no", c->color_no, "color_name", c->color_name, QStringLiteral("对应商品颜色失败！"),
-                [c](TOxaItemSku *s) {
-                    s->color_no = c->color_no;
-                    s->color_name = c->color_name;
-                });
+    BindSkuProp(TSkuProp::Color, c->color_no, c->color_name, QStringLiteral("对应商品颜色失败！"), [c](TOxaItemSku *s) {
+        s->color_no = c->color_no;
+        s->color_name = c->color_name;
+    });
 }
 
 void TOXAItems::UnLineItemCMViewItemClick(QObject *aItem, const TOxaUnLineItemCM *c)
 {
     if (!aItem || !c)
         return;
-    BindSkuProp("cm_no", c->cm_no, "cm_name", c->cm_name, QStringLiteral("对应商品尺码失败！"), [c](TOxaItemSku *s) {
+    BindSkuProp(TSkuProp::Size, c->cm_no, c->cm_name, QStringLiteral("对应商品尺码失败！"), [c](TOxaItemSku *s) {
         s->cm_no = c->cm_no;
         s->cm_name = c->cm_name;
     });
-}
-
-QString TOXAItems::AutoApplySql() const
-{
-    const QString n = QString::number(AppVar->SoftId.v());
-    const QString p = QString::number(AppVar->Plat.id);
-    return QStringLiteral("update aa set aa.item_no=bb.item_no,aa.item_subno=bb.item_subno,aa.item_name=bb.item_name,"
-                          "aa.item_barcode=bb.item_barcode,aa.prop_type=bb.prop_type,"
-                          "aa.item_stock_qty=bb.item_stock_qty from ecp_t_item_info aa,(select a.spu_id,a.sku_id,"
-                          "b.item_no,b.item_subno,b.item_name,b.item_barcode,b.prop_type,b.item_stock_qty from "
-                          "ecp_t_item_info a inner join dbo.fn_ecp_get_item_stock(") +
-           n +
-           QStringLiteral(",'','','','') b on a.sku_code=b.item_subno where isnull(a.item_no,'')='' and a.plat_id=") +
-           p + QStringLiteral(") bb where aa.spu_id=bb.spu_id and aa.sku_id=bb.sku_id and aa.soft_id=") + n +
-           QStringLiteral(" and aa.plat_id=") + p;
 }
 
 void TOXAItems::lblApplyClick()
@@ -669,11 +612,17 @@ void TOXAItems::lblApplyClick()
                           KAsk))
         return;
     QString erro;
-    if (!AppDM->SqlExec(erro, AutoApplySql())) {
+    TAutoBindResult bound;
+    const TWrite w = AppDM->AutoBindItems(erro, CurrShopKey(), bound);
+    if (w == TWrite::Written)
+        TkvLib::MsgBox(QStringLiteral("按线上商家编码对应线下商品成功！"), KTitle);
+    else if (bound.Refused.isEmpty())
         TkvLib::MsgBox(QStringLiteral("按线上商家编码对应线下商品出错：") + erro, KTitle);
-        return;
-    }
-    TkvLib::MsgBox(QStringLiteral("按线上商家编码对应线下商品成功！"), KTitle);
+    else // the others are bound: the box names those that are not
+        TkvLib::MsgBox(QStringLiteral("按线上商家编码对应线下商品：成功") + QString::number(bound.Bound) +
+                           QStringLiteral("个，失败") + QString::number(bound.Refused.size()) + QStringLiteral("个：") +
+                           KCrLf + bound.Refused.join(KCrLf),
+                       KTitle);
     FSpuView->PageAdapter(1, true);
 }
 
@@ -682,9 +631,7 @@ void TOXAItems::lblClearClick()
     if (!TkvLib::MsgQuery(QStringLiteral("注意！确定要清空下载的线上商品吗？"), KAsk))
         return;
     QString erro;
-    if (!AppDM->SqlExec(erro, QStringLiteral("delete from ecp_t_item_info where soft_id=") +
-                                  QString::number(AppVar->SoftId.v()) + QStringLiteral(" and plat_id=") +
-                                  QString::number(AppVar->Plat.id))) {
+    if (AppDM->ClearShopItems(erro, CurrShopKey()) != TWrite::Written) {
         TkvLib::MsgBox(QStringLiteral("清空线下商品出错：") + erro, KTitle);
         return;
     }

@@ -4,6 +4,7 @@
 // binds by merchant code, clears or deletes downloaded goods, downloads them again and opens the
 // stock push, upload and import dialogs.
 #include "foundation/JSONHelperUtil.h"
+#include "sync/AppDMPagesUtil.h"
 #include "sync/AppRecordUtil.h"
 #include "windows/listview/KvListViewUnit.h"
 #include "windows/main/OXAModFormUnit.h"
@@ -81,10 +82,8 @@ public:
     void imgApyClick();
     void imgUnApyClick();
 
-    // The statements of the page, for the current filters and rows.
-    QString SpuSql() const;
-    QString ClassifySql() const;
-    QString AutoApplySql() const;
+    // What the head panel asks of the list of online goods.
+    TSpuFilter SpuFilter() const;
     // Names of the groups whose ids are items of the comma list aClassifyIds, joined by "/".
     QString GetClassifyNames(const QString &aClassifyIds);
 
@@ -111,13 +110,12 @@ private:
     void LoadClassifyCombo();
     TOxaitem *CurrSpu() const;
     TOxaUnLineItem *CurrUnLineItem() const;
-    QString SpuKeyFilter(qint64 aSoftId, const QString &aMrchId, const QString &aShopId, const QString &aSpuId) const;
     void ShowSpuBinding(const TOxaitem *aSpu);
     // The colour and size lists of the chosen offline item, reloaded without a click.
     void ReloadColorSize();
     // The chosen SKU bound to a colour or size: its code and name into the two columns.
-    void BindSkuProp(const char *aNoColumn, const QString &aNo, const char *aNameColumn, const QString &aName,
-                     const QString &aFailText, const std::function<void(TOxaItemSku *)> &aStore);
+    void BindSkuProp(TSkuProp aProp, const QString &aNo, const QString &aName, const QString &aFailText,
+                     const std::function<void(TOxaItemSku *)> &aStore);
     void DownloadDone(bool aOk, const QString &aErro, bool aItems);
 
     void SpuViewAdapterData(TKvDataList &aDataList, QString &aSummary, int &aRetCode, QString &aRetInfo);

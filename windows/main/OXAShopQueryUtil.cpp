@@ -16,38 +16,9 @@ QString CurrShopId()
     return shop ? shop->Fshop_id : QString();
 }
 
-QString CurrShopFilter()
+TShopKey CurrShopKey()
 {
-    return QStringLiteral("plat_id=") + QString::number(AppVar->Plat.id) + QStringLiteral(" and soft_id=") +
-           QString::number(AppVar->SoftId.v()) + QStringLiteral(" and mrch_id=") + SqlQuoted(CurrMrchId()) +
-           QStringLiteral(" and shop_id=") + SqlQuoted(CurrShopId());
-}
-
-QString SqlLike(const QString &aBefore, const QString &aText, const QString &aAfter)
-{
-    QString escaped;
-    for (const QChar c : aText) {
-        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('[') || c == QLatin1Char('\\'))
-            escaped += QLatin1Char('\\');
-        escaped += c;
-    }
-    return SqlQuoted(aBefore + escaped + aAfter) + QStringLiteral(" escape '\\'");
-}
-
-QString SqlListHasItem(const QString &aColumn, const QString &aItem)
-{
-    return QStringLiteral("charindex(") + SqlQuoted(QLatin1Char(',') + aItem + QLatin1Char(',')) +
-           QStringLiteral(",','+") + aColumn + QStringLiteral("+',')>0");
-}
-
-QString SqlLikeContains(const QString &aText)
-{
-    return SqlLike(QStringLiteral("%"), aText, QStringLiteral("%"));
-}
-
-bool ShopSqlOpen(QString &aErro, TKvMemTable &aQry, const QString &aSql)
-{
-    return AppDM->SqlOpen(aErro, aQry, aSql);
+    return {AppVar->SoftId.v(), AppVar->Plat.id, CurrMrchId(), CurrShopId()};
 }
 
 bool StoreRowBinding(TKvListViewItem *aRow, TKvObject *aRecord, const QString &aFailText,

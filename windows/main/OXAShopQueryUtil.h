@@ -1,7 +1,8 @@
 #pragma once
-// The queries the shop windows share: the filter of the current account and shop, and the
-// filling of a list view's records from a query with its failure texts and log lines.
+// What the shop windows share of their reads: the key of the current account and shop, and the
+// filling of a list view's records from a reader of the data module with its failure texts and log lines.
 #include "foundation/JSONHelperUtil.h"
+#include "sync/AppDMPagesUtil.h"
 #include "windows/listview/KvListViewItemUnit.h"
 #include "windows/listview/KvListViewUnit.h"
 
@@ -11,22 +12,11 @@
 
 namespace vantora {
 
-// "plat_id=P and soft_id=N and mrch_id='M' and shop_id='S'" of the current platform, account and
-// shop (an account without a shop matches nothing).
-QString CurrShopFilter();
+// The current platform, account and shop (an account without a shop has empty ids, which match nothing).
+TShopKey CurrShopKey();
 // Merchant and shop id of the current shop; empty without one.
 QString CurrMrchId();
 QString CurrShopId();
-// A LIKE pattern of aText between aBefore and aAfter (wildcards of their own), quoted, with its
-// escape clause: the operator's %, _, [ and \ match themselves.
-QString SqlLike(const QString &aBefore, const QString &aText, const QString &aAfter);
-// "charindex(',12,',','+aColumn+',')>0": the comma list in aColumn holds aItem as a whole entry.
-// A literal search, so the item's characters are never taken as a pattern.
-QString SqlListHasItem(const QString &aColumn, const QString &aItem);
-// aText as the pattern of "like" that matches it anywhere: '%50\%%' escape '\'.
-QString SqlLikeContains(const QString &aText);
-// A select on the main connection.
-bool ShopSqlOpen(QString &aErro, TKvMemTable &aQry, const QString &aSql);
 
 struct TLoadTexts
 {
@@ -75,15 +65,5 @@ bool StoreRowBinding(TKvListViewItem *aRow, TKvObject *aRecord, const QString &a
 // chooser). A row without a record tells the operator aEmptyText instead.
 void BindingRowButton(const TKvObject *aRecord, int aButtonIdx, const QString &aEmptyText,
                       const std::function<void()> &aUnbind, const std::function<void()> &aBind);
-
-// The same for a plain select on the main connection.
-template<class THelper, class T>
-void LoadShopRecords(const QString &aSql, TKvMemTable &aQry, TKvObjectList<T> &aList, TKvDataList &aDataList,
-                     int &aRetCode, QString &aRetInfo, const TLoadTexts &aTexts,
-                     const std::function<void(const QString &)> &aLog)
-{
-    LoadRecords<THelper>([&](QString &aErro) { return ShopSqlOpen(aErro, aQry, aSql); }, aSql, aQry, aList, aDataList,
-                         aRetCode, aRetInfo, aTexts, aLog);
-}
 
 } // namespace vantora

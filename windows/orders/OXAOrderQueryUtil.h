@@ -1,7 +1,8 @@
 #pragma once
-// The orders page's rules apart from its widgets: the start day of each date preset, the windows
-// of its real-time pull, and its statements.
+// The orders page's rules apart from its widgets: the start day of each date preset and the windows
+// of its real-time pull. Its statements are the data module's (sync/AppDMPagesUtil.h).
 #include "foundation/KvDateTime.h"
+#include "sync/AppDMPagesUtil.h"
 
 #include <QDate>
 #include <QList>
@@ -9,17 +10,6 @@
 #include <QString>
 
 namespace vantora {
-
-// What the head panel of the orders page asks for.
-struct TOrderFilter
-{
-    TDateTime Start;         // placed from, inclusive
-    TDateTime End;           // up to, inclusive
-    qint64 StoreId = -1;     // -1: every store
-    QString Text;            // order number, pick-up code, member, nick, receiver or telephone
-    int Status = 0;          // 0: any; else the order status code
-    int DeliveryStatus = -1; // -1: any; else the delivery status code
-};
 
 using TPullWindow = QPair<TDateTime, TDateTime>;
 
@@ -40,17 +30,6 @@ public:
     // windows of at most PullWindowHours, so that no older order is skipped. Never pulled (the
     // zero date): the last PullWindowHours only.
     static QList<TPullWindow> PullWindows(TDateTime aLast, TDateTime aNow);
-
-    // The statements of the page; n is the account number SoftId, m and s the current shop.
-    static QString StoreSql(qint64 aSoftId, int aPlatId, const QString &aMrchId, const QString &aShopId);
-    static QString OrderListSql(qint64 aSoftId, const QString &aMrchId, const QString &aShopId,
-                                const TOrderFilter &aFilter);
-    static QString DetailSql(int aPlatId, const QString &aMrchId, const QString &aOrderNo);
-    static QString PaySql(qint64 aSoftId, int aPlatId, const QString &aMrchId, const QString &aOrderNo);
-    // Marks one order delivered and writes the offline store that sent it, each text cut to its column.
-    static QString DeliveredSql(qint64 aSoftId, int aPlatId, const QString &aMrchId, const QString &aShopId,
-                                const QString &aOrderNo, const QString &aBranchNo, const QString &aStoreNo,
-                                const QString &aJhNo, const QString &aOperId);
 };
 
 } // namespace vantora

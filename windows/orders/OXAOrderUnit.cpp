@@ -251,15 +251,14 @@ void TOXAOrder::LoadSkin()
 
 void TOXAOrder::LoadStoreCombo()
 {
-    const QString sql = TOXAOrderQuery::StoreSql(AppVar->SoftId.v(), AppVar->Plat.id, CurrMrchId(), CurrShopId());
     cbbStore->clear();
     cbbStore->addItem(QStringLiteral("所有门店"), QStringLiteral("*"));
     cbbStore->setCurrentIndex(0);
     try {
         QString erro;
-        if (!ShopSqlOpen(erro, qryStore, sql)) {
+        if (!AppDM->GetShopStores(erro, CurrShopKey(), qryStore)) {
             TkvLib::MsgBox(QStringLiteral("查询店铺门店失败：") + erro, KTitle);
-            Log(QStringLiteral("查询店铺门店失败：") + erro + QStringLiteral("\r\n") + sql, true);
+            Log(QStringLiteral("查询店铺门店失败：") + erro, true);
             return;
         }
         for (int i = 0; i < qryStore.RecordCount(); ++i)
@@ -268,7 +267,7 @@ void TOXAOrder::LoadStoreCombo()
     } catch (const std::exception &e) {
         const QString msg = QStringLiteral("查询店铺门店出错：") + QString::fromUtf8(e.what());
         TkvLib::MsgBox(msg, KTitle);
-        Log(msg + QStringLiteral("\r\n") + sql, true);
+        Log(msg, true);
     }
 }
 
@@ -363,10 +362,12 @@ void TOXAOrder::OrderViewAdapterData(TKvDataList &aDataList, QString &, int &aRe
     if (FIsSyncNetData)
         SyncNetData();
     ShowKeptOrders();
-    const QString sql = TOXAOrderQuery::OrderListSql(AppVar->SoftId.v(), CurrMrchId(), CurrShopId(), Filter());
-    Log(QStringLiteral("查询订单：") + sql);
-    LoadShopRecords<TOxaOrderHelper>(
-        sql, qryOrder, FOrders, aDataList, aRetCode, aRetInfo,
+    const TShopKey key = CurrShopKey();
+    const TOrderFilter filter = Filter();
+    Log(QStringLiteral("查询订单：") + TAppDM::GetOrderListSql(key, filter));
+    LoadRecords<TOxaOrderHelper>(
+        [&](QString &aErro) { return AppDM->GetOrderList(aErro, key, filter, qryOrder); }, QString(), qryOrder, FOrders,
+        aDataList, aRetCode, aRetInfo,
         {QStringLiteral("查询订单失败："), QStringLiteral("查询订单出错："), QStringLiteral("查询订单异常：")},
         [this](const QString &aLog) { Log(aLog, true); });
 }
@@ -384,8 +385,8 @@ void TOXAOrder::OrderViewItemClick(QObject *, TKvObject *)
 }
 
 template<class THelper, class T>
-void TOXAOrder::LoadOrderPart(QString (*aSql)(const TOxaOrder *aOrder), TKvMemTable &aQry, TKvObjectList<T> &aList,
-                              TKvDataList &aDataList, int &aRetCode, QString &aRetInfo, const TLoadTexts &aTexts)
+void TOXAOrder::LoadOrderPart(TOrderPartRead aRead, TKvMemTable &aQry, TKvObjectList<T> &aList, TKvDataList &aDataList,
+                              int &aRetCode, QString &aRetInfo, const TLoadTexts &aTexts)
 {
     if (!qryOrder.Active()) {
         aDataList.clear();
@@ -396,17 +397,17 @@ void TOXAOrder::LoadOrderPart(QString (*aSql)(const TOxaOrder *aOrder), TKvMemTa
     }
     bool hasRow = false;
     const TOxaOrder *order = CurrOrder(hasRow);
-    LoadShopRecords<THelper>(aSql(order), aQry, aList, aDataList, aRetCode, aRetInfo, aTexts,
-                             [this](const QString &aLog) { Log(aLog, true); });
+    // The order's own key: its lines and payments are never another kind's or shop's.
+    const TShopKey key =
+        order ? TShopKey{std::llround(order->soft_id), order->plat_id, order->mrch_id, order->shop_id} : TShopKey();
+    const QString no = order ? order->order_no : QString();
+    LoadRecords<THelper>([&](QString &aErro) { return (AppDM->*aRead)(aErro, key, no, aQry); }, QString(), aQry, aList,
+                         aDataList, aRetCode, aRetInfo, aTexts, [this](const QString &aLog) { Log(aLog, true); });
 }
 
 void TOXAOrder::DetailViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCode, QString &aRetInfo)
 {
-    const auto sql = [](const TOxaOrder *aOrder) {
-        return aOrder ? TOXAOrderQuery::DetailSql(aOrder->plat_id, aOrder->mrch_id, aOrder->order_no)
-                      : TOXAOrderQuery::DetailSql(0, QString(), QString());
-    };
-    LoadOrderPart<TOxaOrderDetailHelper>(sql, qryDetail, FDetails, aDataList, aRetCode, aRetInfo,
+    LoadOrderPart<TOxaOrderDetailHelper>(&TAppDM::GetOrderDetails, qryDetail, FDetails, aDataList, aRetCode, aRetInfo,
                                          {QStringLiteral("查询订单明细失败："), QStringLiteral("查询订单明细出错："),
                                           QStringLiteral("查询订单明细异常：")});
     if (aRetCode != 1 && !aRetInfo.isEmpty() && aRetInfo != KOpenFirst)
@@ -415,12 +416,7 @@ void TOXAOrder::DetailViewAdapterData(TKvDataList &aDataList, QString &, int &aR
 
 void TOXAOrder::PayViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCode, QString &aRetInfo)
 {
-    const auto sql = [](const TOxaOrder *aOrder) {
-        return aOrder ? TOXAOrderQuery::PaySql(std::llround(aOrder->soft_id), aOrder->plat_id, aOrder->mrch_id,
-                                               aOrder->order_no)
-                      : TOXAOrderQuery::PaySql(0, 0, QString(), QString());
-    };
-    LoadOrderPart<TOxaOrderPayHelper>(sql, qryPay, FPays, aDataList, aRetCode, aRetInfo,
+    LoadOrderPart<TOxaOrderPayHelper>(&TAppDM::GetOrderPays, qryPay, FPays, aDataList, aRetCode, aRetInfo,
                                       {QStringLiteral("查询支付明细失败："), QStringLiteral("查询支付明细出错："),
                                        QStringLiteral("查询支付明细异常：")});
 }
@@ -503,7 +499,8 @@ void TOXAOrder::lblSendClick()
         RefreshData();
         return;
     }
-    const int plat = AppVar->Plat.id;
+    // The row's own kind: its store, its platform, its row.
+    const int plat = r->plat_id;
     QString branchNo, storeNo, jhNo, operId, erro;
     if (!AppDM->GetStoreOffLine(erro, plat, r->mrch_id, r->shop_id, r->store_id, branchNo, storeNo, jhNo, operId)) {
         TkvLib::MsgBox(QStringLiteral("订单：") + r->order_no + QStringLiteral("门店[") + QString::number(r->store_id) +
@@ -544,9 +541,9 @@ void TOXAOrder::lblSendClick()
     // the operator must know.
     QString fail;
     try {
-        const QString sql = TOXAOrderQuery::DeliveredSql(std::llround(r->soft_id), r->plat_id, r->mrch_id, r->shop_id,
-                                                         r->order_no, branchNo, storeNo, jhNo, operId);
-        if (!AppDM->SqlExec(erro, sql))
+        const TShopKey key{std::llround(r->soft_id), r->plat_id, r->mrch_id, r->shop_id};
+        if (AppDM->SetOrderOffLine(erro, key, r->order_no, {branchNo, QString(), storeNo, jhNo, operId, QString()},
+                                   true) != TWrite::Written)
             fail = erro;
     } catch (const std::exception &e) {
         fail = QString::fromUtf8(e.what());

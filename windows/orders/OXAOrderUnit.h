@@ -112,9 +112,10 @@ private:
     void PayViewAdapterData(TKvDataList &aDataList, QString &aSummary, int &aRetCode, QString &aRetInfo);
     // The lines or payments of the current order (null when no row is chosen); "请先查询订单" before
     // any order list.
+    using TOrderPartRead = bool (TAppDMPages::*)(QString &, const TShopKey &, const QString &, TKvMemTable &);
     template<class THelper, class T>
-    void LoadOrderPart(QString (*aSql)(const TOxaOrder *aOrder), TKvMemTable &aQry, TKvObjectList<T> &aList,
-                       TKvDataList &aDataList, int &aRetCode, QString &aRetInfo, const TLoadTexts &aTexts);
+    void LoadOrderPart(TOrderPartRead aRead, TKvMemTable &aQry, TKvObjectList<T> &aList, TKvDataList &aDataList,
+                       int &aRetCode, QString &aRetInfo, const TLoadTexts &aTexts);
     void OrderViewItemClick(QObject *aItem, TKvObject *pData);
     void OrderToPos();
 };

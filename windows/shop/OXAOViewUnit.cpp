@@ -111,46 +111,31 @@ void TOXAOView::LoadSkin()
     lblPicksite->SetFontColor(s.button_defback);
 }
 
-QStringList TOXAOView::CounterSqls() const
-{
-    const QDateTime now = FClock->Now();
-    const QString d = SqlQuoted(now.toString(QStringLiteral("yyyy-MM-dd")));
-    const QString n = SqlQuoted(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    // Every counter belongs to the current account and shop, so a second shop never counts here.
-    const QString base = QStringLiteral("select count(order_no) as num from ecp_t_order where ") + CurrShopFilter();
-    const QString today = QStringLiteral(" between ") + d + QStringLiteral(" and ") + n;
-    return {base + QStringLiteral(" and delivery_status=0"), base + QStringLiteral(" and order_date") + today,
-            base + QStringLiteral(" and order_status=2 and receiver_date") + today,
-            base + QStringLiteral(" and soft_refund_no<>'' and order_date") + today};
-}
-
-QString TOXAOView::StoreSql() const
-{
-    return QStringLiteral("select * from ecp_t_store where ") + CurrShopFilter() +
-           QStringLiteral(" order by store_id ");
-}
-
 void TOXAOView::RefreshData()
 {
     TOXAModForm::RefreshData();
     lblRefresh->setEnabled(false);
-    const QStringList sqls = CounterSqls();
-    QLabel *const counters[] = {lblDeliveryNum, lblOrderNum, lblFinishedNum, lblRefundNum};
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        const qint64 v = AppDM->SqlValue(sqls[i], 0).toLongLong(&ok);
-        counters[i]->setText(QString::number(ok ? v : 0));
-    }
+    // Every counter belongs to the current account and shop, so a second shop never counts here.
+    QString erro;
+    TShopOrderCounts c;
+    if (!AppDM->GetShopOrderCounts(erro, CurrShopKey(), FClock->Now(), c))
+        c = TShopOrderCounts();
+    lblDeliveryNum->setText(QString::number(c.ToDeliver));
+    lblOrderNum->setText(QString::number(c.PlacedToday));
+    lblFinishedNum->setText(QString::number(c.FinishedToday));
+    lblRefundNum->setText(QString::number(c.RefundedToday));
     FShopView->Adapter(true);
     lblRefresh->setEnabled(true);
 }
 
 void TOXAOView::ShopViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCode, QString &aRetInfo)
 {
-    LoadShopRecords<TOxaStoreHelper>(StoreSql(), qryStore, FStores, aDataList, aRetCode, aRetInfo,
-                                     {QStringLiteral("查询店铺门店失败："), QStringLiteral("查询店铺门店出错："),
-                                      QStringLiteral("查询店铺门店异常：")},
-                                     [this](const QString &aLog) { Log(aLog, true); });
+    const TShopKey key = CurrShopKey();
+    LoadRecords<TOxaStoreHelper>([&](QString &aErro) { return AppDM->GetShopStores(aErro, key, qryStore); }, QString(),
+                                 qryStore, FStores, aDataList, aRetCode, aRetInfo,
+                                 {QStringLiteral("查询店铺门店失败："), QStringLiteral("查询店铺门店出错："),
+                                  QStringLiteral("查询店铺门店异常：")},
+                                 [this](const QString &aLog) { Log(aLog, true); });
 }
 
 void TOXAOView::ShopViewItemButtonClick(QObject *aItem, TKvObject *, int)
@@ -168,23 +153,12 @@ void TOXAOView::ShopViewItemButtonClick(QObject *aItem, TKvObject *, int)
     dlg->FOperName = r->branch_oper_name;
     if (ShowDialog(dlg.get()) != 1)
         return;
-    // The back office's names may be wider than the store's columns: cut as the downloads cut.
-    const QString key = QStringLiteral("store_id=") + QString::number(r->store_id);
-    const auto text = [&key](const char *aColumn, const QString &aText) {
-        return SqlQuotedFit(QStringLiteral("ecp_t_store"), QLatin1String(aColumn), aText, key);
-    };
-    const QString sql = QStringLiteral("update ecp_t_store set branch_no=") + text("branch_no", dlg->FBranchNo) +
-                        QStringLiteral(",branch_name=") + text("branch_name", dlg->FBranchName) +
-                        QStringLiteral(",branch_store_no=") + text("branch_store_no", dlg->FStoreNo) +
-                        QStringLiteral(",branch_jh_no=") + text("branch_jh_no", dlg->FPosNo) +
-                        QStringLiteral(",branch_oper_id=") + text("branch_oper_id", dlg->FOperId) +
-                        QStringLiteral(",branch_oper_name=") + text("branch_oper_name", dlg->FOperName) +
-                        QStringLiteral(" where soft_id=") + QString::number(r->soft_id) +
-                        QStringLiteral(" and plat_id=") + QString::number(r->plat_id) +
-                        QStringLiteral(" and mrch_id=") + SqlQuoted(r->mrch_id) + QStringLiteral(" and shop_id=") +
-                        SqlQuoted(r->shop_id) + QStringLiteral(" and store_id=") + QString::number(r->store_id);
+    const TShopKey key{r->soft_id, r->plat_id, r->mrch_id, r->shop_id};
+    const TStoreOffLine store{dlg->FBranchNo, dlg->FBranchName, dlg->FStoreNo,
+                              dlg->FPosNo,    dlg->FOperId,     dlg->FOperName};
     StoreRowBinding(
-        row, r, QStringLiteral("对应线下门店操作失败："), [&](QString &aErro) { return AppDM->SqlExec(aErro, sql); },
+        row, r, QStringLiteral("对应线下门店操作失败："),
+        [&](QString &aErro) { return AppDM->SetStoreOffLine(aErro, key, r->store_id, store) == TWrite::Written; },
         [&] {
             r->branch_no = dlg->FBranchNo;
             r->branch_name = dlg->FBranchName;

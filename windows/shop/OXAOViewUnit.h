@@ -37,8 +37,6 @@ public:
     void lblPicksiteClick();
 
     // The four counter statements; "today" and "now" come from FClock.
-    QStringList CounterSqls() const;
-    QString StoreSql() const;
 
     const os::Clock *FClock = &os::Clock::System();
 

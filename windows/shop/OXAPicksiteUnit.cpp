@@ -31,19 +31,15 @@ void TOXAPicksite::RefreshData()
     FPickupView->PageAdapter(1, true);
 }
 
-QString TOXAPicksite::PickupSql() const
-{
-    return QStringLiteral("select * from ecp_t_pickup_site where ") + CurrShopFilter() +
-           QStringLiteral(" order by site_id");
-}
-
 void TOXAPicksite::PickupViewAdapterData(TKvDataList &aDataList, QString &, int &aRetCode, QString &aRetInfo)
 {
     aRetCode = -1;
-    LoadShopRecords<TOxaPicksiteHelper>(PickupSql(), qryPicksite, FSites, aDataList, aRetCode, aRetInfo,
-                                        {QStringLiteral("查询店铺自提点失败："), QStringLiteral("查询店铺自提点出错："),
-                                         QStringLiteral("查询店铺自提点异常：")},
-                                        [this](const QString &aLog) { Log(aLog, true); });
+    const TShopKey key = CurrShopKey();
+    LoadRecords<TOxaPicksiteHelper>([&](QString &aErro) { return AppDM->GetPickupSites(aErro, key, qryPicksite); },
+                                    QString(), qryPicksite, FSites, aDataList, aRetCode, aRetInfo,
+                                    {QStringLiteral("查询店铺自提点失败："), QStringLiteral("查询店铺自提点出错："),
+                                     QStringLiteral("查询店铺自提点异常：")},
+                                    [this](const QString &aLog) { Log(aLog, true); });
 }
 
 } // namespace vantora

@@ -18,7 +18,6 @@ public:
     TKvMemTable qryPicksite;
 
     void RefreshData() override;
-    QString PickupSql() const;
 
 protected:
     void FormShow() override;
