@@ -11,8 +11,14 @@
 // own properties first. Date-times as ISO 8601 in UTC ("2024-01-31T12:00:00.000Z", the value taken as
 // written); nested objects as objects (an absent optional one as null); lists as arrays.
 // Reading matches keys to property names regardless of case, ignores unknown keys, leaves members
-// whose key is missing or null at their value, converts numbers and numeric texts both ways, and
-// fails (result false plus a text) on a value of the wrong kind.
+// whose key is missing or null at their value, converts numbers and numeric texts both ways (a text
+// may group thousands with commas, "1,020.00"), and fails (result false plus a text) on a value of
+// the wrong kind.
+//
+// Parsing takes a text as JavaScript's and Python's readers do where the strict grammar would refuse
+// it whole: a lone surrogate escape reads as U+FFFD, a raw control character inside a string as
+// itself, and a number beyond a double's range as the string of its text (which a number member then
+// refuses alone).
 //
 // Rules of single members are property flags (TKvJsonFlag), e.g.
 //   KV_PROPS(KV_PROP(wid).Flagged(kvJsonNullWhenZero), KV_PROP(coupon_id).Flagged(kvJsonOmitWhenMinus1))

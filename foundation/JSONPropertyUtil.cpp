@@ -2,6 +2,7 @@
 // (see the top of JSONHelperUtil.h for the rules).
 #include "foundation/JSONDocUtil.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <cxxabi.h>
@@ -244,6 +245,14 @@ QString KindName(const json &v)
     return QString::fromLatin1(v.type_name());
 }
 
+// A number text as a platform may write it for people, with thousands separators ("1,020.00"):
+// the same text without them, else empty.
+QString Ungrouped(const QString &s)
+{
+    static const QRegularExpression grouped(QStringLiteral("^[+-]?[0-9]{1,3}(,[0-9]{3})+(\\.[0-9]+)?$"));
+    return grouped.match(s).hasMatch() ? QString(s).remove(QLatin1Char(',')) : QString();
+}
+
 TConv ToInt64(const json &v, qint64 &aOut)
 {
     switch (v.type()) {
@@ -270,6 +279,8 @@ TConv ToInt64(const json &v, qint64 &aOut)
             return TConv::Skip;
         bool ok = false;
         aOut = s.toLongLong(&ok);
+        if (!ok)
+            aOut = Ungrouped(s).toLongLong(&ok);
         return ok ? TConv::Ok : TConv::Fail;
     }
     default:
@@ -289,6 +300,8 @@ TConv ToDouble(const json &v, double &aOut)
             return TConv::Skip;
         bool ok = false;
         aOut = s.toDouble(&ok);
+        if (!ok)
+            aOut = Ungrouped(s).toDouble(&ok);
         return ok ? TConv::Ok : TConv::Fail;
     }
     return TConv::Fail;

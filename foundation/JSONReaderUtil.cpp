@@ -1,8 +1,11 @@
 // The parser of the JSON unit: text to a document that keeps each number's text as it was read.
 #include "foundation/JSONDocUtil.h"
+#include "os/HexDigit.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace vantora::jsondoc {
@@ -189,10 +192,115 @@ private:
     bool FTooDeep = false;
 };
 
+// The unit of a "\uXXXX" escape at s[i], or -1.
+int EscapedUnit(std::string_view s, std::size_t i)
+{
+    if (i + 6 > s.size() || s[i] != '\\' || s[i + 1] != 'u')
+        return -1;
+    int u = 0;
+    for (std::size_t k = i + 2; k < i + 6; ++k) {
+        const int d = os::HexDigitValue(QLatin1Char(s[k]));
+        if (d < 0)
+            return -1;
+        u = u * 16 + d;
+    }
+    return u;
+}
+
+// Whether the number text overflows a double (the parser refuses the whole text for it). Only a
+// text with an exponent or of more than 308 digits can; an underflow reads as zero.
+bool Overflows(std::string_view aNumber)
+{
+    const std::size_t e = aNumber.find_first_of("eE");
+    if (e == std::string_view::npos && aNumber.size() <= 308)
+        return false;
+    double v = 0;
+    if (std::from_chars(aNumber.data(), aNumber.data() + aNumber.size(), v).ec != std::errc::result_out_of_range)
+        return false;
+    // Out of range either way: the place of the first significant digit tells which.
+    const std::string_view mantissa = aNumber.substr(0, e);
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const std::size_t first = mantissa.find_first_of("123456789");
+    if (first == std::string_view::npos)
+        return false;
+    long long place = first < point ? (long long)(point - first) - 1 : -(long long)(first - point);
+    if (e != std::string_view::npos && e + 1 < aNumber.size()) {
+        const char *p = aNumber.data() + e + 1;
+        long long x = 0;
+        if (std::from_chars(p + (*p == '+'), aNumber.data() + aNumber.size(), x).ec == std::errc::result_out_of_range)
+            x = *p == '-' ? -(1LL << 40) : 1LL << 40; // beyond any text's digits: only its sign counts
+        place += x;
+    }
+    return place > 0;
+}
+
+// The text as JavaScript's and Python's readers take it where ours would refuse it whole: a lone
+// surrogate escape becomes \uFFFD (what such a reader puts for a unit it cannot hold), a raw control
+// character inside a text its escape, and a number beyond a double's range its text as a string, so
+// that the member that holds it fails alone. False, aOut untouched, when nothing is to mend.
+bool Mend(std::string_view s, std::string &aOut)
+{
+    std::size_t from = 0; // what is not yet copied to aOut
+    bool mended = false;
+    const auto put = [&](std::size_t aAt, std::size_t aSkip, std::string_view aText) {
+        if (!mended)
+            aOut.reserve(s.size() + 16);
+        mended = true;
+        aOut.append(s.substr(from, aAt - from)).append(aText);
+        from = aAt + aSkip;
+    };
+    bool inText = false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (!inText) {
+            if (c == '"') {
+                inText = true;
+            } else if (c == '-' || (c >= '0' && c <= '9')) {
+                std::size_t end = i + 1;
+                const auto inNumber = [](char d) {
+                    return (d >= '0' && d <= '9') || d == '+' || d == '-' || d == '.' || d == 'e' || d == 'E';
+                };
+                while (end < s.size() && inNumber(s[end]))
+                    ++end;
+                const std::string_view number = s.substr(i, end - i);
+                if (Overflows(number))
+                    put(i, number.size(), "\"" + std::string(number) + "\"");
+                i = end - 1;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inText = false;
+        } else if (uchar(c) < 0x20) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04X", unsigned(uchar(c)));
+            put(i, 1, esc);
+        } else if (c == '\\') {
+            const int u = EscapedUnit(s, i);
+            if (u >= 0xD800 && u <= 0xDBFF) {
+                const int low = EscapedUnit(s, i + 6);
+                if (low >= 0xDC00 && low <= 0xDFFF)
+                    i += 6; // a whole pair
+                else
+                    put(i, 6, "\\uFFFD");
+            } else if (u >= 0xDC00 && u <= 0xDFFF) {
+                put(i, 6, "\\uFFFD");
+            }
+            i += u >= 0 ? 5 : 1; // an escape's text is never a quote or another escape
+        }
+    }
+    if (mended)
+        aOut.append(s.substr(from));
+    return mended;
+}
+
 } // namespace
 
 std::shared_ptr<TJSONValue::TDoc> ParseDoc(std::string_view aUtf8, QString *aErro)
 {
+    std::string mended;
+    if (Mend(aUtf8, mended))
+        aUtf8 = mended;
     try {
         auto doc = std::make_shared<TJSONValue::TDoc>();
         TDocBuilder builder(*doc);

@@ -275,6 +275,18 @@ qsizetype TkvLibDate::AppendSqlStr(QString &aOut, QStringView aText)
     qsizetype from = 0, nuls = 0;
     for (qsizetype i = 0; i < aText.size(); ++i) {
         const char16_t c = aText[i].unicode();
+        if (QChar::isSurrogate(c)) {
+            if (QChar::isHighSurrogate(c) && i + 1 < aText.size() && aText[i + 1].isLowSurrogate()) {
+                ++i;
+                continue;
+            }
+            // A lone half: the driver's conversion would end the batch there, inside the literal;
+            // the server keeps a unit it cannot hold as '?'.
+            aOut.append(aText.mid(from, i - from));
+            aOut += QLatin1Char('?');
+            from = i + 1;
+            continue;
+        }
         if (c != u'\'' && c != 0)
             continue;
         aOut.append(aText.mid(from, i + (c == 0 ? 0 : 1) - from));

@@ -53,7 +53,8 @@ public:
     // ---- texts ----
 
     static QVariant Iif(bool b, const QVariant &vTrue, const QVariant &vFalse) { return b ? vTrue : vFalse; }
-    // The text as an SQL string literal, inner quotes doubled, NULs left out (and logged).
+    // The text as an SQL string literal, inner quotes doubled, NULs left out (and logged), a lone
+    // surrogate half '?' as the server stores it.
     static QString SqlStr(const QString &aSql);
     // The same appended to aOut, unlogged; the count of NULs left out. The driver sends a statement
     // as a C string: a NUL would end it inside the literal.

@@ -279,6 +279,48 @@ void Read(const TJSONValue &aData, TKvObject &aObj)
     ReadParsed(aData, aObj, cause);
 }
 
+TJSONValue PageRows(const TJSONValue &aData, const QString &aName)
+{
+    const TJSONValue rows = aData.MemberI(aName);
+    if (rows.IsAssigned() && !rows.IsNull() && !rows.IsArray())
+        throw TFail(S("返回数据的") + aName + S("不是数组"));
+    return rows;
+}
+
+std::optional<int>
+EachOrderRow(TOxaOrderPull &aPull, int aPageNo, const TJSONValue &aRows, const QString &aNoKey, bool aNumeric,
+             const std::function<std::optional<int>(const TJSONValue &aRow, const QString &aNo)> &aTake)
+{
+    const int n = aRows.IsArray() ? aRows.Count() : 0;
+    for (int i = 0; i < n; ++i) {
+        const TJSONValue row = aRows.Item(i);
+        const TJSONValue number = row.IsObject() ? row.MemberI(aNoKey) : TJSONValue();
+        QString no = number.IsString() || number.IsNumber() ? number.Value().trimmed() : QString();
+        bool isNumber = false;
+        if (aNumeric && !(no.toLongLong(&isNumber) > 0 && isNumber))
+            no.clear();
+        // Nothing could fetch it again, nor set it apart: the window is pulled again instead.
+        if (no.isEmpty())
+            throw TFail(S("第") + QString::number(aPageNo) + S("页第") + QString::number(i + 1) +
+                        S("个订单没有订单号"));
+        if (!aPull.FGuard.First(no)) {
+            TBaseHelper::Log(S(" 重复的订单：") + no);
+            continue;
+        }
+        if (aPull.FSkip.contains(no))
+            continue;
+        try {
+            if (const std::optional<int> end = aTake(row, no))
+                return end;
+        } catch (const std::exception &e) {
+            const QString why = TextOf(e);
+            TBaseHelper::Log(S("订单[") + no + S("]无法读取：") + why);
+            aPull.FUnread.append({no, why});
+        }
+    }
+    return std::nullopt;
+}
+
 int PageCount(int aTotal, int aSize)
 {
     if (aTotal <= 0 || aSize <= 0)

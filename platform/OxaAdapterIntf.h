@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace vantora {
@@ -92,12 +93,15 @@ public:
 
 // The order pull: FSkip holds order numbers the caller fetches by themselves, which the pull leaves
 // out; after a failed page, FFailedOrderNo names the order whose own details could not be had.
+// FUnread gathers the orders of the pull that could not be read or mapped, each by its number with
+// the reader's reason: no other order is held back by them, and the caller keeps them apart.
 class TOxaOrderPull : public TOxaPull
 {
 public:
     using TOxaPull::TOxaPull;
     QSet<QString> FSkip;
     QString FFailedOrderNo;
+    QList<QPair<QString, QString>> FUnread;
 };
 
 class IOxaAdapter
@@ -302,6 +306,17 @@ void ReadItems(const QString &aText, TReply &aReply, TList &aList, F &&aFill)
         aList.Flist.push_back(std::move(rec));
     }
 }
+
+// The order rows aRows of page aPageNo (an absent or null list has none; another value throws), each
+// taken by itself by aTake(row, number), which reads and maps it and may throw: that order goes to
+// aPull.FUnread with the reason, and the page goes on. A result of aTake ends the page with it.
+// A row met before in the pull, or one the caller fetches by itself, is left. A row without a number
+// (member aNoKey; with aNumeric a positive 64-bit integer) throws: nothing could fetch it again.
+std::optional<int>
+EachOrderRow(TOxaOrderPull &aPull, int aPageNo, const TJSONValue &aRows, const QString &aNoKey, bool aNumeric,
+             const std::function<std::optional<int>(const TJSONValue &aRow, const QString &aNo)> &aTake);
+// The rows of a page's list member aName: throws when it is there and no array.
+TJSONValue PageRows(const TJSONValue &aData, const QString &aName);
 
 // The records both kinds make alike, appended to aList.
 void AddExpress(TOXAExpressList &aList, int aPlatId, const QString &aCode, const QString &aName);

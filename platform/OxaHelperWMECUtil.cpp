@@ -511,25 +511,25 @@ int TOxaWMECHelper::OrderPull(TOxaOrderPull &aPull, TOXAOrderList &aPage, QStrin
             return c->ECOrdGetUpdateList(aPull.FUpStart, aPull.FUpEnd, aPageNo, PageSize, data, res);
         },
         [&](int aPageNo, const TJSONValue &data, int &pages) -> std::optional<int> {
-            TWMRespondECOrderList reply;
+            // Of a listed order only its number counts: the order is read from its details.
+            TWMRespondPage2 reply;
             Read(data, reply);
-            pages =
-                guard.Check(aPageNo, reply.pageNum, reply.totalCount, reply.pageSize, qsizetype(reply.pageList.size()));
-            for (const auto &listed : reply.pageList) {
-                if (!guard.First(qint64(listed->orderNo))) {
-                    TBaseHelper::Log(S(" 重复订单：") + QString::number(listed->orderNo));
-                    continue;
-                }
-                if (aPull.FSkip.contains(QString::number(listed->orderNo)))
-                    continue;
-                // An order left out here would be lost: the next pull starts after this window.
-                const int dr = DetailOrder(*c, listed->orderNo, aPull.FMrchId, aPull.FShopId, aPage, aErro);
-                if (dr != 1) {
-                    aPull.FFailedOrderNo = QString::number(listed->orderNo);
-                    return dr;
-                }
-            }
-            return std::nullopt;
+            const TJSONValue rows = PageRows(data, S("pageList"));
+            pages = guard.Check(aPageNo, reply.pageNum, reply.totalCount, reply.pageSize, rows.Count());
+            return EachOrderRow(aPull, aPageNo, rows, S("orderNo"), true,
+                                [&](const TJSONValue &, const QString &aNo) -> std::optional<int> {
+                                    QString why;
+                                    const int dr =
+                                        DetailOrder(*c, aNo.toLongLong(), aPull.FMrchId, aPull.FShopId, aPage, why);
+                                    if (dr == 0)
+                                        throw TFail(why); // its details do not read: kept apart
+                                    if (dr == 1)
+                                        return std::nullopt;
+                                    // An order left out here would be lost: the next pull starts after this window.
+                                    aPull.FFailedOrderNo = aNo;
+                                    aErro = why;
+                                    return dr;
+                                });
         });
 }
 
@@ -544,20 +544,23 @@ int TOxaWMECHelper::DetailOrder(TWMECHelper &aClient, qint64 aOrderNo, const QSt
         CheckRespondAuthor(det, aErro);
         return dr < 0 ? dr : -1;
     }
-    TECOrder e;
+    auto o = std::make_unique<TOXAOrder>();
     try {
+        TECOrder e;
         Read(detail, e);
+        // Never stored under a number the details do not have.
+        if (e.orderNo != aOrderNo)
+            throw TFail(S("返回的订单号不符：") + (e.orderNo ? QString::number(e.orderNo) : S("无订单号")));
+        TBaseHelper::Log(S(" 订单：") + QString::number(e.orderNo));
+        MakePays(*o, e, aMrchId);
+        FillHead(o->FOrder, e, aMrchId, aShopId, Now());
+        for (const auto &line : e.itemList)
+            o->FOrderDetail.push_back(LineOf(*line, e, aMrchId));
     } catch (const std::exception &ex) {
         aErro = S("查询订单详情后解析出错：") + TextOf(ex);
         TBaseHelper::Log(aErro);
         return 0;
     }
-    TBaseHelper::Log(S(" 订单：") + QString::number(e.orderNo));
-    auto o = std::make_unique<TOXAOrder>();
-    MakePays(*o, e, aMrchId);
-    FillHead(o->FOrder, e, aMrchId, aShopId, Now());
-    for (const auto &line : e.itemList)
-        o->FOrderDetail.push_back(LineOf(*line, e, aMrchId));
     aList.Flist.push_back(std::move(o));
     return 1;
 }

@@ -41,7 +41,8 @@ public:
     // aGoodsKey: the goods id.
     int UpdateSkuStock(const QString &aGoodsKey, const QStringList &aSkuStockList, qint64 aStoreId,
                        QString &aErro) override;
-    // Orders in aPull.FSkip are left out; a failed detail names its order in aPull.FFailedOrderNo.
+    // Orders in aPull.FSkip are left out; a failed detail request names its order in
+    // aPull.FFailedOrderNo, details that do not read go to aPull.FUnread.
     int OrderPull(TOxaOrderPull &aPull, TOXAOrderList &aPage, QString &aErro) override;
     int OrderGet(const QString &aMrchId, const QString &aShopId, const QString &aOrderNo, TOXAOrderList &aList,
                  QString &aErro) override;
@@ -78,8 +79,9 @@ public:
     int CouponCodeUse(const QString &aCouponNo, const QString &aOperId, QString &aErro) override;
 
 private:
-    // One order's details fetched and appended to aList as a neutral order: 1, or the failure
-    // result with its text (the rejected-token rule applied).
+    // One order's details fetched and appended to aList as a neutral order: 1; 0 with the reason
+    // when they do not read or map (or name another order); or the failed request's result with
+    // its text (the rejected-token rule applied).
     int DetailOrder(TWMECHelper &aClient, qint64 aOrderNo, const QString &aMrchId, const QString &aShopId,
                     TOXAOrderList &aList, QString &aErro);
 };

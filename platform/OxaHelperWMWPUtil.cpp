@@ -645,26 +645,22 @@ int TOxaWMWPHelper::OrderPull(TOxaOrderPull &aPull, TOXAOrderList &aPage, QStrin
                                        TkvLib::GetFormat(aPull.FUpEnd, KStamp), aPageNo, PageSize, data, res);
         },
         [&](int aPageNo, const TJSONValue &data, int &pages) -> std::optional<int> {
-            TWMRespondPageOrderInfo reply;
+            // The page's counts, then each order by itself: one order's bad member holds back no other.
+            TWMRespondPage reply;
             Read(data, reply);
-            guard.Check(aPageNo, reply.page_no, reply.row_count, reply.page_size, qsizetype(reply.page_data.size()));
+            const TJSONValue rows = PageRows(data, S("page_data"));
+            guard.Check(aPageNo, reply.page_no, reply.row_count, reply.page_size, rows.Count());
             pages = reply.page_count;
             if (aPageNo == 1)
                 TBaseHelper::Log(S("[1]获取到订单，共[") + QString::number(reply.row_count) + S("条]"));
             const TDateTime now = Now();
-            for (const auto &order : reply.page_data) {
-                if (!order)
-                    throw TFail(S("第") + QString::number(aPageNo) + S("页有空订单"));
-                const TOrder &o = *order;
-                if (!guard.First(o.order_no)) {
-                    TBaseHelper::Log(S(" 重复的订单：") + o.order_no);
-                    continue;
-                }
-                if (aPull.FSkip.contains(o.order_no))
-                    continue;
-                aPage.Flist.push_back(OrderOf(o, aPull.FMrchId, aPull.FShopId, now));
-            }
-            return std::nullopt;
+            return EachOrderRow(aPull, aPageNo, rows, S("order_no"), false,
+                                [&](const TJSONValue &aRow, const QString &) -> std::optional<int> {
+                                    TOrder o;
+                                    Read(aRow, o);
+                                    aPage.Flist.push_back(OrderOf(o, aPull.FMrchId, aPull.FShopId, now));
+                                    return std::nullopt;
+                                });
         });
 }
 

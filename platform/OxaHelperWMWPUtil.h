@@ -45,7 +45,7 @@ public:
     // aGoodsKey: the SPU code.
     int UpdateSkuStock(const QString &aGoodsKey, const QStringList &aSkuStockList, qint64 aStoreId,
                        QString &aErro) override;
-    // Orders in aPull.FSkip are left out.
+    // Orders in aPull.FSkip are left out; orders that do not read go to aPull.FUnread.
     int OrderPull(TOxaOrderPull &aPull, TOXAOrderList &aPage, QString &aErro) override;
     int OrderGet(const QString &aMrchId, const QString &aShopId, const QString &aOrderNo, TOXAOrderList &aList,
                  QString &aErro) override;

@@ -315,6 +315,19 @@ bool TAppHelper::NoteRefundRefusal(TRefundRefusal aVerdict, const TRefusalKey &a
     return true;
 }
 
+bool TAppHelper::KeepUnreadOrders(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                                  const QList<QPair<QString, QString>> &aUnread, QString &aErro)
+{
+    for (const auto &[no, why] : aUnread) {
+        // The reader's reason stays with it: the platform's data must change before it reads.
+        const QString reason = S("订单无法读取：") + MaskSecrets(why);
+        if (!AppDM->AddRefetchOrder(aErro, aPlatId, aMrchId, aShopId, no, reason))
+            return false;
+        Log(S("订单[") + no + S("]无法读取，已记入待重取订单表ecp_t_order_refetch，此后按单号重取：") + reason, true);
+    }
+    return true;
+}
+
 QString TAppHelper::KeptOrdersNote(int aPlatId, const QString &aMrchId, const QString &aShopId, QString &aErro)
 {
     QList<QPair<QString, QString>> orders;
@@ -464,6 +477,8 @@ TAppHelper::TPulled TAppHelper::PullWindowPart(int aPlatId, const QString &aMrch
             ok = refused.isEmpty();
             if (!ok)
                 aErro = refusal;
+            if (!KeepUnreadOrders(aPlatId, aMrchId, aShopId, pull.FUnread, aErro))
+                ok = false;
         } else if (const QString &no = pull.FFailedOrderNo; !no.isEmpty()) {
             NoteRefusal({TRefusalKind::Order, aPlatId, aMrchId, aShopId, no}, no, aErro,
                         S("订单[") + no + S("]详情连续") + QString::number(OrderRefetchAfter) + S("次获取失败"));

@@ -275,6 +275,10 @@ private:
     TPulled ECPRefundOrderPull(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
                                TDateTime aUpEnd, QString &aErro, const TKeptApart &aKept, bool aRefetch,
                                QSet<QString> *aRefused = nullptr);
+    // The orders of a pulled window that could not be read (number and reason), kept apart at once;
+    // false with the cause when one could not be, and the window is pulled again.
+    bool KeepUnreadOrders(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                          const QList<QPair<QString, QString>> &aUnread, QString &aErro);
     // One more pull that refused aKey's row (or failed aOrderNo's details); at the bound aOrderNo
     // is kept apart and aWhat logged once, and true is returned.
     bool NoteRefusal(const TRefusalKey &aKey, const QString &aOrderNo, const QString &aErro, const QString &aWhat);

@@ -149,8 +149,7 @@ TEST(JSONParse, MalformedAndDeepInputsFailWithoutCrash)
                               QStringLiteral(R"({"a":1,})"),
                               QStringLiteral("not json"),
                               deep,
-                              deepObj,
-                              QStringLiteral(R"({"a":"\ud800"})")};
+                              deepObj};
     for (const QString &in : inputs) {
         QString erro;
         EXPECT_FALSE(TJSONValue::Parse(in, &erro).IsAssigned()) << in.left(40).toStdString();
@@ -163,6 +162,75 @@ TEST(JSONParse, MalformedAndDeepInputsFailWithoutCrash)
     // Within the limit nesting still parses.
     const QString ok = QString(500, QLatin1Char('[')) + QString(500, QLatin1Char(']'));
     EXPECT_TRUE(TJSONValue::Parse(ok).IsArray());
+}
+
+// A text one member of which the strict grammar refuses is read as JavaScript's readers read it,
+// so that the member alone (or nothing) is lost, not the whole reply.
+TEST(JSONParse, ReadsWhatJavaScriptReadersTake)
+{
+    const QString face = QString::fromUcs4(U"\U0001F600");
+    const QString fffd(QChar(0xFFFD));
+    const struct
+    {
+        const char *What;
+        const char *Json;
+        QString Text; // of member "a"
+    } cases[] = {
+        {"high half alone", R"({"a":"张\ud83d"})", QStringLiteral("张") + fffd},
+        {"low half alone", R"({"a":"\ude00"})", fffd},
+        {"high half before another escape", R"({"a":"\ud83d\u0041\ud83d"})", fffd + QStringLiteral("A") + fffd},
+        {"two high halves", R"({"a":"\uD83D\uD83D\uDE00"})", fffd + face},
+        {"a whole pair", R"({"a":"\ud83d\ude00"})", face},
+        {"an escaped backslash before u", R"({"a":"\\ud83d"})", QStringLiteral("\\ud83d")},
+        {"a raw tab and line feed", "{\"a\":\"x\ty\nz\"}", QStringLiteral("x\ty\nz")},
+        {"a number beyond a double", R"({"a":1e400})", QStringLiteral("1e400")},
+        {"a negative one", R"({"a":-12.5E+400})", QStringLiteral("-12.5E+400")},
+        {"an underflow stays a number", R"({"a":1e-400})", QStringLiteral("1e-400")},
+        {"such a text inside a string", R"({"a":"1e400"})", QStringLiteral("1e400")},
+        {"the last of several members", R"({"b":"\ud800","c":[1e999],"a":"\udfff"})", fffd},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        QString erro;
+        const TJSONValue v = TJSONValue::Parse(QString::fromUtf8(c.Json), &erro);
+        ASSERT_TRUE(v.IsObject()) << erro.toStdString();
+        EXPECT_EQ(v.Member(QStringLiteral("a")).Value(), c.Text);
+        EXPECT_EQ(v.Member(QStringLiteral("a")).IsNumber(), QByteArray(c.What).contains("underflow"));
+    }
+    // A number member refuses such a number alone, as it refuses any text that is no number.
+    TJLine line;
+    QString erro;
+    EXPECT_FALSE(TJSONHelper::JSON2Obj(QStringLiteral(R"({"sku":"\udc00","price":1e400})"), line, erro));
+    EXPECT_TRUE(erro.contains(QStringLiteral("price"))) << erro.toStdString();
+    ASSERT_TRUE(TJSONHelper::JSON2Obj(QStringLiteral(R"({"sku":"\udc00","price":2})"), line, erro));
+    EXPECT_EQ(line.sku, fffd);
+}
+
+TEST(JSON2Obj, ReadsNumbersWrittenWithThousandsSeparators)
+{
+    const struct
+    {
+        const char *Json;
+        double Price;
+        int Qty;
+    } cases[] = {
+        {R"({"price":"1,020.00","qty":"1,005"})", 1020, 1005},
+        {R"({"price":" -12,345,678.5 ","qty":"+2,000"})", -12345678.5, 2000},
+    };
+    for (const auto &c : cases) {
+        TJLine line;
+        QString erro;
+        ASSERT_TRUE(TJSONHelper::JSON2Obj(QString::fromUtf8(c.Json), line, erro)) << c.Json << erro.toStdString();
+        EXPECT_EQ(line.price, c.Price) << c.Json;
+        EXPECT_EQ(line.qty, c.Qty) << c.Json;
+    }
+    // Only groups of three are thousands: anything else is no number.
+    for (const char *in : {R"({"price":"1,02"})", R"({"price":"1020,00"})", R"({"price":",100"})",
+                           R"({"qty":"1,0000"})", R"({"qty":"1,000.5"})", R"({"price":"1,000,"})"}) {
+        TJLine line;
+        QString erro;
+        EXPECT_FALSE(TJSONHelper::JSON2Obj(QString::fromUtf8(in), line, erro)) << in;
+    }
 }
 
 TEST(JSONValue, MemberLookup)

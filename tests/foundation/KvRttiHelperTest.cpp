@@ -2,6 +2,7 @@
 #include "foundation/KvRTTIHelperUtil.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -261,6 +262,25 @@ TEST(KvRttiHelper, ANulNeverReachesTheStatement)
     EXPECT_TRUE(sql.contains(QStringLiteral("'ab'''")));
     EXPECT_EQ(TKvRttiHelper::SqlValue(*o.Props().Find(QStringLiteral("buyer")), o), QStringLiteral("'ab'''"));
     EXPECT_EQ(TkvLibDate::SqlStr(QStringLiteral("x") + nul + QStringLiteral("'y")), QStringLiteral("'x''y'"));
+}
+
+// FreeTDS would end the batch at a lone half, inside its literal; the server keeps such a unit as '?'.
+TEST(KvRttiHelper, ALoneSurrogateHalfNeverReachesTheStatement)
+{
+    const QChar high(0xD83D), low(0xDE00);
+    const QString face = QString(high) + low;
+    TRow o;
+    o.buyer = QStringLiteral("张") + high + QStringLiteral("'") + low + face + low + high;
+    QString res;
+    const QString sql =
+        TKvRttiHelper::GetAdpterSql(o, QStringLiteral("t"), QStringLiteral("soft_id"), QString(), 0, res);
+    const QString stored = QStringLiteral("'张?''?") + face + QStringLiteral("??'");
+    EXPECT_EQ(sql.count(stored), 2) << sql.toStdString(); // the update's and the insert's
+    const QString halves = QString(sql).remove(face);
+    EXPECT_FALSE(std::any_of(halves.begin(), halves.end(), [](QChar c) { return c.isSurrogate(); }));
+    EXPECT_EQ(TKvRttiHelper::SqlValue(*o.Props().Find(QStringLiteral("buyer")), o), stored);
+    EXPECT_EQ(TkvLibDate::SqlStr(QString(low)), QStringLiteral("'?'"));
+    EXPECT_EQ(TkvLibDate::SqlStr(face + high), QLatin1Char('\'') + face + QStringLiteral("?'"));
 }
 
 // A pull builds the same few statements row after row: each call still follows its own table,

@@ -313,9 +313,6 @@ TEST_F(ECAdapterTest, AnOrderWhoseDetailFailsFailsThePull)
         const char *Text;
     } cases[] = {
         {"detail request refused", [](ECAdapterTest &t) { t.details.erase(2); }, -1, "order not found[50001]"},
-        {"detail not an order", [](ECAdapterTest &t) { t.details[2] = "[1,2]"; }, 0, "查询订单详情后解析出错："},
-        {"detail of the wrong kind", [](ECAdapterTest &t) { t.details[2] = "{\"orderStatus\":\"x\"}"; }, 0,
-         "查询订单详情后解析出错："},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
@@ -325,6 +322,46 @@ TEST_F(ECAdapterTest, AnOrderWhoseDetailFailsFailsThePull)
         QString erro;
         EXPECT_EQ(Pull(list, erro), c.Result);
         EXPECT_TRUE(erro.startsWith(QString::fromUtf8(c.Text))) << erro.toStdString();
+    }
+}
+
+// Details that do not read, or that name another order, hold back no other order: the pull goes on
+// and names that order, with the reader's reason, for the caller to keep apart.
+TEST_F(ECAdapterTest, AnOrderWhoseDetailsDoNotReadIsNamedAndTheOthersGoOn)
+{
+    const struct
+    {
+        const char *What;
+        QByteArray Detail;
+        const char *Reason;
+    } cases[] = {
+        {"not an order", "[1,2]", "查询订单详情后解析出错：返回数据不是JSON对象"},
+        {"of the wrong kind", "{\"orderNo\":2,\"orderStatus\":\"x\"}", "查询订单详情后解析出错：JSON member"},
+        {"without its number", "{\"orderStatus\":3}", "查询订单详情后解析出错：返回的订单号不符：无订单号"},
+        {"of another order", "{\"orderNo\":5}", "查询订单详情后解析出错：返回的订单号不符：5"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        ListOrders(3);
+        details[2] = c.Detail;
+        TOxaOrderPull pull(S("4002"), S("S1"), TDateTime::FromDate(QDate(2024, 2, 29)),
+                           TDateTime::FromDate(QDate(2024, 3, 1)));
+        TOXAOrderList list;
+        QString erro;
+        ASSERT_EQ(testsupport::AllPages(pull, list, erro,
+                                        [&](auto &aPull, auto &aPage, QString &aPageErro) {
+                                            return ec.OrderPull(aPull, aPage, aPageErro);
+                                        }),
+                  1)
+            << erro.toStdString();
+        ASSERT_EQ(list.Flist.size(), 2u);
+        EXPECT_EQ(list.Flist[0]->FOrder.Forder_no, S("1"));
+        EXPECT_EQ(list.Flist[1]->FOrder.Forder_no, S("3"));
+        ASSERT_EQ(pull.FUnread.size(), 1);
+        EXPECT_EQ(pull.FUnread[0].first, S("2"));
+        EXPECT_TRUE(pull.FUnread[0].second.startsWith(QString::fromUtf8(c.Reason)))
+            << pull.FUnread[0].second.toStdString();
+        EXPECT_TRUE(pull.FFailedOrderNo.isEmpty());
     }
 }
 

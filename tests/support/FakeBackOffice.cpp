@@ -1154,14 +1154,33 @@ private:
         return Execute(received, aData, aErro);
     }
 
-    // The batch as the server takes it: it ends at a NUL (the driver sends it as a C string), and its
-    // literals, none of them N'', are texts of the code page of the database's collation (what it
-    // cannot hold is '?'). A batch that ends inside a literal is refused.
+    // Where the driver ends the batch: at a NUL (it sends it as a C string) or at a lone surrogate
+    // half, which its conversion to the server's character set stops at; -1 when it goes whole.
+    static qsizetype CutAt(const QString &aSql, bool &aUnconverted)
+    {
+        for (qsizetype i = 0; i < aSql.size(); ++i) {
+            const QChar c = aSql[i];
+            if (c.isHighSurrogate() && i + 1 < aSql.size() && aSql[i + 1].isLowSurrogate()) {
+                ++i;
+                continue;
+            }
+            if (c.unicode() == 0 || c.isSurrogate()) {
+                aUnconverted = c.isSurrogate();
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    // The batch as the server takes it: it ends where the driver cuts it (CutAt), and its literals,
+    // none of them N'', are texts of the code page of the database's collation (what it cannot hold
+    // is '?'). A batch that ends inside a literal is refused.
     static bool Received(const QString &aSql, const QString &aCollation, QString &aReceived, QString &aErro)
     {
-        const qsizetype nul = aSql.indexOf(QChar(0));
-        const QStringView sent = nul < 0 ? QStringView(aSql) : QStringView(aSql).left(nul);
-        if (nul >= 0) {
+        bool unconverted = false;
+        const qsizetype cut = CutAt(aSql, unconverted);
+        const QStringView sent = cut < 0 ? QStringView(aSql) : QStringView(aSql).left(cut);
+        if (cut >= 0) {
             qsizetype open = -1;
             for (qsizetype i = 0; i < sent.size(); ++i)
                 if (sent[i] == QLatin1Char('\''))
@@ -1169,6 +1188,11 @@ private:
             if (open >= 0) {
                 aErro = kPrefix + QStringLiteral("Unclosed quotation mark after the character string '") +
                         sent.mid(open + 1).toString() + QStringLiteral("'.");
+                // FreeTDS's own record of the conversion it stopped (HY000, 2402) beside the server's (105).
+                if (unconverted)
+                    aErro += QLatin1Char('\n') + kPrefix +
+                             QStringLiteral("Error converting characters into server's character set. Some "
+                                            "character(s) could not be converted");
                 return false;
             }
         }

@@ -42,10 +42,11 @@ namespace testsupport {
 // iconv of its own, a number outside its int, bigint, bit or decimal(p,s) column, each with the
 // server's message; a literal written into a column as a value of an insert or the set of an update
 // is converted from its written form, a quoted text or a bare number, as the server converts it,
-// and a decimal is rounded half away from zero to its column's places), refuses a batch that a NUL ends inside a
-// literal, and stores a character the code page cannot hold as '?' (one per UTF-16 unit). Their declared types, in
-// schema dbo, answer INFORMATION_SCHEMA.COLUMNS (with COLLATIONPROPERTY and SCHEMA_NAME() at hand) at any time, and an
-// alter table ... alter column changes them. Server messages carry the driver's prefix "[FreeTDS][SQL Server]".
+// and a decimal is rounded half away from zero to its column's places), refuses a batch that a NUL
+// or a lone surrogate half (where FreeTDS's conversion stops) ends inside a literal, and stores a
+// character the code page cannot hold as '?' (one per UTF-16 unit). Their declared types, in schema dbo, answer
+// INFORMATION_SCHEMA.COLUMNS (with COLLATIONPROPERTY and SCHEMA_NAME() at hand) at any time, and an alter table ...
+// alter column changes them. Server messages carry the driver's prefix "[FreeTDS][SQL Server]".
 class FakeBackOffice
 {
 public:

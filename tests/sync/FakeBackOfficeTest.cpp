@@ -284,6 +284,16 @@ TEST_F(BackOfficeFixture, ValuesThatDoNotFitTheirColumnsAreRefusedAsTheServerRef
          QStringLiteral("[执行]Error converting data type varchar to numeric.")},
         {"a NUL inside a literal", QStringLiteral("t) values(24,'a") + QChar(0) + QStringLiteral("b')"),
          QStringLiteral("[执行]Unclosed quotation mark after the character string 'a'.")},
+        // FreeTDS's conversion of the batch stops at a lone half: the server gets it cut there.
+        {"a lone surrogate half inside a literal",
+         QStringLiteral("t) values(25,'a") + QChar(0xD83D) + QStringLiteral("b')"),
+         QStringLiteral("[执行]Unclosed quotation mark after the character string 'a'.\n[执行]"
+                        "Error converting characters into server's character set. Some character(s) could not "
+                        "be converted")},
+        {"a low half alone", QStringLiteral("t) values(26,'") + QChar(0xDE00) + QStringLiteral("')"),
+         QStringLiteral("[执行]Unclosed quotation mark after the character string ''.\n[执行]"
+                        "Error converting characters into server's character set. Some character(s) could not "
+                        "be converted")},
     };
     for (const TCase &c : cases)
         EXPECT_EQ(Exec(QStringLiteral("insert into t_fit(k,") + c.Values), c.Result) << c.Name;

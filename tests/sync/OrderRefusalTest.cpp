@@ -38,6 +38,9 @@ struct RefusedOrderTest : AppHelperFixture, ::testing::WithParamInterface<int>
         double Amount;
     };
     QList<TRefund> refunds;
+    // The platform's own text of an order (smart retail: of its details), and of its row of the
+    // smart-retail list, where it is not the plain one.
+    QMap<QString, QByteArray> shaped, listRows;
 
     RefusedOrderTest()
     {
@@ -85,11 +88,11 @@ struct RefusedOrderTest : AppHelperFixture, ::testing::WithParamInterface<int>
             server.On(FakePlatform::ApiPath(S("wangpu/Order/FullInfoGetPaging")), [this](const TRecordedRequest &) {
                 QList<QByteArray> rows;
                 for (const QString &no : listed)
-                    rows.append(Order(no, true));
+                    rows.append(Text(no));
                 return FakePlatform::WPPage(int(rows.size()), 1, rows, 20);
             });
-            server.On(FakePlatform::ApiPath(S("wangpu/Order/FullInfoGetHighly")), [](const TRecordedRequest &r) {
-                return FakePlatform::Envelope(Order(Body(r).value(QLatin1String("order_no")).toString(), true));
+            server.On(FakePlatform::ApiPath(S("wangpu/Order/FullInfoGetHighly")), [this](const TRecordedRequest &r) {
+                return FakePlatform::Envelope(Text(Body(r).value(QLatin1String("order_no")).toString()));
             });
             server.On(FakePlatform::ApiPath(S("wangpu/returnorder/GetPaging")), [this](const TRecordedRequest &) {
                 QList<QByteArray> rows;
@@ -111,12 +114,11 @@ struct RefusedOrderTest : AppHelperFixture, ::testing::WithParamInterface<int>
         server.On(FakePlatform::ApiPath(S("ec/order/queryOrderList")), [this, page](const TRecordedRequest &) {
             QList<QByteArray> rows;
             for (const QString &no : listed)
-                rows.append("{\"orderNo\":" + no.toLatin1() + "}");
+                rows.append(listRows.value(no, "{\"orderNo\":" + no.toLatin1() + "}"));
             return page(rows);
         });
-        server.On(FakePlatform::ApiPath(S("ec/order/queryOrderDetail")), [](const TRecordedRequest &r) {
-            return FakePlatform::Envelope(
-                Order(QString::number(Body(r).value(QLatin1String("orderNo")).toInteger()), false));
+        server.On(FakePlatform::ApiPath(S("ec/order/queryOrderDetail")), [this](const TRecordedRequest &r) {
+            return FakePlatform::Envelope(Text(QString::number(Body(r).value(QLatin1String("orderNo")).toInteger())));
         });
         server.On(FakePlatform::ApiPath(S("ec/rights/searchRightsOrderList")), [this, page](const TRecordedRequest &) {
             QList<QByteArray> rows;
@@ -127,6 +129,8 @@ struct RefusedOrderTest : AppHelperFixture, ::testing::WithParamInterface<int>
             return page(rows);
         });
     }
+
+    QByteArray Text(const QString &aNo) const { return shaped.value(aNo, Order(aNo, wp)); }
 
     int Pull(QString &aErro)
     {
@@ -444,4 +448,117 @@ TEST_P(RefusedOrderTest, ARefundKeptApartIsNamedAsTheRefundAndFetchedAgainWithIt
             EXPECT_EQ(Body(r).value(QLatin1String("update_end_time")).toString(), S("2024-03-01 00:00:00"));
         }
     }
+}
+
+// ---- replies that one order's text or member spoils -----------------------------------------------------------
+
+// One order of a page of four has a member as platforms send it now and then: where its plain value
+// is evident the order is read with it, else it is kept apart by number with the reader's reason and
+// stored once the platform's text reads. Either way the page's other orders are stored and the window
+// moves; no order is stored under a number it does not have.
+TEST_P(RefusedOrderTest, OneOrdersMalformedMemberHoldsBackNoOtherOrder)
+{
+    refuse302 = false;
+    const struct
+    {
+        int Kind;
+        const char *What;
+        const char *From; // in the order's own text (smart retail: its details); none: From is its list row
+        const char *To;
+        bool Read; // else kept apart
+    } cases[] = {
+        {TOxaHelper::PlatWP, "real_amount with thousands", "\"real_amount\":20", "\"real_amount\":\"1,020.00\"", true},
+        {TOxaHelper::PlatWP, "real_amount an object", "\"real_amount\":20", "\"real_amount\":{}", false},
+        {TOxaHelper::PlatWP, "real_amount an array", "\"real_amount\":20", "\"real_amount\":[]", false},
+        {TOxaHelper::PlatWP, "real_amount beyond a double", "\"real_amount\":20", "\"real_amount\":1e400", false},
+        {TOxaHelper::PlatWP, "order_id beyond 64 bits", "\"order_source\"",
+         "\"order_id\":9223372036854775808,\"order_source\"", false},
+        {TOxaHelper::PlatWP, "order_status beyond 32 bits", "\"order_status\":2", "\"order_status\":3000000000", false},
+        {TOxaHelper::PlatWP, "order_status a fraction", "\"order_status\":2", "\"order_status\":2.5", false},
+        {TOxaHelper::PlatWP, "is_onlinepay a word", "\"is_onlinepay\":true", "\"is_onlinepay\":\"yes\"", false},
+        {TOxaHelper::PlatWP, "receiver_name an object", "\"receiver_name\":\"张三\"", "\"receiver_name\":{}", false},
+        {TOxaHelper::PlatWP, "receiver_region an array", "\"order_source\"", "\"receiver_region\":[],\"order_source\"",
+         false},
+        {TOxaHelper::PlatWP, "receiver_region a text", "\"order_source\"", "\"receiver_region\":\"\",\"order_source\"",
+         false},
+        {TOxaHelper::PlatWP, "order_details an object", "\"order_details\":[", "\"order_details\":{},\"x\":[", false},
+        {TOxaHelper::PlatWP, "a raw tab in receiver_name", "\"receiver_name\":\"张三\"", "\"receiver_name\":\"张\t三\"",
+         true},
+        {TOxaHelper::PlatWP, "a half emoji in receiver_name", "\"receiver_name\":\"张三\"",
+         "\"receiver_name\":\"张\\ud83d\"", true},
+        {TOxaHelper::PlatWP, "a line's sku_id beyond 64 bits", "\"sku_id\":12", "\"sku_id\":18446744073709551615",
+         false},
+        {TOxaHelper::PlatWP, "a line's price with thousands", "\"price\":5,", "\"price\":\"1,005\",", true},
+        {TOxaHelper::PlatEC, "list createTime a date text", nullptr,
+         "{\"orderNo\":%1,\"createTime\":\"2024-02-29 10:00:00\"}", true},
+        {TOxaHelper::PlatEC, "list totalAmount with thousands", nullptr,
+         "{\"orderNo\":%1,\"totalAmount\":\"1,020.00\"}", true},
+        {TOxaHelper::PlatEC, "list totalAmount beyond a double", nullptr, "{\"orderNo\":%1,\"totalAmount\":1e400}",
+         true},
+        {TOxaHelper::PlatEC, "list buyerInfo an array", nullptr, "{\"orderNo\":%1,\"buyerInfo\":[]}", true},
+        {TOxaHelper::PlatEC, "list buyerInfo.wid beyond 64 bits", nullptr,
+         "{\"orderNo\":%1,\"buyerInfo\":{\"wid\":9223372036854775808}}", true},
+        {TOxaHelper::PlatEC, "list orderStatus a word", nullptr, "{\"orderNo\":%1,\"orderStatus\":\"待发货\"}", true},
+        {TOxaHelper::PlatEC, "details with a low half alone", "\"orderStatus\":3",
+         "\"buyerRemark\":\"\\ude00\",\"orderStatus\":3", true},
+        {TOxaHelper::PlatEC, "details without their number", "\"orderNo\":%1,", "", false},
+        {TOxaHelper::PlatEC, "details of the wrong kind", "\"orderStatus\":3", "\"orderStatus\":\"x\"", false},
+    };
+    int base = 400;
+    for (const auto &c : cases) {
+        if (c.Kind != kind)
+            continue;
+        SCOPED_TRACE(c.What);
+        bo.Seed(S("delete from ecp_t_order_refetch")); // what a failed case before left
+        base += 10;
+        const QString no = QString::number(base + 2);
+        listed = {QString::number(base + 1), no, QString::number(base + 3), QString::number(base + 4)};
+        const QByteArray spelt = QByteArray(c.To).replace("%1", no.toLatin1());
+        if (c.From)
+            shaped[no] = Order(no, wp).replace(QByteArray(c.From).replace("%1", no.toLatin1()), spelt);
+        else
+            listRows[no] = spelt;
+        ASSERT_NE(Text(no) + listRows.value(no), Order(no, wp)) << "the case changes the reply";
+        const auto storedOf = [&] {
+            return Rows(S("select order_no from ecp_t_order where order_no>='%1' and order_no<='%2' order by 1")
+                            .arg(base + 1)
+                            .arg(base + 4));
+        };
+        QString erro;
+        EXPECT_EQ(Pull(erro), 1) << "the window moves: " << erro.toStdString();
+        QStringList others = listed;
+        if (!c.Read)
+            others.removeAll(no);
+        EXPECT_EQ(storedOf(), others);
+        EXPECT_TRUE(Rows(S("select order_no from ecp_t_order where order_no='0' or order_no=''")).isEmpty());
+        const QStringList kept = Rows(S("select order_no,fail_erro from ecp_t_order_refetch"));
+        if (c.Read) {
+            EXPECT_TRUE(kept.isEmpty()) << kept.join(S("\n")).toStdString();
+            continue;
+        }
+        EXPECT_EQ(kept.size(), 1);
+        EXPECT_TRUE(kept.value(0).startsWith(no + S("|订单无法读取："))) << kept.value(0).toStdString();
+        EXPECT_TRUE(hints.last().startsWith(S("有1个订单待存储"))) << "named on the main window";
+        // Once the platform's text reads, the order kept apart is stored by its number.
+        shaped.clear();
+        EXPECT_EQ(Pull(erro), 1) << erro.toStdString();
+        EXPECT_EQ(storedOf(), listed);
+        EXPECT_TRUE(Rows(S("select order_no from ecp_t_order_refetch")).isEmpty());
+    }
+}
+
+// A half emoji in one buyer's name reaches the back office as the server would store U+FFFD.
+TEST_P(RefusedOrderTest, AHalfEmojiInOneNameIsStoredWithTheWholePage)
+{
+    refuse302 = false;
+    listed = {S("301"), S("302"), S("303"), S("304")};
+    const QByteArray from = wp ? "\"receiver_name\":\"张三\"" : "\"orderStatus\":3";
+    const QByteArray to = wp ? "\"receiver_name\":\"张\\ud83d\"" : "\"buyerRemark\":\"\\ude00张\",\"orderStatus\":3";
+    shaped[S("302")] = Order(S("302"), wp).replace(from, to);
+    QString erro;
+    ASSERT_EQ(Pull(erro), 1) << erro.toStdString();
+    EXPECT_EQ(Stored(), (QStringList{S("301|XS301"), S("302|XS302"), S("303|XS303"), S("304|XS304")}));
+    const QString column = wp ? S("receiver_name") : S("order_remark");
+    EXPECT_EQ(Rows(S("select %1 from ecp_t_order where order_no='302'").arg(column)),
+              QStringList{wp ? S("张?") : S("?张")});
 }
