@@ -199,8 +199,8 @@ TEST(LabelButton, OnlyALabelClickingOnReleaseLetsTheWindowDragFromIt)
 TEST(LabelButton, TakesWindowsColoursAndKeepsTheDisabledGreyOnlyWhenAsked)
 {
     // $00BBGGRR, the top byte not read.
-    EXPECT_EQ(RgbColor(0x00336699), QColor(0x99, 0x66, 0x33));
-    EXPECT_EQ(RgbColor(int(0x80336699)), QColor(0x99, 0x66, 0x33));
+    EXPECT_EQ(QtColor(0x00336699), QColor(0x99, 0x66, 0x33));
+    EXPECT_EQ(QtColor(int(0x80336699)), QColor(0x99, 0x66, 0x33));
 
     TLabelButton keeps, paints;
     const QColor grey = keeps.palette().color(QPalette::Disabled, QPalette::WindowText);

@@ -51,7 +51,7 @@ std::unique_ptr<TBaseForm> SampleBaseForm()
     auto *hint = new QLabel(QStringLiteral("提示：按 Esc 关闭窗口。"), form->pnlBack);
     hint->setGeometry(24, 110, 600, 30);
     QPalette hp = hint->palette();
-    hp.setColor(QPalette::WindowText, KvColor(Skin().form_hint_font));
+    hp.setColor(QPalette::WindowText, widgets::QtColor(Skin().form_hint_font));
     hint->setPalette(hp);
     auto *link = new TKvLabel(QStringLiteral("查看使用流程"), form->pnlBack);
     link->setGeometry(24, 150, 200, 30);
@@ -117,13 +117,13 @@ std::unique_ptr<QWidget> SampleProgressBars(std::vector<std::unique_ptr<relupa::
     form->setFixedSize(560, 170);
     form->setAutoFillBackground(true);
     QPalette fp = form->palette();
-    fp.setColor(QPalette::Window, KvColor(skin.form_back));
+    fp.setColor(QPalette::Window, widgets::QtColor(skin.form_back));
     form->setPalette(fp);
     const auto colored = [](QLabel *aLabel, TColor aBack, TColor aFont) {
         aLabel->setAutoFillBackground(true);
         QPalette p = aLabel->palette();
-        p.setColor(QPalette::Window, KvColor(aBack));
-        p.setColor(QPalette::WindowText, KvColor(aFont));
+        p.setColor(QPalette::Window, widgets::QtColor(aBack));
+        p.setColor(QPalette::WindowText, widgets::QtColor(aFont));
         aLabel->setPalette(p);
     };
     const auto bar = [&](int aTop, const QString &aHint, int aStyle, int aMax, int aPos) {
@@ -141,7 +141,7 @@ std::unique_ptr<QWidget> SampleProgressBars(std::vector<std::unique_ptr<relupa::
         text->setGeometry(30, aTop + 28, 500, 18);
         text->setAlignment(Qt::AlignCenter);
         QPalette tp = text->palette();
-        tp.setColor(QPalette::WindowText, KvColor(skin.form_hint_font));
+        tp.setColor(QPalette::WindowText, widgets::QtColor(skin.form_hint_font));
         text->setPalette(tp);
         auto pb = std::make_unique<relupa::TkvProgressBar>();
         pb->SetStyle(aStyle);
