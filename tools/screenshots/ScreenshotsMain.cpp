@@ -1,4 +1,5 @@
 // Usage: vantora_screenshots <output folder> [skin name]
+#include "foundation/KvLibUtil.h"
 #include "foundation/KvSkinUtil.h"
 #include "foundation/ui/BaseFormUnit.h"
 #include "foundation/ui/KvUiUtil.h"
@@ -6,12 +7,14 @@
 #include "installer/kvLangUtil.h"
 #include "installer/kvSkinUnit.h"
 #include "installer/ui/kvMessageBoxUnit.h"
+#include "os/NamedMutex.h"
 #include "platform/ui/OxaAuthorUnit.h"
 #include "tools/screenshots/ClientWindowsShots.h"
 #include "tools/screenshots/ShopPagesShots.h"
 #include "tools/screenshots/ShotsUtil.h"
 #include "updater/KvSkinUtil.h"
 #include "updater/ui/kvProgressBarUtil.h"
+#include "windows/VantoraStartup.h"
 
 #include <QApplication>
 #include <QDir>
@@ -72,6 +75,33 @@ std::unique_ptr<TBaseForm> SampleBaseForm()
     form->show(); // applies the skin before the hover colours are set
     form->lblButtonMouseEnter(hover);
     return form;
+}
+
+// A second start's box as the start shows it: in a fresh process, which has loaded no scheme yet,
+// while this one holds the instance lock.
+void ShootSecondStart(const QString &aSkin)
+{
+    os::NamedMutex running(QStringLiteral("VantoraClient"));
+    if (!running.TryAcquire()) {
+        std::fprintf(stderr, "second start: the instance lock is taken\n");
+        ++GFailures;
+        return;
+    }
+    Skin().LoadSkin(QString());
+    int boxes = 0;
+    TkvLib::SetMsgBoxHandlers(
+        [&](const QString &aMsg, const QString &aTitle) {
+            std::unique_ptr<TMsgBox> box(CreateMessageBox(aMsg, aTitle));
+            Shoot(box.get(), QStringLiteral("second_start"));
+            ++boxes;
+        },
+        nullptr);
+    if (VantoraStartup() || boxes != 1) {
+        std::fprintf(stderr, "second start: no box of an instance running\n");
+        ++GFailures;
+    }
+    InstallFoundationUi();
+    Skin().LoadSkin(aSkin);
 }
 
 // The installer's message box with its global skin and language table, as the engine makes them.
@@ -140,8 +170,10 @@ std::unique_ptr<QWidget> SampleProgressBars(std::vector<std::unique_ptr<relupa::
         auto *text = new QLabel(form.get());
         text->setGeometry(30, aTop + 28, 500, 18);
         text->setAlignment(Qt::AlignCenter);
+        // As the update window has it: the page's text colour, which reads over the bar and beside it;
+        // the light hint colour melts into the bar.
         QPalette tp = text->palette();
-        tp.setColor(QPalette::WindowText, widgets::QtColor(skin.form_hint_font));
+        tp.setColor(QPalette::WindowText, widgets::QtColor(skin.form_font));
         text->setPalette(tp);
         auto pb = std::make_unique<relupa::TkvProgressBar>();
         pb->SetStyle(aStyle);
@@ -212,6 +244,7 @@ int main(int argc, char *argv[])
     }
     ShootClientWindows([](QWidget *aWindow, const QString &aName) { Shoot(aWindow, aName); });
     ShootShopPages([](QWidget *aWindow, const QString &aName) { Shoot(aWindow, aName); });
+    ShootSecondStart(skin);
     ShootInstaller(skin);
     {
         relupa::Skin().LoadSkin(skin);
