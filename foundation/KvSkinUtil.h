@@ -28,6 +28,9 @@ public:
     TColor button_exit_selectedfont = 0;
 };
 
+// The scheme of the client's windows, loaded before a start's first box.
+inline constexpr char KClientSkinName[] = "skyblue";
+
 // The process-wide skin: the "meituan" scheme with an empty scheme name until a scheme is loaded.
 // Written and read on the UI thread.
 TKvSkin &Skin();

@@ -1,15 +1,21 @@
 #include "installer/kvSkinUnit.h"
 
+#include "os/Color.h"
 #include "os/IniFile.h"
 #include "os/Paths.h"
 #include "os/SysColors.h"
 
 #include <QFileInfo>
-#include <algorithm>
 
 namespace mirnel {
 
 TkvSkin *KvSkin = nullptr;
+
+const TkvSkin &SkinOrDefault()
+{
+    static const TkvSkin fallback;
+    return KvSkin ? *KvSkin : fallback;
+}
 
 namespace {
 
@@ -175,10 +181,8 @@ TColor TkvSkin::AdjustColor(TColor aColor, int aAmount)
 {
     if (aAmount == 0)
         return aColor;
-    const quint32 rgb = static_cast<quint32>(os::ColorToRGB(aColor));
-    int r = rgb & 0xFF;
-    int g = (rgb >> 8) & 0xFF;
-    int b = (rgb >> 16) & 0xFF;
+    const os::Color c = os::Color::FromSysTColor(aColor);
+    int r = c.Red, g = c.Green, b = c.Blue;
     // The channel that stays is the one already at the limit, else the strict extreme; the two
     // others move by the amount.
     bool keepR = false, keepG = false;
@@ -209,11 +213,7 @@ TColor TkvSkin::AdjustColor(TColor aColor, int aAmount)
         g += aAmount;
     if (keepR || keepG)
         b += aAmount;
-    r = std::clamp(r, 0, 255);
-    g = std::clamp(g, 0, 255);
-    b = std::clamp(b, 0, 255);
-    return static_cast<TColor>(static_cast<quint32>(r) | (static_cast<quint32>(g) << 8) |
-                               (static_cast<quint32>(b) << 16));
+    return os::Color::Clamped(r, g, b).ToTColor();
 }
 
 void TkvSkin::SetButtonColors(TkvLabelColors &aLabel) const

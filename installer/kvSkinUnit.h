@@ -92,5 +92,7 @@ private:
 // The one skin of the process, made and freed by the engine before and after every window;
 // nullptr until then.
 extern TkvSkin *KvSkin;
+// KvSkin, or the default scheme while there is none.
+const TkvSkin &SkinOrDefault();
 
 } // namespace mirnel

@@ -85,7 +85,7 @@ TAppHelper::TAppHelper(TAppHelperEnv aEnv)
                                              : TModulePooler::TModuleClass([] { return std::make_unique<TDMObj>(); }));
     FAutoWorker = std::make_unique<TAutoWorker>([this](int aType, const QString &aHint) { DoAppHint(aType, aHint); },
                                                 aEnv.WorkerPause, FClock);
-    Skin().LoadSkin(S("skyblue"));
+    Skin().LoadSkin(QLatin1String(KClientSkinName));
 }
 
 TAppHelper::~TAppHelper()

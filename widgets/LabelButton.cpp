@@ -1,6 +1,8 @@
 #include "widgets/LabelButton.h"
 
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
 
 namespace widgets {
 
@@ -25,6 +27,36 @@ void TLabelButton::SetTextColor(const QColor &aColor, bool aDisabledToo)
         p.setColor(QPalette::Inactive, QPalette::WindowText, aColor);
     }
     setPalette(p);
+}
+
+void TLabelButton::SetElideMode(Qt::TextElideMode aMode)
+{
+    FElideMode = aMode;
+    update();
+}
+
+QRect TLabelButton::TextRect() const
+{
+    const int m = margin();
+    return contentsRect().adjusted(m, m, -m, -m);
+}
+
+QString TLabelButton::ShownText() const
+{
+    if (FElideMode == Qt::ElideNone || textFormat() == Qt::RichText)
+        return text();
+    return fontMetrics().elidedText(text(), FElideMode, TextRect().width());
+}
+
+void TLabelButton::paintEvent(QPaintEvent *aEvent)
+{
+    if (FElideMode == Qt::ElideNone || textFormat() == Qt::RichText) {
+        QLabel::paintEvent(aEvent);
+        return;
+    }
+    QPainter p(this);
+    drawFrame(&p);
+    style()->drawItemText(&p, TextRect(), int(alignment()), palette(), isEnabled(), ShownText(), foregroundRole());
 }
 
 void TLabelButton::mousePressEvent(QMouseEvent *aEvent)

@@ -22,6 +22,12 @@ public:
     void SetTextColor(const QColor &aColor, bool aDisabledToo);
     // An opaque label shows its background colour; a transparent one shows its parent's.
     void SetOpaque(bool aOpaque) { setAutoFillBackground(aOpaque); }
+    // A one-line text wider than the label ends in "…" where it is cut (Qt::ElideRight), instead of
+    // being clipped mid-character; text() stays whole. Qt::ElideNone (the default) draws as QLabel.
+    void SetElideMode(Qt::TextElideMode aMode);
+    Qt::TextElideMode ElideMode() const { return FElideMode; }
+    // The text as the label draws it at its present width.
+    QString ShownText() const;
 
 protected:
     virtual void LabelPressed() {}
@@ -33,8 +39,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent *aEvent) override;
     void enterEvent(QEnterEvent *aEvent) override;
     void leaveEvent(QEvent *aEvent) override;
+    void paintEvent(QPaintEvent *aEvent) override;
 
 private:
+    QRect TextRect() const;
+
+    Qt::TextElideMode FElideMode = Qt::ElideNone;
     bool FClickOnPress = false;
     bool FPressed = false;
 };

@@ -1,17 +1,23 @@
 #pragma once
-// Windows colour values ($00BBGGRR) as the programs' skins store them, turned into Qt colours.
+// The programs' colour values (os::Color, the skins' $00BBGGRR) turned into Qt colours.
+#include "os/Color.h"
+
 #include <QColor>
 #include <algorithm>
 #include <cmath>
 
 namespace widgets {
 
-// The low three bytes as blue, green, red; the top byte (a system colour's mark) is not read here:
-// a program that takes system colours resolves them before.
-inline QColor RgbColor(int aColor)
+inline QColor QtColor(os::Color aColor)
 {
-    const quint32 c = static_cast<quint32>(aColor);
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    return QColor(aColor.Red, aColor.Green, aColor.Blue);
+}
+
+// A colour value's low three bytes, as os::Color::FromTColor reads them: the installer, which takes
+// system colours, passes os::Color::FromSysTColor instead.
+inline QColor QtColor(int aTColor)
+{
+    return QtColor(os::Color::FromTColor(aTColor));
 }
 
 // The contrast ratio of two colours by their relative luminance (the web's accessibility rule),

@@ -1,6 +1,7 @@
 #include "windows/VantoraStartup.h"
 
 #include "foundation/KvLibUtil.h"
+#include "foundation/KvSkinUtil.h"
 #include "foundation/LoggerUtil.h"
 #include "sync/AppVariableUtil.h"
 #include "windows/UpdaterChannel.h"
@@ -27,6 +28,9 @@ bool VantoraStartup()
 {
     ConfigFileName = QStringLiteral("VantoraConfig.ini");
     ConfigSection = QStringLiteral("ECPClient");
+    // The boxes of this start (no log folder, a second start) come before any window: they must not
+    // show the default scheme, which is not the client's.
+    Skin().LoadSkin(QLatin1String(KClientSkinName));
     try {
         Logger().SetLogFilenamePer(QStringLiteral("Vantora"));
     } catch (const std::runtime_error &e) {

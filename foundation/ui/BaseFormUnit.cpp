@@ -85,8 +85,8 @@ void TBaseForm::LoadSkin()
 {
     const TKvSkin &s = Skin();
     QPalette p = palette();
-    p.setColor(QPalette::Window, KvColor(s.form_back));
-    p.setColor(QPalette::WindowText, KvColor(s.form_font));
+    p.setColor(QPalette::Window, widgets::QtColor(s.form_back));
+    p.setColor(QPalette::WindowText, widgets::QtColor(s.form_font));
     setPalette(p);
     QFont f = font();
     f.setFamily(s.form_font_name);

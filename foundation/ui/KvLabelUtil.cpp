@@ -1,13 +1,6 @@
 #include "foundation/ui/KvLabelUtil.h"
 
-#include "widgets/WinColor.h"
-
 namespace vantora {
-
-QColor KvColor(TColor aColor)
-{
-    return widgets::RgbColor(aColor);
-}
 
 TKvLabel::TKvLabel(const QString &aText, QWidget *aParent)
     : TLabelButton(aText, aParent)
@@ -22,13 +15,13 @@ void TKvLabel::SetTransparent(bool aTransparent)
 void TKvLabel::SetColor(TColor aColor)
 {
     FColor = aColor;
-    SetBackColor(KvColor(aColor));
+    SetBackColor(widgets::QtColor(aColor));
 }
 
 void TKvLabel::SetFontColor(TColor aColor)
 {
     FFontColor = aColor;
-    SetTextColor(KvColor(aColor), false);
+    SetTextColor(widgets::QtColor(aColor), false);
 }
 
 } // namespace vantora

@@ -1,14 +1,10 @@
 #pragma once
-// The colour helper of the UI kit and the label that serves as button, link and title-line label.
+// The label that serves as button, link and title-line label of the UI kit, and its plain colours.
 #include "foundation/KvSkinUtil.h"
 #include "widgets/LabelButton.h"
-
-#include <QColor>
+#include "widgets/WinColor.h"
 
 namespace vantora {
-
-// A Windows colour value ($00BBGGRR) as QColor; the top byte is ignored.
-QColor KvColor(TColor aColor);
 
 constexpr TColor KWhite = 0x00FFFFFF;
 constexpr TColor KRed = 0x000000FF;

@@ -132,7 +132,7 @@ void TMsgBox::SetMsgType(int aMsgType)
         SetClientSize(520, height());
         imgWarning->show();
         pnlView->setGeometry(96, pnlView->y(), 404, pnlView->height());
-        p.setColor(QPalette::WindowText, KvColor(KRed));
+        p.setColor(QPalette::WindowText, widgets::QtColor(KRed));
         f.setPointSize(18);
         lblHint->setFixedHeight(80);
     } else {
@@ -152,18 +152,18 @@ void TMsgBox::LoadSkin()
 {
     TBaseForm::LoadSkin();
     const TKvSkin &s = Skin();
-    static_cast<TFrameLine *>(shpFrame)->Color = KvColor(s.button_defback);
+    static_cast<TFrameLine *>(shpFrame)->Color = widgets::QtColor(s.button_defback);
     shpFrame->raise();
     shpFrame->update();
     pnlView->setPalette(palette());
     if (FMsgType != 1) {
         // The information layout shows the text in the form's colour, which the skin has just set.
         QPalette mp = lblMsg->palette();
-        mp.setColor(QPalette::WindowText, KvColor(s.form_font));
+        mp.setColor(QPalette::WindowText, widgets::QtColor(s.form_font));
         lblMsg->setPalette(mp);
     }
     QPalette hp = lblHint->palette();
-    hp.setColor(QPalette::WindowText, KvColor(s.form_hint_font));
+    hp.setColor(QPalette::WindowText, widgets::QtColor(s.form_hint_font));
     lblHint->setPalette(hp);
     const auto orSkin = [](TColor &aColor, TColor aSkin) {
         if (aColor <= 0)

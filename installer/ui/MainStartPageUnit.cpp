@@ -2,11 +2,11 @@
 #include "installer/ui/MainStartPageUnit.h"
 
 #include "installer/ui/MainUnit.h"
+#include "installer/ui/kvFolderDialogUnit.h"
 #include "os/Drives.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 
 namespace mirnel {
@@ -337,7 +337,7 @@ void TkvStartPage::btnPathClick()
     const QString start = chooserStart(edtPath->text().trimmed());
     const QString title = T(QStringLiteral("IDS_SELECT,IDS_FOLDER"));
     const QString dir = Wizard().FolderChooser ? Wizard().FolderChooser(&Wizard(), title, start)
-                                               : QFileDialog::getExistingDirectory(&Wizard(), title, start);
+                                               : TkvFolderDialog::Choose(&Wizard(), title, start);
     if (dir.isEmpty())
         return;
     // The chooser answers in local spelling; the field keeps the Windows one the engine speaks.

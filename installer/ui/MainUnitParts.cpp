@@ -4,6 +4,7 @@
 #include "installer/kvLangUtil.h"
 #include "installer/ui/MainUnit.h"
 #include "os/Drives.h"
+#include "widgets/WinColor.h"
 
 #include <QStorageInfo>
 
@@ -148,7 +149,7 @@ void setFontSize(QWidget *aWidget, int aPointSize, bool aBold)
 void setBackground(QWidget *aWidget, TColor aColor)
 {
     QPalette p = aWidget->palette();
-    p.setColor(QPalette::Window, KvQColor(aColor));
+    p.setColor(QPalette::Window, widgets::QtColor(os::Color::FromSysTColor(aColor)));
     aWidget->setPalette(p);
     aWidget->setAutoFillBackground(true);
 }
@@ -240,7 +241,8 @@ void skinButton(TkvLabel *aButton, const TkvSkin &aSkin)
 void skinCheck(TkvCheck &aCheck, const TkvSkin &aSkin)
 {
     aCheck.Chk->SetFontColor(aSkin.Form_back);
-    aCheck.Chk->setStyleSheet(QStringLiteral("border: 1px solid %1;").arg(KvQColor(aSkin.Form_back).name()));
+    aCheck.Chk->setStyleSheet(QStringLiteral("border: 1px solid %1;")
+                                  .arg(widgets::QtColor(os::Color::FromSysTColor(aSkin.Form_back)).name()));
     aCheck.In->SetColor(aSkin.Form_font);
 }
 

@@ -10,11 +10,6 @@
 
 namespace mirnel {
 
-QColor KvQColor(TColor aColor)
-{
-    return widgets::RgbColor(os::ColorToRGB(aColor));
-}
-
 TkvLabel::TkvLabel(const QString &aText, QWidget *aParent)
     : TLabelButton(aText, aParent)
 {
@@ -26,13 +21,13 @@ TkvLabel::TkvLabel(const QString &aText, QWidget *aParent)
 void TkvLabel::SetColor(TColor aColor)
 {
     FColor = aColor;
-    SetBackColor(KvQColor(aColor));
+    SetBackColor(widgets::QtColor(os::Color::FromSysTColor(aColor)));
 }
 
 void TkvLabel::SetFontColor(TColor aColor)
 {
     FFontColor = aColor;
-    SetTextColor(KvQColor(aColor), true);
+    SetTextColor(widgets::QtColor(os::Color::FromSysTColor(aColor)), true);
 }
 
 void TkvLabel::SetTransparent(bool aTransparent)
@@ -56,7 +51,7 @@ TkvForm::TkvForm(QWidget *aParent)
     int face = 0;
     os::IdentToColor(QStringLiteral("clBtnFace"), face);
     QPalette p = palette();
-    p.setColor(QPalette::Window, KvQColor(face));
+    p.setColor(QPalette::Window, widgets::QtColor(os::Color::FromSysTColor(face)));
     setPalette(p);
     setAutoFillBackground(true);
     QFont f(QStringLiteral("宋体"));

@@ -11,9 +11,6 @@ class QKeyEvent;
 
 namespace mirnel {
 
-// A Windows colour value ($00BBGGRR or a system colour) as a QColor.
-QColor KvQColor(TColor aColor);
-
 // A label that serves as a button or a link: click, mouse enter and leave.
 // Not the client's TKvLabel: the installer links no foundation/, and this one takes system colours.
 class TkvLabel : public widgets::TLabelButton

@@ -3,6 +3,7 @@
 #include "installer/kvCommondUtils.h"
 #include "installer/kvLangUtil.h"
 #include "os/SysColors.h"
+#include "widgets/WinColor.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -28,16 +29,10 @@ QString LangText(const char *aKey, const QString &aFixed)
     return t.isEmpty() ? aFixed : t;
 }
 
-const TkvSkin &Skin()
-{
-    static const TkvSkin fallback;
-    return KvSkin ? *KvSkin : fallback;
-}
-
 void Fill(QWidget *aWidget, TColor aColor)
 {
     QPalette p = aWidget->palette();
-    p.setColor(QPalette::Window, KvQColor(aColor));
+    p.setColor(QPalette::Window, widgets::QtColor(os::Color::FromSysTColor(aColor)));
     aWidget->setPalette(p);
     aWidget->setAutoFillBackground(true);
 }
@@ -45,8 +40,8 @@ void Fill(QWidget *aWidget, TColor aColor)
 void TextColor(QWidget *aWidget, TColor aColor)
 {
     QPalette p = aWidget->palette();
-    p.setColor(QPalette::WindowText, KvQColor(aColor));
-    p.setColor(QPalette::Text, KvQColor(aColor));
+    p.setColor(QPalette::WindowText, widgets::QtColor(os::Color::FromSysTColor(aColor)));
+    p.setColor(QPalette::Text, widgets::QtColor(os::Color::FromSysTColor(aColor)));
     aWidget->setPalette(p);
 }
 
@@ -321,7 +316,7 @@ void TkvMessageBox::FormShow()
 
 void TkvMessageBox::ApplySkin()
 {
-    const TkvSkin &s = Skin();
+    const TkvSkin &s = SkinOrDefault();
     for (QWidget *wdg :
          {static_cast<QWidget *>(this), pnlBack, static_cast<QWidget *>(lblHead_back),
           static_cast<QWidget *>(lblFoot_back), static_cast<QWidget *>(lblLeft), static_cast<QWidget *>(lblRight)})
@@ -348,8 +343,8 @@ void TkvMessageBox::ApplySkin()
     lblCopy->SetTransparent(false);
     TextColor(lblMsg, windowText);
     QPalette mp = mmMsgEx->palette();
-    mp.setColor(QPalette::Base, KvQColor(s.Form_font));
-    mp.setColor(QPalette::Text, KvQColor(s.Form_back));
+    mp.setColor(QPalette::Base, widgets::QtColor(os::Color::FromSysTColor(s.Form_font)));
+    mp.setColor(QPalette::Text, widgets::QtColor(os::Color::FromSysTColor(s.Form_back)));
     mmMsgEx->setPalette(mp);
     for (TkvLabel *b : {lblBtn1, lblBtn2, lblBtn3}) {
         TkvLabelColors c;
@@ -363,14 +358,14 @@ void TkvMessageBox::HighlightDefault()
 {
     if (!FDefault || FDefault->isHidden())
         return;
-    const TkvSkin &s = Skin();
+    const TkvSkin &s = SkinOrDefault();
     FDefault->SetColor(s.Button_selectedBack);
     FDefault->SetFontColor(s.Button_selectedFont);
 }
 
 void TkvMessageBox::UnhighlightButton(TkvLabel *aButton)
 {
-    const TkvSkin &s = Skin();
+    const TkvSkin &s = SkinOrDefault();
     aButton->SetColor(s.Button_defBack);
     aButton->SetFontColor(s.Button_defFont);
 }
@@ -404,7 +399,7 @@ void TkvMessageBox::lblBtn2MouseEnter(TkvLabel *aSender)
 {
     if (!aSender->isEnabled())
         return;
-    const TkvSkin &s = Skin();
+    const TkvSkin &s = SkinOrDefault();
     aSender->SetColor(s.Button_moveBack);
     aSender->SetFontColor(aSender == lblBtn3 ? s.Button_exit_moveFont : s.Button_moveFont);
 }

@@ -233,7 +233,7 @@ void TOxaAuthor::LoadSkin()
     const TKvSkin &s = Skin();
     const auto textColour = [](QWidget *aWidget, TColor aColor) {
         QPalette p = aWidget->palette();
-        p.setColor(QPalette::WindowText, KvColor(aColor));
+        p.setColor(QPalette::WindowText, widgets::QtColor(aColor));
         aWidget->setPalette(p);
     };
     textColour(lblWebCaption, s.form_spec_font);

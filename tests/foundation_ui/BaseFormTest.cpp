@@ -118,21 +118,21 @@ TEST_F(BaseFormFixture, LabelButtonHover)
     form.show();
     const TKvSkin &s = Skin();
     form.lblButtonMouseEnter(save);
-    EXPECT_EQ(Back(save), KvColor(s.button_moveback));
-    EXPECT_EQ(Text(save), KvColor(s.button_movefont));
+    EXPECT_EQ(Back(save), widgets::QtColor(s.button_moveback));
+    EXPECT_EQ(Text(save), widgets::QtColor(s.button_movefont));
     form.lblButtonMouseEnter(quit);
-    EXPECT_EQ(Back(quit), KvColor(s.button_exit_moveback));
+    EXPECT_EQ(Back(quit), widgets::QtColor(s.button_exit_moveback));
     form.lblButtonMouseLeave(quit);
-    EXPECT_EQ(Back(quit), KvColor(s.button_exit_defback));
-    EXPECT_EQ(Text(quit), KvColor(s.button_exit_deffont));
+    EXPECT_EQ(Back(quit), widgets::QtColor(s.button_exit_defback));
+    EXPECT_EQ(Text(quit), widgets::QtColor(s.button_exit_deffont));
 
     // A disabled label keeps its colours under the mouse, and still gets the defaults on leaving.
     save->SetColor(0x00123456);
     save->setEnabled(false);
     form.lblButtonMouseEnter(save);
-    EXPECT_EQ(Back(save), KvColor(0x00123456));
+    EXPECT_EQ(Back(save), widgets::QtColor(0x00123456));
     form.lblButtonMouseLeave(save);
-    EXPECT_EQ(Back(save), KvColor(s.button_defback));
+    EXPECT_EQ(Back(save), widgets::QtColor(s.button_defback));
 }
 
 TEST_F(BaseFormFixture, TitleLabelsTurnOpaqueUnderTheMouse)
@@ -142,7 +142,7 @@ TEST_F(BaseFormFixture, TitleLabelsTurnOpaqueUnderTheMouse)
     EXPECT_TRUE(form.lblClose->Transparent());
     form.lblMinMouseEnter(form.lblClose);
     EXPECT_FALSE(form.lblClose->Transparent());
-    EXPECT_EQ(Back(form.lblClose), KvColor(Skin().button_exit_moveback));
+    EXPECT_EQ(Back(form.lblClose), widgets::QtColor(Skin().button_exit_moveback));
     form.lblMinMouseLeave(form.lblClose);
     EXPECT_TRUE(form.lblClose->Transparent());
     EXPECT_EQ(Text(form.lblClose), QColor(255, 0, 0));
@@ -155,9 +155,9 @@ TEST_F(BaseFormFixture, LinksChangeTheirTextColour)
     form.WireLink(link);
     form.show();
     form.lblLinkMouseEnter(link);
-    EXPECT_EQ(Text(link), KvColor(Skin().button_moveback));
+    EXPECT_EQ(Text(link), widgets::QtColor(Skin().button_moveback));
     form.lblLinkMouseLeave(link);
-    EXPECT_EQ(Text(link), KvColor(Skin().form_font));
+    EXPECT_EQ(Text(link), widgets::QtColor(Skin().form_font));
 }
 
 TEST_F(BaseFormFixture, DraggingTheBackgroundMovesTheWindow)

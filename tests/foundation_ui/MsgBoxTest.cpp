@@ -144,12 +144,12 @@ TEST_F(MsgBoxFixture, TheBoxIsFramedInTheSkinsButtonColourInBothLayouts)
         box->SetMsgType(type);
         const QImage shot = box->grab().toImage();
         ASSERT_EQ(shot.size(), box->size());
-        const QColor frame = KvColor(Skin().button_defback);
+        const QColor frame = widgets::QtColor(Skin().button_defback);
         const int w = shot.width(), h = shot.height();
         for (const QPoint &p : {QPoint(0, 0), QPoint(w / 2, 0), QPoint(w - 1, h / 2), QPoint(w / 2, h - 1),
                                 QPoint(0, h / 2), QPoint(w - 1, h - 1)})
             EXPECT_EQ(shot.pixelColor(p), frame) << p.x() << "," << p.y();
-        EXPECT_EQ(shot.pixelColor(1, h / 2), KvColor(Skin().form_back));
+        EXPECT_EQ(shot.pixelColor(1, h / 2), widgets::QtColor(Skin().form_back));
         // The frame lies over everything but takes no clicks.
         EXPECT_EQ(box->childAt(box->lblNO->geometry().center()), box->lblNO);
         EXPECT_EQ(box->childAt(w / 2, 0), box->pnlBack);
@@ -163,7 +163,7 @@ TEST_F(MsgBoxFixture, RemarkLineShownOnlyWithText)
     auto remark = Query(QStringLiteral("删除后不能恢复"));
     EXPECT_FALSE(remark->lblHint->isHidden());
     EXPECT_EQ(remark->lblHint->text(), QStringLiteral("删除后不能恢复"));
-    EXPECT_EQ(Text(remark->lblHint), KvColor(Skin().form_hint_font));
+    EXPECT_EQ(Text(remark->lblHint), widgets::QtColor(Skin().form_hint_font));
     EXPECT_EQ(remark->lblHint->height(), 105);
 }
 
@@ -171,20 +171,20 @@ TEST_F(MsgBoxFixture, SkinColoursOfTheButtonsAndTheirHover)
 {
     auto box = Query();
     const TKvSkin &s = Skin();
-    EXPECT_EQ(Back(box.get()), KvColor(s.form_back));
-    EXPECT_EQ(Back(box->lblOK), KvColor(s.button_defback));
-    EXPECT_EQ(Text(box->lblOK), KvColor(s.button_deffont));
-    EXPECT_EQ(Back(box->lblNO), KvColor(s.button_exit_defback));
-    EXPECT_EQ(Text(box->lblNO), KvColor(s.button_exit_deffont));
+    EXPECT_EQ(Back(box.get()), widgets::QtColor(s.form_back));
+    EXPECT_EQ(Back(box->lblOK), widgets::QtColor(s.button_defback));
+    EXPECT_EQ(Text(box->lblOK), widgets::QtColor(s.button_deffont));
+    EXPECT_EQ(Back(box->lblNO), widgets::QtColor(s.button_exit_defback));
+    EXPECT_EQ(Text(box->lblNO), widgets::QtColor(s.button_exit_deffont));
     box->lblOKMouseEnter(box->lblOK);
-    EXPECT_EQ(Back(box->lblOK), KvColor(s.button_moveback));
+    EXPECT_EQ(Back(box->lblOK), widgets::QtColor(s.button_moveback));
     box->lblOKMouseLeave(box->lblOK);
-    EXPECT_EQ(Back(box->lblOK), KvColor(s.button_defback));
+    EXPECT_EQ(Back(box->lblOK), widgets::QtColor(s.button_defback));
     box->lblOKMouseEnter(box->lblNO);
-    EXPECT_EQ(Back(box->lblNO), KvColor(s.button_exit_moveback));
-    EXPECT_EQ(Text(box->lblNO), KvColor(s.button_exit_movefont));
+    EXPECT_EQ(Back(box->lblNO), widgets::QtColor(s.button_exit_moveback));
+    EXPECT_EQ(Text(box->lblNO), widgets::QtColor(s.button_exit_movefont));
     box->lblOKMouseLeave(box->lblNO);
-    EXPECT_EQ(Back(box->lblNO), KvColor(s.button_exit_defback));
+    EXPECT_EQ(Back(box->lblNO), widgets::QtColor(s.button_exit_defback));
 }
 
 TEST_F(MsgBoxFixture, HighlightedButtonTakesTheExitColours)
@@ -192,11 +192,11 @@ TEST_F(MsgBoxFixture, HighlightedButtonTakesTheExitColours)
     auto box = Query();
     box->InitButtons(QStringLiteral("确定(Enter)"), QStringLiteral("取消(Esc)"), QString(), QString(), QString(), 1);
     const TKvSkin &s = Skin();
-    EXPECT_EQ(Back(box->lblOK), KvColor(s.button_exit_defback));
-    EXPECT_EQ(Back(box->lblNO), KvColor(s.button_defback));
+    EXPECT_EQ(Back(box->lblOK), widgets::QtColor(s.button_exit_defback));
+    EXPECT_EQ(Back(box->lblNO), widgets::QtColor(s.button_defback));
     box->lblOKMouseEnter(box->lblOK);
     box->lblOKMouseLeave(box->lblOK);
-    EXPECT_EQ(Back(box->lblOK), KvColor(s.button_exit_defback));
+    EXPECT_EQ(Back(box->lblOK), widgets::QtColor(s.button_exit_defback));
 }
 
 TEST_F(MsgBoxFixture, EnterChoosesOkWhoseCaptionNamesNoKey)

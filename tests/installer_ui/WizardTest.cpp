@@ -1,6 +1,7 @@
 #include "installer/kvCommondUtils.h"
 #include "installer/kvLangUtil.h"
 #include "installer/ui/MainUnit.h"
+#include "installer/ui/kvFolderDialogUnit.h"
 #include "os/Drives.h"
 #include "tests/support/TestSupport.h"
 #include "tools/screenshots/InstallerSample.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -340,6 +342,29 @@ TEST_F(Wizard, AnEmptyOrInaccessibleFolderStopsBeforeAnyRun)
         FMain.reset();
         FPack.reset();
     }
+}
+
+// Without a chooser of the test's, "..." opens the installer's own folder dialog, titled from the
+// language table; nothing chosen leaves the box as it was.
+TEST_F(Wizard, TheFolderButtonOpensTheInstallersFolderDialog)
+{
+    Start();
+    Click(FMain->StartPage->lblOption);
+    const QString box = FMain->StartPage->edtPath->text();
+    bool ours = false;
+    QString title;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ours = dynamic_cast<TkvFolderDialog *>(d) != nullptr;
+        if (d) {
+            title = d->windowTitle();
+            d->reject();
+        }
+    });
+    Click(FMain->StartPage->btnPath);
+    EXPECT_TRUE(ours);
+    EXPECT_EQ(title, Text("IDS_SELECT,IDS_FOLDER"));
+    EXPECT_EQ(FMain->StartPage->edtPath->text(), box);
 }
 
 // The folder button speaks the drive map: it opens on the box's folder (or its drive), turns the

@@ -24,6 +24,6 @@ if [ -n "$(ls -A "$base/tmp")" ]; then
     find "$base/tmp" -maxdepth 2 >&2
     exit 1
 fi
-for shot in main items_more_tools config_hosted installer_skyblue_modules; do
+for shot in main items_more_tools config_hosted installer_skyblue_modules installer_skyblue_folder_dialog second_start; do
     [ -s "$base/out/$shot.png" ] || { echo "no $shot.png" >&2; exit 1; }
 done

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QImage>
 #include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
@@ -199,8 +200,8 @@ TEST(LabelButton, OnlyALabelClickingOnReleaseLetsTheWindowDragFromIt)
 TEST(LabelButton, TakesWindowsColoursAndKeepsTheDisabledGreyOnlyWhenAsked)
 {
     // $00BBGGRR, the top byte not read.
-    EXPECT_EQ(RgbColor(0x00336699), QColor(0x99, 0x66, 0x33));
-    EXPECT_EQ(RgbColor(int(0x80336699)), QColor(0x99, 0x66, 0x33));
+    EXPECT_EQ(QtColor(0x00336699), QColor(0x99, 0x66, 0x33));
+    EXPECT_EQ(QtColor(int(0x80336699)), QColor(0x99, 0x66, 0x33));
 
     TLabelButton keeps, paints;
     const QColor grey = keeps.palette().color(QPalette::Disabled, QPalette::WindowText);
@@ -214,4 +215,36 @@ TEST(LabelButton, TakesWindowsColoursAndKeepsTheDisabledGreyOnlyWhenAsked)
     keeps.SetOpaque(true);
     EXPECT_EQ(keeps.palette().color(QPalette::Window), QColor(Qt::blue));
     EXPECT_TRUE(keeps.autoFillBackground());
+}
+
+// A one-line text wider than its label: with elision it ends in "…" within the label, drawn as a
+// plain label would draw that shorter text, and text() keeps it whole; without, it is drawn as
+// QLabel draws it.
+TEST(LabelButton, ElidesAWideTextAtItsEndAndKeepsItWhole)
+{
+    const QString text = QStringLiteral("  有1个订单待存储（按单号重取中），订单[12845290302]：更新订单明细失败");
+    const auto drawn = [](QLabel &aLabel) {
+        aLabel.setGeometry(0, 0, 180, 26);
+        aLabel.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        return aLabel.grab().toImage();
+    };
+    TLabelButton label(text);
+    EXPECT_EQ(label.ShownText(), text);
+    label.SetElideMode(Qt::ElideRight);
+    const QImage elided = drawn(label);
+    const QString shown = label.ShownText();
+    EXPECT_EQ(label.text(), text);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LT(shown.size(), text.size());
+    EXPECT_LE(label.fontMetrics().horizontalAdvance(shown), label.contentsRect().width());
+    QLabel plain(shown);
+    EXPECT_EQ(elided, drawn(plain));
+
+    label.SetElideMode(Qt::ElideNone);
+    QLabel clipped(text);
+    EXPECT_EQ(drawn(label), drawn(clipped));
+    // Wide enough, nothing is cut.
+    label.SetElideMode(Qt::ElideRight);
+    label.resize(label.fontMetrics().horizontalAdvance(text) + 2, 26);
+    EXPECT_EQ(label.ShownText(), text);
 }

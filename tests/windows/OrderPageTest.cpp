@@ -339,6 +339,33 @@ TEST_F(OrderPageTest, OrdersWaitingToBeStoredAreNamedAboveTheListUntilTheyAreSto
     EXPECT_EQ(page.pnlOrderView->y(), page.pnlHead->height());
 }
 
+// A note wider than the page ends in "…" where the strip ends, never cut mid-character, and the hint
+// holds it whole; a strip wide enough shows it all.
+TEST_F(OrderPageTest, ANoteWiderThanTheStripIsCutWithAnEllipsisAndWholeInItsHint)
+{
+    bo.Seed(S("insert into ecp_t_order_refetch(soft_id,plat_id,mrch_id,shop_id,order_no,fail_erro,park_date) "
+              "values(%1,16,'%2','%3','WP0302','更新订单明细到数据库失败：[执行]String or binary data would be "
+              "truncated.','2024-03-01 07:00:00')")
+                .arg(KSoftId)
+                .arg(MrchId(), ShopId()));
+    Open(page);
+    ASSERT_TRUE(page.lblKept->isVisibleTo(&page));
+    const QString note = page.lblKept->text().trimmed();
+    const auto fits = [&](const QString &aShown) {
+        return page.lblKept->fontMetrics().horizontalAdvance(aShown) <= page.lblKept->contentsRect().width();
+    };
+    QString shown = page.lblKept->ShownText();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(fits(shown)) << shown.toStdString();
+    EXPECT_TRUE(note.startsWith(shown.chopped(1).trimmed())) << shown.toStdString();
+    EXPECT_EQ(page.lblKept->toolTip(), note);
+
+    page.resize(3000, 484);
+    shown = page.lblKept->ShownText();
+    EXPECT_EQ(shown.trimmed(), note);
+    EXPECT_TRUE(fits(shown));
+}
+
 TEST_F(OrderPageTest, YesterdaySetsTheDaysAndKeepsTheTimes)
 {
     Open(page);

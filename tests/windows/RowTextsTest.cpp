@@ -294,7 +294,7 @@ TEST(RowTexts, EachRowShowsEachFieldInItsPlace)
             ASSERT_NE(l, nullptr) << w.Label;
             EXPECT_EQ(l->text().toStdString(), w.Text.toStdString()) << w.Label;
             if (w.Color >= 0) {
-                EXPECT_EQ(TextColor(l), KvColor(TColor(w.Color))) << w.Label;
+                EXPECT_EQ(TextColor(l), widgets::QtColor(TColor(w.Color))) << w.Label;
             }
         }
     }

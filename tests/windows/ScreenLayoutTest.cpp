@@ -41,7 +41,8 @@ TEST_F(ScreenLayout, TheMainWindowsTabsNotChosenAreReadableOnTheHeader)
             main.tab1Click(tab);
             for (TKvLabel *other : {main.tab1, main.tab2, main.tab3, main.tab4, main.tab5}) {
                 if (other != tab) {
-                    EXPECT_GE(Contrast(KvColor(other->FontColor()), header), 3.0) << other->text().toStdString();
+                    EXPECT_GE(Contrast(widgets::QtColor(other->FontColor()), header), 3.0)
+                        << other->text().toStdString();
                 }
             }
         }

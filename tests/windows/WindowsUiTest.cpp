@@ -1,3 +1,4 @@
+#include "os/NamedMutex.h"
 #include "sync/DMUnit.h"
 #include "sync/OdbcConnection.h"
 #include "sync/SoftDBConnectUtil.h"
@@ -59,6 +60,31 @@ public:
 };
 
 } // namespace
+
+// A second start tells the user in a box before any window has loaded a scheme: the box is in the
+// client's scheme, not in the default one a fresh process has.
+TEST_F(WindowsUi, ASecondStartsBoxIsInTheClientsScheme)
+{
+    os::NamedMutex running(QStringLiteral("VantoraClient"));
+    ASSERT_TRUE(running.TryAcquire());
+    Skin().LoadSkin(QString());
+    const TKvSkin client{QString::fromLatin1(KClientSkinName)};
+    ASSERT_NE(Skin().button_defback, client.button_defback);
+    QString scheme;
+    TColor button = 0;
+    TkvLib::SetMsgBoxHandlers(
+        [&](const QString &aMsg, const QString &aTitle) {
+            Boxes << aTitle + QLatin1Char(':') + aMsg;
+            scheme = Skin().CurSkinName();
+            button = Skin().button_defback;
+        },
+        nullptr);
+    EXPECT_FALSE(VantoraStartup());
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(Boxes[0].contains(QStringLiteral("已运行了一个实例[VantoraClient]"))) << Boxes[0].toStdString();
+    EXPECT_EQ(scheme, QLatin1String(KClientSkinName));
+    EXPECT_EQ(button, client.button_defback);
+}
 
 TEST_F(WindowsUi, SignInWindowCaptionSizeAndTabOrder)
 {

@@ -146,10 +146,10 @@ public:
         lblInfo->setFont(small);
         lblState->setFont(small);
         QPalette p = lblInfo->palette();
-        p.setColor(QPalette::WindowText, KvColor(0x00808080));
+        p.setColor(QPalette::WindowText, widgets::QtColor(0x00808080));
         lblInfo->setPalette(p);
         QPalette sp = lblState->palette();
-        sp.setColor(QPalette::WindowText, KvColor(Skin().form_spec_font));
+        sp.setColor(QPalette::WindowText, widgets::QtColor(Skin().form_spec_font));
         lblState->setPalette(sp);
     }
     static int GetHeight() { return 56; }

@@ -1,10 +1,14 @@
 // Every page of the installer's wizard under two of its colour schemes, on the packed sample
-// installer: start (new, options open, maintenance, uninstaller), modules, progress, settings and
-// the finish pages of an install, a change and an uninstall.
+// installer: start (new, options open and their folder dialog, maintenance, uninstaller), modules, progress, settings
+// and the finish pages of an install, a change and an uninstall.
+#include "installer/ui/MainStartPageUnit.h"
 #include "installer/ui/MainUnit.h"
+#include "installer/ui/kvFolderDialogUnit.h"
+#include "os/Drives.h"
 #include "tools/screenshots/InstallerSample.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
 #include <cstdio>
@@ -89,6 +93,23 @@ int ShootInstallerWizard(const QString &aOutDir)
             shoot(main.get(), name + QStringLiteral("start.png"));
             main->StartPage->lblOptionClick();
             shoot(main.get(), name + QStringLiteral("start_options.png"));
+            // The "..." of the options: the dialog as the page opens it, on a drive with some folders.
+            for (const char *f : {"Kavo软件", "Program Files", "Shop"})
+                QDir().mkpath(QDir(os::DriveRoot(QLatin1Char('C'))).filePath(QString::fromUtf8(f)));
+            main->FolderChooser = [&](QWidget *aParent, const QString &aTitle, const QString &aStart) {
+                TkvFolderDialog dialog(aParent, aTitle, aStart);
+                dialog.show();
+                QElapsedTimer listed; // the folder list is read by a thread of Qt's
+                listed.start();
+                while (listed.elapsed() < 500) {
+                    QApplication::processEvents();
+                    QThread::msleep(10);
+                }
+                shoot(&dialog, name + QStringLiteral("folder_dialog.png"));
+                return QString();
+            };
+            main->StartPage->btnPathClick();
+            main->FolderChooser = nullptr;
             main->StartPage->lblOptionClick();
 
             main->StartPage->btnStartClick();

@@ -1,4 +1,5 @@
 // Usage: vantora_screenshots <output folder> [skin name]
+#include "foundation/KvLibUtil.h"
 #include "foundation/KvSkinUtil.h"
 #include "foundation/ui/BaseFormUnit.h"
 #include "foundation/ui/KvUiUtil.h"
@@ -6,12 +7,14 @@
 #include "installer/kvLangUtil.h"
 #include "installer/kvSkinUnit.h"
 #include "installer/ui/kvMessageBoxUnit.h"
+#include "os/NamedMutex.h"
 #include "platform/ui/OxaAuthorUnit.h"
 #include "tools/screenshots/ClientWindowsShots.h"
 #include "tools/screenshots/ShopPagesShots.h"
 #include "tools/screenshots/ShotsUtil.h"
 #include "updater/KvSkinUtil.h"
 #include "updater/ui/kvProgressBarUtil.h"
+#include "windows/VantoraStartup.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,7 +54,7 @@ std::unique_ptr<TBaseForm> SampleBaseForm()
     auto *hint = new QLabel(QStringLiteral("提示：按 Esc 关闭窗口。"), form->pnlBack);
     hint->setGeometry(24, 110, 600, 30);
     QPalette hp = hint->palette();
-    hp.setColor(QPalette::WindowText, KvColor(Skin().form_hint_font));
+    hp.setColor(QPalette::WindowText, widgets::QtColor(Skin().form_hint_font));
     hint->setPalette(hp);
     auto *link = new TKvLabel(QStringLiteral("查看使用流程"), form->pnlBack);
     link->setGeometry(24, 150, 200, 30);
@@ -72,6 +75,33 @@ std::unique_ptr<TBaseForm> SampleBaseForm()
     form->show(); // applies the skin before the hover colours are set
     form->lblButtonMouseEnter(hover);
     return form;
+}
+
+// A second start's box as the start shows it: in a fresh process, which has loaded no scheme yet,
+// while this one holds the instance lock.
+void ShootSecondStart(const QString &aSkin)
+{
+    os::NamedMutex running(QStringLiteral("VantoraClient"));
+    if (!running.TryAcquire()) {
+        std::fprintf(stderr, "second start: the instance lock is taken\n");
+        ++GFailures;
+        return;
+    }
+    Skin().LoadSkin(QString());
+    int boxes = 0;
+    TkvLib::SetMsgBoxHandlers(
+        [&](const QString &aMsg, const QString &aTitle) {
+            std::unique_ptr<TMsgBox> box(CreateMessageBox(aMsg, aTitle));
+            Shoot(box.get(), QStringLiteral("second_start"));
+            ++boxes;
+        },
+        nullptr);
+    if (VantoraStartup() || boxes != 1) {
+        std::fprintf(stderr, "second start: no box of an instance running\n");
+        ++GFailures;
+    }
+    InstallFoundationUi();
+    Skin().LoadSkin(aSkin);
 }
 
 // The installer's message box with its global skin and language table, as the engine makes them.
@@ -117,13 +147,13 @@ std::unique_ptr<QWidget> SampleProgressBars(std::vector<std::unique_ptr<relupa::
     form->setFixedSize(560, 170);
     form->setAutoFillBackground(true);
     QPalette fp = form->palette();
-    fp.setColor(QPalette::Window, KvColor(skin.form_back));
+    fp.setColor(QPalette::Window, widgets::QtColor(skin.form_back));
     form->setPalette(fp);
     const auto colored = [](QLabel *aLabel, TColor aBack, TColor aFont) {
         aLabel->setAutoFillBackground(true);
         QPalette p = aLabel->palette();
-        p.setColor(QPalette::Window, KvColor(aBack));
-        p.setColor(QPalette::WindowText, KvColor(aFont));
+        p.setColor(QPalette::Window, widgets::QtColor(aBack));
+        p.setColor(QPalette::WindowText, widgets::QtColor(aFont));
         aLabel->setPalette(p);
     };
     const auto bar = [&](int aTop, const QString &aHint, int aStyle, int aMax, int aPos) {
@@ -140,8 +170,10 @@ std::unique_ptr<QWidget> SampleProgressBars(std::vector<std::unique_ptr<relupa::
         auto *text = new QLabel(form.get());
         text->setGeometry(30, aTop + 28, 500, 18);
         text->setAlignment(Qt::AlignCenter);
+        // As the update window has it: the page's text colour, which reads over the bar and beside it;
+        // the light hint colour melts into the bar.
         QPalette tp = text->palette();
-        tp.setColor(QPalette::WindowText, KvColor(skin.form_hint_font));
+        tp.setColor(QPalette::WindowText, widgets::QtColor(skin.form_font));
         text->setPalette(tp);
         auto pb = std::make_unique<relupa::TkvProgressBar>();
         pb->SetStyle(aStyle);
@@ -212,6 +244,7 @@ int main(int argc, char *argv[])
     }
     ShootClientWindows([](QWidget *aWindow, const QString &aName) { Shoot(aWindow, aName); });
     ShootShopPages([](QWidget *aWindow, const QString &aName) { Shoot(aWindow, aName); });
+    ShootSecondStart(skin);
     ShootInstaller(skin);
     {
         relupa::Skin().LoadSkin(skin);

@@ -24,11 +24,7 @@ constexpr int KWidth = 522;
 constexpr int KHeight = 412;
 
 using widgets::Contrast;
-
-QColor Col(TColor c)
-{
-    return widgets::RgbColor(c);
-}
+using widgets::QtColor;
 
 void SetColors(QWidget *w, const QColor *aBack, const QColor *aFont, bool aTransparent = false)
 {
@@ -49,11 +45,11 @@ constexpr double KDistinct = 1.5;
 // colour, or where that is the page's own colour (the dark scheme), its hover colour, else its text.
 QColor Accent(const TKvSkin &s)
 {
-    const QColor page = Col(s.form_back);
+    const QColor page = QtColor(s.form_back);
     for (const TColor c : {s.button_defback, s.button_moveback, s.form_font})
-        if (Contrast(Col(c), page) >= KDistinct)
-            return Col(c);
-    return Col(s.form_font);
+        if (Contrast(QtColor(c), page) >= KDistinct)
+            return QtColor(c);
+    return QtColor(s.form_font);
 }
 
 // A button of the pages: its colours, and an edge where its colour would melt into the page.
@@ -61,7 +57,7 @@ void SetButtonColors(QWidget *w, const QColor &aBack, const QColor &aFont)
 {
     const TKvSkin &s = Skin();
     QString css = QStringLiteral("background-color: %1; color: %2;").arg(aBack.name(), aFont.name());
-    if (Contrast(aBack, Col(s.form_back)) < KDistinct)
+    if (Contrast(aBack, QtColor(s.form_back)) < KDistinct)
         css += QStringLiteral("border: 1px solid %1;").arg(Accent(s).name());
     w->setStyleSheet(css);
 }
@@ -248,7 +244,7 @@ TMain::TMain(TKvUpdate &aUpdate, TSyncObj &aState, QWidget *aParent)
         };
     }
     lblClose->OnEnter = [this] {
-        const QColor back = Col(Skin().button_exit_moveback), white(Qt::white);
+        const QColor back = QtColor(Skin().button_exit_moveback), white(Qt::white);
         SetColors(lblClose, &back, &white);
     };
     lblClose->OnLeave = [this] {
@@ -327,8 +323,9 @@ void TMain::LoadSkin()
     if (s.form_font_size > 0)
         f.setPointSize(s.form_font_size);
     setFont(f);
-    const QColor frame(0xc8, 0xc8, 0xc8), white(Qt::white), font = Col(s.form_font), hint = Col(s.form_hint_font);
-    const QColor back = Col(s.button_defback), bfont = Col(s.button_deffont), pageBack = Col(s.form_back);
+    const QColor frame(0xc8, 0xc8, 0xc8), white(Qt::white), font = QtColor(s.form_font),
+                                                            hint = QtColor(s.form_hint_font);
+    const QColor back = QtColor(s.button_defback), bfont = QtColor(s.button_deffont), pageBack = QtColor(s.form_back);
     setStyleSheet(QString());
     setAutoFillBackground(true);
     QPalette p = palette();
@@ -380,10 +377,10 @@ void TMain::Hover(TKvLabel *aLabel, bool aIn)
         return;
     const TKvSkin &s = Skin();
     const bool exit = aLabel->property("Tag").toInt() == 1;
-    const QColor back = Col(aIn ? (exit ? s.button_exit_moveback : s.button_moveback)
-                                : (exit ? s.button_exit_defback : s.button_defback));
-    const QColor font = Col(aIn ? (exit ? s.button_exit_movefont : s.button_movefont)
-                                : (exit ? s.button_exit_deffont : s.button_deffont));
+    const QColor back = QtColor(aIn ? (exit ? s.button_exit_moveback : s.button_moveback)
+                                    : (exit ? s.button_exit_defback : s.button_defback));
+    const QColor font = QtColor(aIn ? (exit ? s.button_exit_movefont : s.button_movefont)
+                                    : (exit ? s.button_exit_deffont : s.button_deffont));
     SetButtonColors(aLabel, back, font);
 }
 
@@ -465,7 +462,7 @@ void TMain::MovePage(QWidget *aPage, int aTab)
         w->raise();
     }
     // The finish page has no band or picture under the title.
-    const QColor title = aTab == 2 ? Col(Skin().form_font) : QColor(Qt::white);
+    const QColor title = aTab == 2 ? QtColor(Skin().form_font) : QColor(Qt::white);
     SetColors(lblTitle, nullptr, &title, true);
     FTabIndex = aTab;
 }
@@ -495,7 +492,7 @@ void TMain::ShowNote(bool aCollapse)
             const QStringList lines = FState.NoteInfo().split(QStringLiteral("#$D#$A"));
             for (const QString &line : lines) {
                 // Unmarked lines take the scheme's text colour, so they show on a dark page too.
-                QColor color = Col(Skin().form_font);
+                QColor color = QtColor(Skin().form_font);
                 QString text = line;
                 if (line.contains(QLatin1String("[color]"))) {
                     const QString name = TkvLib::GetTagStr(line, QStringLiteral("[color]"), QStringLiteral("[/color]"))
@@ -504,7 +501,7 @@ void TMain::ShowNote(bool aCollapse)
                     TColor c = 0;
                     if (!name.isEmpty()) {
                         if (StringToColor(name, c))
-                            color = Col(c);
+                            color = QtColor(c);
                         else
                             TkvLib::Log(QStringLiteral("升级说明颜色[") + name + QStringLiteral("]转换失败：") +
                                         QStringLiteral("'%1' is not a valid color").arg(name));

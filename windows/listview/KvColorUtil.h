@@ -14,7 +14,7 @@ inline void SetBackColor(QWidget *aWidget, TColor aColor)
 {
     aWidget->setAutoFillBackground(true);
     QPalette p = aWidget->palette();
-    p.setColor(QPalette::Window, KvColor(aColor));
+    p.setColor(QPalette::Window, widgets::QtColor(aColor));
     aWidget->setPalette(p);
 }
 
@@ -30,7 +30,7 @@ inline QWidget *NewPanel(QWidget *aParent, const char *aName, TColor aColor)
 inline void SetTextColor(QWidget *aWidget, TColor aColor)
 {
     QPalette p = aWidget->palette();
-    p.setColor(QPalette::WindowText, KvColor(aColor));
+    p.setColor(QPalette::WindowText, widgets::QtColor(aColor));
     aWidget->setPalette(p);
 }
 

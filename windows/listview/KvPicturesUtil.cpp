@@ -13,7 +13,7 @@ namespace {
 
 QColor Darker(TColor aColor, int aFactor)
 {
-    return KvColor(aColor).darker(aFactor);
+    return widgets::QtColor(aColor).darker(aFactor);
 }
 
 void Gradient(QPainter &p, const QRect &r, const QColor &aFrom, const QColor &aTo)
@@ -50,7 +50,7 @@ QPixmap LoginBanner(const QSize &aSize)
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     const TColor base = Skin().button_defback;
-    Gradient(p, pm.rect(), KvColor(base).lighter(115), Darker(base, 135));
+    Gradient(p, pm.rect(), widgets::QtColor(base).lighter(115), Darker(base, 135));
     Bubbles(p, aSize);
     p.setPen(Qt::white);
     QFont f(HouseFontName());
@@ -71,7 +71,7 @@ QPixmap MainHeadPicture(const QSize &aSize)
     QPixmap pm(aSize);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor base = KvColor(13929531);
+    const QColor base = widgets::QtColor(13929531);
     Gradient(p, pm.rect(), base.lighter(112), base.darker(118));
     Bubbles(p, aSize, true); // the help link and the title buttons stay on a calm ground
     return pm;
@@ -81,7 +81,7 @@ QPixmap MainFootPicture(const QSize &aSize)
 {
     QPixmap pm(aSize);
     QPainter p(&pm);
-    const QColor base = KvColor(13929531);
+    const QColor base = widgets::QtColor(13929531);
     Gradient(p, pm.rect(), base.darker(110), base);
     return pm;
 }
@@ -95,7 +95,7 @@ QPixmap DefaultShopLogo(const QSize &aSize)
     QPainterPath r;
     r.addRoundedRect(QRectF(1, 1, aSize.width() - 2, aSize.height() - 2), 10, 10);
     p.fillPath(r, Qt::white);
-    p.setPen(KvColor(13929531));
+    p.setPen(widgets::QtColor(13929531));
     QFont f(HouseFontName());
     f.setPixelSize(aSize.height() / 2);
     f.setBold(true);

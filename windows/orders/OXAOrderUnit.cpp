@@ -132,6 +132,7 @@ TOXAOrder::TOXAOrder(QWidget *aParent, const os::Clock *aClock)
 
     lblKept = Title(pnlBack, "lblKept", QString());
     lblKept->SetFontColor(KKeptRed);
+    lblKept->SetElideMode(Qt::ElideRight); // the whole note in its hint
     lblKept->hide();
 
     pnlOrderView = NewPanel(pnlBack, "pnlOrderView", KViewBack);
