@@ -5,6 +5,7 @@
 #include "foundation/KvLibUtil.h"
 #include "foundation/KvMaskUtil.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -393,10 +394,25 @@ int TPageGuard::Check(int aPage, int aPageNum, int aTotal, int aPageSize, qsizet
     return PageCount(FTotal, size);
 }
 
+bool TPageGuard::TIdSet::Insert(qint64 aId)
+{
+    if (FFilling.contains(aId))
+        return false;
+    for (const std::vector<qint64> &block : FFull)
+        if (std::binary_search(block.begin(), block.end(), aId))
+            return false;
+    FFilling.insert(aId);
+    if (FFilling.size() == Block) {
+        std::vector<qint64> &block = FFull.emplace_back(FFilling.cbegin(), FFilling.cend());
+        std::sort(block.begin(), block.end());
+        FFilling = QSet<qint64>(); // its buckets freed, not only emptied
+    }
+    return true;
+}
+
 bool TPageGuard::First(const QString &aPrefix, qint64 aNumber)
 {
-    QSet<qint64> &seen = FSeenIds[aPrefix];
-    return !seen.contains(aNumber) && (seen.insert(aNumber), true);
+    return FSeenIds[aPrefix].Insert(aNumber);
 }
 
 bool TPageGuard::First(const QString &aKey)
@@ -415,8 +431,8 @@ bool TPageGuard::First(const QString &aKey)
 void TPageGuard::CheckComplete() const
 {
     qsizetype seen = FSeen.size();
-    for (const QSet<qint64> &ids : FSeenIds)
-        seen += ids.size();
+    for (const TIdSet &ids : FSeenIds)
+        seen += ids.Size();
     if (seen < FTotal)
         throw TFail(S("共") + QString::number(FTotal) + S("条，只收到") + QString::number(seen) +
                     S("条不同记录，请重新拉取"));

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace vantora {
 
@@ -50,10 +51,24 @@ private:
     int FTotal = 0;
     bool First(const QString &aPrefix, qint64 aNumber);
 
+    // The numbers met, eight bytes each: sorted blocks of a fixed size, never moved once full,
+    // and the block being filled in a hash; a window of any length grows by no more.
+    class TIdSet
+    {
+    public:
+        bool Insert(qint64 aId);
+        qsizetype Size() const { return qsizetype(FFull.size()) * Block + FFilling.size(); }
+
+    private:
+        static constexpr qsizetype Block = 1024;
+        std::vector<std::vector<qint64>> FFull;
+        QSet<qint64> FFilling;
+    };
+
     // A pull's every key is kept: one ending in a number (the platforms' ids and order numbers
-    // nearly always) as its text before the number and the number, a tenth of the memory of the
-    // whole texts in a long window.
-    QHash<QString, QSet<qint64>> FSeenIds;
+    // nearly always) as its text before the number and the number, a small part of the memory
+    // of the whole texts in a long window.
+    QHash<QString, TIdSet> FSeenIds;
     QSet<QString> FSeen;
 };
 

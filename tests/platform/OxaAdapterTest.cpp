@@ -241,3 +241,20 @@ TEST(PageGuard, AKeyIsMetOnceWhetherGivenAsNumberOrText)
     EXPECT_TRUE(guard.First(QStringLiteral("-5")));
     EXPECT_NO_THROW(guard.CheckComplete());
 }
+
+// A long window's numbers are kept in blocks: a key met again is known whichever block holds it.
+TEST(PageGuard, AKeyOfALongWindowIsMetOnce)
+{
+    constexpr int n = 5000;
+    oxa::TPageGuard guard(20);
+    guard.Check(1, 1, n, 20, 20);
+    const auto key = [](int i) {
+        return QStringLiteral("WP") + QString::number(9'000'000'000'000 + qint64(i * 7919 % n));
+    };
+    for (int i = 0; i < n; ++i)
+        ASSERT_TRUE(guard.First(key(i))) << i;
+    EXPECT_NO_THROW(guard.CheckComplete());
+    for (int i = 0; i < n; i += 7)
+        EXPECT_FALSE(guard.First(key(i))) << i;
+    EXPECT_NO_THROW(guard.CheckComplete());
+}
