@@ -26,6 +26,34 @@ namespace vantora {
 
 namespace oxa {
 
+// The numbers a page guard met: sorted blocks, each number written as its distance from the one before
+// (a byte or two for a window's ids) with every 32nd whole to search by; the block being
+// filled in a hash. The blocks are merged into one now and then, so a search meets few.
+class TSeenIds
+{
+public:
+    bool Insert(qint64 aId);
+    qsizetype Size() const;
+
+    struct TBlock
+    {
+        struct TMark
+        {
+            qint64 Value;
+            quint32 At; // where the distances after it start
+        };
+        std::vector<quint8> Gaps;
+        std::vector<TMark> Marks;
+        qsizetype Count = 0;
+        bool Contains(qint64 aId) const;
+    };
+
+private:
+    void Close();
+    std::vector<TBlock> FBlocks;
+    QSet<qint64> FFilling;
+};
+
 // The consistency of the pages of one order or refund pull: every page must continue the paging of
 // the first one, or rows of the window would be skipped.
 class TPageGuard
@@ -51,24 +79,10 @@ private:
     int FTotal = 0;
     bool First(const QString &aPrefix, qint64 aNumber);
 
-    // The numbers met, eight bytes each: sorted blocks of a fixed size, never moved once full,
-    // and the block being filled in a hash; a window of any length grows by no more.
-    class TIdSet
-    {
-    public:
-        bool Insert(qint64 aId);
-        qsizetype Size() const { return qsizetype(FFull.size()) * Block + FFilling.size(); }
-
-    private:
-        static constexpr qsizetype Block = 1024;
-        std::vector<std::vector<qint64>> FFull;
-        QSet<qint64> FFilling;
-    };
-
     // A pull's every key is kept: one ending in a number (the platforms' ids and order numbers
     // nearly always) as its text before the number and the number, a small part of the memory
     // of the whole texts in a long window.
-    QHash<QString, TIdSet> FSeenIds;
+    QHash<QString, TSeenIds> FSeenIds;
     QSet<QString> FSeen;
 };
 
