@@ -5,6 +5,7 @@
 #include "foundation/KvLibUtil.h"
 #include "foundation/KvMaskUtil.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -435,10 +436,161 @@ int TPageGuard::Check(int aPage, int aPageNum, int aTotal, int aPageSize, qsizet
     return PageCount(FTotal, size);
 }
 
+namespace {
+
+constexpr qsizetype KIdBlock = 1024;   // numbers a block is closed at
+constexpr qsizetype KIdMarkEvery = 32; // numbers a whole one is written for
+constexpr size_t KIdMergeAt = 32;      // blocks merged into one
+
+// Numbers in ascending order into a block.
+class TBlockWriter
+{
+public:
+    explicit TBlockWriter(TSeenIds::TBlock &aTo)
+        : FTo(aTo)
+    {}
+    void Add(qint64 aId)
+    {
+        if (FTo.Count % KIdMarkEvery == 0) {
+            FTo.Marks.push_back({aId, quint32(FTo.Gaps.size())});
+        } else {
+            for (quint64 gap = quint64(aId) - quint64(FLast);; gap >>= 7) {
+                if (gap < 0x80) {
+                    FTo.Gaps.push_back(quint8(gap));
+                    break;
+                }
+                FTo.Gaps.push_back(quint8(gap | 0x80));
+            }
+        }
+        FLast = aId;
+        ++FTo.Count;
+    }
+
+private:
+    TSeenIds::TBlock &FTo;
+    qint64 FLast = 0;
+};
+
+// A block's numbers in ascending order.
+class TBlockReader
+{
+public:
+    explicit TBlockReader(const TSeenIds::TBlock &aFrom)
+        : FFrom(aFrom)
+    {}
+    // Whether Value() holds a number: false once Next() went past the last.
+    bool Valid() const { return FValid; }
+    qint64 Value() const { return FValue; }
+    void Next()
+    {
+        FValid = FNext < FFrom.Count;
+        if (!FValid)
+            return;
+        if (FNext % KIdMarkEvery == 0) {
+            const auto &mark = FFrom.Marks[size_t(FNext / KIdMarkEvery)];
+            FValue = mark.Value;
+            FAt = mark.At;
+        } else {
+            FValue = qint64(quint64(FValue) + ReadGap(FFrom.Gaps, FAt));
+        }
+        ++FNext;
+    }
+    static quint64 ReadGap(const std::vector<quint8> &aGaps, size_t &aAt)
+    {
+        quint64 gap = 0;
+        for (int shift = 0;; shift += 7) {
+            const quint8 b = aGaps[aAt++];
+            gap |= quint64(b & 0x7f) << shift;
+            if (b < 0x80)
+                return gap;
+        }
+    }
+
+private:
+    const TSeenIds::TBlock &FFrom;
+    qsizetype FNext = 0;
+    qint64 FValue = 0;
+    size_t FAt = 0;
+    bool FValid = false;
+};
+
+} // namespace
+
+bool TSeenIds::TBlock::Contains(qint64 aId) const
+{
+    const auto after = std::upper_bound(Marks.begin(), Marks.end(), aId,
+                                        [](qint64 aValue, const TMark &aMark) { return aValue < aMark.Value; });
+    if (after == Marks.begin())
+        return false;
+    const auto mark = after - 1;
+    qint64 value = mark->Value;
+    const qsizetype group = mark - Marks.begin();
+    const qsizetype gaps = std::min(KIdMarkEvery, Count - group * KIdMarkEvery) - 1;
+    size_t at = mark->At;
+    for (qsizetype i = 0; i < gaps && value < aId; ++i)
+        value = qint64(quint64(value) + TBlockReader::ReadGap(Gaps, at));
+    return value == aId;
+}
+
+qsizetype TSeenIds::Size() const
+{
+    qsizetype n = FFilling.size();
+    for (const TBlock &b : FBlocks)
+        n += b.Count;
+    return n;
+}
+
+bool TSeenIds::Insert(qint64 aId)
+{
+    if (FFilling.contains(aId))
+        return false;
+    for (const TBlock &block : FBlocks)
+        if (block.Contains(aId))
+            return false;
+    FFilling.insert(aId);
+    if (FFilling.size() == KIdBlock)
+        Close();
+    return true;
+}
+
+void TSeenIds::Close()
+{
+    std::vector<qint64> ids(FFilling.cbegin(), FFilling.cend());
+    FFilling = QSet<qint64>(); // its buckets freed, not only emptied
+    std::sort(ids.begin(), ids.end());
+    TBlock &filled = FBlocks.emplace_back();
+    TBlockWriter w(filled);
+    for (qint64 id : ids)
+        w.Add(id);
+    if (FBlocks.size() < KIdMergeAt)
+        return;
+    // Merged number by number: no block is ever held whole in eight bytes a number.
+    TBlock merged;
+    TBlockWriter out(merged);
+    std::vector<TBlockReader> readers;
+    for (const TBlock &b : FBlocks) {
+        readers.emplace_back(b);
+        readers.back().Next();
+    }
+    for (;;) {
+        TBlockReader *least = nullptr;
+        for (TBlockReader &r : readers)
+            if (r.Valid() && (!least || r.Value() < least->Value()))
+                least = &r;
+        if (!least)
+            break;
+        out.Add(least->Value());
+        least->Next();
+    }
+    merged.Gaps.shrink_to_fit();
+    merged.Marks.shrink_to_fit();
+    FBlocks.clear();
+    FBlocks.push_back(std::move(merged));
+}
+
 bool TPageGuard::First(const QString &aPrefix, qint64 aNumber)
 {
-    QSet<qint64> &seen = FSeenIds[aPrefix];
-    return !seen.contains(aNumber) && (seen.insert(aNumber), true);
+    return FSeenIds[aPrefix].Insert(aNumber);
 }
 
 bool TPageGuard::First(const QString &aKey)
@@ -457,8 +609,8 @@ bool TPageGuard::First(const QString &aKey)
 void TPageGuard::CheckComplete() const
 {
     qsizetype seen = FSeen.size();
-    for (const QSet<qint64> &ids : FSeenIds)
-        seen += ids.size();
+    for (const TSeenIds &ids : FSeenIds)
+        seen += ids.Size();
     if (seen < FTotal)
         throw TFail(S("共") + QString::number(FTotal) + S("条，只收到") + QString::number(seen) +
                     S("条不同记录，请重新拉取"));

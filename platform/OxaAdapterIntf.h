@@ -21,10 +21,39 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace vantora {
 
 namespace oxa {
+
+// The numbers a page guard met: sorted blocks, each number written as its distance from the one before
+// (a byte or two for a window's ids) with every 32nd whole to search by; the block being
+// filled in a hash. The blocks are merged into one now and then, so a search meets few.
+class TSeenIds
+{
+public:
+    bool Insert(qint64 aId);
+    qsizetype Size() const;
+
+    struct TBlock
+    {
+        struct TMark
+        {
+            qint64 Value;
+            quint32 At; // where the distances after it start
+        };
+        std::vector<quint8> Gaps;
+        std::vector<TMark> Marks;
+        qsizetype Count = 0;
+        bool Contains(qint64 aId) const;
+    };
+
+private:
+    void Close();
+    std::vector<TBlock> FBlocks;
+    QSet<qint64> FFilling;
+};
 
 // The consistency of the pages of one order or refund pull: every page must continue the paging of
 // the first one, or rows of the window would be skipped.
@@ -52,9 +81,9 @@ private:
     bool First(const QString &aPrefix, qint64 aNumber);
 
     // A pull's every key is kept: one ending in a number (the platforms' ids and order numbers
-    // nearly always) as its text before the number and the number, a tenth of the memory of the
-    // whole texts in a long window.
-    QHash<QString, QSet<qint64>> FSeenIds;
+    // nearly always) as its text before the number and the number, a small part of the memory
+    // of the whole texts in a long window.
+    QHash<QString, TSeenIds> FSeenIds;
     QSet<QString> FSeen;
 };
 

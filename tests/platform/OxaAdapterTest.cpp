@@ -241,3 +241,29 @@ TEST(PageGuard, AKeyIsMetOnceWhetherGivenAsNumberOrText)
     EXPECT_TRUE(guard.First(QStringLiteral("-5")));
     EXPECT_NO_THROW(guard.CheckComplete());
 }
+
+// A long window's numbers are kept in blocks, merged now and then: a key met again is known
+// whichever block holds it, near numbers and far ones alike.
+TEST(PageGuard, AKeyOfALongWindowIsMetOnce)
+{
+    constexpr int n = 40'000;
+    oxa::TPageGuard guard(20);
+    guard.Check(1, 1, 2 * n, 20, 20);
+    const auto near = [](int i) {
+        return QStringLiteral("WP") + QString::number(9'000'000'000'000 + qint64(i) * 7919 % n);
+    };
+    const auto far = [](int i) {
+        return qint64(i) * 7919 % n * 1'000'003'000'000 - 20'000'000'000'000'000;
+    };
+    for (int i = 0; i < n; ++i) {
+        ASSERT_TRUE(guard.First(near(i))) << i;
+        ASSERT_TRUE(guard.First(far(i))) << i;
+    }
+    EXPECT_NO_THROW(guard.CheckComplete());
+    for (int i = 0; i < n; i += 7) {
+        EXPECT_FALSE(guard.First(near(i))) << i;
+        EXPECT_FALSE(guard.First(far(i))) << i;
+    }
+    EXPECT_TRUE(guard.First(far(0) + 1));
+    EXPECT_NO_THROW(guard.CheckComplete());
+}
