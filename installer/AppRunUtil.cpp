@@ -313,29 +313,9 @@ bool TkvApp::DoInstall(QString &aErro, int aMode)
                     QStringLiteral("kvinstall.log"));
     SetProgress(0);
 
-    // 2, 3. The install package comes out on its thread.
-    const QString outputing = Text(QStringLiteral("IDS_OUTPUTING,IDS_INSTALL,IDS_PACKAGE")) + QLatin1Char(',') + wait;
-    ShowStatus(outputing, 300);
-    if (!CheckPackageRoom(aErro))
-        return fail(QString());
+    // 2, 3. The install package is read where it lies in the engine's file: no copy of it is written.
+    ShowStatus(Text(QStringLiteral("IDS_OUTPUTING,IDS_INSTALL,IDS_PACKAGE")) + QLatin1Char(',') + wait, 300);
     StartPackExtraction();
-    int sign = -1;
-    for (int turn = 0; turn < 3600; ++turn) {
-        TkvLib::Delay(300);
-        sign = FSign.GetValue();
-        if (sign >= 2)
-            break;
-        ShowStatus(outputing + TkvLib::RepeatStr(QStringLiteral("."), turn % 7), 300);
-    }
-    if (sign == 3 || sign < 2) {
-        // A failed extraction is no package; one that filled the disk says so.
-        QString full;
-        const QString erro =
-            Text(QStringLiteral("IDS_OUTPUT,IDS_INSTALL,IDS_PACKAGE,IDS_FIALED")) + QLatin1Char(',') +
-            (CheckPackageRoom(full) ? Text(QStringLiteral("IDS_PLEASERETRY")) + QStringLiteral("...") : full);
-        ShowStatus(erro, 1500);
-        return fail(erro);
-    }
     ShowStatus(Text(QStringLiteral("IDS_INSTALL,IDS_PACKAGE,IDS_OUTPUT,IDS_SUCCESS")) + QLatin1Char('.'), 300);
 
     // 4. The package, and room on the disk for what it unpacks to before anything is written.

@@ -272,6 +272,7 @@ TkvApp::TkvApp(const os::Clock &aClock)
     PackZip.CfgResName = QStringLiteral("soft_pack_files_cfg");
     PackZip.Marker = QStringLiteral("\\inst_files\\");
     PackZip.OtherMarker = QStringLiteral("uninst_files");
+    PackZip.InPlace = true;
     AppZip.ResName = QStringLiteral("soft_app_files");
     AppZip.CfgResName = QStringLiteral("soft_app_files_cfg");
     AppZip.Marker = QStringLiteral("\\app_inst_files\\");
@@ -340,7 +341,6 @@ TkvApp::TkvApp(const os::Clock &aClock)
 TkvApp::~TkvApp()
 {
     FAppThread.reset();
-    FPackThread.reset();
     PackZip.Zip.reset();
     AppZip.Zip.reset();
     for (const TkvPackage *p : {&PackZip, &AppZip}) {
@@ -645,11 +645,10 @@ void TkvApp::InstallFonts()
 void TkvApp::StartPackExtraction()
 {
     // The sign is shared: the application package is out before a run starts (the wizard's buttons
-    // wait for it), and an earlier run's thread has finished its file.
+    // wait for it). The install package is read where it lies, so nothing more comes out: its
+    // bytes are written once, beside their targets.
     FAppThread.reset();
-    FPackThread.reset();
-    FSign.SetValue(-1);
-    FPackThread = std::make_unique<TZipThread>(PackZip.ResName, PackZip.ZipFile, FSign);
+    FSign.SetValue(2);
 }
 
 bool TkvApp::OpenPackZip(QString &aErro)
@@ -665,7 +664,11 @@ bool TkvApp::OpenAppZip(QString &aErro)
 bool TkvApp::OpenZip(TkvPackage &aPack, QString &aErro)
 {
     try {
-        if (!TkvLib::WaitFileExists(aPack.ZipFile, 60, 100)) {
+        QString file = os::LocalPath(aPack.ZipFile);
+        qint64 offset = 0, size = 0;
+        const bool there = aPack.InPlace ? os::ResourceArea(aPack.ResName, file, offset, size)
+                                         : TkvLib::WaitFileExists(aPack.ZipFile, 60, 100);
+        if (!there) {
             aErro = Text(QStringLiteral("IDS_OUTPUT,IDS_INSTALL,IDS_PACKAGE,IDS_FIALED")) + QLatin1Char(',') +
                     Text(QStringLiteral("IDS_PLEASERETRY")) + QStringLiteral("...");
             ShowStatus(aErro, 1500);
@@ -679,7 +682,7 @@ bool TkvApp::OpenZip(TkvPackage &aPack, QString &aErro)
         for (int attempt = 0; attempt < 11 && !aPack.Opened; ++attempt) {
             TkvLib::Delay(300);
             auto zip = std::make_unique<TkvZipReader>();
-            if (zip->Open(os::LocalPath(aPack.ZipFile), zipErro)) {
+            if (aPack.InPlace ? zip->Open(file, offset, size, zipErro) : zip->Open(file, zipErro)) {
                 aPack.Zip = std::move(zip);
                 aPack.Opened = true;
             }
@@ -793,11 +796,6 @@ bool TkvApp::CheckRoom(const QString &aFolder, qint64 aNeed, QString &aErro)
             QStringLiteral("，可用 ") + TkvLib::ConvertBytes(QStringLiteral("#0"), free);
     AppLog(aErro);
     return false;
-}
-
-bool TkvApp::CheckPackageRoom(QString &aErro)
-{
-    return CheckRoom(WorkPath, std::max<qint64>(0, os::ResourceSize(PackZip.ResName)), aErro);
 }
 
 qint64 TkvApp::NeededSpace()

@@ -90,6 +90,8 @@ struct TkvPackage
     std::unique_ptr<TkvZipReader> Zip;
     QStringList List;
     bool Opened = false;
+    // Read where it lies in the engine's own file, not from a copy in the work folder.
+    bool InPlace = false;
     TkvPackage();
     ~TkvPackage();
 };
@@ -245,7 +247,6 @@ public:
     // False and the reason naming a full disk when the install folder's disk cannot take those.
     bool CheckFreeSpace(QString &aErro);
     // The same for the copy of the install package in the work folder, before it is written.
-    bool CheckPackageRoom(QString &aErro);
     int ProgressMax = 0, ProgressPos = 0;
     bool UpdateMode = false;
     bool DesktopOption = true, StartMenuOption = true;
@@ -339,7 +340,7 @@ private:
     const os::Clock &FClock;
     TkvSign FSign;
     std::unique_ptr<TIniFile> FIni;
-    std::unique_ptr<TZipThread> FAppThread, FPackThread;
+    std::unique_ptr<TZipThread> FAppThread;
     std::unique_ptr<TkvJournal> FJournal;
     int FWorkLock = -1;         // the work folder, held locked while this engine lives
     QStringList FRepairMissed;  // files a repair could not take from the package

@@ -19,16 +19,38 @@ bool TkvZipReader::Open(const QString &aLocal, QString &aErro)
 {
     int code = 0;
     FZip = zip_open(QFile::encodeName(aLocal).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-    if (FZip)
-        return true;
+    return FZip || Failed(aLocal, code, aErro);
+}
+
+bool TkvZipReader::Open(const QString &aLocal, qint64 aOffset, qint64 aSize, QString &aErro)
+{
+    // libzip takes a length of 0 for "to the end of the file".
+    if (aOffset < 0 || aSize <= 0)
+        return Failed(aLocal, ZIP_ER_NOZIP, aErro);
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t *src =
+        zip_source_file_create(QFile::encodeName(aLocal).constData(), zip_uint64_t(aOffset), zip_int64_t(aSize), &ze);
+    if (src) {
+        FZip = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &ze);
+        if (!FZip)
+            zip_source_free(src);
+    }
+    const int code = zip_error_code_zip(&ze);
+    zip_error_fini(&ze);
+    return FZip || Failed(aLocal, code, aErro);
+}
+
+bool TkvZipReader::Failed(const QString &aLocal, int aCode, QString &aErro)
+{
     // libzip says "No such file" of a file that is there when an entry of its directory
     // declares a 64-bit size without the record that carries it.
-    if (code == ZIP_ER_NOENT && QFileInfo::exists(aLocal)) {
+    if (aCode == ZIP_ER_NOENT && QFileInfo::exists(aLocal)) {
         aErro = QStringLiteral("压缩包目录已损坏（文件记录的大小无效）：") + aLocal;
         return false;
     }
     zip_error_t ze;
-    zip_error_init_with_code(&ze, code);
+    zip_error_init_with_code(&ze, aCode);
     aErro = QStringLiteral("压缩包目录无法读取：") + QString::fromLocal8Bit(zip_error_strerror(&ze));
     zip_error_fini(&ze);
     return false;

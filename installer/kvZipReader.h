@@ -26,6 +26,9 @@ public:
     TkvZipReader &operator=(const TkvZipReader &) = delete;
 
     bool Open(const QString &aLocal, QString &aErro);
+    // The archive that fills aSize bytes of aLocal from aOffset (a package appended to a program),
+    // read where it lies.
+    bool Open(const QString &aLocal, qint64 aOffset, qint64 aSize, QString &aErro);
     // The entry of that name: refused when it is a link or its size is unknown. The name is looked
     // up with "/" separators first, then as written, then without letter case. Mode: the
     // permission bits a Unix entry records, else 0.
@@ -45,6 +48,7 @@ public:
     int WriteErrno = 0; // of the write that aOut refused
 
 private:
+    bool Failed(const QString &aLocal, int aCode, QString &aErro); // false, with libzip's reason
     zip *FZip = nullptr;
 };
 

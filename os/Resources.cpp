@@ -153,10 +153,22 @@ bool CopyResourceFrom(const QString &aFile, const QString &aName, QIODevice &aOu
 
 qint64 ResourceSize(const QString &aName)
 {
-    QFile f(programFile());
+    QString file;
+    qint64 offset = 0, size = 0;
+    return ResourceArea(aName, file, offset, size) ? size : -1;
+}
+
+bool ResourceArea(const QString &aName, QString &aFile, qint64 &aOffset, qint64 &aSize)
+{
+    aFile = programFile();
+    QFile f(aFile);
     const Entry *e = nullptr;
     std::vector<Entry> entries;
-    return f.open(QIODevice::ReadOnly) && findBlock(f, aName, entries, e) ? e->Size : -1;
+    if (!f.open(QIODevice::ReadOnly) || !findBlock(f, aName, entries, e))
+        return false;
+    aOffset = e->Offset;
+    aSize = e->Size;
+    return true;
 }
 
 bool AppendResources(const QString &aFile, const ResourceList &aResources, QString &aErro)

@@ -25,6 +25,9 @@ bool CopyResourceFrom(const QString &aFile, const QString &aName, QIODevice &aOu
 
 // The size of a block of the running program (or of the override file); -1 when there is none.
 qint64 ResourceSize(const QString &aName);
+// Where that block lies: the file to open (the running program's own image, whatever has since
+// taken its name) and the block's offset and size in it. False when there is no such block.
+bool ResourceArea(const QString &aName, QString &aFile, qint64 &aOffset, qint64 &aSize);
 
 // Tests point the program's resources at a file of their own; an empty name restores the program.
 void SetResourceFileOverride(const QString &aFile);

@@ -1306,9 +1306,51 @@ TEST_F(Runs, TheInstalledUninstallerRemovesNothingInAnotherFolderItsRecordsName)
     EXPECT_EQ(treeOf(Root()), installed);
 }
 
-// A disk too small is found before anything is written: the one of the work folder for the copy of
-// the install package, the install folder's for the files and the uninstaller. It is named as full,
-// with no word of trying again.
+// The install package is read where it lies in the installer: one cut short or damaged there fails
+// the run, which is undone.
+TEST_F(Runs, ADamagedPackageInTheInstallerFailsTheRunAndUndoesIt)
+{
+    QByteArray big(256 << 10, Qt::Uninitialized);
+    QRandomGenerator(11).fillRange(reinterpret_cast<quint32 *>(big.data()), big.size() / 4);
+    const struct
+    {
+        const char *Name;
+        bool Cut; // else one byte amid the large file's data is changed
+    } cases[] = {{"cut short", true}, {"damaged", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Pack(big);
+        QString file, erro;
+        qint64 offset = 0, size = 0;
+        ASSERT_TRUE(os::ResourceArea(QStringLiteral("soft_pack_files"), file, offset, size));
+        QFile f(FInstaller);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(offset));
+        QByteArray package = f.read(size);
+        if (c.Cut) {
+            f.close();
+            ASSERT_TRUE(
+                os::AppendResources(FInstaller, {{QStringLiteral("soft_pack_files"), package.left(size / 2)}}, erro))
+                << erro.toStdString();
+        } else {
+            // The large file's data fills most of the package.
+            const qsizetype at = package.size() / 2;
+            ASSERT_GT(package.size(), big.size());
+            ASSERT_TRUE(f.seek(offset + at));
+            ASSERT_TRUE(f.putChar(char(~package.at(at))));
+            f.close();
+        }
+        Engine e(TkvApp::mInstall);
+        EXPECT_FALSE(e->DoInstall(erro, TkvApp::mInstall));
+        EXPECT_FALSE(erro.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(Root()));
+        EXPECT_FALSE(os::Registry::KeyExists(os::RegRoot::LocalMachine, KKey, os::RegView::View64));
+    }
+}
+
+// A disk too small is found before anything is written: the install folder's for the files and the
+// uninstaller. It is named as full, with no word of trying again. The install package is read where
+// it lies in the installer, so the work folder's disk needs no room for a copy of it.
 TEST_F(Runs, ATightDiskIsFoundUpFrontAndNamedAsFull)
 {
     struct Case
@@ -1317,11 +1359,6 @@ TEST_F(Runs, ATightDiskIsFoundUpFrontAndNamedAsFull)
         std::function<qint64(TkvApp &aApp, const QString &aFolder)> Free;
         const char *Named;
     } cases[] = {
-        {"the work folder's",
-         [](TkvApp &, const QString &aFolder) -> qint64 {
-             return aFolder.contains(QLatin1String("KvInstCache")) ? 1024 : qint64(1) << 40;
-         },
-         "C:\\ProgramData\\KvInstCache\\"},
         {"room for the files, not for the uninstaller too",
          [](TkvApp &aApp, const QString &aFolder) -> qint64 {
              return aFolder.contains(QLatin1String("KvInstCache")) ? qint64(1) << 40 : aApp.UnpackedSize();
@@ -1341,6 +1378,19 @@ TEST_F(Runs, ATightDiskIsFoundUpFrontAndNamedAsFull)
         EXPECT_FALSE(erro.contains(QStringLiteral("请重试"))) << erro.toStdString();
         EXPECT_FALSE(QFileInfo::exists(Root()));
     }
+    Engine e(TkvApp::mInstall);
+    const QString work = os::LocalPath(e->WorkPath);
+    e->FreeSpace = [](const QString &aFolder) -> qint64 {
+        return aFolder.contains(QLatin1String("KvInstCache")) ? 1024 : qint64(1) << 40;
+    };
+    QStringList copies;
+    e->OnFileDone = [&](const QString &) {
+        copies << QDir(work).entryList({QStringLiteral("inst_files.zip"), QStringLiteral("inst_files.zip.tmp")},
+                                       QDir::Files | QDir::Hidden);
+    };
+    QString erro;
+    EXPECT_TRUE(e->DoInstall(erro, TkvApp::mInstall)) << erro.toStdString();
+    EXPECT_EQ(copies, QStringList());
 }
 
 // An uninstall killed at any moment ends, after the next engine's start, either wholly installed
