@@ -84,6 +84,8 @@ QString checkedRoot(QString &aWhy)
     }
     if (root.isEmpty())
         root = defaultRoot();
+    // Checked as the system reaches it; without ".." what is made later goes where was checked.
+    root = withSlash(QDir::cleanPath(root));
     {
         std::lock_guard<std::mutex> g(gLock);
         const auto known = gRootWhy.constFind(root);

@@ -92,17 +92,6 @@ Lines load(const QString &aFile, IniFile::Encoding aEncoding)
     return l;
 }
 
-// The process's umask, read without changing it (umask(2) would, for every thread).
-mode_t currentUmask()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray &l : status.readAll().split('\n'))
-            if (l.startsWith("Umask:"))
-                return mode_t(std::strtoul(l.mid(6).trimmed().constData(), nullptr, 8));
-    return 022;
-}
-
 bool save(const QString &aFile, const Lines &aLines)
 {
     QByteArray data = aLines.Utf8Bom ? QByteArray("\xEF\xBB\xBF") : QByteArray();
@@ -111,7 +100,7 @@ bool save(const QString &aFile, const Lines &aLines)
     // A link in the file's place is replaced by a file of our own, never written through: it may
     // lead into another program's or account's files.
     if (QFileInfo(aFile).isSymLink())
-        return ReplaceFile(aFile, data, 0666 & ~currentUmask());
+        return ReplaceFile(aFile, data, 0666 & ~CurrentUmask());
     QSaveFile f(aFile);
     if (!f.open(QIODevice::WriteOnly))
         return false;

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -228,32 +229,67 @@ void SetRuntimeProbeOverride(TRuntimeProbe aProbe)
 
 QString WhyNotTrustedFolder(const QString &aDir)
 {
-    // Links are resolved first: it is the folders reached that have to be trusted.
-    QString existing = QDir::cleanPath(QDir(aDir).absolutePath()), missing;
-    while (!probe(existing).Exists && existing != QLatin1String("/")) {
-        missing.prepend(QLatin1Char('/') + QFileInfo(existing).fileName());
-        existing = QFileInfo(existing).path();
-    }
-    const QString real = QFileInfo(existing).canonicalFilePath();
-    if (real.isEmpty())
-        return aDir + QStringLiteral(" cannot be resolved");
-    const QString path = QDir::cleanPath(real + missing);
-    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString p;
-    for (qsizetype i = -1; i < parts.size(); ++i) {
-        p = i < 0 ? QStringLiteral("/") : (i == 0 ? QString() : p) + QLatin1Char('/') + parts.at(i);
-        const TPathState s = probe(p);
+    // Walked as the system reaches it: a link counts as much as a folder, for whoever can
+    // re-point it (its owner) or put another in its place (who can write the folder it sits in)
+    // decides where the path leads.
+    const QString start = QDir(aDir).absolutePath();
+    QStringList rest = start.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString reached; // the folders reached so far, no link among them; empty: "/"
+    TPathState at = probe(QStringLiteral("/"));
+    const auto why = [](const QString &aPath, const TPathState &aState, bool aLast) {
+        if (aState.Uid != ::geteuid() && aState.Uid != 0)
+            return aPath + QStringLiteral(" belongs to uid %1").arg(aState.Uid);
+        // In a sticky folder nobody replaces another's entry; the folder itself must be closed.
+        if ((aState.Mode & 022) != 0 && (aLast || (aState.Mode & 01000) == 0))
+            return aPath + QStringLiteral(" can be written by other accounts (mode %1)").arg(aState.Mode, 0, 8);
+        return QString();
+    };
+    if (const QString w = why(QStringLiteral("/"), at, false); !w.isEmpty())
+        return w;
+    int links = 0;
+    while (!rest.isEmpty()) {
+        const QString part = rest.takeFirst();
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            // What was reached holds no link: its parent is the one above it.
+            reached = reached.left(std::max<qsizetype>(reached.lastIndexOf(QLatin1Char('/')), 0));
+            at = probe(reached.isEmpty() ? QStringLiteral("/") : reached);
+            continue;
+        }
+        const QString next = reached + QLatin1Char('/') + part;
+        const TPathState s = probe(next);
         if (!s.Exists)
-            break;
-        const bool last = i == parts.size() - 1;
-        if (s.Link || !s.Directory)
-            return p + QStringLiteral(" is not a folder");
+            return QString(); // what is still missing is made by us
+        if (!s.Link) {
+            if (!s.Directory)
+                return next + QStringLiteral(" is not a folder");
+            const QString w = why(next, s, false);
+            if (!w.isEmpty())
+                return w;
+            reached = next;
+            at = s;
+            continue;
+        }
         if (s.Uid != ::geteuid() && s.Uid != 0)
-            return p + QStringLiteral(" belongs to uid %1").arg(s.Uid);
-        if ((s.Mode & 022) != 0 && (last || (s.Mode & 01000) == 0))
-            return p + QStringLiteral(" can be written by other accounts (mode %1)").arg(s.Mode, 0, 8);
+            return next + QStringLiteral(" is a link of uid %1").arg(s.Uid);
+        const QByteArray name = QFile::encodeName(next);
+        QByteArray target(4096, '\0');
+        const ssize_t n = ::readlink(name.constData(), target.data(), size_t(target.size()));
+        if (n <= 0 || n >= target.size() || ++links > 40)
+            return next + QStringLiteral(" cannot be resolved");
+        target.truncate(n);
+        const QString to = QFile::decodeName(target);
+        rest = to.split(QLatin1Char('/'), Qt::SkipEmptyParts) + rest;
+        if (to.startsWith(QLatin1Char('/'))) {
+            reached.clear();
+            at = probe(QStringLiteral("/"));
+        }
     }
-    return QString();
+    const QString end = reached.isEmpty() ? QStringLiteral("/") : reached;
+    if (!at.Exists)
+        return end + QStringLiteral(" cannot be resolved");
+    return why(end, at, true);
 }
 
 bool ReadRuntimeFile(const QString &aPath, QByteArray &aData)
@@ -280,6 +316,17 @@ bool ReadRuntimeFile(const QString &aPath, QByteArray &aData)
     if (!ok)
         aData.clear();
     return ok;
+}
+
+unsigned CurrentUmask()
+{
+    // Read without changing it: umask(2) would, for every thread.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &l : status.readAll().split('\n'))
+            if (l.startsWith("Umask:"))
+                return unsigned(std::strtoul(l.mid(6).trimmed().constData(), nullptr, 8));
+    return 022;
 }
 
 bool ReplaceFile(const QString &aPath, const QByteArray &aData, unsigned aMode)

@@ -43,13 +43,16 @@ struct TPathState
 using TRuntimeProbe = std::function<TPathState(const QString &aPath)>;
 void SetRuntimeProbeOverride(TRuntimeProbe aProbe); // empty: lstat
 
+// The process's umask.
+unsigned CurrentUmask();
 // Writes aData to a new file of mode aMode beside aPath and renames it over aPath: a link standing
 // there is replaced, never followed, and a reader sees the old file or the new one.
 bool ReplaceFile(const QString &aPath, const QByteArray &aData, unsigned aMode);
 
-// Empty when aDir and every folder above it are the effective user's or root's and no other
-// account can write to them (above aDir a sticky folder such as /tmp is allowed: there nobody
-// replaces another's entry); else why not. Parts still missing count as ours. Seen through the
+// Empty when aDir is reached only through folders and links of the effective user's or root's
+// that no other account can write to or re-point (above aDir a sticky folder such as /tmp is
+// allowed: there nobody replaces another's entry); else why not. Each link is checked where it
+// sits and followed as the system follows it. Parts still missing count as ours. Seen through the
 // runtime folder's probe.
 QString WhyNotTrustedFolder(const QString &aDir);
 

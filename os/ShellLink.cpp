@@ -1,6 +1,8 @@
 #include "os/ShellLink.h"
 
 #include "os/Drives.h"
+#include "os/Log.h"
+#include "os/Paths.h"
 #include "os/Process.h"
 
 #include <QDir>
@@ -10,6 +12,8 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <atomic>
+#include <cerrno>
+#include <unistd.h>
 
 namespace os {
 namespace {
@@ -127,18 +131,74 @@ QString iconOf(const ShellLink &aLink, const QString &aTarget)
 
 } // namespace
 
-QString DesktopEntryDir(DesktopPlace aPlace)
+namespace {
+
+QString homeDir(const QString &aBelow)
+{
+    return QDir::homePath() + QLatin1Char('/') + aBelow;
+}
+
+// The folder the session names for a place (a variable, the desktop of the user's folders), then
+// the one under $HOME.
+QStringList entryDirs(DesktopPlace aPlace)
 {
     if (aPlace == DesktopPlace::Desktop) {
         QString d = envDir("XDG_DESKTOP_DIR");
-        if (d.isEmpty())
-            d = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QLatin1Char('/');
-        return d;
+        if (d.isEmpty()) {
+            // The user's folders are named in the configuration folder: root reads another
+            // account's list of them no more than it writes into their folders.
+            QString config = envDir("XDG_CONFIG_HOME");
+            if (!config.startsWith(QLatin1Char('/')))
+                config = homeDir(QStringLiteral(".config/"));
+            if (::geteuid() != 0 || WhyNotTrustedFolder(config).isEmpty())
+                d = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QLatin1Char('/');
+        }
+        return {d, homeDir(QStringLiteral("Desktop/"))};
     }
-    QString data = envDir("XDG_DATA_HOME");
-    if (data.isEmpty())
-        data = QDir::homePath() + QStringLiteral("/.local/share/");
-    return data + QStringLiteral("applications/");
+    const QString data = envDir("XDG_DATA_HOME");
+    return {data.isEmpty() ? QString() : data + QStringLiteral("applications/"),
+            homeDir(QStringLiteral(".local/share/applications/"))};
+}
+
+// Root keeps another account's HOME and XDG_* variables under sudo -E or su -m: that account could
+// put links to root's own files at the entries' names or swap the folders. Root writes an entry
+// only in a folder no other account can change: the first of aDirs that is one, else none (aWhy
+// says why). Any other user writes in the first folder named.
+QString trustedEntryDir(const QStringList &aDirs, QString &aWhy)
+{
+    aWhy.clear();
+    for (const QString &dir : aDirs) {
+        if (dir.isEmpty())
+            continue;
+        if (::geteuid() != 0)
+            return dir;
+        const QString why = WhyNotTrustedFolder(dir);
+        if (why.isEmpty())
+            return dir;
+        aWhy += (aWhy.isEmpty() ? QString() : QStringLiteral("; ")) + dir + QStringLiteral(": ") + why;
+    }
+    return QString();
+}
+
+QString entryDir(DesktopPlace aPlace, QString &aWhy)
+{
+    return trustedEntryDir(entryDirs(aPlace), aWhy);
+}
+
+QString autoStartDir(QString &aWhy)
+{
+    const QString config = envDir("XDG_CONFIG_HOME");
+    return trustedEntryDir({config.startsWith(QLatin1Char('/')) ? config + QStringLiteral("autostart/") : QString(),
+                            homeDir(QStringLiteral(".config/autostart/"))},
+                           aWhy);
+}
+
+} // namespace
+
+QString DesktopEntryDir(DesktopPlace aPlace)
+{
+    QString why;
+    return entryDir(aPlace, why);
 }
 
 namespace {
@@ -177,17 +237,29 @@ bool programArgsExec(const QString &aLocal, const QStringList &aArgs, QString &a
     return true;
 }
 
-bool writeEntry(const QString &aFile, const QString &aText, QString &aErro)
+// A place refused: nothing is written, and the log says why.
+bool refused(const QString &aWhy, QString &aErro)
 {
-    QDir().mkpath(QFileInfo(aFile).absolutePath());
-    QSaveFile f(aFile);
-    if (!f.open(QIODevice::WriteOnly)) {
-        aErro = f.errorString();
-        return false;
+    aErro = QStringLiteral("no entry is written: no folder for it that other accounts cannot change (") + aWhy +
+            QLatin1Char(')');
+    LogError(aErro);
+    return false;
+}
+
+// The entry is a new file of ours at its name: a link standing there is replaced, never written
+// through. aExec: the owner may run it.
+bool writeEntry(const QString &aFile, const QString &aText, bool aExec, QString &aErro)
+{
+    const QString dir = QFileInfo(aFile).absolutePath();
+    QDir().mkpath(dir);
+    // What was missing was made just now: another account may have been first.
+    if (::geteuid() == 0) {
+        const QString why = WhyNotTrustedFolder(dir);
+        if (!why.isEmpty())
+            return refused(dir + QStringLiteral(": ") + why, aErro);
     }
-    f.write(aText.toUtf8());
-    if (!f.commit()) {
-        aErro = f.errorString();
+    if (!ReplaceFile(aFile, aText.toUtf8(), (0666 & ~CurrentUmask()) | (aExec ? 0100 : 0))) {
+        aErro = aFile + QStringLiteral(": ") + qt_error_string(errno);
         return false;
     }
     return true;
@@ -195,21 +267,33 @@ bool writeEntry(const QString &aFile, const QString &aText, QString &aErro)
 
 } // namespace
 
-QString DesktopEntryFile(DesktopPlace aPlace, const QString &aName)
+namespace {
+
+QString desktopEntryFile(DesktopPlace aPlace, const QString &aName, QString &aWhy)
 {
     const QString name = entryFileName(aName);
-    if (name.isEmpty())
-        return QString();
-    return DesktopEntryDir(aPlace) + QStringLiteral("mirnel-") + name + QStringLiteral(".desktop");
+    const QString dir = name.isEmpty() ? QString() : entryDir(aPlace, aWhy);
+    return dir.isEmpty() ? QString() : dir + QStringLiteral("mirnel-") + name + QStringLiteral(".desktop");
+}
+
+} // namespace
+
+QString DesktopEntryFile(DesktopPlace aPlace, const QString &aName)
+{
+    QString why;
+    return desktopEntryFile(aPlace, aName, why);
 }
 
 bool SaveDesktopEntry(DesktopPlace aPlace, const QString &aName, const ShellLink &aLink, QString &aErro)
 {
-    const QString file = DesktopEntryFile(aPlace, aName);
-    if (file.isEmpty()) {
+    if (entryFileName(aName).isEmpty()) {
         aErro = QStringLiteral("empty shortcut name");
         return false;
     }
+    QString why;
+    const QString file = desktopEntryFile(aPlace, aName, why);
+    if (file.isEmpty())
+        return refused(why, aErro);
     const QString target = isWebAddress(aLink.Target) ? QString() : LocalPath(aLink.Target);
     QString name = aName;
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -233,11 +317,8 @@ bool SaveDesktopEntry(DesktopPlace aPlace, const QString &aName, const ShellLink
     const QString icon = iconOf(aLink, target);
     if (!icon.isEmpty())
         text += QStringLiteral("Icon=") + entryText(icon) + QLatin1Char('\n');
-    if (!writeEntry(file, text, aErro))
-        return false;
     // Desktops run only entries on the desktop that are marked executable.
-    QFile::setPermissions(file, QFile::permissions(file) | QFile::ExeOwner | QFile::ExeUser);
-    return true;
+    return writeEntry(file, text, aPlace == DesktopPlace::Desktop, aErro);
 }
 
 bool RemoveDesktopEntry(DesktopPlace aPlace, const QString &aName)
@@ -246,25 +327,34 @@ bool RemoveDesktopEntry(DesktopPlace aPlace, const QString &aName)
     return file.isEmpty() || !QFileInfo::exists(file) || QFile::remove(file);
 }
 
-QString AutoStartEntryFile(const QString &aName)
+namespace {
+
+QString autoStartEntryFile(const QString &aName, QString &aWhy)
 {
     const QString name = entryFileName(aName);
-    if (name.isEmpty())
-        return QString();
-    QString base = envDir("XDG_CONFIG_HOME");
-    if (!base.startsWith(QLatin1Char('/')))
-        base = QDir::homePath() + QStringLiteral("/.config/");
-    return base + QStringLiteral("autostart/") + name + QStringLiteral(".desktop");
+    const QString dir = name.isEmpty() ? QString() : autoStartDir(aWhy);
+    return dir.isEmpty() ? QString() : dir + name + QStringLiteral(".desktop");
+}
+
+} // namespace
+
+QString AutoStartEntryFile(const QString &aName)
+{
+    QString why;
+    return autoStartEntryFile(aName, why);
 }
 
 bool SaveAutoStartEntry(const QString &aName, const QString &aTitle, const QString &aProgram, const QStringList &aArgs,
                         QString &aErro)
 {
-    const QString file = AutoStartEntryFile(aName);
-    if (file.isEmpty()) {
+    if (entryFileName(aName).isEmpty()) {
         aErro = QStringLiteral("empty autostart name");
         return false;
     }
+    QString why;
+    const QString file = autoStartEntryFile(aName, why);
+    if (file.isEmpty())
+        return refused(why, aErro);
     QString exec;
     if (!programArgsExec(aProgram, aArgs, exec, aErro))
         return false;
@@ -272,7 +362,7 @@ bool SaveAutoStartEntry(const QString &aName, const QString &aTitle, const QStri
                       entryStart(aTitle.isEmpty() ? entryFileName(aName) : aTitle, QString()) +
                           QStringLiteral("Type=Application\nExec=") + entryText(exec) +
                           QStringLiteral("\nX-GNOME-Autostart-enabled=true\n"),
-                      aErro);
+                      false, aErro);
 }
 
 bool RemoveAutoStartEntry(const QString &aName, QString &aErro)

@@ -27,11 +27,12 @@ inline void FakeAnotherOwner(const QString &aPath)
     });
 }
 
-// Really chowned where the tests run as root (as in CI), else faked through the probe.
+// Really chowned where the tests run as root (as in CI), else faked through the probe. A link
+// itself is given, not what it points to.
 inline void GiveToAnotherUser(const QString &aPath)
 {
     if (::geteuid() == 0) {
-        ASSERT_EQ(::chown(QFile::encodeName(aPath).constData(), 54321, 54321), 0);
+        ASSERT_EQ(::lchown(QFile::encodeName(aPath).constData(), 54321, 54321), 0);
         return;
     }
     FakeAnotherOwner(aPath);

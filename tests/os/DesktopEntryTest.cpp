@@ -1,10 +1,12 @@
 // Shortcut entries as the desktop opens them: each one is loaded and started by GLib, and what it
 // started records the arguments it was given.
 #include "os/ShellLink.h"
+#include "tests/os/AnotherOwner.h"
 #include "tests/os/GLibLaunch.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -175,4 +177,152 @@ TEST_F(DesktopEntryLaunch, EveryShortcutNameHasAFileOfItsOwn)
     EXPECT_TRUE(RemoveDesktopEntry(DesktopPlace::Menu, names.at(1)));
     EXPECT_TRUE(QFileInfo::exists(DesktopEntryFile(DesktopPlace::Menu, names.at(0))));
     EXPECT_FALSE(QFileInfo::exists(DesktopEntryFile(DesktopPlace::Menu, names.at(1))));
+}
+
+namespace {
+
+// The three entries of an install, by the writers the installer uses; true when each was written.
+struct TSaved
+{
+    bool Desktop = false, Menu = false, AutoStart = false;
+};
+
+TSaved SaveTheThreeEntries(const QString &aProgram, QString &aErro)
+{
+    ShellLink link;
+    link.Target = aProgram;
+    TSaved saved;
+    saved.Desktop = SaveDesktopEntry(DesktopPlace::Desktop, QStringLiteral("E2E"), link, aErro);
+    saved.Menu = SaveDesktopEntry(DesktopPlace::Menu, QStringLiteral("E2E"), link, aErro);
+    saved.AutoStart = SaveAutoStartEntry(QStringLiteral("E2E"), QStringLiteral("E2E"), aProgram, {}, aErro);
+    return saved;
+}
+
+// What a file is: its bytes and mode, or "link" for a link.
+QString fileState(const QString &aFile)
+{
+    const QFileInfo fi(aFile);
+    if (fi.isSymLink())
+        return QStringLiteral("link");
+    QFile f(aFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("missing");
+    return QString::fromUtf8(f.readAll()) + QStringLiteral(" mode ") + QString::number(int(fi.permissions()), 16);
+}
+
+} // namespace
+
+// A link standing at an entry's name (put there by anyone) is replaced by the entry, never written
+// through: the file it points to keeps its bytes and mode.
+TEST_F(DesktopEntryLaunch, AnEntryReplacesALinkAtItsName)
+{
+    const QString target = FDir.File(QStringLiteral("client"));
+    Executable(target);
+    const QString entries[] = {DesktopEntryFile(DesktopPlace::Desktop, QStringLiteral("E2E")),
+                               DesktopEntryFile(DesktopPlace::Menu, QStringLiteral("E2E")),
+                               AutoStartEntryFile(QStringLiteral("E2E"))};
+    QStringList kept;
+    for (const QString &e : entries) {
+        ASSERT_TRUE(e.startsWith(FDir.Path())) << e.toStdString();
+        const QString other = e + QStringLiteral(".other");
+        FDir.WriteFile(other.mid(FDir.Path().size()), "another file");
+        ASSERT_TRUE(QFile::setPermissions(other, QFile::ReadOwner | QFile::WriteOwner));
+        ASSERT_TRUE(QFile::link(other, e));
+        kept << fileState(other);
+    }
+    QString erro;
+    const TSaved saved = SaveTheThreeEntries(target, erro);
+    EXPECT_TRUE(saved.Desktop && saved.Menu && saved.AutoStart) << erro.toStdString();
+    for (qsizetype i = 0; i < std::ssize(entries); ++i) {
+        SCOPED_TRACE(entries[i].toStdString());
+        EXPECT_EQ(fileState(entries[i] + QStringLiteral(".other")), kept.at(i));
+        const QFileInfo fi(entries[i]);
+        EXPECT_TRUE(fi.isFile() && !fi.isSymLink());
+        EXPECT_TRUE(fileState(entries[i]).startsWith(QStringLiteral("[Desktop Entry]")));
+    }
+    // Desktops start only an entry on the desktop that its owner may run.
+    EXPECT_TRUE(QFileInfo(entries[0]).permissions() & QFile::ExeOwner);
+}
+
+// Root keeps another account's HOME or XDG_* folders under sudo -E or su -m. That account can put
+// links to root's files at the entries' names, or name root's folders as its desktop: root writes
+// no entry into its folders, and changes none of its own files through them. An entry goes to a
+// folder of root's own under $HOME, else nowhere (with the reason).
+TEST_F(DesktopEntryLaunch, RootWritesNoEntryIntoAnotherAccountsFolders)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: the folders and links must really be another account's";
+    const QString target = FDir.File(QStringLiteral("client"));
+    Executable(target);
+    const QString theirs = FDir.File(QStringLiteral("theirs/")), mine = FDir.File(QStringLiteral("mine/"));
+    const QString rootDesk = FDir.File(QStringLiteral("root-folder/"));
+    const QStringList names = {QStringLiteral("Desktop/mirnel-E2E.desktop"),
+                               QStringLiteral(".local/share/applications/mirnel-E2E.desktop"),
+                               QStringLiteral(".config/autostart/E2E.desktop")};
+    ASSERT_TRUE(QDir().mkpath(rootDesk));
+    ASSERT_TRUE(QDir().mkpath(mine));
+    // Root's own files, and the other account's links to them at the entries' names.
+    QStringList rootFiles;
+    for (int i = 0; i < names.size(); ++i) {
+        const QString file = FDir.File(QStringLiteral("root-file-%1").arg(i));
+        FDir.WriteFile(file.mid(FDir.Path().size()), "root's own");
+        ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+        rootFiles << file;
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(theirs + names.at(i)).path()));
+        ASSERT_TRUE(QFile::link(file, theirs + names.at(i)));
+    }
+    // Their list of the user's folders names a folder of root's as the desktop.
+    FDir.WriteFile(QStringLiteral("theirs/.config/user-dirs.dirs"),
+                   "XDG_DESKTOP_DIR=\"" + QFile::encodeName(rootDesk) + "\"\n");
+    for (QDirIterator it(theirs, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+         it.hasNext();)
+        testsupport::GiveToAnotherUser(it.next());
+    testsupport::GiveToAnotherUser(theirs);
+    QStringList before;
+    for (const QString &f : rootFiles)
+        before << fileState(f);
+
+    struct TEnvBack
+    {
+        QByteArray Home = qgetenv("HOME");
+        ~TEnvBack() { ::setenv("HOME", Home.constData(), 1); }
+    } back;
+    struct Case
+    {
+        const char *Name;
+        QString Home, DesktopDir, DataHome, ConfigHome; // empty: unset
+        bool Written;                                   // in root's own folders under $HOME
+    } cases[] = {
+        {"their HOME", theirs, QString(), QString(), QString(), false},
+        {"their XDG folders", mine, theirs + QStringLiteral("Desktop"), theirs + QStringLiteral(".local/share"),
+         theirs + QStringLiteral(".config"), true},
+        {"their configuration folder", mine, QString(), QString(), theirs + QStringLiteral(".config"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ::setenv("HOME", QFile::encodeName(c.Home).constData(), 1);
+        for (const auto &[name, value] :
+             {std::pair{"XDG_DESKTOP_DIR", c.DesktopDir}, std::pair{"XDG_DATA_HOME", c.DataHome},
+              std::pair{"XDG_CONFIG_HOME", c.ConfigHome}}) {
+            if (value.isEmpty())
+                ::unsetenv(name);
+            else
+                ::setenv(name, QFile::encodeName(value).constData(), 1);
+        }
+        QString erro;
+        const TSaved saved = SaveTheThreeEntries(target, erro);
+        EXPECT_EQ(saved.Desktop, c.Written);
+        EXPECT_EQ(saved.Menu, c.Written);
+        EXPECT_EQ(saved.AutoStart, c.Written);
+        if (!c.Written) {
+            EXPECT_TRUE(erro.contains(theirs)) << erro.toStdString();
+        }
+        for (int i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(fileState(rootFiles.at(i)), before.at(i)) << names.at(i).toStdString();
+            EXPECT_EQ(fileState(theirs + names.at(i)), QStringLiteral("link")) << names.at(i).toStdString();
+            EXPECT_EQ(QFileInfo(mine + names.at(i)).isFile(), c.Written) << names.at(i).toStdString();
+            QFile::remove(mine + names.at(i));
+        }
+        EXPECT_TRUE(QDir(rootDesk).isEmpty());
+    }
 }

@@ -138,6 +138,8 @@ TEST_F(DriveMap, ARootAnotherAccountCanChangeIsRefused)
          [](const QString &aPath) { ASSERT_EQ(::chmod(QFile::encodeName(aPath).constData(), 0777), 0); }, false},
         {"a sticky shared folder above it", "sticky/mirnel", "sticky",
          [](const QString &aPath) { ASSERT_EQ(::chmod(QFile::encodeName(aPath).constData(), 01777), 0); }, true},
+        {"a sticky shared folder as the root itself", "sticky-root", "sticky-root",
+         [](const QString &aPath) { ASSERT_EQ(::chmod(QFile::encodeName(aPath).constData(), 01777), 0); }, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -160,5 +162,96 @@ TEST_F(DriveMap, ARootAnotherAccountCanChangeIsRefused)
                                               os::RegView::View64));
         EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/drive_c")));
         EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/registry")));
+    }
+}
+
+// A root is trusted only as the system reaches it: a link on the way decides where it leads, so
+// whoever owns the link, or can write the folder it sits in, could send root's programs, registry
+// and shortcuts elsewhere after the check. In a sticky folder only a link of ours or root's stands.
+TEST_F(DriveMap, ARootReachedThroughALinkIsTrustedOnlyAsReached)
+{
+    const auto link = [this](const char *aTarget, const char *aName) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(FDir.File(QLatin1String(aName))).path()));
+        ASSERT_TRUE(QFile::link(QLatin1String(aTarget), FDir.File(QLatin1String(aName))));
+    };
+    const auto folder = [this](const char *aName, unsigned aMode) {
+        ASSERT_TRUE(QDir().mkpath(FDir.File(QLatin1String(aName))));
+        ASSERT_EQ(::chmod(QFile::encodeName(FDir.File(QLatin1String(aName))).constData(), aMode), 0);
+    };
+    struct Case
+    {
+        const char *Name;
+        const char *Root;   // below the test folder
+        const char *Theirs; // another account's, below the test folder; nullptr: none
+        std::function<void()> Prepare;
+        const char *Why; // below the test folder, in the reason; nullptr: the root is used
+    } cases[] = {
+        {"another account's link in a sticky folder", "sticky1/mr", "sticky1/mr",
+         [&] {
+             folder("sticky1", 01777);
+             link("../target1", "sticky1/mr");
+             folder("target1", 0755);
+         },
+         "sticky1/mr"},
+        {"our link in a sticky folder", "sticky2/mr", nullptr,
+         [&] {
+             folder("sticky2", 01777);
+             link("../target2", "sticky2/mr");
+             folder("target2", 0755);
+         },
+         nullptr},
+        {"our link in another account's folder", "theirs3/mr", "theirs3",
+         [&] {
+             folder("theirs3", 0755);
+             link("../target3", "theirs3/mr");
+             folder("target3", 0755);
+         },
+         "theirs3"},
+        {"our link in a folder all can write to", "open4/mr", nullptr,
+         [&] {
+             folder("open4", 0777);
+             link("../target4", "open4/mr");
+             folder("target4", 0755);
+         },
+         "open4"},
+        {"our link to another account's link", "sticky5/a", "sticky5/b",
+         [&] {
+             folder("sticky5", 01777);
+             link("b", "sticky5/a");
+             link("../target5", "sticky5/b");
+             folder("target5", 0755);
+         },
+         "sticky5/b"},
+        {"our link to another account's folder", "link6", "target6",
+         [&] {
+             link("target6", "link6");
+             folder("target6", 0755);
+         },
+         "target6"},
+        {"our link to a folder still to be made", "link7/mirnel", nullptr,
+         [&] {
+             link("target7", "link7");
+             folder("target7", 0755);
+         },
+         nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Prepare();
+        if (c.Theirs)
+            testsupport::GiveToAnotherUser(FDir.File(QLatin1String(c.Theirs)));
+        const QString root = FDir.File(QLatin1String(c.Root));
+        ::setenv("MIRNEL_ROOT", QFile::encodeName(root).constData(), 1);
+        const QString why = os::InstallerRootProblem();
+        const QString used = os::InstallerRoot();
+        os::SetRuntimeProbeOverride({});
+        if (!c.Why) {
+            EXPECT_EQ(why, QString());
+            EXPECT_EQ(used, root + QLatin1Char('/'));
+            continue;
+        }
+        EXPECT_TRUE(why.contains(FDir.File(QLatin1String(c.Why)) + QLatin1Char(' '))) << why.toStdString();
+        EXPECT_TRUE(os::DriveRoot(QLatin1Char('C')).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/drive_c")));
     }
 }
