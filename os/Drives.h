@@ -17,9 +17,9 @@
 
 namespace os {
 
-// The installer root, with a trailing "/"; made when missing. A root that it or a folder above it
-// lets another account change (os::WhyNotTrustedFolder) is refused: in its place stands a path
-// under which nothing can be made.
+// The installer root, with a trailing "/"; made when missing. A root that another account could
+// change or lead elsewhere, through a folder or a link on the way (os::WhyNotTrustedFolder), is
+// refused: in its place stands a path under which nothing can be made.
 QString InstallerRoot();
 // Why the installer root is refused ("<root>: <reason>"); empty when it is used.
 QString InstallerRootProblem();
