@@ -26,6 +26,9 @@ enum class DesktopPlace { Desktop, Menu };
 
 // The desktop ($XDG_DESKTOP_DIR, else the desktop folder of the user's folders) and the
 // applications menu ($XDG_DATA_HOME/applications, else ~/.local/share/applications), with "/".
+// Root takes only a folder no other account can change (os::WhyNotTrustedFolder): else the one
+// under $HOME, else none (empty). Every entry below is written as a new file at its name, never
+// through a link standing there.
 QString DesktopEntryDir(DesktopPlace aPlace);
 // The entry of a shortcut: "mirnel-" + aName + ".desktop" in the place's folder, where aName may
 // hold a folder ("Kavo/Vantora", joined by "-"; a "-" or "_" of a part is marked by a "_"). Target and icon may be
@@ -39,7 +42,8 @@ bool SaveDesktopEntry(DesktopPlace aPlace, const QString &aName, const ShellLink
 bool RemoveDesktopEntry(DesktopPlace aPlace, const QString &aName);
 
 // The XDG autostart entry that stands for the Windows Run value aName: aName + ".desktop" in
-// $XDG_CONFIG_HOME/autostart (else ~/.config/autostart), the name's folders joined by "-".
+// $XDG_CONFIG_HOME/autostart (else ~/.config/autostart; root as for the desktop), the name's
+// folders joined by "-". Empty when there is none.
 QString AutoStartEntryFile(const QString &aName);
 // An entry that starts the program aProgram (a local path) with exactly aArgs at the desktop's
 // login, by the rules of the shortcut entries above, shown as aTitle.
