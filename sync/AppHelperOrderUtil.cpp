@@ -363,12 +363,12 @@ QString TAppHelper::KeptOrdersNote(int aPlatId, const QString &aMrchId, const QS
         notes.append(S("有") + QString::number(orders.size()) +
                      S("个订单待存储（按单号重取中，存入前不转入收银系统），订单[") + orders.first().first + S("]：") +
                      orders.first().second);
-    // What is missing is the refund: its order is stored, and the till takes it as any other.
+    // What is missing is the refund: its order is stored, and the till takes it as any other. Its
+    // number comes first, where a one-line footer still shows it.
     if (!refunds.isEmpty())
-        notes.append(S("有") + QString::number(refunds.size()) +
-                     S("个维权单待存储（按原时段重取中，其订单已存储，转入收银系统不受影响），维权单[") +
-                     refunds.first().RefundNo + S("]（订单") + refunds.first().OrderNo + S("）：") +
-                     refunds.first().FailErro);
+        notes.append(S("有") + QString::number(refunds.size()) + S("个维权单待存储，维权单[") +
+                     refunds.first().RefundNo + S("]（订单") + refunds.first().OrderNo +
+                     S("）按原时段重取中，其订单已存储，转入收银系统不受影响：") + refunds.first().FailErro);
     return notes.join(S("；"));
 }
 

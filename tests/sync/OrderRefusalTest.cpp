@@ -439,8 +439,8 @@ TEST_P(RefusedOrderTest, ARefundKeptApartIsNamedAsTheRefundAndFetchedAgainWithIt
     const QString note = app->KeptOrdersNote(kind, mrch, shop, readErro);
     EXPECT_TRUE(readErro.isEmpty()) << readErro.toStdString();
     EXPECT_TRUE(
-        note.startsWith(S("有1个维权单待存储（按原时段重取中，其订单已存储，转入收银系统不受影响），维权单[9003]"
-                          "（订单303）：更新维权单到数据库失败：")))
+        note.startsWith(S("有1个维权单待存储，维权单[9003]（订单303）按原时段重取中，其订单已存储，转入收银系统不受"
+                          "影响：更新维权单到数据库失败：")))
         << note.toStdString();
     EXPECT_FALSE(note.contains(S("订单待存储"))) << note.toStdString();
     EXPECT_EQ(hints.last(), note);
@@ -547,8 +547,9 @@ TEST_P(RefusedOrderTest, OneRefundsMalformedMemberHoldsBackNoOrderNorTheStamp)
                   1);
         QString readErro;
         const QString note = app->KeptOrdersNote(kind, mrch, shop, readErro);
-        EXPECT_TRUE(note.startsWith(S("有1个维权单待存储"))) << note.toStdString();
-        EXPECT_TRUE(note.contains(S("维权单[") + r2 + S("]（订单") + n2 + S("）：") + reason)) << note.toStdString();
+        EXPECT_TRUE(note.startsWith(S("有1个维权单待存储，维权单[") + r2 + S("]（订单") + n2 + S("）")))
+            << note.toStdString();
+        EXPECT_TRUE(note.endsWith(S("：") + reason)) << note.toStdString();
         EXPECT_EQ(hints.last(), note) << "named on the main window";
 
         // A later order goes in while the refund stays kept.
