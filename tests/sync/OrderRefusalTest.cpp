@@ -603,6 +603,33 @@ TEST_P(RefusedOrderTest, AKeptRefundIsStoredWhenItsWindowIsFetchedAgain)
     }
 }
 
+// A refund that does not read and cannot be kept apart (the back office refuses the record) holds its
+// window: the stamp stays, and the next pull that keeps it moves on.
+TEST_P(RefusedOrderTest, AnUnreadRefundThatCannotBeKeptApartHoldsItsWindow)
+{
+    listed = {S("301")};
+    refunds = {{9001, "301", 5}};
+    refundRows[9001] = RefundRow(refunds[0]).replace("5.00", "1e400");
+    bool refuseKeep = true;
+    bo.SetStatementHook([&](const QString &aSql) {
+        return refuseKeep && aSql.startsWith(S("if exists(select 1 from ecp_t_refund_refetch"))
+                   ? testsupport::TFault::Refused
+                   : testsupport::TFault::None;
+    });
+    const TDateTime end = TDateTime::FromDate(QDate(2024, 3, 1));
+    QString erro;
+    TDateTime reached;
+    EXPECT_EQ(Pull(erro, &reached), -1);
+    EXPECT_LT(reached.ToMSecs(), end.ToMSecs()) << "the stamp stays before the refund";
+    EXPECT_EQ(Stored(), QStringList{S("301|XS301")}) << "its order is in";
+    EXPECT_TRUE(KeptRefunds().isEmpty());
+
+    refuseKeep = false;
+    EXPECT_EQ(Pull(erro, &reached), 1) << erro.toStdString();
+    EXPECT_EQ(reached, end);
+    EXPECT_EQ(KeptRefunds(), QStringList{S("9001|301")});
+}
+
 // ---- replies that one order's text or member spoils -----------------------------------------------------------
 
 // One order of a page of four has a member as platforms send it now and then: where its plain value
