@@ -322,6 +322,55 @@ EachOrderRow(TOxaOrderPull &aPull, int aPageNo, const TJSONValue &aRows, const Q
     return std::nullopt;
 }
 
+namespace {
+
+// Member aKey of aRow as its number's text: with aNumeric only a positive 64-bit integer, given as a
+// number or its text, and spelt as the number; empty when there is none.
+QString RowNumber(const TJSONValue &aRow, const QString &aKey, bool aNumeric)
+{
+    const TJSONValue v = aRow.IsObject() ? aRow.MemberI(aKey) : TJSONValue();
+    const QString no = v.IsString() || v.IsNumber() ? v.Value().trimmed() : QString();
+    if (!aNumeric)
+        return no;
+    bool isNumber = false;
+    const qint64 n = no.toLongLong(&isNumber);
+    return isNumber && n > 0 ? QString::number(n) : QString();
+}
+
+} // namespace
+
+void EachRefundRow(TOxaRefundPull &aPull, int aPageNo, const TJSONValue &aRows, const QString &aNoKey,
+                   const QString &aOrderKey, bool aNumericOrder,
+                   const std::function<void(const TJSONValue &aRow, const QString &aNo)> &aTake)
+{
+    const int n = aRows.IsArray() ? aRows.Count() : 0;
+    for (int i = 0; i < n; ++i) {
+        const TJSONValue row = aRows.Item(i);
+        const QString no = RowNumber(row, aNoKey, true);
+        if (no.isEmpty()) {
+            // Met once by its text, so that the guard still finds the window whole.
+            const QString text = MaskSecrets(row.ToJSON());
+            if (aPull.FGuard.First(S("无维权单号：") + text))
+                TBaseHelper::Log(S("第") + QString::number(aPageNo) + S("页第") + QString::number(i + 1) +
+                                     S("个维权单没有维权单号，已略过：") + text,
+                                 true);
+            continue;
+        }
+        if (!aPull.FGuard.First(no)) {
+            TBaseHelper::Log(S(" 重复的维权单：") + no);
+            continue;
+        }
+        try {
+            aTake(row, no);
+        } catch (const std::exception &e) {
+            const QString why = TextOf(e);
+            const QString order = RowNumber(row, aOrderKey, aNumericOrder);
+            TBaseHelper::Log(S("维权单[") + no + S("]（订单") + order + S("）无法读取：") + why);
+            aPull.FUnread.append({no, order, why});
+        }
+    }
+}
+
 int PageCount(int aTotal, int aSize)
 {
     if (aTotal <= 0 || aSize <= 0)

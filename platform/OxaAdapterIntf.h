@@ -133,6 +133,22 @@ public:
     QList<QPair<QString, QString>> FUnread;
 };
 
+// The refund pull: FUnread gathers the refunds of the pull that could not be read or mapped, each by
+// its number with its order's (empty when that does not read) and the reader's reason: no other
+// refund is held back by them, and the caller keeps them apart.
+class TOxaRefundPull : public TOxaPull
+{
+public:
+    using TOxaPull::TOxaPull;
+    struct TUnread
+    {
+        QString RefundNo;
+        QString OrderNo;
+        QString Why;
+    };
+    QList<TUnread> FUnread;
+};
+
 class IOxaAdapter
 {
 public:
@@ -186,7 +202,7 @@ public:
                               const QString &aSenderAddress, QString &aErro) = 0;
     virtual int OrderSelffetch(const QString &aOrderNo, const QString &aFetchNo, const QString &aShopId,
                                const QString &aSiteId, const QString &aSiteName, QString &aErro) = 0;
-    virtual int RefundOrderPull(TOxaPull &aPull, TOXARefundOrderList &aPage, QString &aErro) = 0;
+    virtual int RefundOrderPull(TOxaRefundPull &aPull, TOXARefundOrderList &aPage, QString &aErro) = 0;
     // One order by its number, as the order pull makes it, appended to aList: 1, or 0 with the
     // reason. A kind without a call for one order refuses.
     virtual int OrderGet(const QString &aMrchId, const QString &aShopId, const QString &aOrderNo, TOXAOrderList &aList,
@@ -344,6 +360,14 @@ void ReadItems(const QString &aText, TReply &aReply, TList &aList, F &&aFill)
 std::optional<int>
 EachOrderRow(TOxaOrderPull &aPull, int aPageNo, const TJSONValue &aRows, const QString &aNoKey, bool aNumeric,
              const std::function<std::optional<int>(const TJSONValue &aRow, const QString &aNo)> &aTake);
+// The refund rows aRows of page aPageNo, each taken by itself by aTake(row, number), which reads and
+// maps it and may throw: that refund goes to aPull.FUnread by its number (member aNoKey, a positive
+// 64-bit integer) with its order's (member aOrderKey; with aNumericOrder such an integer too) and the
+// reason, and the page goes on. A row met before in the pull is left. A row without its own number is
+// logged with its place and text and passed over: nothing could fetch it again or keep it apart.
+void EachRefundRow(TOxaRefundPull &aPull, int aPageNo, const TJSONValue &aRows, const QString &aNoKey,
+                   const QString &aOrderKey, bool aNumericOrder,
+                   const std::function<void(const TJSONValue &aRow, const QString &aNo)> &aTake);
 // The rows of a page's list member aName: throws when it is there and no array.
 TJSONValue PageRows(const TJSONValue &aData, const QString &aName);
 

@@ -416,7 +416,7 @@ int TOxaHelper::OrderSelffetch(int aPlatId, const QString &aOrderNo, const QStri
     });
 }
 
-int TOxaHelper::RefundOrderPull(int aPlatId, TOxaPull &aPull, TOXARefundOrderList &aPage, QString &aErro)
+int TOxaHelper::RefundOrderPull(int aPlatId, TOxaRefundPull &aPull, TOXARefundOrderList &aPage, QString &aErro)
 {
     return Business(aPlatId, aErro, [&](IOxaAdapter &a) {
         return SameAuthor(aPlatId, aPull, aErro) ? a.RefundOrderPull(aPull, aPage, aErro) : -1;

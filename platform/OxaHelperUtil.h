@@ -86,7 +86,7 @@ public:
                              const QString &aSenderAddress, QString &aErro);
     static int OrderSelffetch(int aPlatId, const QString &aOrderNo, const QString &aFetchNo, const QString &aShopId,
                               const QString &aSiteId, const QString &aSiteName, QString &aErro);
-    static int RefundOrderPull(int aPlatId, TOxaPull &aPull, TOXARefundOrderList &aPage, QString &aErro);
+    static int RefundOrderPull(int aPlatId, TOxaRefundPull &aPull, TOXARefundOrderList &aPage, QString &aErro);
     // One order by its number, appended to aList.
     static int OrderGet(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
                         TOXAOrderList &aList, QString &aErro);

@@ -581,45 +581,47 @@ int TOxaWMECHelper::OrderGet(const QString &aMrchId, const QString &aShopId, con
                 [&](TWMECHelper &cl) { return DetailOrder(cl, no, aMrchId, aShopId, aList, aErro) == 1; });
 }
 
-int TOxaWMECHelper::RefundOrderPull(TOxaPull &aPull, TOXARefundOrderList &aPage, QString &aErro)
+int TOxaWMECHelper::RefundOrderPull(TOxaRefundPull &aPull, TOXARefundOrderList &aPage, QString &aErro)
 {
     TWMECHelper *c = Need(aErro);
     if (!c)
         return 0;
     aPage.Flist.clear();
     TPageGuard &guard = aPull.FGuard;
-    return NextPage(
+    return NextPage<TJSONValue>(
         aPull.FCursor, aErro,
         {.FNoRows = TNoRows::Refused, .FFailText = S("下载微盟智慧零售维权单出错："), .FGuard = &guard},
-        [&](int aPageNo, QString &res) {
-            return c->ECRightsOrderList(aPull.FUpStart, aPull.FUpEnd, aPageNo, PageSize, res);
+        [&](int aPageNo, TJSONValue &data, QString &res) {
+            return c->ECRightsOrderList(aPull.FUpStart, aPull.FUpEnd, aPageNo, PageSize, data, res);
         },
-        [&](int aPageNo, const QString &res, int &pages) -> std::optional<int> {
-            TWMRespondECRefundOrderList reply;
-            Read(res, reply);
-            pages =
-                guard.Check(aPageNo, reply.pageNum, reply.totalCount, reply.pageSize, qsizetype(reply.pageList.size()));
-            for (const auto &e : reply.pageList) {
-                if (!guard.First(qint64(e->id)))
-                    continue;
-                auto d = std::make_unique<TOXARefundOrderDetail>();
-                d->Fsoft_id = 0;
-                d->Fplat_id = PlatId;
-                d->Fmrch_id = aPull.FMrchId;
-                d->Fshop_id = aPull.FShopId;
-                d->Fstore_id = e->processStoreId;
-                d->Forder_no = QString::number(e->orderNo);
-                d->Frefund_no = QString::number(e->id);
-                d->Frefund_type = QString::number(e->rightsType);
-                d->Frefund_status = e->rightsStatus == 10 ? 4 : e->rightsStatus;
-                d->Frefund_status_desc = e->rightsStatusName;
-                d->Frefund_apply_date = LocalTime(e->createTime);
-                d->Frefund_date = LocalTime(e->paymentTime);
-                d->Frefund_amt = e->refundAmount;
-                d->Frefund_reason = e->flagContent;
-                TBaseHelper::Log(S("维权订单：") + d->Forder_no);
-                aPage.Flist.push_back(std::move(d));
-            }
+        [&](int aPageNo, const TJSONValue &data, int &pages) -> std::optional<int> {
+            // The page's counts, then each refund by itself: one refund's bad member holds back no other.
+            TWMRespondPage2 reply;
+            Read(data, reply);
+            const TJSONValue rows = PageRows(data, S("pageList"));
+            pages = guard.Check(aPageNo, reply.pageNum, reply.totalCount, reply.pageSize, rows.Count());
+            EachRefundRow(aPull, aPageNo, rows, S("id"), S("orderNo"), true,
+                          [&](const TJSONValue &aRow, const QString &) {
+                              TECRefundOrderDetail e;
+                              Read(aRow, e);
+                              auto d = std::make_unique<TOXARefundOrderDetail>();
+                              d->Fsoft_id = 0;
+                              d->Fplat_id = PlatId;
+                              d->Fmrch_id = aPull.FMrchId;
+                              d->Fshop_id = aPull.FShopId;
+                              d->Fstore_id = e.processStoreId;
+                              d->Forder_no = QString::number(e.orderNo);
+                              d->Frefund_no = QString::number(e.id);
+                              d->Frefund_type = QString::number(e.rightsType);
+                              d->Frefund_status = e.rightsStatus == 10 ? 4 : e.rightsStatus;
+                              d->Frefund_status_desc = e.rightsStatusName;
+                              d->Frefund_apply_date = LocalTime(e.createTime);
+                              d->Frefund_date = LocalTime(e.paymentTime);
+                              d->Frefund_amt = e.refundAmount;
+                              d->Frefund_reason = e.flagContent;
+                              TBaseHelper::Log(S("维权订单：") + d->Forder_no);
+                              aPage.Flist.push_back(std::move(d));
+                          });
             return std::nullopt;
         });
 }

@@ -54,7 +54,8 @@ public:
     int OrderSelffetch(const QString &aOrderNo, const QString &aFetchNo, const QString &aShopId, const QString &aSiteId,
                        const QString &aSiteName, QString &aErro) override;
     // The platform pages through all rights orders; the window is not sent.
-    int RefundOrderPull(TOxaPull &aPull, TOXARefundOrderList &aPage, QString &aErro) override;
+    // Refunds that do not read go to aPull.FUnread.
+    int RefundOrderPull(TOxaRefundPull &aPull, TOXARefundOrderList &aPage, QString &aErro) override;
 
     int GetVipList(const QString &aCardNo, const QString &aMobileNo, const QString &aName, int aPageIndex,
                    int aPageSize, TOXAVipList &aList, QString &aErro) override;

@@ -679,7 +679,7 @@ int TOxaWMWPHelper::OrderGet(const QString &aMrchId, const QString &aShopId, con
         });
 }
 
-int TOxaWMWPHelper::RefundOrderPull(TOxaPull &aPull, TOXARefundOrderList &aPage, QString &aErro)
+int TOxaWMWPHelper::RefundOrderPull(TOxaRefundPull &aPull, TOXARefundOrderList &aPage, QString &aErro)
 {
     TWMWPHelper *c = Need(aErro);
     if (!c)
@@ -687,27 +687,30 @@ int TOxaWMWPHelper::RefundOrderPull(TOxaPull &aPull, TOXARefundOrderList &aPage,
     aPage.Flist.clear();
     TPageGuard &guard = aPull.FGuard;
     // A failure inside this pull names only its cause.
-    return NextPage(
+    return NextPage<TJSONValue>(
         aPull.FCursor, aErro,
         {.FNoRows = TNoRows::Refused, .FFailText = QString(), .FFailResult = -1, .FGuard = &guard},
-        [&](int aPageNo, QString &res) {
-            return c->ReturnOrderList(aPull.FUpStart, aPull.FUpEnd, aPageNo, PageSize, res);
+        [&](int aPageNo, TJSONValue &data, QString &res) {
+            return c->ReturnOrderList(aPull.FUpStart, aPull.FUpEnd, aPageNo, PageSize, data, res);
         },
-        [&](int aPageNo, const QString &res, int &pages) -> std::optional<int> {
-            TWMRespondPageOrderReturn reply;
-            Read(res, reply);
-            guard.Check(aPageNo, reply.page_no, reply.row_count, reply.page_size, qsizetype(reply.page_data.size()));
+        [&](int aPageNo, const TJSONValue &data, int &pages) -> std::optional<int> {
+            // The page's counts, then each refund by itself: one refund's bad member holds back no other.
+            TWMRespondPage reply;
+            Read(data, reply);
+            const TJSONValue rows = PageRows(data, S("page_data"));
+            guard.Check(aPageNo, reply.page_no, reply.row_count, reply.page_size, rows.Count());
             if (reply.row_count <= 0)
                 return std::nullopt;
             pages = reply.page_count;
             const TDateTime now = Now();
-            for (const auto &ret : reply.page_data) {
-                const TOrder_retuen &e = OrEmpty(ret);
-                if (!guard.First(qint64(e.order_detail_id)))
-                    continue;
-                TBaseHelper::Log(S("订单号：") + e.order_no + S("，维权单号：") + QString::number(e.order_detail_id));
-                aPage.Flist.push_back(RefundOf(e, aPull.FMrchId, aPull.FShopId, now));
-            }
+            EachRefundRow(aPull, aPageNo, rows, S("order_detail_id"), S("order_no"), false,
+                          [&](const TJSONValue &aRow, const QString &) {
+                              TOrder_retuen e;
+                              Read(aRow, e);
+                              TBaseHelper::Log(S("订单号：") + e.order_no + S("，维权单号：") +
+                                               QString::number(e.order_detail_id));
+                              aPage.Flist.push_back(RefundOf(e, aPull.FMrchId, aPull.FShopId, now));
+                          });
             return std::nullopt;
         });
 }

@@ -367,15 +367,24 @@ bool TWMECHelper::ECOrdSelfFetch(const QString &aOrderNo, const QString &aFetchN
 }
 
 int TWMECHelper::ECRightsOrderList(TDateTime aUpStart, TDateTime aUpEnd, int aPageIndex, int aPageSize,
-                                   QString &pResult)
+                                   TJSONValue &aData, QString &pResult)
 {
     Q_UNUSED(aUpStart);
     Q_UNUSED(aUpEnd);
     TWMParam_EC_Rights_SearchRightsOrderList p;
     p.pageNum = aPageIndex;
     p.pageSize = aPageSize;
-    return Payload([&](QString &aReply) { return FApi->EC_Rights_SearchRightsOrderList(aReply, p); }, KOpErr, pResult,
-                   -1);
+    const int r = Course([&](QString &aReply) { return FApi->EC_Rights_SearchRightsOrderList(aReply, p); }, KOpErr,
+                         aData, pResult);
+    return r == 0 ? -1 : r;
+}
+
+int TWMECHelper::ECRightsOrderList(TDateTime aUpStart, TDateTime aUpEnd, int aPageIndex, int aPageSize,
+                                   QString &pResult)
+{
+    TJSONValue data;
+    const int r = ECRightsOrderList(aUpStart, aUpEnd, aPageIndex, aPageSize, data, pResult);
+    return PayloadText(r, data, pResult);
 }
 
 // ---- members and coupons ---------------------------------------------------------------------------

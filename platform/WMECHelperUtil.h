@@ -74,6 +74,9 @@ public:
                         const QString &aSiteId, const QString &aSiteName, QString &pResult);
     // The window is not sent: the platform pages through all rights orders. 1 payload, -1 otherwise.
     int ECRightsOrderList(TDateTime aUpStart, TDateTime aUpEnd, int aPageIndex, int aPageSize, QString &pResult);
+    // The same with the parsed payload in aData; pResult then holds only a failure text.
+    int ECRightsOrderList(TDateTime aUpStart, TDateTime aUpEnd, int aPageIndex, int aPageSize, TJSONValue &aData,
+                          QString &pResult);
 
     // ---- members and coupons ----
 

@@ -359,7 +359,8 @@ bool TWMWPHelper::OrdHX(const QString &aOrderNo, const QString &aShopName, QStri
                   pResult);
 }
 
-int TWMWPHelper::ReturnOrderList(TDateTime aUpStart, TDateTime aUpEnd, int aPageIndex, int aPageSize, QString &pResult)
+int TWMWPHelper::ReturnOrderList(TDateTime aUpStart, TDateTime aUpEnd, int aPageIndex, int aPageSize, TJSONValue &aData,
+                                 QString &pResult)
 {
     const QString form = QStringLiteral("yyyy-MM-dd HH:mm:ss");
     TWMParam_WP_returnorder_GetPaging p;
@@ -367,7 +368,16 @@ int TWMWPHelper::ReturnOrderList(TDateTime aUpStart, TDateTime aUpEnd, int aPage
     p.update_end_time = TkvLib::GetFormat(aUpEnd, form);
     p.page_no = aPageIndex;
     p.page_size = aPageSize;
-    return Payload([&](QString &aReply) { return FApi->WP_returnorder_GetPaging(aReply, p); }, KOpErr, pResult, -1);
+    const int r =
+        Course([&](QString &aReply) { return FApi->WP_returnorder_GetPaging(aReply, p); }, KOpErr, aData, pResult);
+    return r == 0 ? -1 : r;
+}
+
+int TWMWPHelper::ReturnOrderList(TDateTime aUpStart, TDateTime aUpEnd, int aPageIndex, int aPageSize, QString &pResult)
+{
+    TJSONValue data;
+    const int r = ReturnOrderList(aUpStart, aUpEnd, aPageIndex, aPageSize, data, pResult);
+    return PayloadText(r, data, pResult);
 }
 
 // ---- smart-retail calls ---------------------------------------------------------------------------

@@ -94,6 +94,9 @@ public:
     bool OrdHX(const QString &aOrderNo, const QString &aShopName, QString &pResult);
     // Refund orders updated in the window (sent as "yyyy-MM-dd HH:mm:ss" of local time); 1/-1.
     int ReturnOrderList(TDateTime aUpStart, TDateTime aUpEnd, int aPageIndex, int aPageSize, QString &pResult);
+    // The same with the parsed payload in aData; pResult then holds only a failure text.
+    int ReturnOrderList(TDateTime aUpStart, TDateTime aUpEnd, int aPageIndex, int aPageSize, TJSONValue &aData,
+                        QString &pResult);
 
     // ---- smart-retail calls ----
 

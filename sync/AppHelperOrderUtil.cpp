@@ -328,6 +328,28 @@ bool TAppHelper::KeepUnreadOrders(int aPlatId, const QString &aMrchId, const QSt
     return true;
 }
 
+bool TAppHelper::KeepUnreadRefunds(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                                   const QList<TOxaRefundPull::TUnread> &aUnread, TDateTime aUpStart, TDateTime aUpEnd,
+                                   const TKeptApart &aKept, bool aRefetch, QString &aErro)
+{
+    for (const TOxaRefundPull::TUnread &u : aUnread) {
+        if (aRefetch && !aKept.Orders.contains(u.OrderNo) && !aKept.Refunds.contains(u.RefundNo))
+            continue;
+        // The reader's reason stays with it: the platform's data must change before it reads. Kept
+        // already, it now comes from this window.
+        const QString reason = S("维权单无法读取：") + MaskSecrets(u.Why);
+        if (!AppDM->AddRefetchRefund(aErro, aPlatId, aMrchId, aShopId,
+                                     {u.RefundNo, u.OrderNo, reason, aUpStart, aUpEnd}))
+            return false;
+        FRefusals.SetApart({TRefusalKind::Refund, aPlatId, aMrchId, aShopId, u.RefundNo});
+        if (!aKept.Refunds.contains(u.RefundNo))
+            Log(S("订单[") + u.OrderNo + S("]的维权单[") + u.RefundNo +
+                    S("]无法读取，已记入待重取维权单表ecp_t_refund_refetch，此后按原时段重取：") + reason,
+                true);
+    }
+    return true;
+}
+
 QString TAppHelper::KeptOrdersNote(int aPlatId, const QString &aMrchId, const QString &aShopId, QString &aErro)
 {
     QList<QPair<QString, QString>> orders;
@@ -341,12 +363,12 @@ QString TAppHelper::KeptOrdersNote(int aPlatId, const QString &aMrchId, const QS
         notes.append(S("有") + QString::number(orders.size()) +
                      S("个订单待存储（按单号重取中，存入前不转入收银系统），订单[") + orders.first().first + S("]：") +
                      orders.first().second);
-    // What is missing is the refund: its order is stored, and the till takes it as any other.
+    // What is missing is the refund: its order is stored, and the till takes it as any other. Its
+    // number comes first, where a one-line footer still shows it.
     if (!refunds.isEmpty())
-        notes.append(S("有") + QString::number(refunds.size()) +
-                     S("个维权单待存储（按原时段重取中，其订单已存储，转入收银系统不受影响），维权单[") +
-                     refunds.first().RefundNo + S("]（订单") + refunds.first().OrderNo + S("）：") +
-                     refunds.first().FailErro);
+        notes.append(S("有") + QString::number(refunds.size()) + S("个维权单待存储，维权单[") +
+                     refunds.first().RefundNo + S("]（订单") + refunds.first().OrderNo +
+                     S("）按原时段重取中，其订单已存储，转入收银系统不受影响：") + refunds.first().FailErro);
     return notes.join(S("；"));
 }
 
@@ -507,7 +529,7 @@ TAppHelper::TPulled TAppHelper::ECPRefundOrderPull(int aPlatId, const QString &a
     const QString title = PlatTitle(aPlatId);
     TPulled result = TPulled::Failed;
     try {
-        TOxaPull pull(aMrchId, aShopId, aUpStart, aUpEnd);
+        TOxaRefundPull pull(aMrchId, aShopId, aUpStart, aUpEnd);
         ShowAppHint(S("正在请求") + title + word + S("..."));
         // The fetched list's hint says "维权" where the others repeat their word.
         const QString done = S("请求") + title + S("维权成功，");
@@ -565,6 +587,8 @@ TAppHelper::TPulled TAppHelper::ECPRefundOrderPull(int aPlatId, const QString &a
                 aRefused->unite(refused);
             if (!refused.isEmpty())
                 aErro = refusal;
+            if (!KeepUnreadRefunds(aPlatId, aMrchId, aShopId, pull.FUnread, aUpStart, aUpEnd, aKept, aRefetch, aErro))
+                result = TPulled::Refused;
         }
     } catch (const std::exception &e) {
         result = TPulled::Failed;

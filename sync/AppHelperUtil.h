@@ -16,6 +16,7 @@
 // thread, and one that was cleared meanwhile is not called.
 //
 // Failures come back as the result and the out text; nothing raises to the caller.
+#include "platform/OxaAdapterIntf.h"
 #include "platform/OxaClassesUtil.h"
 #include "sync/AppDMUtil.h"
 #include "sync/AppHelperCfgUtil.h"
@@ -279,6 +280,12 @@ private:
     // false with the cause when one could not be, and the window is pulled again.
     bool KeepUnreadOrders(int aPlatId, const QString &aMrchId, const QString &aShopId,
                           const QList<QPair<QString, QString>> &aUnread, QString &aErro);
+    // The refunds of a pulled window [aUpStart, aUpEnd] that could not be read, kept apart at once
+    // with it (in a pull with aRefetch only those it fetches again); false with the cause when one
+    // could not be, and the window is pulled again.
+    bool KeepUnreadRefunds(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                           const QList<TOxaRefundPull::TUnread> &aUnread, TDateTime aUpStart, TDateTime aUpEnd,
+                           const TKeptApart &aKept, bool aRefetch, QString &aErro);
     // One more pull that refused aKey's row (or failed aOrderNo's details); at the bound aOrderNo
     // is kept apart and aWhat logged once, and true is returned.
     bool NoteRefusal(const TRefusalKey &aKey, const QString &aOrderNo, const QString &aErro, const QString &aWhat);

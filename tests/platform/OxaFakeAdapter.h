@@ -60,7 +60,7 @@ public:
                 (const QString &aOrderNo, const QString &aFetchNo, const QString &aShopId, const QString &aSiteId,
                  const QString &aSiteName, QString &aErro),
                 (override));
-    int RefundOrderPull(TOxaPull &aPull, TOXARefundOrderList &aPage, QString &aErro) override
+    int RefundOrderPull(TOxaRefundPull &aPull, TOXARefundOrderList &aPage, QString &aErro) override
     {
         aPull.FCursor.FMore = false;
         return RefundOrderPull(aPull.FMrchId, aPull.FShopId, aPull.FUpStart, aPull.FUpEnd, aPage, aErro);

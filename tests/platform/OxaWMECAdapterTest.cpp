@@ -555,6 +555,52 @@ TEST_F(ECAdapterTest, AFailedRefundPageFailsTheRefundPull)
     EXPECT_EQ(erro, S("busy[500]"));
 }
 
+// Each refund row is read by itself: one that does not read goes to the pull's unread refunds by its
+// number, with its order's where that reads; a row without a number of its own is passed over; the
+// other refunds of the page are read and the pull goes on.
+TEST_F(ECAdapterTest, ARefundThatDoesNotReadIsNamedByItsNumberAndTheOthersGoOn)
+{
+    const struct
+    {
+        const char *What;
+        QByteArray Row;
+        const char *Refund, *Order; // unread; none: passed over
+    } cases[] = {
+        {"a status as a word", "{\"id\":\"72\",\"orderNo\":902,\"rightsStatus\":\"已退款\"}", "72", "902"},
+        {"an amount beyond a double", "{\"id\":72,\"orderNo\":902,\"refundAmount\":1e400}", "72", "902"},
+        {"an order number as a word", "{\"id\":72,\"orderNo\":\"x\"}", "72", ""},
+        {"a number with a leading zero", "{\"id\":\"072\",\"orderNo\":902,\"processStoreId\":\"S07\"}", "72", "902"},
+        {"no number", "{\"orderNo\":902}", nullptr, nullptr},
+        {"a number beyond 64 bits", "{\"id\":18446744073709551616,\"orderNo\":902}", nullptr, nullptr},
+        {"not an object", "[72]", nullptr, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        On(KRights, Page(3, 1,
+                         {"{\"id\":71,\"orderNo\":901,\"refundAmount\":5}", c.Row,
+                          "{\"id\":73,\"orderNo\":903,\"refundAmount\":5}"}));
+        TOxaRefundPull pull(S("4002"), S("S1"), TDateTime(), TDateTime());
+        TOXARefundOrderList list;
+        QString erro;
+        ASSERT_EQ(testsupport::AllPages(pull, list, erro,
+                                        [&](auto &aPull, auto &aPage, QString &aPageErro) {
+                                            return ec.RefundOrderPull(aPull, aPage, aPageErro);
+                                        }),
+                  1)
+            << erro.toStdString();
+        ASSERT_EQ(list.Flist.size(), 2u);
+        EXPECT_EQ(list.Flist[0]->Frefund_no + list.Flist[1]->Frefund_no, S("7173"));
+        if (!c.Refund) {
+            EXPECT_TRUE(pull.FUnread.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(pull.FUnread.size(), 1);
+        EXPECT_EQ(pull.FUnread[0].RefundNo, QString::fromLatin1(c.Refund));
+        EXPECT_EQ(pull.FUnread[0].OrderNo, QString::fromLatin1(c.Order));
+        EXPECT_TRUE(pull.FUnread[0].Why.startsWith(S("JSON member"))) << pull.FUnread[0].Why.toStdString();
+    }
+}
+
 // ---- shop, stores, sites -------------------------------------------------------------------------------------
 
 TEST_F(ECAdapterTest, StoresOverThreePagesWithTheHeadStoreFirst)

@@ -79,7 +79,7 @@ struct WPAdapterTest : PlatformFixture
     }
     int PullRefunds(TOXARefundOrderList &aList, QString &aErro)
     {
-        TOxaPull pull(S("4002"), S("S1"), At(2024, 1, 31), At(2024, 2, 1));
+        TOxaRefundPull pull(S("4002"), S("S1"), At(2024, 1, 31), At(2024, 2, 1));
         return testsupport::AllPages(pull, aList, aErro, [](auto &aPull, auto &aPage, QString &aPageErro) {
             return TOxaHelper::RefundOrderPull(WP, aPull, aPage, aPageErro);
         });

@@ -38,6 +38,10 @@ struct RefusedOrderTest : AppHelperFixture, ::testing::WithParamInterface<int>
         double Amount;
     };
     QList<TRefund> refunds;
+    // The platform's own text of a refund's row, by refund id, where it is not the plain one.
+    QMap<qint64, QByteArray> refundRows;
+    // Refund list requests of a pull that fail after the first refundAsksOk (none while negative).
+    int refundAsks = 0, refundAsksOk = -1;
     // The platform's own text of an order (smart retail: of its details), and of its row of the
     // smart-retail list, where it is not the plain one.
     QMap<QString, QByteArray> shaped, listRows;
@@ -95,14 +99,11 @@ struct RefusedOrderTest : AppHelperFixture, ::testing::WithParamInterface<int>
                 return FakePlatform::Envelope(Text(Body(r).value(QLatin1String("order_no")).toString()));
             });
             server.On(FakePlatform::ApiPath(S("wangpu/returnorder/GetPaging")), [this](const TRecordedRequest &) {
+                if (RefundAskFails())
+                    return FakePlatform::Error(500, "busy");
                 QList<QByteArray> rows;
                 for (const TRefund &r : refunds)
-                    rows.append("{\"order_no\":\"" + QByteArray(r.Order) +
-                                "\",\"order_detail_id\":" + QByteArray::number(r.Id) +
-                                ",\"return_type\":1,\"return_status\":3,"
-                                "\"return_amount\":" +
-                                QByteArray::number(r.Amount, 'f', 2) +
-                                ",\"reason\":\"少发\",\"create_time\":\"2024-02-29 11:00:00\"}");
+                    rows.append(RefundRow(r));
                 return FakePlatform::WPPage(int(rows.size()), 1, rows, 20);
             });
             return;
@@ -121,21 +122,37 @@ struct RefusedOrderTest : AppHelperFixture, ::testing::WithParamInterface<int>
             return FakePlatform::Envelope(Text(QString::number(Body(r).value(QLatin1String("orderNo")).toInteger())));
         });
         server.On(FakePlatform::ApiPath(S("ec/rights/searchRightsOrderList")), [this, page](const TRecordedRequest &) {
+            if (RefundAskFails())
+                return FakePlatform::Error(500, "busy");
             QList<QByteArray> rows;
             for (const TRefund &r : refunds)
-                rows.append("{\"id\":" + QByteArray::number(r.Id) + ",\"orderNo\":" + QByteArray(r.Order) +
-                            ",\"rightsStatus\":3,\"rightsType\":1,\"rightsStatusName\":\"已退款\",\"refundAmount\":" +
-                            QByteArray::number(r.Amount, 'f', 2) + ",\"flagContent\":\"少发\",\"processStoreId\":7}");
+                rows.append(RefundRow(r));
             return page(rows);
         });
     }
 
+    bool RefundAskFails() { return refundAsksOk >= 0 && ++refundAsks > refundAsksOk; }
+    // A refund's row in the kind's own shape.
+    QByteArray RefundRow(const TRefund &r) const
+    {
+        if (refundRows.contains(r.Id))
+            return refundRows[r.Id];
+        const QByteArray amount = QByteArray::number(r.Amount, 'f', 2);
+        if (wp)
+            return "{\"order_no\":\"" + QByteArray(r.Order) + "\",\"order_detail_id\":" + QByteArray::number(r.Id) +
+                   ",\"return_type\":1,\"return_status\":3,\"return_amount\":" + amount +
+                   ",\"reason\":\"少发\",\"create_time\":\"2024-02-29 11:00:00\"}";
+        return "{\"id\":" + QByteArray::number(r.Id) + ",\"orderNo\":" + QByteArray(r.Order) +
+               ",\"rightsStatus\":3,\"rightsType\":1,\"rightsStatusName\":\"已退款\",\"refundAmount\":" + amount +
+               ",\"flagContent\":\"少发\",\"processStoreId\":7}";
+    }
+
     QByteArray Text(const QString &aNo) const { return shaped.value(aNo, Order(aNo, wp)); }
 
-    int Pull(QString &aErro)
+    int Pull(QString &aErro, TDateTime *aReached = nullptr)
     {
         return app->ECPOrderPull(kind, mrch, shop, TDateTime::FromDate(QDate(2024, 2, 29)),
-                                 TDateTime::FromDate(QDate(2024, 3, 1)), aErro);
+                                 TDateTime::FromDate(QDate(2024, 3, 1)), aErro, aReached);
     }
     QStringList Stored() { return Rows(S("select order_no,soft_order_no from ecp_t_order order by 1")); }
     int Lines(const char *aNo)
@@ -422,8 +439,8 @@ TEST_P(RefusedOrderTest, ARefundKeptApartIsNamedAsTheRefundAndFetchedAgainWithIt
     const QString note = app->KeptOrdersNote(kind, mrch, shop, readErro);
     EXPECT_TRUE(readErro.isEmpty()) << readErro.toStdString();
     EXPECT_TRUE(
-        note.startsWith(S("有1个维权单待存储（按原时段重取中，其订单已存储，转入收银系统不受影响），维权单[9003]"
-                          "（订单303）：更新维权单到数据库失败：")))
+        note.startsWith(S("有1个维权单待存储，维权单[9003]（订单303）按原时段重取中，其订单已存储，转入收银系统不受"
+                          "影响：更新维权单到数据库失败：")))
         << note.toStdString();
     EXPECT_FALSE(note.contains(S("订单待存储"))) << note.toStdString();
     EXPECT_EQ(hints.last(), note);
@@ -448,6 +465,169 @@ TEST_P(RefusedOrderTest, ARefundKeptApartIsNamedAsTheRefundAndFetchedAgainWithIt
             EXPECT_EQ(Body(r).value(QLatin1String("update_end_time")).toString(), S("2024-03-01 00:00:00"));
         }
     }
+}
+
+// One refund of a window's three has a member that does not read (smart retail's list carries no
+// window, so it is in every refund pull): it is kept apart by its number with the reader's reason and
+// named, the orders and the other refunds are stored, the window and its stamp move, later orders go
+// in, and the refund is stored once its text reads. A row without its own number is logged with its
+// place and text and passed over.
+TEST_P(RefusedOrderTest, OneRefundsMalformedMemberHoldsBackNoOrderNorTheStamp)
+{
+    refuse302 = false;
+    const struct
+    {
+        int Kind;
+        const char *What;
+        const char *From; // in the refund's row, %1 its id
+        const char *To;
+        bool Numbered; // else the row has no number of its own: passed over
+    } cases[] = {
+        {TOxaHelper::PlatEC, "refundAmount beyond a double", "\"refundAmount\":5.00", "\"refundAmount\":1e400", true},
+        {TOxaHelper::PlatEC, "rightsStatus a word", "\"rightsStatus\":3", "\"rightsStatus\":\"已退款\"", true},
+        {TOxaHelper::PlatEC, "processStoreId a code", "\"processStoreId\":7", "\"processStoreId\":\"S07\"", true},
+        {TOxaHelper::PlatEC, "id null", "\"id\":%1", "\"id\":null", false},
+        {TOxaHelper::PlatEC, "id missing", "\"id\":%1,", "", false},
+        {TOxaHelper::PlatEC, "id 0", "\"id\":%1", "\"id\":0", false},
+        {TOxaHelper::PlatEC, "id a word", "\"id\":%1", "\"id\":\"abc\"", false},
+        {TOxaHelper::PlatEC, "id negative", "\"id\":%1", "\"id\":-%1", false},
+        {TOxaHelper::PlatWP, "return_amount a word", "\"return_amount\":5.00", "\"return_amount\":\"yes\"", true},
+        {TOxaHelper::PlatWP, "return_amount beyond a double", "\"return_amount\":5.00", "\"return_amount\":1e400",
+         true},
+        {TOxaHelper::PlatWP, "return_status a word", "\"return_status\":3", "\"return_status\":\"已完成\"", true},
+        {TOxaHelper::PlatWP, "return_type a word", "\"return_type\":1", "\"return_type\":\"退款\"", true},
+        {TOxaHelper::PlatWP, "order_detail_id null", "\"order_detail_id\":%1", "\"order_detail_id\":null", false},
+        {TOxaHelper::PlatWP, "order_detail_id missing", "\"order_detail_id\":%1,", "", false},
+        {TOxaHelper::PlatWP, "order_detail_id a word", "\"order_detail_id\":%1", "\"order_detail_id\":\"x\"", false},
+    };
+    int base = 500;
+    for (const auto &c : cases) {
+        if (c.Kind != kind)
+            continue;
+        SCOPED_TRACE(c.What);
+        testsupport::LogCapture log;
+        bo.Seed(S("delete from ecp_t_refund_refetch")); // what a failed case before left
+        base += 10;
+        const QByteArray o1 = QByteArray::number(base + 1), o2 = QByteArray::number(base + 2),
+                         o3 = QByteArray::number(base + 3), o4 = QByteArray::number(base + 4);
+        listed = {QString::fromLatin1(o1), QString::fromLatin1(o2), QString::fromLatin1(o3)};
+        const qint64 bad = 10 * base + 2;
+        refunds = {{10 * base + 1, o1.constData(), 5}, {bad, o2.constData(), 5}, {10 * base + 3, o3.constData(), 5}};
+        const QByteArray id = QByteArray::number(bad);
+        const QByteArray plain = RefundRow(refunds[1]);
+        refundRows[bad] =
+            QByteArray(plain).replace(QByteArray(c.From).replace("%1", id), QByteArray(c.To).replace("%1", id));
+        ASSERT_NE(refundRows[bad], plain) << "the case changes the row";
+        const auto refundsOf = [&] {
+            return Rows(
+                S("select order_no,refund_no from ecp_t_order where order_no>='%1' and order_no<='%2' order by 1")
+                    .arg(base + 1)
+                    .arg(base + 4));
+        };
+        const QString n1 = QString::fromLatin1(o1), n2 = QString::fromLatin1(o2), n3 = QString::fromLatin1(o3),
+                      n4 = QString::fromLatin1(o4), r1 = QString::number(10 * base + 1), r2 = QString::number(bad),
+                      r3 = QString::number(10 * base + 3);
+        QString erro;
+        TDateTime reached;
+        EXPECT_EQ(Pull(erro, &reached), 1) << "the window moves: " << erro.toStdString();
+        EXPECT_EQ(reached, TDateTime::FromDate(QDate(2024, 3, 1))) << "the stamp follows";
+        EXPECT_EQ(refundsOf(), (QStringList{n1 + S("|") + r1, n2 + S("|"), n3 + S("|") + r3}));
+        if (!c.Numbered) {
+            EXPECT_TRUE(KeptRefunds().isEmpty());
+            EXPECT_EQ(log.Text().count(S("第1页第2个维权单没有维权单号，已略过：{")), 1) << log.Text().toStdString();
+            EXPECT_FALSE(hints.last().contains(S("维权单待存储"))) << hints.last().toStdString();
+            refundRows.clear();
+            continue;
+        }
+        EXPECT_EQ(KeptRefunds(), QStringList{r2 + S("|") + n2}) << "kept apart by its number";
+        const QString reason = Rows(S("select fail_erro from ecp_t_refund_refetch")).value(0);
+        EXPECT_TRUE(reason.startsWith(S("维权单无法读取："))) << reason.toStdString();
+        EXPECT_EQ(log.Text().count(S("订单[") + n2 + S("]的维权单[") + r2 +
+                                   S("]无法读取，已记入待重取维权单表ecp_t_refund_refetch")),
+                  1);
+        QString readErro;
+        const QString note = app->KeptOrdersNote(kind, mrch, shop, readErro);
+        EXPECT_TRUE(note.startsWith(S("有1个维权单待存储，维权单[") + r2 + S("]（订单") + n2 + S("）")))
+            << note.toStdString();
+        EXPECT_TRUE(note.endsWith(S("：") + reason)) << note.toStdString();
+        EXPECT_EQ(hints.last(), note) << "named on the main window";
+
+        // A later order goes in while the refund stays kept.
+        listed.append(n4);
+        EXPECT_EQ(Pull(erro, &reached), 1) << erro.toStdString();
+        EXPECT_EQ(reached, TDateTime::FromDate(QDate(2024, 3, 1)));
+        EXPECT_EQ(Rows(S("select soft_order_no from ecp_t_order where order_no='%1'").arg(n4)),
+                  QStringList{S("XS") + n4});
+        EXPECT_EQ(KeptRefunds(), QStringList{r2 + S("|") + n2});
+        EXPECT_EQ(log.Text().count(S("]无法读取，已记入待重取维权单表")), 1) << "told once";
+
+        // Once its text reads, it is stored and named no more.
+        refundRows.clear();
+        EXPECT_EQ(Pull(erro), 1) << erro.toStdString();
+        EXPECT_EQ(refundsOf(), (QStringList{n1 + S("|") + r1, n2 + S("|") + r2, n3 + S("|") + r3, n4 + S("|")}));
+        EXPECT_TRUE(KeptRefunds().isEmpty());
+        EXPECT_EQ(hints.last(), QString()) << "the note is cleared";
+    }
+}
+
+// A refund kept apart, unread or refused, is stored where its window is fetched again by itself,
+// also when the window's own pull fails that time.
+TEST_P(RefusedOrderTest, AKeptRefundIsStoredWhenItsWindowIsFetchedAgain)
+{
+    refuse302 = false;
+    listed = {S("301"), S("303")};
+    for (const bool unread : {true, false}) {
+        SCOPED_TRACE(unread ? "unread" : "refused");
+        const qint64 id = unread ? 9003 : 9001;
+        const char *order = unread ? "303" : "301";
+        refunds = {{id, order, unread ? 5 : 2e14}};
+        if (unread)
+            refundRows[id] = RefundRow(refunds[0]).replace("5.00", "1e400");
+        QString erro;
+        for (int pass = 1; pass <= (unread ? 1 : TAppHelper::OrderRefetchAfter); ++pass)
+            Pull(erro);
+        ASSERT_EQ(KeptRefunds(), QStringList{QString::number(id) + S("|") + QLatin1String(order)});
+
+        // It reads and is taken now; the window's own refund list fails: only the refetch reads it.
+        refundRows.clear();
+        refunds[0].Amount = 5;
+        refundAsks = 0;
+        refundAsksOk = 1;
+        EXPECT_EQ(Pull(erro), -1) << "the window's own refunds failed";
+        refundAsksOk = -1;
+        EXPECT_EQ(refundAsks, 2) << "the kept refund's window, then the window's own";
+        EXPECT_EQ(Rows(S("select refund_no from ecp_t_order where order_no='%1'").arg(QLatin1String(order))),
+                  QStringList{QString::number(id)})
+            << "stored by its window fetched again";
+        EXPECT_TRUE(KeptRefunds().isEmpty());
+    }
+}
+
+// A refund that does not read and cannot be kept apart (the back office refuses the record) holds its
+// window: the stamp stays, and the next pull that keeps it moves on.
+TEST_P(RefusedOrderTest, AnUnreadRefundThatCannotBeKeptApartHoldsItsWindow)
+{
+    listed = {S("301")};
+    refunds = {{9001, "301", 5}};
+    refundRows[9001] = RefundRow(refunds[0]).replace("5.00", "1e400");
+    bool refuseKeep = true;
+    bo.SetStatementHook([&](const QString &aSql) {
+        return refuseKeep && aSql.startsWith(S("if exists(select 1 from ecp_t_refund_refetch"))
+                   ? testsupport::TFault::Refused
+                   : testsupport::TFault::None;
+    });
+    const TDateTime end = TDateTime::FromDate(QDate(2024, 3, 1));
+    QString erro;
+    TDateTime reached;
+    EXPECT_EQ(Pull(erro, &reached), -1);
+    EXPECT_LT(reached.ToMSecs(), end.ToMSecs()) << "the stamp stays before the refund";
+    EXPECT_EQ(Stored(), QStringList{S("301|XS301")}) << "its order is in";
+    EXPECT_TRUE(KeptRefunds().isEmpty());
+
+    refuseKeep = false;
+    EXPECT_EQ(Pull(erro, &reached), 1) << erro.toStdString();
+    EXPECT_EQ(reached, end);
+    EXPECT_EQ(KeptRefunds(), QStringList{S("9001|301")});
 }
 
 // ---- replies that one order's text or member spoils -----------------------------------------------------------

@@ -10,6 +10,14 @@
 using namespace vantora;
 using TOrderPage = vantora::OXAOrderUnit::TOXAOrder;
 
+namespace {
+
+// What the refund pull keeps for a return whose status came as a word.
+const QString KUnreadRefundWhy =
+    QStringLiteral("维权单无法读取：JSON member \"return_status\" is string, an integer expected");
+
+} // namespace
+
 void ShootOrderPage(testsupport::FakeBackOffice &aBackOffice, const QString &aMrchId, const QString &aShopId,
                     int aPlatId, qint64 aSoftId, const std::function<void(QWidget *, const QString &)> &aShoot)
 {
@@ -112,4 +120,24 @@ void ShootOrderPage(testsupport::FakeBackOffice &aBackOffice, const QString &aMr
     OpenForShot(page, 898, 484);
     aShoot(&page, QStringLiteral("orders_kept"));
     aBackOffice.Seed(QStringLiteral("delete from ecp_t_order_refetch"));
+    // A refund whose row does not read, kept apart by its number: named the same way.
+    SeedUnreadRefund(aBackOffice, aMrchId, aShopId, aPlatId, aSoftId);
+    TOrderPage refundPage;
+    refundPage.FIsSyncNetData = false;
+    OpenForShot(refundPage, 898, 484);
+    aShoot(&refundPage, QStringLiteral("orders_kept_refund"));
+    aBackOffice.Seed(QStringLiteral("delete from ecp_t_refund_refetch"));
+}
+
+void SeedUnreadRefund(testsupport::FakeBackOffice &aBackOffice, const QString &aMrchId, const QString &aShopId,
+                      int aPlatId, qint64 aSoftId)
+{
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    aBackOffice.Seed(
+        QStringLiteral("insert into ecp_t_refund_refetch(soft_id,plat_id,mrch_id,shop_id,refund_no,order_no,fail_erro,"
+                       "pull_start,pull_end,park_date) values(%1,%2,'%3','%4','30561248','12845230046',"
+                       "'%5','%6 16:48:00','%6 16:50:00','%6 16:50:00')")
+            .arg(aSoftId)
+            .arg(aPlatId)
+            .arg(aMrchId, aShopId, KUnreadRefundWhy, today));
 }

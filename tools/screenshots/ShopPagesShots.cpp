@@ -130,6 +130,12 @@ void ShootShopPages(const std::function<void(QWidget *, const QString &)> &aShoo
                            QStringLiteral("有1个订单待存储（按单号重取中，存入前不转入收银系统），订单[12845290302]："
                                           "更新订单明细到数据库失败：[执行]String or binary data would be truncated."));
         aShoot(&main, QStringLiteral("main_kept"));
+        // A refund kept apart, named as the pull names it.
+        SeedUnreadRefund(bo, KMrch, KShop, KPlat, KSoftId);
+        QString noteErro;
+        main.OnMainAppHint(KeptOrdersHintType, AppHelper->KeptOrdersNote(KPlat, KMrch, KShop, noteErro));
+        aShoot(&main, QStringLiteral("main_kept_refund"));
+        bo.Seed(QStringLiteral("delete from ecp_t_refund_refetch"));
         for (int tag = 1; tag <= 5; ++tag)
             TKvMain::SetPageFactory(tag, nullptr);
         QCoreApplication::setApplicationVersion(savedVersion);
