@@ -471,6 +471,12 @@ TEST_P(RefusedOrderTest, OneOrdersMalformedMemberHoldsBackNoOtherOrder)
         {TOxaHelper::PlatWP, "real_amount an object", "\"real_amount\":20", "\"real_amount\":{}", false},
         {TOxaHelper::PlatWP, "real_amount an array", "\"real_amount\":20", "\"real_amount\":[]", false},
         {TOxaHelper::PlatWP, "real_amount beyond a double", "\"real_amount\":20", "\"real_amount\":1e400", false},
+        {TOxaHelper::PlatWP, "real_amount 0,500", "\"real_amount\":20", "\"real_amount\":\"0,500\"", false},
+        {TOxaHelper::PlatWP, "real_amount 000,500", "\"real_amount\":20", "\"real_amount\":\"000,500\"", false},
+        {TOxaHelper::PlatWP, "real_amount -0,005", "\"real_amount\":20", "\"real_amount\":\"-0,005\"", false},
+        {TOxaHelper::PlatWP, "real_amount NaN", "\"real_amount\":20", "\"real_amount\":\"NaN\"", false},
+        {TOxaHelper::PlatWP, "real_amount inf", "\"real_amount\":20", "\"real_amount\":\"inf\"", false},
+        {TOxaHelper::PlatWP, "real_amount a plain text", "\"real_amount\":20", "\"real_amount\":\"20.00\"", true},
         {TOxaHelper::PlatWP, "order_id beyond 64 bits", "\"order_source\"",
          "\"order_id\":9223372036854775808,\"order_source\"", false},
         {TOxaHelper::PlatWP, "order_status beyond 32 bits", "\"order_status\":2", "\"order_status\":3000000000", false},
@@ -503,6 +509,10 @@ TEST_P(RefusedOrderTest, OneOrdersMalformedMemberHoldsBackNoOtherOrder)
          "\"buyerRemark\":\"\\ude00\",\"orderStatus\":3", true},
         {TOxaHelper::PlatEC, "details without their number", "\"orderNo\":%1,", "", false},
         {TOxaHelper::PlatEC, "details of the wrong kind", "\"orderStatus\":3", "\"orderStatus\":\"x\"", false},
+        {TOxaHelper::PlatEC, "paymentAmount 0,500", "\"paymentAmount\":20", "\"paymentAmount\":\"0,500\"", false},
+        {TOxaHelper::PlatEC, "paymentAmount NaN", "\"paymentAmount\":20", "\"paymentAmount\":\"NaN\"", false},
+        {TOxaHelper::PlatEC, "a line's price inf", "\"price\":5,", "\"price\":\"inf\",", false},
+        {TOxaHelper::PlatEC, "paymentAmount a plain text", "\"paymentAmount\":20", "\"paymentAmount\":\"20\"", true},
     };
     int base = 400;
     for (const auto &c : cases) {
