@@ -440,7 +440,6 @@ namespace {
 
 constexpr qsizetype KIdBlock = 1024;   // numbers a block is closed at
 constexpr qsizetype KIdMarkEvery = 32; // numbers a whole one is written for
-constexpr size_t KIdMergeAt = 32;      // blocks merged into one
 
 // Numbers in ascending order into a block.
 class TBlockWriter
@@ -562,30 +561,25 @@ void TSeenIds::Close()
     TBlockWriter w(filled);
     for (qint64 id : ids)
         w.Add(id);
-    if (FBlocks.size() < KIdMergeAt)
-        return;
-    // Merged number by number: no block is ever held whole in eight bytes a number.
-    TBlock merged;
-    TBlockWriter out(merged);
-    std::vector<TBlockReader> readers;
-    for (const TBlock &b : FBlocks) {
-        readers.emplace_back(b);
-        readers.back().Next();
+    // Only blocks of like size are merged, as a binary counter carries: each number is rewritten
+    // about log2(N / KIdBlock) times, and the blocks a search meets stay as few.
+    while (FBlocks.size() >= 2 && FBlocks[FBlocks.size() - 2].Count <= FBlocks.back().Count) {
+        // Merged number by number: no block is ever held whole in eight bytes a number.
+        TBlock merged;
+        TBlockWriter out(merged);
+        TBlockReader a(FBlocks[FBlocks.size() - 2]), b(FBlocks.back());
+        a.Next();
+        b.Next();
+        while (a.Valid() || b.Valid()) {
+            TBlockReader &least = !b.Valid() || (a.Valid() && a.Value() < b.Value()) ? a : b;
+            out.Add(least.Value());
+            least.Next();
+        }
+        merged.Gaps.shrink_to_fit();
+        merged.Marks.shrink_to_fit();
+        FBlocks.pop_back();
+        FBlocks.back() = std::move(merged);
     }
-    for (;;) {
-        TBlockReader *least = nullptr;
-        for (TBlockReader &r : readers)
-            if (r.Valid() && (!least || r.Value() < least->Value()))
-                least = &r;
-        if (!least)
-            break;
-        out.Add(least->Value());
-        least->Next();
-    }
-    merged.Gaps.shrink_to_fit();
-    merged.Marks.shrink_to_fit();
-    FBlocks.clear();
-    FBlocks.push_back(std::move(merged));
 }
 
 bool TPageGuard::First(const QString &aPrefix, qint64 aNumber)

@@ -29,7 +29,8 @@ namespace oxa {
 
 // The numbers a page guard met: sorted blocks, each number written as its distance from the one before
 // (a byte or two for a window's ids) with every 32nd whole to search by; the block being
-// filled in a hash. The blocks are merged into one now and then, so a search meets few.
+// filled in a hash. Two blocks of like size are merged into one, so a search meets few and each
+// number is rewritten only a few times however long the window.
 class TSeenIds
 {
 public:
