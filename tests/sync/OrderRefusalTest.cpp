@@ -2,6 +2,8 @@
 // its window are stored at once, the refused one is pulled again with its window until it is kept
 // apart, then fetched by its number and stored once the back office takes it, and handed to the
 // till only after it is stored.
+#include "foundation/JSONHelperUtil.h"
+#include "platform/OxaAdapterIntf.h"
 #include "tests/support/LogCapture.h"
 #include "tests/sync/AppHelperFixture.h"
 
@@ -554,6 +556,81 @@ TEST_P(RefusedOrderTest, OneOrdersMalformedMemberHoldsBackNoOtherOrder)
         EXPECT_EQ(Pull(erro), 1) << erro.toStdString();
         EXPECT_EQ(storedOf(), listed);
         EXPECT_TRUE(Rows(S("select order_no from ecp_t_order_refetch")).isEmpty());
+    }
+}
+
+// A list row whose own number does not read can be neither fetched again nor kept apart: its page
+// fails for a few pulls, in case the platform mends it, then the row is passed over, logged with its
+// page, place and text and named once, and the shop's other orders go on, later ones too.
+TEST_P(RefusedOrderTest, AListRowWithoutANumberIsPassedOverAfterAFewPulls)
+{
+    refuse302 = false;
+    const struct
+    {
+        int Kind;
+        const char *What;
+        const char *Row; // the list row (the shop kind: its order's text, %1 its number, replaced)
+    } cases[] = {
+        {TOxaHelper::PlatEC, "orderNo null", "{\"orderNo\":null,\"orderStatus\":%1}"},
+        {TOxaHelper::PlatEC, "orderNo missing", "{\"orderStatus\":%1}"},
+        {TOxaHelper::PlatEC, "orderNo 0", "{\"orderNo\":0,\"orderStatus\":%1}"},
+        {TOxaHelper::PlatEC, "orderNo a word", "{\"orderNo\":\"abc\",\"orderStatus\":%1}"},
+        {TOxaHelper::PlatEC, "orderNo beyond 64 bits", "{\"orderNo\":18446744073709551616,\"orderStatus\":%1}"},
+        {TOxaHelper::PlatEC, "orderNo negative", "{\"orderNo\":-%1,\"orderStatus\":3}"},
+        {TOxaHelper::PlatWP, "order_no null", "\"order_no\":null"},
+        {TOxaHelper::PlatWP, "order_no missing", ""},
+        {TOxaHelper::PlatWP, "order_no empty", "\"order_no\":\"\""},
+        {TOxaHelper::PlatWP, "order_no blank", "\"order_no\":\"  \""},
+    };
+    int base = 700;
+    for (const auto &c : cases) {
+        if (c.Kind != kind)
+            continue;
+        SCOPED_TRACE(c.What);
+        testsupport::LogCapture log;
+        base += 10;
+        const auto no = [&](int i) {
+            return QString::number(base + i);
+        };
+        const QString row = no(3);
+        listed = {no(1), no(2), row, no(4), no(5), no(6)};
+        if (wp) {
+            const QByteArray own = "\"order_no\":\"" + row.toLatin1() + "\"";
+            shaped[row] = Order(row, true).replace(own + (*c.Row ? "" : ","), c.Row);
+        } else {
+            listRows[row] = QByteArray(c.Row).replace("%1", row.toLatin1());
+        }
+        ASSERT_NE(Text(row) + listRows.value(row), Order(row, wp)) << "the case changes the row";
+        const auto storedOf = [&] {
+            return Rows(S("select order_no from ecp_t_order where order_no>'%1' and order_no<'%2' order by 1")
+                            .arg(no(0), no(9)));
+        };
+        const QString place = S("第1页第3个订单没有订单号");
+        hints.clear();
+        QString erro;
+        EXPECT_EQ(Pull(erro), -1) << "the platform may still mend the row";
+        EXPECT_TRUE(erro.contains(place)) << erro.toStdString();
+        int pulls = 1;
+        while (Pull(erro) != 1 && pulls <= TAppHelper::OrderRefetchAfter + 1)
+            ++pulls;
+        EXPECT_LE(pulls, oxa::NumberlessRowTries) << "passed over after a few pulls";
+        EXPECT_EQ(storedOf(), (QStringList{no(1), no(2), no(4), no(5), no(6)})) << "the others are stored";
+        EXPECT_EQ(hints.filter(place + S("，已跳过")).size(), 1) << hints.join(S("\n")).toStdString();
+        const QString text = log.Text();
+        EXPECT_TRUE(text.contains(S("订单列表") + place + S("，已") + QString::number(oxa::NumberlessRowTries) +
+                                  S("次拉取失败，跳过该行：") +
+                                  TJSONValue::Parse(QString::fromUtf8(wp ? shaped[row] : listRows[row])).ToJSON()))
+            << text.toStdString();
+
+        // A later order goes in; the row is named no more.
+        listed.append(no(7));
+        EXPECT_EQ(Pull(erro), 1) << erro.toStdString();
+        EXPECT_EQ(storedOf(), (QStringList{no(1), no(2), no(4), no(5), no(6), no(7)}));
+        EXPECT_EQ(hints.filter(place + S("，已跳过")).size(), 1) << hints.join(S("\n")).toStdString();
+        EXPECT_TRUE(Rows(S("select order_no from ecp_t_order where order_no='0' or order_no=''")).isEmpty());
+        EXPECT_TRUE(Rows(S("select order_no from ecp_t_order_refetch")).isEmpty());
+        shaped.clear();
+        listRows.clear();
     }
 }
 
