@@ -322,6 +322,52 @@ TEST_P(RefusedOrderTest, ACommitThatLosesItsLinkIsNoRefusal)
     EXPECT_EQ(Stored(), (QStringList{S("301|XS301"), S("302|XS302"), S("303|XS303")}));
 }
 
+// A commit the server gives up for the moment (a deadlock victim, a lock or query time-out) is no
+// refusal: the transaction runs once more, and when that commit fails too the pull ends counting
+// nothing; the order goes in once a commit holds.
+TEST_P(RefusedOrderTest, ACommitTheServerGivesUpIsNoRefusal)
+{
+    using testsupport::TFault;
+    refuse302 = false;
+    int kept = 0;
+    for (const TFault fault : {TFault::Deadlock, TFault::LockTimeout, TFault::QueryTimeout}) {
+        SCOPED_TRACE(testsupport::FaultName(fault));
+        testsupport::LogCapture log;
+        ++kept;
+        const QString other = QString::number(500 + 10 * kept + 1), no = QString::number(500 + 10 * kept + 2);
+        listed = {other, no};
+        bool inOrder = false;
+        int failing = 2 * TAppHelper::OrderRefetchAfter; // each pull's commit and its one rerun
+        bo.SetStatementHook([&](const QString &aSql) {
+            if (aSql.startsWith(S("if exists(select 1 from ecp_t_order_detail")) &&
+                aSql.contains(S("order_no='") + no + S("'")))
+                inOrder = true;
+            if (aSql != S("commit transaction") || !std::exchange(inOrder, false) || failing == 0)
+                return TFault::None;
+            --failing;
+            return fault;
+        });
+        QString erro;
+        for (int pass = 1; pass <= TAppHelper::OrderRefetchAfter; ++pass) {
+            SCOPED_TRACE(pass);
+            EXPECT_EQ(Pull(erro), -1);
+            EXPECT_EQ(Lines(no.toLatin1().constData()), 0) << "undone whole";
+        }
+        EXPECT_EQ(failing, 0) << "each commit run once more";
+        EXPECT_EQ(Lines(other.toLatin1().constData()), 2) << "the order before it is in";
+        EXPECT_TRUE(Rows(S("select order_no from ecp_t_order_refetch")).isEmpty()) << "not counted as a refusal";
+        EXPECT_EQ(log.Text().count(S("订单：") + no + S("存储中断，数据库超时或死锁（不是拒绝数据")),
+                  TAppHelper::OrderRefetchAfter)
+            << log.Text().toStdString();
+        EXPECT_FALSE(log.Text().contains(S("存储被拒绝")));
+        EXPECT_TRUE(log.Text().contains(S("提交订单事务失败：")));
+
+        EXPECT_EQ(Pull(erro), 1) << erro.toStdString();
+        EXPECT_EQ(Lines(no.toLatin1().constData()), 2);
+        EXPECT_TRUE(Rows(S("select order_no from ecp_t_order_refetch")).isEmpty());
+    }
+}
+
 // An order set apart is named to the operator, with why, at every pull until it is stored.
 TEST_P(RefusedOrderTest, AnOrderSetApartIsNamedWithWhyUntilItIsStored)
 {
