@@ -156,8 +156,7 @@ SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC, SQLINTEGER aAttr, SQLPOINTER aOut, 
     return SQL_SUCCESS;
 }
 
-SQLRETURN SQL_API SQLGetConnectAttrW(SQLHDBC aDbc, SQLINTEGER aAttr, SQLPOINTER aOut, SQLINTEGER aMax,
-                                     SQLINTEGER *aLen)
+SQLRETURN SQL_API SQLGetConnectAttrW(SQLHDBC aDbc, SQLINTEGER aAttr, SQLPOINTER aOut, SQLINTEGER aMax, SQLINTEGER *aLen)
 {
     return SQLGetConnectAttr(aDbc, aAttr, aOut, aMax, aLen);
 }
@@ -214,8 +213,8 @@ SQLRETURN SQL_API SQLGetDiagRecW(SQLSMALLINT aType, SQLHANDLE aHandle, SQLSMALLI
     return DiagRec(aType, aHandle, aRec, aState, aNative, aMsg, aMax, aLen);
 }
 
-SQLRETURN SQL_API SQLGetDiagField(SQLSMALLINT, SQLHANDLE aHandle, SQLSMALLINT aRec, SQLSMALLINT aField,
-                                  SQLPOINTER aOut, SQLSMALLINT, SQLSMALLINT *)
+SQLRETURN SQL_API SQLGetDiagField(SQLSMALLINT, SQLHANDLE aHandle, SQLSMALLINT aRec, SQLSMALLINT aField, SQLPOINTER aOut,
+                                  SQLSMALLINT, SQLSMALLINT *)
 {
     return DiagField(aHandle, aRec, aField, aOut);
 }
