@@ -246,10 +246,10 @@ QString KindName(const json &v)
 }
 
 // A number text as a platform may write it for people, with thousands separators ("1,020.00"):
-// the same text without them, else empty.
+// the same text without them, else empty. No grouping writes a leading zero ("0,500" is no 500).
 QString Ungrouped(const QString &s)
 {
-    static const QRegularExpression grouped(QStringLiteral("^[+-]?[0-9]{1,3}(,[0-9]{3})+(\\.[0-9]+)?$"));
+    static const QRegularExpression grouped(QStringLiteral("^[+-]?[1-9][0-9]{0,2}(,[0-9]{3})+(\\.[0-9]+)?$"));
     return grouped.match(s).hasMatch() ? QString(s).remove(QLatin1Char(',')) : QString();
 }
 
@@ -288,10 +288,14 @@ TConv ToInt64(const json &v, qint64 &aOut)
     }
 }
 
+// Texts such as "NaN" and "inf" read as no number: no amount is one, and the server refuses it.
 TConv ToDouble(const json &v, double &aOut)
 {
     if (v.is_number()) {
-        aOut = v.get<double>();
+        const double d = v.get<double>();
+        if (!std::isfinite(d))
+            return TConv::Fail;
+        aOut = d;
         return TConv::Ok;
     }
     if (v.is_string()) {
@@ -299,10 +303,13 @@ TConv ToDouble(const json &v, double &aOut)
         if (s.isEmpty())
             return TConv::Skip;
         bool ok = false;
-        aOut = s.toDouble(&ok);
+        double d = s.toDouble(&ok);
         if (!ok)
-            aOut = Ungrouped(s).toDouble(&ok);
-        return ok ? TConv::Ok : TConv::Fail;
+            d = Ungrouped(s).toDouble(&ok);
+        if (!ok || !std::isfinite(d))
+            return TConv::Fail;
+        aOut = d;
+        return TConv::Ok;
     }
     return TConv::Fail;
 }

@@ -5,11 +5,14 @@
 #include "foundation/KvLibUtil.h"
 #include "foundation/KvMaskUtil.h"
 
+#include <QCryptographicHash>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <limits>
+#include <mutex>
 #include <thread>
 
 namespace vantora {
@@ -288,6 +291,21 @@ TJSONValue PageRows(const TJSONValue &aData, const QString &aName)
     return rows;
 }
 
+namespace {
+
+// How often a list row without a readable number was met in this process, by shop and row text.
+int MetNumberless(const TOxaPull &aPull, const QString &aRow)
+{
+    static std::mutex lock;
+    static QHash<QByteArray, int> met;
+    const QByteArray key = QCryptographicHash::hash(
+        (aPull.FMrchId + QChar(0) + aPull.FShopId + QChar(0) + aRow).toUtf8(), QCryptographicHash::Sha256);
+    std::lock_guard<std::mutex> g(lock);
+    return ++met[key];
+}
+
+} // namespace
+
 std::optional<int>
 EachOrderRow(TOxaOrderPull &aPull, int aPageNo, const TJSONValue &aRows, const QString &aNoKey, bool aNumeric,
              const std::function<std::optional<int>(const TJSONValue &aRow, const QString &aNo)> &aTake)
@@ -300,10 +318,26 @@ EachOrderRow(TOxaOrderPull &aPull, int aPageNo, const TJSONValue &aRows, const Q
         bool isNumber = false;
         if (aNumeric && !(no.toLongLong(&isNumber) > 0 && isNumber))
             no.clear();
-        // Nothing could fetch it again, nor set it apart: the window is pulled again instead.
-        if (no.isEmpty())
-            throw TFail(S("第") + QString::number(aPageNo) + S("页第") + QString::number(i + 1) +
-                        S("个订单没有订单号"));
+        if (no.isEmpty()) {
+            // Nothing could fetch it again, nor set it apart: its page fails while the platform may
+            // still mend it, then it is passed over so that the shop's other orders go on.
+            const QString place =
+                S("第") + QString::number(aPageNo) + S("页第") + QString::number(i + 1) + S("个订单没有订单号");
+            const QString text = row.ToJSON();
+            const int met = MetNumberless(aPull, text);
+            const QString said = met <= NumberlessRowTries
+                                     ? S("，第") + QString::number(met) + S("次")
+                                     : S("，已") + QString::number(NumberlessRowTries) + S("次拉取失败，跳过该行");
+            if (met <= NumberlessRowTries + 1)
+                TBaseHelper::Log(S("订单列表") + place + said + S("：") + MaskSecrets(text), true);
+            if (met <= NumberlessRowTries)
+                throw TFail(place);
+            if (met == NumberlessRowTries + 1)
+                aPull.FPassedOver.append(place + S("，已跳过（原文见日志）"));
+            // Counted once toward the page's rows, as the platform counts it.
+            aPull.FGuard.First(QChar(0) + text);
+            continue;
+        }
         if (!aPull.FGuard.First(no)) {
             TBaseHelper::Log(S(" 重复的订单：") + no);
             continue;
@@ -489,7 +523,6 @@ namespace {
 
 constexpr qsizetype KIdBlock = 1024;   // numbers a block is closed at
 constexpr qsizetype KIdMarkEvery = 32; // numbers a whole one is written for
-constexpr size_t KIdMergeAt = 32;      // blocks merged into one
 
 // Numbers in ascending order into a block.
 class TBlockWriter
@@ -611,30 +644,25 @@ void TSeenIds::Close()
     TBlockWriter w(filled);
     for (qint64 id : ids)
         w.Add(id);
-    if (FBlocks.size() < KIdMergeAt)
-        return;
-    // Merged number by number: no block is ever held whole in eight bytes a number.
-    TBlock merged;
-    TBlockWriter out(merged);
-    std::vector<TBlockReader> readers;
-    for (const TBlock &b : FBlocks) {
-        readers.emplace_back(b);
-        readers.back().Next();
+    // Only blocks of like size are merged, as a binary counter carries: each number is rewritten
+    // about log2(N / KIdBlock) times, and the blocks a search meets stay as few.
+    while (FBlocks.size() >= 2 && FBlocks[FBlocks.size() - 2].Count <= FBlocks.back().Count) {
+        // Merged number by number: no block is ever held whole in eight bytes a number.
+        TBlock merged;
+        TBlockWriter out(merged);
+        TBlockReader a(FBlocks[FBlocks.size() - 2]), b(FBlocks.back());
+        a.Next();
+        b.Next();
+        while (a.Valid() || b.Valid()) {
+            TBlockReader &least = !b.Valid() || (a.Valid() && a.Value() < b.Value()) ? a : b;
+            out.Add(least.Value());
+            least.Next();
+        }
+        merged.Gaps.shrink_to_fit();
+        merged.Marks.shrink_to_fit();
+        FBlocks.pop_back();
+        FBlocks.back() = std::move(merged);
     }
-    for (;;) {
-        TBlockReader *least = nullptr;
-        for (TBlockReader &r : readers)
-            if (r.Valid() && (!least || r.Value() < least->Value()))
-                least = &r;
-        if (!least)
-            break;
-        out.Add(least->Value());
-        least->Next();
-    }
-    merged.Gaps.shrink_to_fit();
-    merged.Marks.shrink_to_fit();
-    FBlocks.clear();
-    FBlocks.push_back(std::move(merged));
 }
 
 bool TPageGuard::First(const QString &aPrefix, qint64 aNumber)

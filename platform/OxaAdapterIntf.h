@@ -29,7 +29,8 @@ namespace oxa {
 
 // The numbers a page guard met: sorted blocks, each number written as its distance from the one before
 // (a byte or two for a window's ids) with every 32nd whole to search by; the block being
-// filled in a hash. The blocks are merged into one now and then, so a search meets few.
+// filled in a hash. Two blocks of like size are merged into one, so a search meets few and each
+// number is rewritten only a few times however long the window.
 class TSeenIds
 {
 public:
@@ -124,6 +125,7 @@ public:
 // out; after a failed page, FFailedOrderNo names the order whose own details could not be had.
 // FUnread gathers the orders of the pull that could not be read or mapped, each by its number with
 // the reader's reason: no other order is held back by them, and the caller keeps them apart.
+// FPassedOver says, once, which list rows without a readable number this pull passed over.
 class TOxaOrderPull : public TOxaPull
 {
 public:
@@ -131,6 +133,7 @@ public:
     QSet<QString> FSkip;
     QString FFailedOrderNo;
     QList<QPair<QString, QString>> FUnread;
+    QStringList FPassedOver;
 };
 
 // The refund pull: FUnread gathers the refunds of the pull that could not be read or mapped, each by
@@ -356,7 +359,10 @@ void ReadItems(const QString &aText, TReply &aReply, TList &aList, F &&aFill)
 // taken by itself by aTake(row, number), which reads and maps it and may throw: that order goes to
 // aPull.FUnread with the reason, and the page goes on. A result of aTake ends the page with it.
 // A row met before in the pull, or one the caller fetches by itself, is left. A row without a number
-// (member aNoKey; with aNumeric a positive 64-bit integer) throws: nothing could fetch it again.
+// (member aNoKey; with aNumeric a positive 64-bit integer) cannot be fetched again nor kept apart: it
+// is logged with its page, place and text, and throws at the first NumberlessRowTries pulls of its
+// shop in this process that meet it; later pulls pass it over (FPassedOver the first time).
+inline constexpr int NumberlessRowTries = 3;
 std::optional<int>
 EachOrderRow(TOxaOrderPull &aPull, int aPageNo, const TJSONValue &aRows, const QString &aNoKey, bool aNumeric,
              const std::function<std::optional<int>(const TJSONValue &aRow, const QString &aNo)> &aTake);

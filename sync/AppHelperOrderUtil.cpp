@@ -444,6 +444,7 @@ TAppHelper::TPulled TAppHelper::PullWindowPart(int aPlatId, const QString &aMrch
     const QString title = PlatTitle(aPlatId);
     bool ok = false;
     bool pulled = false;
+    QStringList passed; // list rows without a number, passed over at this pull
     try {
         TOxaOrderPull pull(aMrchId, aShopId, aUpStart, aUpEnd);
         pull.FSkip = aKept.Orders;
@@ -493,7 +494,9 @@ TAppHelper::TPulled TAppHelper::PullWindowPart(int aPlatId, const QString &aMrch
             }
             return true;
         };
-        if (DrivePull(aPlatId, &TOxaHelper::OrderPull, pull, aErro, store) == 1) {
+        const int pulledResult = DrivePull(aPlatId, &TOxaHelper::OrderPull, pull, aErro, store);
+        passed = pull.FPassedOver;
+        if (pulledResult == 1) {
             pulled = true;
             aRefused.Orders.unite(refused);
             ok = refused.isEmpty();
@@ -510,7 +513,8 @@ TAppHelper::TPulled TAppHelper::PullWindowPart(int aPlatId, const QString &aMrch
         aErro = S("拉取订单出错：") + QString::fromUtf8(e.what());
         Log(aErro, true);
     }
-    ShowAppHint(S("拉取") + title + S("订单") + (ok ? S("成功") : aErro) + S("."));
+    ShowAppHint(S("拉取") + title + S("订单") + (ok ? S("成功") : aErro) +
+                (passed.isEmpty() ? QString() : S("；") + passed.join(S("；"))) + S("."));
 
     Sleep(RefundPullPauseMs);
     // The window counts as done only when its refunds are in as well.

@@ -17,6 +17,14 @@ public:
     KV_PROPS(KV_FIELD(sku), KV_FIELD(price), KV_FIELD(qty))
 };
 
+class TJAmounts : public TKvObject
+{
+    KV_OBJECT(TJAmounts, TKvObject)
+public:
+    QList<double> amounts;
+    KV_PROPS(KV_FIELD(amounts))
+};
+
 class TJBase : public TKvObject
 {
     KV_OBJECT(TJBase, TKvObject)
@@ -216,6 +224,11 @@ TEST(JSON2Obj, ReadsNumbersWrittenWithThousandsSeparators)
     } cases[] = {
         {R"({"price":"1,020.00","qty":"1,005"})", 1020, 1005},
         {R"({"price":" -12,345,678.5 ","qty":"+2,000"})", -12345678.5, 2000},
+        {R"({"price":"-1,020.5","qty":"999,999"})", -1020.5, 999999},
+        // Plain texts read as they stand.
+        {R"({"price":"500","qty":"500"})", 500, 500},
+        {R"({"price":"0.5","qty":"0"})", 0.5, 0},
+        {R"({"price":"-3","qty":"-3"})", -3, -3},
     };
     for (const auto &c : cases) {
         TJLine line;
@@ -230,6 +243,24 @@ TEST(JSON2Obj, ReadsNumbersWrittenWithThousandsSeparators)
         TJLine line;
         QString erro;
         EXPECT_FALSE(TJSONHelper::JSON2Obj(QString::fromUtf8(in), line, erro)) << in;
+    }
+    // Nor is a first group with a leading zero, which no grouping writes, and only a finite number is
+    // one: anything else is no number, in a number member and in a list of them.
+    for (const char *in :
+         {"1,02", "1020,00", ",100", "1,0000", "1,000,", "0,500", "000,500",  "-0,005", "00,500", "+0,500", "0,000",
+          "NaN",  "nan",     "-nan", "inf",    "-inf",   "+inf",  "Infinity", "INF",    "1e400",  "-1e400"}) {
+        SCOPED_TRACE(in);
+        for (const char *member : {"price", "qty"}) {
+            TJLine line;
+            QString erro;
+            const QString json = QStringLiteral(R"({"%1":"%2"})").arg(QLatin1String(member), QLatin1String(in));
+            EXPECT_FALSE(TJSONHelper::JSON2Obj(json, line, erro)) << member << " read " << line.price << line.qty;
+            EXPECT_TRUE(erro.contains(QLatin1String(member))) << erro.toStdString();
+        }
+        TJAmounts amounts;
+        QString erro;
+        EXPECT_FALSE(
+            TJSONHelper::JSON2Obj(QStringLiteral(R"({"amounts":[1,"%1"]})").arg(QLatin1String(in)), amounts, erro));
     }
 }
 

@@ -3,6 +3,11 @@
 #include "platform/OxaHelperUtil.h"
 #include "tests/platform/OxaFakeAdapter.h"
 
+#include <functional>
+#include <limits>
+#include <unordered_set>
+#include <vector>
+
 using namespace vantora;
 using namespace platformtest;
 using ::testing::_;
@@ -266,4 +271,69 @@ TEST(PageGuard, AKeyOfALongWindowIsMetOnce)
     }
     EXPECT_TRUE(guard.First(far(0) + 1));
     EXPECT_NO_THROW(guard.CheckComplete());
+}
+
+// Whatever the spread of a window's numbers and however its blocks were merged, the guard's set answers
+// as a plain set: each number is new once, every later time met, the asked-again ones among new ones too.
+// The counts cross many merges of blocks of like size, and blocks whose ranges interleave.
+TEST(PageGuard, ManyBlocksAnswerAsAPlainSet)
+{
+    quint64 seed = 88172645463325252ull;
+    const auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    const struct
+    {
+        const char *What;
+        int Count;
+        std::function<qint64(int)> Key;
+    } spreads[] = {
+        {"ascending run", 1024 * 23 + 17,
+         [](int i) {
+             return qint64(i);
+         }},
+        {"descending run", 1024 * 16,
+         [](int i) {
+             return 5'000'000'000 - i;
+         }},
+        {"interleaved halves", 1024 * 21 + 1,
+         [](int i) {
+             return i % 2 ? qint64(i) : 100'000 - qint64(i);
+         }},
+        {"random 64 bits", 1024 * 19 + 1023,
+         [&](int) {
+             return qint64(next());
+         }},
+        {"extremes and near them", 1024 * 9 + 3,
+         [](int i) {
+             return i % 2 ? std::numeric_limits<qint64>::max() - i / 2 : std::numeric_limits<qint64>::min() + i / 2;
+         }},
+        {"many repeats", 1024 * 33,
+         [&](int) {
+             return qint64(next() % 5000) - 2500;
+         }},
+    };
+    for (const auto &spread : spreads) {
+        SCOPED_TRACE(spread.What);
+        oxa::TSeenIds seen;
+        std::unordered_set<qint64> plain;
+        std::vector<qint64> keys;
+        for (int i = 0; i < spread.Count; ++i) {
+            const qint64 k = spread.Key(i);
+            keys.push_back(k);
+            ASSERT_EQ(seen.Insert(k), plain.insert(k).second) << i << " " << k;
+            if (i % 7 == 0) // one met before, asked among the new ones
+                ASSERT_FALSE(seen.Insert(keys[size_t(next() % keys.size())])) << i;
+        }
+        for (size_t i = 0; i < keys.size(); ++i)
+            ASSERT_FALSE(seen.Insert(keys[i])) << i << " " << keys[i];
+        for (int i = 0; i < 2000; ++i) {
+            const qint64 k = qint64(next());
+            ASSERT_EQ(seen.Insert(k), plain.insert(k).second) << k;
+        }
+        EXPECT_EQ(seen.Size(), qsizetype(plain.size())) << "every number kept once";
+    }
 }

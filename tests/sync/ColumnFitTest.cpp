@@ -132,6 +132,46 @@ TEST_F(ColumnFitTest, AFailedCatalogReadAtALaterLoginKeepsTheWidthsReadBefore)
     }
 }
 
+// The widths read before are kept only for the database, login and server they were read on: a
+// failed catalog read after a move to another counts texts high until a login there reads it.
+TEST_F(ColumnFitTest, AFailedCatalogReadOnAnotherDatabaseKeepsNoWidthsOfTheFirst)
+{
+    bo.SetCollation(QStringLiteral("Latin1_General_100_CI_AS_SC_UTF8"));
+    Run(QStringLiteral("alter table ecp_t_order alter column receiver_addr varchar(400) null"));
+    const struct
+    {
+        const char *What, *Host, *User, *Database;
+    } cases[] = {
+        {"another database", "h", "u", "d2"},
+        {"another login", "h", "u2", "d"},
+        {"another server", "h2", "u", "d"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        Reconnect(); // the first database's widths, read
+        const auto stored = [&](const char *aWhere) {
+            TOXAOrderInfo o = OrderHead(QStringLiteral("R%1%2").arg(++n).arg(QLatin1String(aWhere)));
+            o.Freceiver_addr = kRoad.repeated(150);
+            EXPECT_EQ(SaveOrderHead(o), QStringLiteral("ok"));
+            return Stored(QStringLiteral("receiver_addr"), o.Forder_no);
+        };
+        ASSERT_EQ(stored("first"), kRoad.repeated(133)) << "the first database's 400 bytes";
+        testsupport::LogCapture log;
+        bool fails = true;
+        CatalogFails(fails);
+        QString res;
+        ASSERT_TRUE(dm.SQLServerConn(res, QLatin1String(c.Host), QLatin1String(c.User), QStringLiteral("p"),
+                                     QLatin1String(c.Database)))
+            << res.toStdString();
+        EXPECT_EQ(stored("other"), kRoad.repeated(66)) << "the script's 200 bytes, three a character";
+        EXPECT_TRUE(log.Text().contains(QStringLiteral("读取数据库的列宽失败，尚无读到的列宽")))
+            << log.Text().toStdString();
+        EXPECT_FALSE(log.Text().contains(QStringLiteral("沿用此前")));
+        bo.SetStatementHook(nullptr);
+    }
+}
+
 // With no set read yet on the database, a failed catalog read counts every text high (the most
 // bytes a character takes on any collation the client knows), and the next login reads again.
 TEST_F(ColumnFitTest, WithNoWidthsReadYetTextsAreCountedHighUntilALoginReadsTheCatalog)

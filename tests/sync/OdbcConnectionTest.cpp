@@ -108,6 +108,50 @@ TEST(OdbcConnection, EveryCallOnAClosedConnectionIsNoSession)
     EXPECT_EQ(c.Rollback(erro), TAnswer::Done) << "the server undid it with the session";
 }
 
+// A commit the driver fails is judged by the diagnostics it gives, as a statement is: a deadlock
+// victim or a lock or query time-out is given up for the moment and written again, never counted as
+// a refusal of the order; a lost link is no session; only the rest, or no diagnostics at all, refuse.
+TEST(OdbcConnection, ACommitThatFailsIsJudgedByItsDiagnostics)
+{
+    const struct
+    {
+        const char *Said; // the driver's record, "-" none
+        TAnswer Answer;
+        TWrite Write;
+    } cases[] = {
+        {"40001:1205:Transaction (Process ID 57) was deadlocked", TAnswer::Transient, TWrite::Transient},
+        {"HY000:1222:Lock request time out period exceeded.", TAnswer::Transient, TWrite::Transient},
+        {"HYT00:0:Query timeout expired", TAnswer::Transient, TWrite::Transient},
+        {"08S01:0:Communication link failure", TAnswer::NoSession, TWrite::NoSession},
+        {"23000:547:The INSERT statement conflicted with the FOREIGN KEY constraint", TAnswer::Refused,
+         TWrite::Refused},
+        {"-", TAnswer::Refused, TWrite::Refused},
+        {"", TAnswer::Done, TWrite::Written},
+    };
+    const auto conn = withParams(QStringLiteral("h"), QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("d"),
+                                 QStringLiteral(KV_FAKE_ODBC_DRIVER));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Said);
+        QString erro;
+        ASSERT_TRUE(conn->Open(erro)) << erro.toStdString();
+        ASSERT_EQ(conn->StartTransaction(erro), TAnswer::Done) << erro.toStdString();
+        ASSERT_EQ(conn->Exec(QStringLiteral("update ecp_t_order set order_status=2 where order_no='1'"), erro),
+                  TAnswer::Done)
+            << erro.toStdString();
+        qputenv("KV_FAKE_ODBC_COMMIT", c.Said);
+        erro.clear();
+        const TAnswer a = conn->Commit(erro);
+        qunsetenv("KV_FAKE_ODBC_COMMIT");
+        EXPECT_EQ(a, c.Answer) << erro.toStdString();
+        EXPECT_EQ(AsWrite(a), c.Write);
+        EXPECT_FALSE(conn->InTransaction());
+        const QByteArray said(c.Said);
+        if (said.contains(':')) {
+            EXPECT_TRUE(erro.contains(QString::fromLatin1(said.mid(said.lastIndexOf(':') + 1)))) << erro.toStdString();
+        }
+    }
+}
+
 TEST(OdbcConnection, AServerThatIsNotThereFailsTheDataModuleWithTheDriversText)
 {
     TDM dm; // SQL Server over ODBC

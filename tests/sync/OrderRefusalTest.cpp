@@ -2,6 +2,8 @@
 // its window are stored at once, the refused one is pulled again with its window until it is kept
 // apart, then fetched by its number and stored once the back office takes it, and handed to the
 // till only after it is stored.
+#include "foundation/JSONHelperUtil.h"
+#include "platform/OxaAdapterIntf.h"
 #include "tests/support/LogCapture.h"
 #include "tests/sync/AppHelperFixture.h"
 
@@ -337,6 +339,52 @@ TEST_P(RefusedOrderTest, ACommitThatLosesItsLinkIsNoRefusal)
     EXPECT_EQ(Stored(), (QStringList{S("301|XS301"), S("302|XS302"), S("303|XS303")}));
 }
 
+// A commit the server gives up for the moment (a deadlock victim, a lock or query time-out) is no
+// refusal: the transaction runs once more, and when that commit fails too the pull ends counting
+// nothing; the order goes in once a commit holds.
+TEST_P(RefusedOrderTest, ACommitTheServerGivesUpIsNoRefusal)
+{
+    using testsupport::TFault;
+    refuse302 = false;
+    int kept = 0;
+    for (const TFault fault : {TFault::Deadlock, TFault::LockTimeout, TFault::QueryTimeout}) {
+        SCOPED_TRACE(testsupport::FaultName(fault));
+        testsupport::LogCapture log;
+        ++kept;
+        const QString other = QString::number(500 + 10 * kept + 1), no = QString::number(500 + 10 * kept + 2);
+        listed = {other, no};
+        bool inOrder = false;
+        int failing = 2 * TAppHelper::OrderRefetchAfter; // each pull's commit and its one rerun
+        bo.SetStatementHook([&](const QString &aSql) {
+            if (aSql.startsWith(S("if exists(select 1 from ecp_t_order_detail")) &&
+                aSql.contains(S("order_no='") + no + S("'")))
+                inOrder = true;
+            if (aSql != S("commit transaction") || !std::exchange(inOrder, false) || failing == 0)
+                return TFault::None;
+            --failing;
+            return fault;
+        });
+        QString erro;
+        for (int pass = 1; pass <= TAppHelper::OrderRefetchAfter; ++pass) {
+            SCOPED_TRACE(pass);
+            EXPECT_EQ(Pull(erro), -1);
+            EXPECT_EQ(Lines(no.toLatin1().constData()), 0) << "undone whole";
+        }
+        EXPECT_EQ(failing, 0) << "each commit run once more";
+        EXPECT_EQ(Lines(other.toLatin1().constData()), 2) << "the order before it is in";
+        EXPECT_TRUE(Rows(S("select order_no from ecp_t_order_refetch")).isEmpty()) << "not counted as a refusal";
+        EXPECT_EQ(log.Text().count(S("订单：") + no + S("存储中断，数据库超时或死锁（不是拒绝数据")),
+                  TAppHelper::OrderRefetchAfter)
+            << log.Text().toStdString();
+        EXPECT_FALSE(log.Text().contains(S("存储被拒绝")));
+        EXPECT_TRUE(log.Text().contains(S("提交订单事务失败：")));
+
+        EXPECT_EQ(Pull(erro), 1) << erro.toStdString();
+        EXPECT_EQ(Lines(no.toLatin1().constData()), 2);
+        EXPECT_TRUE(Rows(S("select order_no from ecp_t_order_refetch")).isEmpty());
+    }
+}
+
 // An order set apart is named to the operator, with why, at every pull until it is stored.
 TEST_P(RefusedOrderTest, AnOrderSetApartIsNamedWithWhyUntilItIsStored)
 {
@@ -651,6 +699,12 @@ TEST_P(RefusedOrderTest, OneOrdersMalformedMemberHoldsBackNoOtherOrder)
         {TOxaHelper::PlatWP, "real_amount an object", "\"real_amount\":20", "\"real_amount\":{}", false},
         {TOxaHelper::PlatWP, "real_amount an array", "\"real_amount\":20", "\"real_amount\":[]", false},
         {TOxaHelper::PlatWP, "real_amount beyond a double", "\"real_amount\":20", "\"real_amount\":1e400", false},
+        {TOxaHelper::PlatWP, "real_amount 0,500", "\"real_amount\":20", "\"real_amount\":\"0,500\"", false},
+        {TOxaHelper::PlatWP, "real_amount 000,500", "\"real_amount\":20", "\"real_amount\":\"000,500\"", false},
+        {TOxaHelper::PlatWP, "real_amount -0,005", "\"real_amount\":20", "\"real_amount\":\"-0,005\"", false},
+        {TOxaHelper::PlatWP, "real_amount NaN", "\"real_amount\":20", "\"real_amount\":\"NaN\"", false},
+        {TOxaHelper::PlatWP, "real_amount inf", "\"real_amount\":20", "\"real_amount\":\"inf\"", false},
+        {TOxaHelper::PlatWP, "real_amount a plain text", "\"real_amount\":20", "\"real_amount\":\"20.00\"", true},
         {TOxaHelper::PlatWP, "order_id beyond 64 bits", "\"order_source\"",
          "\"order_id\":9223372036854775808,\"order_source\"", false},
         {TOxaHelper::PlatWP, "order_status beyond 32 bits", "\"order_status\":2", "\"order_status\":3000000000", false},
@@ -683,6 +737,10 @@ TEST_P(RefusedOrderTest, OneOrdersMalformedMemberHoldsBackNoOtherOrder)
          "\"buyerRemark\":\"\\ude00\",\"orderStatus\":3", true},
         {TOxaHelper::PlatEC, "details without their number", "\"orderNo\":%1,", "", false},
         {TOxaHelper::PlatEC, "details of the wrong kind", "\"orderStatus\":3", "\"orderStatus\":\"x\"", false},
+        {TOxaHelper::PlatEC, "paymentAmount 0,500", "\"paymentAmount\":20", "\"paymentAmount\":\"0,500\"", false},
+        {TOxaHelper::PlatEC, "paymentAmount NaN", "\"paymentAmount\":20", "\"paymentAmount\":\"NaN\"", false},
+        {TOxaHelper::PlatEC, "a line's price inf", "\"price\":5,", "\"price\":\"inf\",", false},
+        {TOxaHelper::PlatEC, "paymentAmount a plain text", "\"paymentAmount\":20", "\"paymentAmount\":\"20\"", true},
     };
     int base = 400;
     for (const auto &c : cases) {
@@ -724,6 +782,81 @@ TEST_P(RefusedOrderTest, OneOrdersMalformedMemberHoldsBackNoOtherOrder)
         EXPECT_EQ(Pull(erro), 1) << erro.toStdString();
         EXPECT_EQ(storedOf(), listed);
         EXPECT_TRUE(Rows(S("select order_no from ecp_t_order_refetch")).isEmpty());
+    }
+}
+
+// A list row whose own number does not read can be neither fetched again nor kept apart: its page
+// fails for a few pulls, in case the platform mends it, then the row is passed over, logged with its
+// page, place and text and named once, and the shop's other orders go on, later ones too.
+TEST_P(RefusedOrderTest, AListRowWithoutANumberIsPassedOverAfterAFewPulls)
+{
+    refuse302 = false;
+    const struct
+    {
+        int Kind;
+        const char *What;
+        const char *Row; // the list row (the shop kind: its order's text, %1 its number, replaced)
+    } cases[] = {
+        {TOxaHelper::PlatEC, "orderNo null", "{\"orderNo\":null,\"orderStatus\":%1}"},
+        {TOxaHelper::PlatEC, "orderNo missing", "{\"orderStatus\":%1}"},
+        {TOxaHelper::PlatEC, "orderNo 0", "{\"orderNo\":0,\"orderStatus\":%1}"},
+        {TOxaHelper::PlatEC, "orderNo a word", "{\"orderNo\":\"abc\",\"orderStatus\":%1}"},
+        {TOxaHelper::PlatEC, "orderNo beyond 64 bits", "{\"orderNo\":18446744073709551616,\"orderStatus\":%1}"},
+        {TOxaHelper::PlatEC, "orderNo negative", "{\"orderNo\":-%1,\"orderStatus\":3}"},
+        {TOxaHelper::PlatWP, "order_no null", "\"order_no\":null"},
+        {TOxaHelper::PlatWP, "order_no missing", ""},
+        {TOxaHelper::PlatWP, "order_no empty", "\"order_no\":\"\""},
+        {TOxaHelper::PlatWP, "order_no blank", "\"order_no\":\"  \""},
+    };
+    int base = 700;
+    for (const auto &c : cases) {
+        if (c.Kind != kind)
+            continue;
+        SCOPED_TRACE(c.What);
+        testsupport::LogCapture log;
+        base += 10;
+        const auto no = [&](int i) {
+            return QString::number(base + i);
+        };
+        const QString row = no(3);
+        listed = {no(1), no(2), row, no(4), no(5), no(6)};
+        if (wp) {
+            const QByteArray own = "\"order_no\":\"" + row.toLatin1() + "\"";
+            shaped[row] = Order(row, true).replace(own + (*c.Row ? "" : ","), c.Row);
+        } else {
+            listRows[row] = QByteArray(c.Row).replace("%1", row.toLatin1());
+        }
+        ASSERT_NE(Text(row) + listRows.value(row), Order(row, wp)) << "the case changes the row";
+        const auto storedOf = [&] {
+            return Rows(S("select order_no from ecp_t_order where order_no>'%1' and order_no<'%2' order by 1")
+                            .arg(no(0), no(9)));
+        };
+        const QString place = S("第1页第3个订单没有订单号");
+        hints.clear();
+        QString erro;
+        EXPECT_EQ(Pull(erro), -1) << "the platform may still mend the row";
+        EXPECT_TRUE(erro.contains(place)) << erro.toStdString();
+        int pulls = 1;
+        while (Pull(erro) != 1 && pulls <= TAppHelper::OrderRefetchAfter + 1)
+            ++pulls;
+        EXPECT_LE(pulls, oxa::NumberlessRowTries) << "passed over after a few pulls";
+        EXPECT_EQ(storedOf(), (QStringList{no(1), no(2), no(4), no(5), no(6)})) << "the others are stored";
+        EXPECT_EQ(hints.filter(place + S("，已跳过")).size(), 1) << hints.join(S("\n")).toStdString();
+        const QString text = log.Text();
+        EXPECT_TRUE(text.contains(S("订单列表") + place + S("，已") + QString::number(oxa::NumberlessRowTries) +
+                                  S("次拉取失败，跳过该行：") +
+                                  TJSONValue::Parse(QString::fromUtf8(wp ? shaped[row] : listRows[row])).ToJSON()))
+            << text.toStdString();
+
+        // A later order goes in; the row is named no more.
+        listed.append(no(7));
+        EXPECT_EQ(Pull(erro), 1) << erro.toStdString();
+        EXPECT_EQ(storedOf(), (QStringList{no(1), no(2), no(4), no(5), no(6), no(7)}));
+        EXPECT_EQ(hints.filter(place + S("，已跳过")).size(), 1) << hints.join(S("\n")).toStdString();
+        EXPECT_TRUE(Rows(S("select order_no from ecp_t_order where order_no='0' or order_no=''")).isEmpty());
+        EXPECT_TRUE(Rows(S("select order_no from ecp_t_order_refetch")).isEmpty());
+        shaped.clear();
+        listRows.clear();
     }
 }
 
