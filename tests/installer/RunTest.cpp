@@ -1815,6 +1815,131 @@ TEST(SelfRemoval, TheHelperRemovesTheJournalOfTheFinishedUninstallOnceTheProgram
     EXPECT_FALSE(QFileInfo::exists(journal));
 }
 
+// A record or journal edited by hand, damaged or of another format: a complete uninstall and its
+// helper take nothing outside the install folder, however the path is spelt, and log each line
+// they refuse.
+namespace {
+
+QString engineLog(const QString &aFolder)
+{
+    QString text;
+    QDirIterator it(aFolder, {QStringLiteral("*.log")}, QDir::Files);
+    while (it.hasNext())
+        text += readText(it.next());
+    return text;
+}
+
+} // namespace
+
+TEST_F(Runs, ACompleteUninstallTakesNothingItsRecordNamesOutsideTheInstallFolder)
+{
+    const QString local = FDir.File(QStringLiteral("mirnel/drive_c/Shop/"));
+    const QString me = FDir.File(QStringLiteral("mirnel/drive_c/Users/me/"));
+    FDir.WriteFile(QStringLiteral("mirnel/drive_c/Shop/notes.txt"), "the shop's");
+    QString record, journal;
+    {
+        Engine e(TkvApp::mInstall);
+        e->InstallPath = QStringLiteral("C:\\Shop\\");
+        e->ExtractPath = QStringLiteral("C:\\Shop\\temp\\");
+        QString erro;
+        ASSERT_TRUE(e->DoInstall(erro, TkvApp::mInstall)) << erro.toStdString();
+        record = os::LocalPath(e->RecordFile());
+    }
+    ASSERT_TRUE(readText(record).startsWith(QStringLiteral("I\t")));
+    FDir.WriteFile(QStringLiteral("mirnel/drive_c/Users/me/Linked/inner.txt"), "linked");
+    ASSERT_TRUE(QFile::link(me + QStringLiteral("Linked"), local + QStringLiteral("lnk")));
+    struct Case
+    {
+        const char *Kind;
+        QString Line;   // as the record names it
+        QString Target; // what it reaches
+    } cases[] = {
+        {"D", me + QStringLiteral("Papers"), me + QStringLiteral("Papers/thesis.docx")},
+        {"D", local + QStringLiteral("../Users/me/Papers2"), me + QStringLiteral("Papers2/photo.jpg")},
+        {"N", FDir.File(QStringLiteral("outside/secret.txt")), FDir.File(QStringLiteral("outside/secret.txt"))},
+        {"N", local + QStringLiteral("data/../../Users/me/notes.txt"), me + QStringLiteral("notes.txt")},
+        {"D", local + QStringLiteral("lnk"), me + QStringLiteral("Linked/inner.txt")},
+        {"N", local + QStringLiteral("lnk/inner.txt"), me + QStringLiteral("Linked/inner.txt")},
+        // Inside as written, outside as the system reads it.
+        {"N", local + QStringLiteral("lnk/../list.txt"), me + QStringLiteral("list.txt")},
+    };
+    QByteArray lines;
+    for (const Case &c : cases) {
+        writeBytes(c.Target, "the user's");
+        lines += journalLine({QLatin1String(c.Kind), c.Line});
+    }
+    QFile f(record);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write(lines);
+    f.close();
+    {
+        Engine e(TkvApp::mUninstall);
+        StandAlone::Make(*e.App, QString());
+        e->CompleteUninstall = true;
+        QString erro;
+        ASSERT_TRUE(e->DoUninstall(erro)) << erro.toStdString();
+        journal = os::LocalPath(e->JournalFile());
+    }
+    EXPECT_EQ(TkvLib::RunSelfDeleteHelper({QStringLiteral("0"), local + QStringLiteral("Uninstall1001.exe"),
+                                           QStringLiteral("0"), QString(), QString(), journal}),
+              0);
+    const QString log = engineLog(QFileInfo(record).path());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Line.toStdString());
+        EXPECT_EQ(bytesOf(c.Target), "the user's");
+        EXPECT_TRUE(log.contains(QStringLiteral("安装记录中的路径不在安装目录内，不删除：") + c.Line));
+    }
+    // What the runs made goes all the same; what the folder held stays.
+    EXPECT_FALSE(QFileInfo::exists(local + QStringLiteral("Vantora")));
+    EXPECT_FALSE(QFileInfo::exists(local + QStringLiteral("data")));
+    EXPECT_EQ(bytesOf(local + QStringLiteral("notes.txt")), "the shop's");
+}
+
+// The helper finishes the uninstall's journal: what it leaves for later lies in its guarded folder.
+TEST(SelfRemoval, TheHelperTakesNothingItsJournalNamesOutsideTheGuardedFolder)
+{
+    testsupport::TempProgramDir dir;
+    const QString app = dir.File(QStringLiteral("mirnel/drive_c/Apps/Vantora"));
+    const QString cache = dir.File(QStringLiteral("mirnel/drive_c/ProgramData/KvInstCache/"));
+    const QString journal = cache + QStringLiteral("journal_X.txt");
+    const QString user = dir.File(QStringLiteral("mirnel/drive_c/Users/me/"));
+    writeBytes(app + QStringLiteral("/made/cache.tmp"), "made");
+    writeBytes(app + QStringLiteral("/made.txt"), "made");
+    ASSERT_TRUE(QFile::link(user, app + QStringLiteral("/lnk")));
+    struct Case
+    {
+        const char *Kind;
+        QString Line, Target;
+    } cases[] = {
+        {"F", user + QStringLiteral("Papers"), user + QStringLiteral("Papers/thesis.docx")},
+        {"F", app + QStringLiteral("/../../Users/me/Music"), user + QStringLiteral("Music/song.mp3")},
+        {"X", dir.File(QStringLiteral("outside.txt")), dir.File(QStringLiteral("outside.txt"))},
+        {"X", app + QStringLiteral("/lnk/notes.txt"), user + QStringLiteral("notes.txt")},
+        {"X", app + QStringLiteral("/lnk/../me/list.txt"), user + QStringLiteral("list.txt")},
+    };
+    QByteArray text = journalLine({QStringLiteral("G"), app}) +
+                      journalLine({QStringLiteral("F"), app + QStringLiteral("/made")}) +
+                      journalLine({QStringLiteral("X"), app + QStringLiteral("/made.txt")});
+    for (const Case &c : cases) {
+        writeBytes(c.Target, "the user's");
+        text += journalLine({QLatin1String(c.Kind), c.Line});
+    }
+    writeBytes(journal, text + journalLine({QStringLiteral("C")}));
+    writeBytes(app + QStringLiteral("/Uninstall1001.exe"), "u");
+    EXPECT_EQ(TkvLib::RunSelfDeleteHelper({QStringLiteral("0"), app + QStringLiteral("/Uninstall1001.exe"),
+                                           QStringLiteral("0"), QString(), QString(), journal}),
+              0);
+    const QString log = engineLog(cache);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Line.toStdString());
+        EXPECT_EQ(bytesOf(c.Target), "the user's");
+        EXPECT_TRUE(log.contains(QStringLiteral("卸载日志中的路径不在安装目录内，不删除：") + c.Line));
+    }
+    EXPECT_FALSE(QFileInfo::exists(app + QStringLiteral("/made")));
+    EXPECT_FALSE(QFileInfo::exists(app + QStringLiteral("/made.txt")));
+    EXPECT_FALSE(QFileInfo::exists(journal));
+}
+
 TEST_F(Runs, AnInstallWithoutItsUninstallerFailsAndSaysWhy)
 {
     {
