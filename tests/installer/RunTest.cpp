@@ -737,6 +737,35 @@ TEST(SelfRemoval, TheBatchAndTheFoldersItMayRemove)
     };
     for (const Case &c : cases)
         EXPECT_EQ(TkvLib::SafeToRemoveFolder(c.Folder), c.Allowed) << c.Folder.toStdString();
+    // A mount point of another disk, and any folder directly under /home (another account's home),
+    // as this machine has them; each passes every other rule.
+    QStringList refused;
+    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
+    ASSERT_TRUE(mounts.open(QIODevice::ReadOnly));
+    const auto device = [](const QString &aPath) {
+        struct stat st;
+        return ::stat(QFile::encodeName(aPath).constData(), &st) == 0 ? qint64(st.st_dev) : qint64(-1);
+    };
+    for (const QByteArray &line : mounts.readAll().split('\n')) {
+        const QString point = QString::fromUtf8(line.split(' ').value(4));
+        const QFileInfo fi(point);
+        if (point.count(QLatin1Char('/')) >= 2 && fi.isDir() && !fi.isSymLink() && fi.canonicalFilePath() == point &&
+            !point.startsWith(QDir::homePath()) && device(point) != device(fi.path())) {
+            refused << point;
+            break;
+        }
+    }
+    for (const QString &name : QDir(QStringLiteral("/home")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString home = QStringLiteral("/home/") + name;
+        if (!QFileInfo(home).isSymLink() && device(home) == device(QStringLiteral("/home")) &&
+            !QDir::homePath().startsWith(home)) {
+            refused << home;
+            break;
+        }
+    }
+    EXPECT_FALSE(refused.isEmpty()) << "no mount point or folder under /home to try";
+    for (const QString &folder : refused)
+        EXPECT_FALSE(TkvLib::SafeToRemoveFolder(folder)) << folder.toStdString();
     // Refused: the helper still removes the program, not the folder.
     dir.WriteFile(QStringLiteral("real/u.exe"), "u");
     EXPECT_EQ(TkvLib::RunSelfDeleteHelper({QStringLiteral("0"), dir.File(QStringLiteral("real/u.exe")),
