@@ -880,31 +880,99 @@ TEST_F(Runs, AProgramIsClosedByItsPathInsideTheInstallFolderOnly)
                     .contains(QStringLiteral("\nExec=") + Root() + QStringLiteral("Relupa -s\n")));
 }
 
+// A program that is a script runs as its interpreter (/bin/sh): the close task finds it by its
+// command line, asks it to end, and leaves alone the same script elsewhere and a program that only
+// names the script.
+TEST_F(Runs, TheCloseTaskEndsAProgramThatIsAScript)
+{
+    TkvLib::SetSleeper([](int aMs) { QThread::msleep(static_cast<unsigned long>(aMs)); });
+    Install();
+    const QString ended = Marker("ended");
+    const QByteArray script = "#!/bin/sh\ntrap 'echo asked > \"" + QFile::encodeName(ended) +
+                              "\"; exit 0' TERM\necho > \"" + QFile::encodeName(ended) +
+                              ".up\"\nwhile :; do sleep 0.05; done\n";
+    const QString program = Root() + QStringLiteral("Vantora");
+    FDir.WriteFile(QStringLiteral("mirnel/drive_c/Kavo软件/Vantora/Vantora"), script);
+    FDir.WriteFile(QStringLiteral("other/Vantora"), "#!/bin/sh\nexec sleep 600\n");
+    for (const QString &f : {program, FDir.File(QStringLiteral("other/Vantora"))})
+        ASSERT_TRUE(QFile::setPermissions(f, KProgram));
+    os::ChildProcess ours, elsewhere, naming, reading;
+    os::StartOptions quiet;
+    quiet.DiscardOutput = true;
+    QString erro;
+    ASSERT_TRUE(ours.Start(program, {}, {}, erro)) << erro.toStdString();
+    ASSERT_TRUE(elsewhere.Start(FDir.File(QStringLiteral("other/Vantora")), {}, {}, erro));
+    ASSERT_TRUE(naming.Start(QStringLiteral("/bin/sh"),
+                             {QStringLiteral("-c"), QStringLiteral("while :; do sleep 0.05; done"), program}, {},
+                             erro));
+    ASSERT_TRUE(reading.Start(QStringLiteral("/usr/bin/tail"), {QStringLiteral("-f"), program}, quiet, erro));
+    for (int i = 0; i < 500 && !QFileInfo::exists(ended + QStringLiteral(".up")); ++i)
+        QThread::msleep(10);
+    ASSERT_EQ(TkvLib::ProcFind(program), ours.Pid());
+
+    Engine e(TkvApp::mUninstall);
+    EXPECT_TRUE(
+        e->RunExecTask(erro, QStringLiteral("{C}"), TkvApp::mUninstall,
+                       QStringLiteral("exec_type:7;src_file:<app_path>Vantora;is_must_close:1;setup_style:111100;")))
+        << erro.toStdString();
+    int code = 0;
+    EXPECT_TRUE(ours.TryWait(code));
+    EXPECT_EQ(FDir.ReadFile(QStringLiteral("ended")).trimmed(), QStringLiteral("asked"));
+    for (os::ChildProcess *p : {&elsewhere, &naming, &reading}) {
+        EXPECT_FALSE(p->TryWait(code)) << p->Pid();
+        os::TerminateProcess(p->Pid());
+        p->Wait();
+    }
+}
+
 // The task "开机启动" stands for the client's autostart entry (the sign-in window's): written by the
-// install, kept by a plain uninstall, taken by a complete one.
+// install, kept by a plain uninstall, taken by a complete one, with the client's own entry whatever
+// the task's name. An entry of another program stays.
 TEST_F(Runs, TheAutostartTaskWritesTheEntryThatACompleteUninstallTakes)
 {
-    Install();
-    const QString task = QStringLiteral(
-        "exec_type:9;src_file:<app_path>Vantora;exec_params:-auto;service_name:VantoraClient;setup_style:1;");
-    QString erro;
+    struct Case
     {
-        Engine e(TkvApp::mInstall);
-        EXPECT_TRUE(e->RunExecTask(erro, QStringLiteral("{A}"), TkvApp::mInstall, task));
+        const char *Name;  // the task's name field
+        const char *Entry; // the entry it writes
+    } cases[] = {
+        {"service_name:VantoraClient;", "VantoraClient"},
+        {"service_name:Kavo网店助手;", "Kavo网店助手"},
+        {"", "Vantora"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Entry);
+        Install();
+        const QString task = QStringLiteral("exec_type:9;src_file:<app_path>Vantora;exec_params:-auto;") +
+                             QString::fromUtf8(c.Name) + QStringLiteral("setup_style:1;");
+        QString erro;
+        {
+            Engine e(TkvApp::mInstall);
+            EXPECT_TRUE(e->RunExecTask(erro, QStringLiteral("{A}"), TkvApp::mInstall, task));
+        }
+        const QString entry = os::AutoStartEntryFile(QString::fromUtf8(c.Entry));
+        EXPECT_TRUE(readText(entry).contains(QStringLiteral("\nExec=") + Root() + QStringLiteral("Vantora -auto\n")))
+            << readText(entry).toStdString();
+        EXPECT_FALSE(os::Registry::KeyExists(
+            os::RegRoot::LocalMachine, QStringLiteral("SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Run"),
+            os::RegView::View64));
+        // The client's own entry, as its sign-in window writes it, and one of another program.
+        const QString client = os::AutoStartEntryFile(QStringLiteral("VantoraClient"));
+        ASSERT_TRUE(os::SaveAutoStartEntry(QStringLiteral("VantoraClient"), QString(),
+                                           Root() + QStringLiteral("Vantora"), {QStringLiteral("-auto")}, erro));
+        const QString other = os::AutoStartEntryFile(QStringLiteral("OtherTool"));
+        ASSERT_TRUE(os::SaveAutoStartEntry(QStringLiteral("OtherTool"), QString(),
+                                           FDir.File(QStringLiteral("other/Vantora")), {}, erro));
+        {
+            Engine e(TkvApp::mUninstall);
+            e->Ini()->WriteString(QStringLiteral("_exec_1"), QStringLiteral("{A}"), task);
+            e->CompleteUninstall = true;
+            EXPECT_TRUE(e->DoUninstall(erro)) << erro.toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(entry));
+        EXPECT_FALSE(QFileInfo::exists(client));
+        EXPECT_TRUE(QFileInfo::exists(other));
+        QFile::remove(other);
     }
-    const QString entry = os::AutoStartEntryFile(QStringLiteral("VantoraClient"));
-    EXPECT_TRUE(readText(entry).contains(QStringLiteral("\nExec=") + Root() + QStringLiteral("Vantora -auto\n")))
-        << readText(entry).toStdString();
-    EXPECT_FALSE(os::Registry::KeyExists(
-        os::RegRoot::LocalMachine, QStringLiteral("SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Run"),
-        os::RegView::View64));
-    {
-        Engine e(TkvApp::mUninstall);
-        e->Ini()->WriteString(QStringLiteral("_exec_1"), QStringLiteral("{A}"), task);
-        e->CompleteUninstall = true;
-        EXPECT_TRUE(e->DoUninstall(erro)) << erro.toStdString();
-    }
-    EXPECT_FALSE(QFileInfo::exists(entry));
 }
 
 TEST_F(Runs, FinishTasksRunWhenSelected)
