@@ -897,6 +897,21 @@ TEST_F(Runs, TheCloseTaskEndsAProgramThatIsAScript)
     for (const QString &f : {program, FDir.File(QStringLiteral("other/Vantora"))})
         ASSERT_TRUE(QFile::setPermissions(f, KProgram));
     os::ChildProcess ours, elsewhere, naming, reading;
+    // A failed check leaves none of them running.
+    struct TEndAll
+    {
+        std::vector<os::ChildProcess *> Children;
+        ~TEndAll()
+        {
+            for (os::ChildProcess *p : Children) {
+                int code = 0;
+                if (p->Pid() > 0 && !p->TryWait(code)) {
+                    os::TerminateProcess(p->Pid());
+                    p->Wait();
+                }
+            }
+        }
+    } endAll{{&ours, &elsewhere, &naming, &reading}};
     os::StartOptions quiet;
     quiet.DiscardOutput = true;
     QString erro;
@@ -918,11 +933,8 @@ TEST_F(Runs, TheCloseTaskEndsAProgramThatIsAScript)
     int code = 0;
     EXPECT_TRUE(ours.TryWait(code));
     EXPECT_EQ(FDir.ReadFile(QStringLiteral("ended")).trimmed(), QStringLiteral("asked"));
-    for (os::ChildProcess *p : {&elsewhere, &naming, &reading}) {
+    for (os::ChildProcess *p : {&elsewhere, &naming, &reading})
         EXPECT_FALSE(p->TryWait(code)) << p->Pid();
-        os::TerminateProcess(p->Pid());
-        p->Wait();
-    }
 }
 
 // The task "开机启动" stands for the client's autostart entry (the sign-in window's): written by the

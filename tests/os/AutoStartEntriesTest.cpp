@@ -22,7 +22,8 @@ TEST(AutoStartEntries, EveryEntryThatStartsTheProgramIsFoundHoweverItsPathIsSpel
         dir.WriteFile(folder + QStringLiteral("/Vantora"), "#!/bin/sh\n");
         dir.WriteFile(folder + QStringLiteral("/Other"), "#!/bin/sh\n");
         QString erro;
-        ASSERT_TRUE(SaveAutoStartEntry(QStringLiteral("Kavo网店助手"), QString(), program, {QStringLiteral("-auto")}, erro))
+        ASSERT_TRUE(
+            SaveAutoStartEntry(QStringLiteral("Kavo网店助手"), QString(), program, {QStringLiteral("-auto")}, erro))
             << erro.toStdString();
         ASSERT_TRUE(SaveAutoStartEntry(QStringLiteral("VantoraClient"), QString(), program, {}, erro));
         // Another program of that folder, one whose argument names the program, and a link at an
