@@ -8,6 +8,7 @@
 #include "os/Process.h"
 #include "os/ShellLink.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace mirnel {
@@ -65,11 +66,17 @@ void TkvApp::RemoveAutoStartEntries()
         const QString value = detail::ValueOf(line);
         if (detail::Tag(value, "exec_type:") != QLatin1String("9"))
             continue;
-        const QString name = autoStartName(value, ExtractFileName(ExpandFilePath(detail::Tag(value, "src_file:"))));
+        const QString program = ExpandFilePath(detail::Tag(value, "src_file:"));
+        const QString name = autoStartName(value, ExtractFileName(program));
         QString erro;
         if (!name.isEmpty() && QFileInfo::exists(os::AutoStartEntryFile(name)))
             AppLog(QStringLiteral("删除开机启动：") + name + QLatin1Char('-') +
                    result(os::RemoveAutoStartEntry(name, erro)));
+        // The program's own entry (the client's, written by its sign-in window) goes too, whatever
+        // its name: it would start the removed program.
+        if (InsideInstallFolder(program))
+            for (const QString &file : os::AutoStartEntriesOf(os::LocalPath(program)))
+                AppLog(QStringLiteral("删除开机启动：") + file + QLatin1Char('-') + result(QFile::remove(file)));
     }
 }
 

@@ -565,23 +565,93 @@ bool TkvLib::CloseWindowByTitle(const QString &aTitle)
     return os::PostQuitToWindow(aTitle);
 }
 
+namespace {
+
+// The interpreter a script names on its first line ("#!/bin/sh", "#!/usr/bin/env -S python3 -u"):
+// its file name, which the command line of the running script begins with; empty for a program
+// that is no script.
+QString scriptInterpreter(const QString &aLocal)
+{
+    QFile f(aLocal);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray first = f.readLine(4096);
+    if (!first.startsWith("#!"))
+        return QString();
+    QStringList words = QString::fromLocal8Bit(first.mid(2)).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return QString();
+    QString name = QFileInfo(words.takeFirst()).fileName();
+    if (name == QLatin1String("env")) {
+        while (!words.isEmpty() && words.first().startsWith(QLatin1Char('-')))
+            words.removeFirst();
+        name = words.isEmpty() ? QString() : QFileInfo(words.first()).fileName();
+    }
+    return name;
+}
+
+QStringList commandLine(qint64 aPid)
+{
+    QFile f(QStringLiteral("/proc/%1/cmdline").arg(aPid));
+    QStringList args;
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray &a : f.readAll().split('\0'))
+            args << QFile::decodeName(a);
+    if (!args.isEmpty() && args.last().isEmpty())
+        args.removeLast();
+    return args;
+}
+
+// A running script is its interpreter ("/bin/sh <script> ..."): its command line starts with the
+// interpreter its first line names, and its first argument that is no option is the script.
+bool runsScript(qint64 aPid, const QString &aInterpreter, const QString &aLocal)
+{
+    const QStringList args = commandLine(aPid);
+    if (args.size() < 2 || QFileInfo(args.first()).fileName() != aInterpreter)
+        return false;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args.at(i).startsWith(QLatin1Char('-')))
+            continue;
+        QString script = args.at(i);
+        if (!QDir::isAbsolutePath(script))
+            script = QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(aPid)) + QLatin1Char('/') + script;
+        return QDir::cleanPath(script).compare(QDir::cleanPath(aLocal), Qt::CaseInsensitive) == 0;
+    }
+    return false;
+}
+
+// Whether the process runs aProgram: its executable by name (and by folder when aProgram has
+// one), or a script of that folder through its interpreter.
+bool runsProgram(qint64 aPid, const QString &aExeName, const QString &aProgram, const QString &aInterpreter)
+{
+    const QString name = ExtractFileName(aProgram);
+    const QString folder = ExtractFilePath(aProgram);
+    const QString localFolder = folder.isEmpty() ? QString() : QDir(local(folder)).absolutePath();
+    if (aExeName == aProgram || aExeName.compare(name, Qt::CaseInsensitive) == 0) {
+        if (folder.isEmpty())
+            return true;
+        const QString path = os::ProcessExePath(aPid);
+        if (!path.isEmpty() && QFileInfo(path).absolutePath().compare(localFolder, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return !aInterpreter.isEmpty() && runsScript(aPid, aInterpreter, localFolder + QLatin1Char('/') + name);
+}
+
+QString interpreterOf(const QString &aProgram)
+{
+    return ExtractFilePath(aProgram).isEmpty() ? QString() : scriptInterpreter(local(aProgram));
+}
+
+} // namespace
+
 qint64 TkvLib::ProcFind(const QString &aProgram)
 {
     if (aProgram.isEmpty())
         return 0;
-    const QString name = ExtractFileName(aProgram);
-    const QString folder = ExtractFilePath(aProgram);
-    const QString localFolder = folder.isEmpty() ? QString() : QDir(local(folder)).absolutePath();
-    for (const os::ProcessInfo &p : os::ListProcesses()) {
-        if (p.ExeName != aProgram && p.ExeName.compare(name, Qt::CaseInsensitive) != 0)
-            continue;
-        if (!folder.isEmpty()) {
-            const QString path = os::ProcessExePath(p.Pid);
-            if (path.isEmpty() || QFileInfo(path).absolutePath().compare(localFolder, Qt::CaseInsensitive) != 0)
-                continue;
-        }
-        return p.Pid;
-    }
+    const QString interpreter = interpreterOf(aProgram);
+    for (const os::ProcessInfo &p : os::ListProcesses())
+        if (runsProgram(p.Pid, p.ExeName, aProgram, interpreter))
+            return p.Pid;
     return 0;
 }
 
@@ -604,7 +674,12 @@ int TkvLib::ProcClose(const QString &aProgram)
             Delay(50);
         return aEnded();
     };
-    return os::EndProcesses({pid}, KCloseGraceMs, wait) ? 1 : 0;
+    // Looked at again once the process is held: an id another process took since is not signalled.
+    const QString interpreter = interpreterOf(aProgram);
+    const auto still = [&](qint64 aPid) {
+        return runsProgram(aPid, os::ProcessExeName(aPid), aProgram, interpreter);
+    };
+    return os::EndProcesses({pid}, KCloseGraceMs, wait, still) ? 1 : 0;
 }
 
 // --- services --------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "installer/kvJournal.h"
 
 #include "installer/kvCommondUtils.h"
+#include "installer/kvPathHelpers.h"
 #include "os/Drives.h"
 #include "os/Process.h"
 #include "os/RuntimeFiles.h"
@@ -9,6 +10,8 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <optional>
 #include <sys/file.h>
@@ -145,6 +148,36 @@ std::optional<os::RegRoot> rootOf(const QString &aText)
     if (v < int(os::RegRoot::ClassesRoot) || v > int(os::RegRoot::CurrentConfig))
         return std::nullopt;
     return os::RegRoot(v);
+}
+
+// At or below aFolder both as written (its ".." taken away, no link among its parts below the
+// folder) and as the system reads it (links and ".." resolved on disk): a record or journal edited
+// by hand, damaged or of another format names nothing else.
+bool staysInFolder(const QString &aFolder, const QString &aPath)
+{
+    if (!QDir::isAbsolutePath(aFolder) || !QDir::isAbsolutePath(aPath) ||
+        !os::PathStaysInside(QDir::cleanPath(aFolder), QDir::cleanPath(aPath), true))
+        return false;
+    struct stat st;
+    if (::lstat(QFile::encodeName(aPath).constData(), &st) != 0)
+        return true; // nothing there to remove
+    const auto real = [](const QString &aName) {
+        char buf[PATH_MAX];
+        return ::realpath(QFile::encodeName(aName).constData(), buf) ? QFile::decodeName(buf) : QString();
+    };
+    const QString folder = real(aFolder);
+    const int slash = int(aPath.lastIndexOf(QLatin1Char('/')));
+    const QString parent = real(slash <= 0 ? QStringLiteral("/") : aPath.left(slash));
+    if (folder.isEmpty() || parent.isEmpty())
+        return false;
+    const QString path = (parent == QLatin1String("/") ? QString() : parent) + aPath.mid(slash);
+    return path == folder || path.startsWith(folder + QLatin1Char('/'));
+}
+
+// A line refused as outside its folder, in the engine's log beside aFile.
+void logRefused(const QString &aFile, const QString &aText)
+{
+    TkvLib::Log(aText, detail::ProgramName(), QFileInfo(aFile).absolutePath());
 }
 
 // The guarded folder a journal recorded; empty for a journal without one.
@@ -470,7 +503,7 @@ bool TkvJournal::Commit()
     if (!Record({QStringLiteral("C")}))
         return false;
     // Finished while still locked; the lock goes with the journal.
-    Finish(FLines, false);
+    Finish(FFile, FLines, false);
     FLines.clear();
     const bool removed = FLater || QFile::remove(FFile); // with files left for later the journal stays
     FOut.close();
@@ -526,7 +559,7 @@ bool TkvJournal::Settle(const QString &aFile, const QByteArray &aText, bool *aUn
     const bool committed =
         std::any_of(lines.cbegin(), lines.cend(), [](const QString &l) { return l == QLatin1String("C"); });
     if (committed)
-        Finish(lines, true);
+        Finish(aFile, lines, true);
     else
         Undo(lines);
     if (aUndone)
@@ -548,12 +581,16 @@ void TkvJournal::ReadRecord(const QString &aRecordFile, const QString &aFolder, 
     const QList<QByteArray> lines = text.split('\n');
     if (lines.isEmpty() || decode(lines.first()) != QStringList{QStringLiteral("I"), QDir::cleanPath(aFolder)})
         return;
+    // Only what the runs write: paths at or below the folder.
     for (const QByteArray &line : lines.mid(1)) {
         const QStringList f = decode(line);
-        if (f.size() == 2 && f.at(0) == QLatin1String("D"))
-            aFolders << f.at(1);
-        else if (f.size() == 2 && f.at(0) == QLatin1String("N"))
-            aFiles << f.at(1);
+        if (f.size() != 2 || (f.at(0) != QLatin1String("D") && f.at(0) != QLatin1String("N")))
+            continue;
+        if (!staysInFolder(aFolder, f.at(1))) {
+            logRefused(aRecordFile, QStringLiteral("安装记录中的路径不在安装目录内，不删除：") + f.at(1));
+            continue;
+        }
+        (f.at(0) == QLatin1String("D") ? aFolders : aFiles) << QDir::cleanPath(f.at(1));
     }
 }
 
@@ -593,7 +630,7 @@ void TkvJournal::AddToRecord(const QStringList &aLines)
         TkvLib::Log(QStringLiteral("写入安装记录失败：") + record);
 }
 
-void TkvJournal::Finish(const QStringList &aLines, bool aLater)
+void TkvJournal::Finish(const QString &aFile, const QStringList &aLines, bool aLater)
 {
     AddToRecord(aLines);
     // The rules of the run hold for its end too: nothing through a link below the guarded folder.
@@ -629,11 +666,14 @@ void TkvJournal::Finish(const QStringList &aLines, bool aLater)
                 TkvLib::CreateDesktopLink(f.at(4), f.at(3), f.at(5), f.at(6));
             else
                 TkvLib::CreateStartMenuLink(f.at(4), f.at(2), f.at(5), f.at(6), f.at(3));
-        } else if (kind == QLatin1String("X") && f.size() >= 2 && aLater) {
-            if (allowed(f.at(1)))
-                removePath(f.at(1));
-        } else if (kind == QLatin1String("F") && f.size() >= 2 && aLater) {
-            wholeFolders << f.at(1);
+        } else if ((kind == QLatin1String("X") || kind == QLatin1String("F")) && f.size() >= 2 && aLater) {
+            // What goes after the program has ended lies in the guarded folder, whatever the journal says.
+            if (guard.isEmpty() || !staysInFolder(guard, f.at(1)))
+                logRefused(aFile, QStringLiteral("卸载日志中的路径不在安装目录内，不删除：") + f.at(1));
+            else if (kind == QLatin1String("X") && allowed(f.at(1)))
+                removePath(QDir::cleanPath(f.at(1)));
+            else if (kind == QLatin1String("F"))
+                wholeFolders << QDir::cleanPath(f.at(1));
         }
     }
     // Deepest first; a folder of a kept file only when the run emptied it.

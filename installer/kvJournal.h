@@ -62,6 +62,8 @@ public:
     bool RemoveFolderLater(const QString &aFolder);
     // A file that goes only when a later engine finishes the committed run (the running
     // uninstaller, which a helper removes after the program has ended); the journal stays until then.
+    // Both are taken only at or below the guarded folder (".." and links resolved); any other is
+    // refused and logged.
     bool RemoveFileLater(const QString &aFile);
     // Paths below aFolder are refused when any existing part of them below it is a link. Set
     // before Begin: the journal records it, so that a later undo or finish refuses them too.
@@ -71,7 +73,8 @@ public:
     // Set before Begin.
     void SetRecord(const QString &aRecordFile) { FRecord = aRecordFile; }
     // What the runs recorded in aRecordFile made of aFolder: its folders and files (local paths);
-    // nothing when the record is of another folder.
+    // nothing when the record is of another folder. A line naming a path outside the folder (after
+    // ".." and links are resolved) is refused and logged beside the record.
     static void ReadRecord(const QString &aRecordFile, const QString &aFolder, QStringList &aFolders,
                            QStringList &aFiles);
     bool Allowed(const QString &aPath) const;
@@ -109,7 +112,7 @@ private:
     bool WholeCopy(const QString &aTarget, QString &aBackup);
     static bool Settle(const QString &aFile, const QByteArray &aText, bool *aUndone = nullptr);
     static void Undo(const QStringList &aLines);
-    static void Finish(const QStringList &aLines, bool aLater);
+    static void Finish(const QString &aFile, const QStringList &aLines, bool aLater);
     static bool Allowed(const QString &aGuard, const QString &aPath);
     static void AddToRecord(const QStringList &aLines);
 

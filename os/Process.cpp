@@ -285,14 +285,17 @@ bool ProcessEnded(qint64 aPid)
     return close >= 0 && line.size() > close + 2 && line.at(close + 2) == 'Z';
 }
 
-bool EndProcesses(const std::vector<qint64> &aPids, int aGraceMs, const TWaitUntil &aWait)
+bool EndProcesses(const std::vector<qint64> &aPids, int aGraceMs, const TWaitUntil &aWait,
+                  const std::function<bool(qint64 aPid)> &aStillOurs)
 {
     bool result = true;
     // Held from the first signal to the last, so the force after the grace reaches only what was asked.
     std::vector<ProcessHandle> asked;
     for (qint64 pid : aPids) {
         ProcessHandle h(pid);
-        const int err = pid > 0 ? h.Signal(SIGTERM) : ESRCH;
+        // Asked after the handle is held: the id it names cannot pass to another process unseen.
+        const bool ours = pid > 0 && (!aStillOurs || aStillOurs(pid));
+        const int err = ours ? h.Signal(SIGTERM) : ESRCH;
         if (err == 0)
             asked.push_back(std::move(h));
         else if (err != ESRCH)

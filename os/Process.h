@@ -49,8 +49,11 @@ bool ProcessEnded(qint64 aPid);
 using TWaitUntil = std::function<bool(int aMs, const std::function<bool()> &aEnded)>;
 // Asks the processes to end (SIGTERM), so that their shutdown runs, and forces those still there
 // after aGraceMs (SIGKILL). False when one of them may not be signalled. A process that took the id
-// of one that ended in the grace is never signalled.
-bool EndProcesses(const std::vector<qint64> &aPids, int aGraceMs, const TWaitUntil &aWait = {});
+// of one that ended in the grace is never signalled. aStillOurs, when given, is asked once each
+// process is held and before it is signalled: one it does not own (an id taken since the caller
+// found it) is left alone.
+bool EndProcesses(const std::vector<qint64> &aPids, int aGraceMs, const TWaitUntil &aWait = {},
+                  const std::function<bool(qint64 aPid)> &aStillOurs = {});
 
 // From now on SIGTERM ends the Qt event loops as the program's own exit does: the handler only
 // notes the signal (a self-pipe), the loops leave on their next turn and the code after them runs.

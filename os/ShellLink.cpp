@@ -427,6 +427,110 @@ bool LoadShellLink(const QString &aFile, ShellLink &aLink)
     return true;
 }
 
+namespace {
+
+// The arguments of an Exec value as the format reads them: its string escapes, then its quoting
+// ("..." with \", \`, \$ and \\ inside), then "%%" for '%'.
+QStringList execArgs(const QString &aValue)
+{
+    QString text;
+    for (int i = 0; i < aValue.size(); ++i) {
+        const QChar c = aValue.at(i);
+        if (c != QLatin1Char('\\') || i + 1 == aValue.size()) {
+            text += c;
+            continue;
+        }
+        const QChar e = aValue.at(++i);
+        text += e == QLatin1Char('s')   ? QChar(QLatin1Char(' '))
+                : e == QLatin1Char('n') ? QChar(QLatin1Char('\n'))
+                : e == QLatin1Char('t') ? QChar(QLatin1Char('\t'))
+                : e == QLatin1Char('r') ? QChar(QLatin1Char('\r'))
+                                        : e;
+    }
+    QStringList args;
+    QString arg;
+    bool inArg = false, quoted = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == QLatin1Char('"'))
+                quoted = false;
+            else if (c == QLatin1Char('\\') && i + 1 < text.size())
+                arg += text.at(++i);
+            else
+                arg += c;
+        } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')) {
+            if (inArg)
+                args << arg;
+            arg.clear();
+            inArg = false;
+        } else {
+            inArg = true;
+            if (c == QLatin1Char('"'))
+                quoted = true;
+            else
+                arg += c;
+        }
+    }
+    if (inArg)
+        args << arg;
+    for (QString &a : args)
+        a.replace(QStringLiteral("%%"), QStringLiteral("%"));
+    return args;
+}
+
+// The program an entry file starts: its Exec's first word, or what env is given to start.
+QString entryProgram(const QString &aFile)
+{
+    QFile f(aFile);
+    if (QFileInfo(aFile).isSymLink() || !f.open(QIODevice::ReadOnly))
+        return QString();
+    bool inMain = false;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith('['))
+            inMain = line.trimmed() == "[Desktop Entry]";
+        else if (inMain && line.startsWith("Exec=")) {
+            QStringList args = execArgs(QString::fromUtf8(line.mid(5)));
+            if (!args.isEmpty() && QFileInfo(args.first()).fileName() == QLatin1String("env")) {
+                args.removeFirst();
+                while (!args.isEmpty() &&
+                       (args.first().startsWith(QLatin1Char('-')) || args.first().contains(QLatin1Char('='))))
+                    args.removeFirst();
+            }
+            return args.value(0);
+        }
+    }
+    return QString();
+}
+
+// A file as the system reaches it: links and ".." of its folder resolved (the file itself may be gone).
+QString reachedPath(const QString &aPath)
+{
+    if (!QDir::isAbsolutePath(aPath))
+        return QString();
+    const QFileInfo fi(QDir::cleanPath(aPath));
+    const QString folder = QFileInfo(fi.path()).canonicalFilePath();
+    return folder.isEmpty() ? fi.filePath() : QDir::cleanPath(folder + QLatin1Char('/') + fi.fileName());
+}
+
+} // namespace
+
+QStringList AutoStartEntriesOf(const QString &aProgram)
+{
+    const QString one = AutoStartEntryFile(QStringLiteral("x"));
+    const QString program = reachedPath(aProgram);
+    QStringList found;
+    if (one.isEmpty() || program.isEmpty())
+        return found;
+    const QDir dir(QFileInfo(one).path());
+    for (const QString &name : dir.entryList({QStringLiteral("*.desktop")}, QDir::Files | QDir::Hidden)) {
+        const QString file = dir.filePath(name);
+        if (reachedPath(entryProgram(file)) == program)
+            found << file;
+    }
+    return found;
+}
+
 void ShellNotifyAssocChanged()
 {
     ++gNotifies;

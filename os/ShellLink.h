@@ -51,6 +51,9 @@ bool SaveAutoStartEntry(const QString &aName, const QString &aTitle, const QStri
                         QString &aErro);
 // True when no entry is left.
 bool RemoveAutoStartEntry(const QString &aName, QString &aErro);
+// This account's autostart entries (files, whatever their names) that start the program aProgram,
+// a local path: the same file however its folder is reached. A link at an entry's name is none.
+QStringList AutoStartEntriesOf(const QString &aProgram);
 
 // The shell is told that file associations changed; tests read the count.
 void ShellNotifyAssocChanged();

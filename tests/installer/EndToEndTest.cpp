@@ -655,6 +655,54 @@ TEST_F(EndToEnd, ACompleteUninstallTakesOnlyWhatTheInstallBroughtFromItsOwnFolde
     EXPECT_TRUE(QDir(theirs).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
+// A record edited by hand, run by the programs: the installed uninstaller's complete uninstall and
+// its helper take nothing the record names outside the install folder, however it is spelt, and
+// the engine log names each line they refused.
+TEST_F(EndToEnd, ACompleteUninstallTakesNothingAnEditedRecordNamesOutsideTheInstallFolder)
+{
+    write(Install() + QStringLiteral("notes.txt"), "my notes");
+    TRun r = Run(FSetup, {QStringLiteral("--unattended"), QStringLiteral("install")});
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    const QString cache = FRoot + QStringLiteral("drive_c/ProgramData/KvInstCache/");
+    const QString record = cache + QStringLiteral("record_") + FGuid + QStringLiteral(".txt");
+    ASSERT_TRUE(QFileInfo::exists(record));
+    const QString me = FRoot + QStringLiteral("drive_c/Users/me/");
+    write(me + QStringLiteral("Linked/inner.txt"), "the user's");
+    ASSERT_TRUE(QFile::link(me + QStringLiteral("Linked"), Install() + QStringLiteral("lnk")));
+    const struct
+    {
+        const char *Kind;
+        QString Line, Target;
+    } cases[] = {
+        {"D", me + QStringLiteral("Papers"), me + QStringLiteral("Papers/thesis.docx")},
+        {"D", Install() + QStringLiteral("../../Users/me/Papers2"), me + QStringLiteral("Papers2/photo.jpg")},
+        {"N", D + QStringLiteral("outside.txt"), D + QStringLiteral("outside.txt")},
+        {"N", Install() + QStringLiteral("data/../../../Users/me/notes.txt"), me + QStringLiteral("notes.txt")},
+        {"N", Install() + QStringLiteral("lnk/inner.txt"), me + QStringLiteral("Linked/inner.txt")},
+        {"N", Install() + QStringLiteral("lnk/../list.txt"), me + QStringLiteral("list.txt")},
+    };
+    QFile f(record);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    for (const auto &c : cases) {
+        write(c.Target, "the user's");
+        f.write(QByteArray(c.Kind) + '\t' + c.Line.toUtf8().toPercentEncoding() + '\n');
+    }
+    f.close();
+    const QString uninstaller = Install() + QStringLiteral("Uninstall1001.exe");
+    r = Run(uninstaller, {QStringLiteral("--unattended"), QStringLiteral("uninstall"), QStringLiteral("--complete")});
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    WaitForTheHelper(uninstaller);
+    QString log;
+    for (const QString &name : QDir(cache).entryList({QStringLiteral("*.log")}, QDir::Files))
+        log += QString::fromUtf8(readAll(cache + name));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Line.toStdString());
+        EXPECT_EQ(readAll(c.Target), QByteArray("the user's"));
+        EXPECT_TRUE(log.contains(QStringLiteral("安装记录中的路径不在安装目录内，不删除：") + c.Line));
+    }
+    EXPECT_EQ(tree(Install()).keys(), (QStringList{QStringLiteral("lnk"), QStringLiteral("notes.txt")}));
+}
+
 // The packer program as a packing person meets it: a configuration whose text could be read two
 // ways is refused until its writing is named, whatever it says is checked, and its help names
 // every option.

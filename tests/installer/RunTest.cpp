@@ -737,6 +737,35 @@ TEST(SelfRemoval, TheBatchAndTheFoldersItMayRemove)
     };
     for (const Case &c : cases)
         EXPECT_EQ(TkvLib::SafeToRemoveFolder(c.Folder), c.Allowed) << c.Folder.toStdString();
+    // A mount point of another disk, and any folder directly under /home (another account's home),
+    // as this machine has them; each passes every other rule.
+    QStringList refused;
+    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
+    ASSERT_TRUE(mounts.open(QIODevice::ReadOnly));
+    const auto device = [](const QString &aPath) {
+        struct stat st;
+        return ::stat(QFile::encodeName(aPath).constData(), &st) == 0 ? qint64(st.st_dev) : qint64(-1);
+    };
+    for (const QByteArray &line : mounts.readAll().split('\n')) {
+        const QString point = QString::fromUtf8(line.split(' ').value(4));
+        const QFileInfo fi(point);
+        if (point.count(QLatin1Char('/')) >= 2 && fi.isDir() && !fi.isSymLink() && fi.canonicalFilePath() == point &&
+            !point.startsWith(QDir::homePath()) && device(point) != device(fi.path())) {
+            refused << point;
+            break;
+        }
+    }
+    for (const QString &name : QDir(QStringLiteral("/home")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString home = QStringLiteral("/home/") + name;
+        if (!QFileInfo(home).isSymLink() && device(home) == device(QStringLiteral("/home")) &&
+            !QDir::homePath().startsWith(home)) {
+            refused << home;
+            break;
+        }
+    }
+    EXPECT_FALSE(refused.isEmpty()) << "no mount point or folder under /home to try";
+    for (const QString &folder : refused)
+        EXPECT_FALSE(TkvLib::SafeToRemoveFolder(folder)) << folder.toStdString();
     // Refused: the helper still removes the program, not the folder.
     dir.WriteFile(QStringLiteral("real/u.exe"), "u");
     EXPECT_EQ(TkvLib::RunSelfDeleteHelper({QStringLiteral("0"), dir.File(QStringLiteral("real/u.exe")),
@@ -851,31 +880,111 @@ TEST_F(Runs, AProgramIsClosedByItsPathInsideTheInstallFolderOnly)
                     .contains(QStringLiteral("\nExec=") + Root() + QStringLiteral("Relupa -s\n")));
 }
 
+// A program that is a script runs as its interpreter (/bin/sh): the close task finds it by its
+// command line, asks it to end, and leaves alone the same script elsewhere and a program that only
+// names the script.
+TEST_F(Runs, TheCloseTaskEndsAProgramThatIsAScript)
+{
+    TkvLib::SetSleeper([](int aMs) { QThread::msleep(static_cast<unsigned long>(aMs)); });
+    Install();
+    const QString ended = Marker("ended");
+    const QByteArray script = "#!/bin/sh\ntrap 'echo asked > \"" + QFile::encodeName(ended) +
+                              "\"; exit 0' TERM\necho > \"" + QFile::encodeName(ended) +
+                              ".up\"\nwhile :; do sleep 0.05; done\n";
+    const QString program = Root() + QStringLiteral("Vantora");
+    FDir.WriteFile(QStringLiteral("mirnel/drive_c/Kavo软件/Vantora/Vantora"), script);
+    FDir.WriteFile(QStringLiteral("other/Vantora"), "#!/bin/sh\nexec sleep 600\n");
+    for (const QString &f : {program, FDir.File(QStringLiteral("other/Vantora"))})
+        ASSERT_TRUE(QFile::setPermissions(f, KProgram));
+    os::ChildProcess ours, elsewhere, naming, reading;
+    // A failed check leaves none of them running.
+    struct TEndAll
+    {
+        std::vector<os::ChildProcess *> Children;
+        ~TEndAll()
+        {
+            for (os::ChildProcess *p : Children) {
+                int code = 0;
+                if (p->Pid() > 0 && !p->TryWait(code)) {
+                    os::TerminateProcess(p->Pid());
+                    p->Wait();
+                }
+            }
+        }
+    } endAll{{&ours, &elsewhere, &naming, &reading}};
+    os::StartOptions quiet;
+    quiet.DiscardOutput = true;
+    QString erro;
+    ASSERT_TRUE(ours.Start(program, {}, {}, erro)) << erro.toStdString();
+    ASSERT_TRUE(elsewhere.Start(FDir.File(QStringLiteral("other/Vantora")), {}, {}, erro));
+    ASSERT_TRUE(naming.Start(QStringLiteral("/bin/sh"),
+                             {QStringLiteral("-c"), QStringLiteral("while :; do sleep 0.05; done"), program}, {},
+                             erro));
+    ASSERT_TRUE(reading.Start(QStringLiteral("/usr/bin/tail"), {QStringLiteral("-f"), program}, quiet, erro));
+    for (int i = 0; i < 500 && !QFileInfo::exists(ended + QStringLiteral(".up")); ++i)
+        QThread::msleep(10);
+    ASSERT_EQ(TkvLib::ProcFind(program), ours.Pid());
+
+    Engine e(TkvApp::mUninstall);
+    EXPECT_TRUE(
+        e->RunExecTask(erro, QStringLiteral("{C}"), TkvApp::mUninstall,
+                       QStringLiteral("exec_type:7;src_file:<app_path>Vantora;is_must_close:1;setup_style:111100;")))
+        << erro.toStdString();
+    int code = 0;
+    EXPECT_TRUE(ours.TryWait(code));
+    EXPECT_EQ(FDir.ReadFile(QStringLiteral("ended")).trimmed(), QStringLiteral("asked"));
+    for (os::ChildProcess *p : {&elsewhere, &naming, &reading})
+        EXPECT_FALSE(p->TryWait(code)) << p->Pid();
+}
+
 // The task "开机启动" stands for the client's autostart entry (the sign-in window's): written by the
-// install, kept by a plain uninstall, taken by a complete one.
+// install, kept by a plain uninstall, taken by a complete one, with the client's own entry whatever
+// the task's name. An entry of another program stays.
 TEST_F(Runs, TheAutostartTaskWritesTheEntryThatACompleteUninstallTakes)
 {
-    Install();
-    const QString task = QStringLiteral(
-        "exec_type:9;src_file:<app_path>Vantora;exec_params:-auto;service_name:VantoraClient;setup_style:1;");
-    QString erro;
+    struct Case
     {
-        Engine e(TkvApp::mInstall);
-        EXPECT_TRUE(e->RunExecTask(erro, QStringLiteral("{A}"), TkvApp::mInstall, task));
+        const char *Name;  // the task's name field
+        const char *Entry; // the entry it writes
+    } cases[] = {
+        {"service_name:VantoraClient;", "VantoraClient"},
+        {"service_name:Kavo网店助手;", "Kavo网店助手"},
+        {"", "Vantora"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Entry);
+        Install();
+        const QString task = QStringLiteral("exec_type:9;src_file:<app_path>Vantora;exec_params:-auto;") +
+                             QString::fromUtf8(c.Name) + QStringLiteral("setup_style:1;");
+        QString erro;
+        {
+            Engine e(TkvApp::mInstall);
+            EXPECT_TRUE(e->RunExecTask(erro, QStringLiteral("{A}"), TkvApp::mInstall, task));
+        }
+        const QString entry = os::AutoStartEntryFile(QString::fromUtf8(c.Entry));
+        EXPECT_TRUE(readText(entry).contains(QStringLiteral("\nExec=") + Root() + QStringLiteral("Vantora -auto\n")))
+            << readText(entry).toStdString();
+        EXPECT_FALSE(os::Registry::KeyExists(
+            os::RegRoot::LocalMachine, QStringLiteral("SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Run"),
+            os::RegView::View64));
+        // The client's own entry, as its sign-in window writes it, and one of another program.
+        const QString client = os::AutoStartEntryFile(QStringLiteral("VantoraClient"));
+        ASSERT_TRUE(os::SaveAutoStartEntry(QStringLiteral("VantoraClient"), QString(),
+                                           Root() + QStringLiteral("Vantora"), {QStringLiteral("-auto")}, erro));
+        const QString other = os::AutoStartEntryFile(QStringLiteral("OtherTool"));
+        ASSERT_TRUE(os::SaveAutoStartEntry(QStringLiteral("OtherTool"), QString(),
+                                           FDir.File(QStringLiteral("other/Vantora")), {}, erro));
+        {
+            Engine e(TkvApp::mUninstall);
+            e->Ini()->WriteString(QStringLiteral("_exec_1"), QStringLiteral("{A}"), task);
+            e->CompleteUninstall = true;
+            EXPECT_TRUE(e->DoUninstall(erro)) << erro.toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(entry));
+        EXPECT_FALSE(QFileInfo::exists(client));
+        EXPECT_TRUE(QFileInfo::exists(other));
+        QFile::remove(other);
     }
-    const QString entry = os::AutoStartEntryFile(QStringLiteral("VantoraClient"));
-    EXPECT_TRUE(readText(entry).contains(QStringLiteral("\nExec=") + Root() + QStringLiteral("Vantora -auto\n")))
-        << readText(entry).toStdString();
-    EXPECT_FALSE(os::Registry::KeyExists(
-        os::RegRoot::LocalMachine, QStringLiteral("SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Run"),
-        os::RegView::View64));
-    {
-        Engine e(TkvApp::mUninstall);
-        e->Ini()->WriteString(QStringLiteral("_exec_1"), QStringLiteral("{A}"), task);
-        e->CompleteUninstall = true;
-        EXPECT_TRUE(e->DoUninstall(erro)) << erro.toStdString();
-    }
-    EXPECT_FALSE(QFileInfo::exists(entry));
 }
 
 TEST_F(Runs, FinishTasksRunWhenSelected)
@@ -1812,6 +1921,131 @@ TEST(SelfRemoval, TheHelperRemovesTheJournalOfTheFinishedUninstallOnceTheProgram
         TkvLib::RunSelfDeleteHelper({QStringLiteral("0"), program, QStringLiteral("0"), QString(), QString(), journal}),
         0);
     EXPECT_FALSE(QFileInfo::exists(program));
+    EXPECT_FALSE(QFileInfo::exists(journal));
+}
+
+// A record or journal edited by hand, damaged or of another format: a complete uninstall and its
+// helper take nothing outside the install folder, however the path is spelt, and log each line
+// they refuse.
+namespace {
+
+QString engineLog(const QString &aFolder)
+{
+    QString text;
+    QDirIterator it(aFolder, {QStringLiteral("*.log")}, QDir::Files);
+    while (it.hasNext())
+        text += readText(it.next());
+    return text;
+}
+
+} // namespace
+
+TEST_F(Runs, ACompleteUninstallTakesNothingItsRecordNamesOutsideTheInstallFolder)
+{
+    const QString local = FDir.File(QStringLiteral("mirnel/drive_c/Shop/"));
+    const QString me = FDir.File(QStringLiteral("mirnel/drive_c/Users/me/"));
+    FDir.WriteFile(QStringLiteral("mirnel/drive_c/Shop/notes.txt"), "the shop's");
+    QString record, journal;
+    {
+        Engine e(TkvApp::mInstall);
+        e->InstallPath = QStringLiteral("C:\\Shop\\");
+        e->ExtractPath = QStringLiteral("C:\\Shop\\temp\\");
+        QString erro;
+        ASSERT_TRUE(e->DoInstall(erro, TkvApp::mInstall)) << erro.toStdString();
+        record = os::LocalPath(e->RecordFile());
+    }
+    ASSERT_TRUE(readText(record).startsWith(QStringLiteral("I\t")));
+    FDir.WriteFile(QStringLiteral("mirnel/drive_c/Users/me/Linked/inner.txt"), "linked");
+    ASSERT_TRUE(QFile::link(me + QStringLiteral("Linked"), local + QStringLiteral("lnk")));
+    struct Case
+    {
+        const char *Kind;
+        QString Line;   // as the record names it
+        QString Target; // what it reaches
+    } cases[] = {
+        {"D", me + QStringLiteral("Papers"), me + QStringLiteral("Papers/thesis.docx")},
+        {"D", local + QStringLiteral("../Users/me/Papers2"), me + QStringLiteral("Papers2/photo.jpg")},
+        {"N", FDir.File(QStringLiteral("outside/secret.txt")), FDir.File(QStringLiteral("outside/secret.txt"))},
+        {"N", local + QStringLiteral("data/../../Users/me/notes.txt"), me + QStringLiteral("notes.txt")},
+        {"D", local + QStringLiteral("lnk"), me + QStringLiteral("Linked/inner.txt")},
+        {"N", local + QStringLiteral("lnk/inner.txt"), me + QStringLiteral("Linked/inner.txt")},
+        // Inside as written, outside as the system reads it.
+        {"N", local + QStringLiteral("lnk/../list.txt"), me + QStringLiteral("list.txt")},
+    };
+    QByteArray lines;
+    for (const Case &c : cases) {
+        writeBytes(c.Target, "the user's");
+        lines += journalLine({QLatin1String(c.Kind), c.Line});
+    }
+    QFile f(record);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write(lines);
+    f.close();
+    {
+        Engine e(TkvApp::mUninstall);
+        StandAlone::Make(*e.App, QString());
+        e->CompleteUninstall = true;
+        QString erro;
+        ASSERT_TRUE(e->DoUninstall(erro)) << erro.toStdString();
+        journal = os::LocalPath(e->JournalFile());
+    }
+    EXPECT_EQ(TkvLib::RunSelfDeleteHelper({QStringLiteral("0"), local + QStringLiteral("Uninstall1001.exe"),
+                                           QStringLiteral("0"), QString(), QString(), journal}),
+              0);
+    const QString log = engineLog(QFileInfo(record).path());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Line.toStdString());
+        EXPECT_EQ(bytesOf(c.Target), "the user's");
+        EXPECT_TRUE(log.contains(QStringLiteral("安装记录中的路径不在安装目录内，不删除：") + c.Line));
+    }
+    // What the runs made goes all the same; what the folder held stays.
+    EXPECT_FALSE(QFileInfo::exists(local + QStringLiteral("Vantora")));
+    EXPECT_FALSE(QFileInfo::exists(local + QStringLiteral("data")));
+    EXPECT_EQ(bytesOf(local + QStringLiteral("notes.txt")), "the shop's");
+}
+
+// The helper finishes the uninstall's journal: what it leaves for later lies in its guarded folder.
+TEST(SelfRemoval, TheHelperTakesNothingItsJournalNamesOutsideTheGuardedFolder)
+{
+    testsupport::TempProgramDir dir;
+    const QString app = dir.File(QStringLiteral("mirnel/drive_c/Apps/Vantora"));
+    const QString cache = dir.File(QStringLiteral("mirnel/drive_c/ProgramData/KvInstCache/"));
+    const QString journal = cache + QStringLiteral("journal_X.txt");
+    const QString user = dir.File(QStringLiteral("mirnel/drive_c/Users/me/"));
+    writeBytes(app + QStringLiteral("/made/cache.tmp"), "made");
+    writeBytes(app + QStringLiteral("/made.txt"), "made");
+    ASSERT_TRUE(QFile::link(user, app + QStringLiteral("/lnk")));
+    struct Case
+    {
+        const char *Kind;
+        QString Line, Target;
+    } cases[] = {
+        {"F", user + QStringLiteral("Papers"), user + QStringLiteral("Papers/thesis.docx")},
+        {"F", app + QStringLiteral("/../../Users/me/Music"), user + QStringLiteral("Music/song.mp3")},
+        {"X", dir.File(QStringLiteral("outside.txt")), dir.File(QStringLiteral("outside.txt"))},
+        {"X", app + QStringLiteral("/lnk/notes.txt"), user + QStringLiteral("notes.txt")},
+        {"X", app + QStringLiteral("/lnk/../me/list.txt"), user + QStringLiteral("list.txt")},
+    };
+    QByteArray text = journalLine({QStringLiteral("G"), app}) +
+                      journalLine({QStringLiteral("F"), app + QStringLiteral("/made")}) +
+                      journalLine({QStringLiteral("X"), app + QStringLiteral("/made.txt")});
+    for (const Case &c : cases) {
+        writeBytes(c.Target, "the user's");
+        text += journalLine({QLatin1String(c.Kind), c.Line});
+    }
+    writeBytes(journal, text + journalLine({QStringLiteral("C")}));
+    writeBytes(app + QStringLiteral("/Uninstall1001.exe"), "u");
+    EXPECT_EQ(TkvLib::RunSelfDeleteHelper({QStringLiteral("0"), app + QStringLiteral("/Uninstall1001.exe"),
+                                           QStringLiteral("0"), QString(), QString(), journal}),
+              0);
+    const QString log = engineLog(cache);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Line.toStdString());
+        EXPECT_EQ(bytesOf(c.Target), "the user's");
+        EXPECT_TRUE(log.contains(QStringLiteral("卸载日志中的路径不在安装目录内，不删除：") + c.Line));
+    }
+    EXPECT_FALSE(QFileInfo::exists(app + QStringLiteral("/made")));
+    EXPECT_FALSE(QFileInfo::exists(app + QStringLiteral("/made.txt")));
     EXPECT_FALSE(QFileInfo::exists(journal));
 }
 

@@ -115,3 +115,22 @@ TEST(EndProcesses, AsksFirstAndForcesWhatStays)
     EXPECT_TRUE(askedEnded);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 }
+
+// The caller's own look, once the process is held, has the last word: one it no longer owns (an id
+// another process took since it was found) is neither asked nor forced.
+TEST(EndProcesses, AProcessTheCallerNoLongerOwnsIsNotSignalled)
+{
+    const pid_t other = Sleeper(true), ours = Sleeper(true);
+    std::vector<qint64> looked;
+    EXPECT_TRUE(os::EndProcesses({other, ours}, 0, {}, [&](qint64 aPid) {
+        looked.push_back(aPid);
+        return aPid == ours;
+    }));
+    EXPECT_EQ(looked, (std::vector<qint64>{other, ours}));
+    int status = 0;
+    ASSERT_EQ(::waitpid(ours, &status, 0), ours);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ::kill(other, SIGUSR1);
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGUSR1);
+}

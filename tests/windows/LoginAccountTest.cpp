@@ -1,4 +1,5 @@
 #include "os/DataProtect.h"
+#include "os/ShellLink.h"
 #include "tests/os/GLibLaunch.h"
 #include "tests/windows/WindowsFixture.h"
 #include "windows/signin/AppLoginSeqUtil.h"
@@ -69,6 +70,29 @@ TEST_F(AutoStart, TheEntryFollowsTheStoredSetting)
     EXPECT_FALSE(stored);
     EXPECT_FALSE(TKvAutoStart::Exists());
     EXPECT_EQ(log, (QStringList{QStringLiteral("设置随系统启动"), QStringLiteral("已取消随系统启动")}));
+}
+
+// The installer's autostart task names its entry itself: the client keeps one entry that starts
+// it (one start at a login), and takes it when the box is unticked. Another program's entry stays.
+TEST_F(AutoStart, OneEntryStartsTheClientWhateverTheInstallerNamedItsOwn)
+{
+    const QString program = QStringLiteral("/opt/Kavo 网店/Vantora");
+    QString erro;
+    ASSERT_TRUE(
+        os::SaveAutoStartEntry(QStringLiteral("Kavo网店助手"), QString(), program, {QStringLiteral("-auto")}, erro));
+    ASSERT_TRUE(os::SaveAutoStartEntry(QStringLiteral("OtherTool"), QString(), QStringLiteral("/opt/Other"), {}, erro));
+    const auto entries = [&] {
+        QStringList names = QDir(Dir.File(QStringLiteral("xdg/autostart"))).entryList(QDir::Files);
+        names.sort();
+        return names;
+    };
+    bool stored = false;
+    EXPECT_TRUE(ApplyAutoStart(true, stored, program, [](const QString &) {}));
+    EXPECT_EQ(entries(), (QStringList{QStringLiteral("OtherTool.desktop"), QStringLiteral("VantoraClient.desktop")}));
+    ASSERT_TRUE(
+        os::SaveAutoStartEntry(QStringLiteral("Kavo网店助手"), QString(), program, {QStringLiteral("-auto")}, erro));
+    EXPECT_TRUE(ApplyAutoStart(false, stored, program, [](const QString &) {}));
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("OtherTool.desktop")});
 }
 
 TEST_F(AutoStart, AnEntryThatCannotBeRemovedLeavesTheSettingOn)

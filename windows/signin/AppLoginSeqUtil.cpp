@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace vantora {
@@ -219,15 +220,33 @@ QString TKvAutoStart::EntryFile()
     return os::AutoStartEntryFile(KAutoStartName);
 }
 
+namespace {
+// Entries of other names that start the client (the installer's autostart task names its own):
+// the client starts once at a login.
+bool removeOtherEntries(const QString &aProgram, QString &aErro)
+{
+    bool ok = true;
+    for (const QString &file : os::AutoStartEntriesOf(aProgram)) {
+        QFile f(file);
+        if (QFileInfo(file).fileName() != QFileInfo(TKvAutoStart::EntryFile()).fileName() && !f.remove()) {
+            aErro = f.errorString();
+            ok = false;
+        }
+    }
+    return ok;
+}
+} // namespace
+
 bool TKvAutoStart::Write(const QString &aProgram, QString &aErro)
 {
     return os::SaveAutoStartEntry(KAutoStartName, QStringLiteral("Kavoro网店助手"), aProgram, {QStringLiteral("-auto")},
-                                  aErro);
+                                  aErro) &&
+           removeOtherEntries(aProgram, aErro);
 }
 
-bool TKvAutoStart::Remove(QString &aErro)
+bool TKvAutoStart::Remove(const QString &aProgram, QString &aErro)
 {
-    return os::RemoveAutoStartEntry(KAutoStartName, aErro);
+    return os::RemoveAutoStartEntry(KAutoStartName, aErro) && removeOtherEntries(aProgram, aErro);
 }
 
 bool TKvAutoStart::Exists()
@@ -239,7 +258,7 @@ bool ApplyAutoStart(bool aChecked, bool &aStored, const QString &aProgram, const
 {
     QString erro;
     if (!aChecked) {
-        if (!TKvAutoStart::Remove(erro)) {
+        if (!TKvAutoStart::Remove(aProgram, erro)) {
             aLog(QStringLiteral("已取消随系统启动失败"));
             return false;
         }

@@ -92,9 +92,11 @@ class TKvAutoStart
 {
 public:
     static QString EntryFile();
-    // Starts aProgram with " -auto".
+    // Starts aProgram with " -auto"; an entry of another name that starts aProgram goes, so that
+    // an account has one.
     static bool Write(const QString &aProgram, QString &aErro);
-    static bool Remove(QString &aErro);
+    // The entry, and any other that starts aProgram.
+    static bool Remove(const QString &aProgram, QString &aErro);
     static bool Exists();
 };
 
