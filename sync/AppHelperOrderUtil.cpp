@@ -382,8 +382,15 @@ int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString 
     TDateTime reached = aUpStart;
     bool taken = true;  // every part so far went in whole: the stamp may follow
     bool pulled = true; // every part so far was pulled through
+    // Once a part had to be split, the next takes twice the span the last one that fitted took. A
+    // split down to the shortest span ends the splitting of the window: more than a page of orders
+    // changed within it, or a list that does not keep to its window.
+    qint64 fitMs = 0;
+    bool splitting = true;
     for (TDateTime from = aUpStart;;) {
         TDateTime to = FPullSpans.PartEnd(shop, from, aUpEnd);
+        if (splitting && fitMs > 0)
+            to = TPullSpans::Grown(from, 2 * fitMs, to);
         // The window starts a look-back before the stamp: an order that showed up late in the
         // platform's lists is met again. A second read is harmless: the writers are keyed and the
         // till is guarded by the sale number.
@@ -393,9 +400,16 @@ int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString 
         // Every part is read in one page, split by time until it fits: a list that changes
         // between its pages could shift an order past them, whatever its order.
         TPulled part;
-        while ((part = PullWindowPart(aPlatId, aMrchId, aShopId, start, to, TPullSpans::Splits(start, to), kept,
-                                      refused, aErro)) == TPulled::Over)
+        bool split = false;
+        while ((part = PullWindowPart(aPlatId, aMrchId, aShopId, start, to, splitting && TPullSpans::Splits(start, to),
+                                      kept, refused, aErro)) == TPulled::Over) {
+            split = true;
             to = TPullSpans::Half(start, to);
+        }
+        if (split && !TPullSpans::Splits(start, to))
+            splitting = false;
+        else if (split || fitMs > 0)
+            fitMs = to.ToMSecs() - start.ToMSecs();
         if (part == TPulled::Failed) {
             FPullSpans.Failed(shop, from, to);
             pulled = false;

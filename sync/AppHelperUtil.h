@@ -140,7 +140,8 @@ public:
     // The orders changed in the window into ecp_t_order, ecp_t_order_detail and ecp_t_order_pay,
     // each handed to the till when automatic hand-over is on, then 300 ms later the refunds of the
     // window. The window starts PullLookBackSecs before aUpStart, and is pulled in parts (TPullSpans)
-    // while requests keep failing. 1 only when both the orders and the refunds of every part were
+    // while requests keep failing; each part is read in one page of the list, split by time while
+    // its first page says it holds more. 1 only when both the orders and the refunds of every part were
     // pulled and stored, else -1; aErro holds the last message of either (or of a hand-over).
     // aReached: how far the stamp may move, the end of the last part that went in whole with every
     // part before it (aUpStart when none did). Orders and refunds set apart are fetched again first.

@@ -49,8 +49,7 @@ QString TPlatformClock::Note() const
     if (!FNotedMs)
         return QString();
     // The platform ahead of the PC: the PC's clock is slow.
-    return S("本机时钟比网店平台") + (*FNotedMs > 0 ? S("慢") : S("快")) + Span(*FNotedMs) +
-           S("，订单按网店平台的时间拉取；请校准本机时钟");
+    return S("本机时钟比网店平台") + (*FNotedMs > 0 ? S("慢") : S("快")) + Span(*FNotedMs) + S("，请校准本机时钟");
 }
 
 } // namespace vantora

@@ -21,6 +21,13 @@ TDateTime TPullSpans::Half(TDateTime aFrom, TDateTime aTo)
     return TDateTime::FromMSecs(std::max(half, from + 1000));
 }
 
+TDateTime TPullSpans::Grown(TDateTime aFrom, qint64 aSpanMs, TDateTime aTo)
+{
+    const qint64 from = aFrom.ToMSecs();
+    const qint64 to = std::max((from + aSpanMs) / 1000 * 1000, from + 1000);
+    return to < aTo.ToMSecs() ? TDateTime::FromMSecs(to) : aTo;
+}
+
 QList<QPair<TDateTime, TDateTime>> TPullSpans::Windows(TDateTime aLast, TDateTime aNow)
 {
     const qint64 now = aNow.ToMSecs();

@@ -39,6 +39,8 @@ public:
     static bool Splits(TDateTime aFrom, TDateTime aTo);
     // The end of the first half of [aFrom, aTo] (Splits), on a whole second.
     static TDateTime Half(TDateTime aFrom, TDateTime aTo);
+    // The end of a part from aFrom of aSpanMs, on a whole second past aFrom, at most aTo.
+    static TDateTime Grown(TDateTime aFrom, qint64 aSpanMs, TDateTime aTo);
     // The windows that bring the orders changed since aLast up to aNow, oldest first: one window
     // from aLast while that is less than eight days back, else consecutive windows of at most
     // WindowHours, so that no older order is skipped. Never pulled (the zero date): the last

@@ -328,6 +328,24 @@ TEST_P(OrderWindowTest, TheStampStopsBeforeAPartThatARefusalOrAnUnreadOrderHeld)
     }
 }
 
+// A catch-up of five days holding fifteen pages of orders: once a part had to be split, the next
+// takes about the span that fitted, so the window costs a few list requests a page, not a search
+// down from the whole rest of the window for every page.
+TEST_P(OrderWindowTest, ALongWindowIsReadInPartsOfAPageAtAFewRequestsAPage)
+{
+    AppVar->IsAutoSendOrderToSoft.SetValue(false);
+    const QDateTime end = At(9, 30, 0);
+    for (int i = 0; i < 300; ++i)
+        orders.append({QString::number(10000 + i), end.addSecs(-5 * 86400 + 60 + 1440 * i)});
+    clock.Set(end);
+    SetStamp(end.addDays(-5));
+    ASSERT_EQ(Sync(), 1) << last.toStdString();
+    EXPECT_EQ(Rows(S("select count(*) from ecp_t_order")), QStringList{S("300")});
+    const auto lists = fake.Server().RequestsTo(
+        FakePlatform::ApiPath(wp ? S("wangpu/Order/FullInfoGetPaging") : S("ec/order/queryOrderList")));
+    EXPECT_LE(lists.size(), 3 * 15 + 10);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, OrderWindowTest, ::testing::Values(int(TOxaHelper::PlatEC), int(TOxaHelper::PlatWP)),
                          [](const ::testing::TestParamInfo<int> &i) { return KindName(i.param); });
 

@@ -579,7 +579,7 @@ TEST_F(WindowsUi, TheMainHintShowsTheClockNoteBeforeTheKeptOrdersNoteUntilEachIs
 {
     TKvMain main(service);
     main.show();
-    const QString clock = QStringLiteral("本机时钟比网店平台快3分0秒，订单按网店平台的时间拉取；请校准本机时钟");
+    const QString clock = QStringLiteral("本机时钟比网店平台快3分0秒，请校准本机时钟");
     const QString kept = QStringLiteral("有1个订单待存储（按单号重取中，存入前不转入收银系统），订单[302]：失败");
     ASSERT_TRUE(service.Receiver);
     service.Receiver(KeptOrdersHintType, kept);

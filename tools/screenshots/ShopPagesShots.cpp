@@ -130,8 +130,7 @@ void ShootShopPages(const std::function<void(QWidget *, const QString &)> &aShoo
                            QStringLiteral("有1个订单待存储（按单号重取中，存入前不转入收银系统），订单[12845290302]："
                                           "更新订单明细到数据库失败：[执行]String or binary data would be truncated."));
         aShoot(&main, QStringLiteral("main_kept"));
-        main.OnMainAppHint(ClockNoteHintType,
-                           QStringLiteral("本机时钟比网店平台快3分12秒，订单按网店平台的时间拉取；请校准本机时钟"));
+        main.OnMainAppHint(ClockNoteHintType, QStringLiteral("本机时钟比网店平台快3分12秒，请校准本机时钟"));
         aShoot(&main, QStringLiteral("main_clock"));
         for (int tag = 1; tag <= 5; ++tag)
             TKvMain::SetPageFactory(tag, nullptr);
