@@ -451,8 +451,8 @@ int TAppHelper::ECPOrderSync(int aPlatId, const QString &aMrchId, const QString 
         {
             TNetDateScope dates(*FClock);
             r = ECPOrderPull(aPlatId, aMrchId, aShopId, from, to, aErro, &reached);
-            // An order changed after the first reply may be missing from what was read; and with
-            // no reply seen before, the end was the PC's guess.
+            // Never past the platform's time of the window's first reply: an order changed later
+            // may not have been listed yet, and before any reply the end was the PC's guess.
             if (const QDateTime first = dates.First(); first.isValid()) {
                 const TDateTime platform = TDateTime::FromQDateTime(first);
                 if (platform.ToMSecs() < reached.ToMSecs())
