@@ -2,6 +2,7 @@
 
 #include "foundation/KvMaskUtil.h"
 #include "foundation/LoggerUtil.h"
+#include "os/Clock.h"
 #include "os/Guarded.h"
 
 #include <QElapsedTimer>
@@ -73,6 +74,7 @@ struct TNetReply
     QByteArray Body;
     QByteArray RedirectUrl;
     bool RedirectRefused = false;
+    QDateTime Date; // the server's time, when the reply says it
 };
 
 struct TCurlDeleter
@@ -97,9 +99,19 @@ size_t WriteBody(char *aData, size_t aSize, size_t aCount, void *aUser)
 size_t WriteHeader(char *aData, size_t aSize, size_t aCount, void *aUser)
 {
     const QByteArray line = QByteArray(aData, qsizetype(aSize * aCount)).trimmed();
+    auto *reply = static_cast<TNetReply *>(aUser);
     // Every response (an interim 100 included) starts with its status line; the last one counts.
-    if (line.startsWith("HTTP/"))
-        static_cast<TNetReply *>(aUser)->StatusLine = line;
+    if (line.startsWith("HTTP/")) {
+        reply->StatusLine = line;
+        reply->Date = QDateTime();
+    } else if (line.size() > 5 && line.left(5).toLower() == "date:") {
+        // "Sun, 06 Nov 1994 08:49:37 GMT", whose zone Qt reads only as "+0000"; another form or a
+        // broken one says nothing.
+        QString date = QString::fromLatin1(line.mid(5).trimmed());
+        if (date.endsWith(QLatin1String(" GMT")))
+            date = date.chopped(3) + QLatin1String("+0000");
+        reply->Date = QDateTime::fromString(date, Qt::RFC2822Date);
+    }
     return aSize * aCount;
 }
 
@@ -118,6 +130,8 @@ bool SameHost(const QUrl &a, const QUrl &b)
 thread_local std::unique_ptr<CURL, TCurlDeleter> GThreadHandle;
 // The give-up flag of the thread's calls, set by TNetAbortScope.
 thread_local const std::atomic<bool> *GAbort = nullptr;
+// The innermost scope noting the servers' times of the thread's replies.
+thread_local TNetDateScope *GDates = nullptr;
 
 int AbortProgress(void *aAbort, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
@@ -394,6 +408,9 @@ int NetFrame(const TNetRequest &r, const QString &aRequestLine, bool aBrowser, Q
     try {
         TKvNet::LogNet(aRequestLine);
         const TNetReply reply = Perform(r);
+        if (reply.Date.isValid())
+            for (TNetDateScope *d = GDates; d; d = d->Previous())
+                d->Note(reply.Date);
         const int ms = ElapsedMs(timer);
         const QString failure = FailureText(r, reply, ms, aBrowser);
         if (!failure.isEmpty()) {
@@ -465,6 +482,25 @@ TNetAbortScope::TNetAbortScope(const std::atomic<bool> &aAbort)
 TNetAbortScope::~TNetAbortScope()
 {
     GAbort = FPrevious;
+}
+
+TNetDateScope::TNetDateScope(const os::Clock &aClock)
+    : FClock(aClock)
+    , FPrevious(GDates)
+{
+    GDates = this;
+}
+
+TNetDateScope::~TNetDateScope()
+{
+    GDates = FPrevious;
+}
+
+void TNetDateScope::Note(const QDateTime &aServerTime)
+{
+    FAheadMs = aServerTime.toMSecsSinceEpoch() - FClock.Now().toMSecsSinceEpoch();
+    if (!FFirst.isValid() || aServerTime < FFirst)
+        FFirst = aServerTime;
 }
 
 void TKvNet::SetCAFile(const QString &aFile)

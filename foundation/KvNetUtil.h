@@ -1,7 +1,12 @@
 #pragma once
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <atomic>
+
+namespace os {
+class Clock;
+}
 
 namespace vantora {
 
@@ -23,6 +28,32 @@ public:
 
 private:
     const std::atomic<bool> *FPrevious;
+};
+
+// While it lives, the server time that the replies of the thread's HTTP calls carry (their Date
+// header, whole seconds) is noted: the earliest, and how far it stood from aClock when it came.
+// Scopes may nest; each notes every reply of its life.
+class TNetDateScope
+{
+public:
+    explicit TNetDateScope(const os::Clock &aClock);
+    ~TNetDateScope();
+    TNetDateScope(const TNetDateScope &) = delete;
+    TNetDateScope &operator=(const TNetDateScope &) = delete;
+
+    // The earliest server time of a reply so far; invalid while no reply carried one.
+    QDateTime First() const { return FFirst; }
+    // The last reply's server time less aClock's time when it came (ms); valid only with First().
+    qint64 AheadMs() const { return FAheadMs; }
+
+    void Note(const QDateTime &aServerTime);
+    TNetDateScope *Previous() const { return FPrevious; }
+
+private:
+    const os::Clock &FClock;
+    TNetDateScope *FPrevious;
+    QDateTime FFirst;
+    qint64 FAheadMs = 0;
 };
 
 // The client's only HTTP helper. Every call is synchronous on the caller's thread, starts from a

@@ -126,6 +126,8 @@ public:
 // FUnread gathers the orders of the pull that could not be read or mapped, each by its number with
 // the reader's reason: no other order is held back by them, and the caller keeps them apart.
 // FPassedOver says, once, which list rows without a readable number this pull passed over.
+// FOnePage (the caller's ask): a first page that says the window holds more pages ends the pull
+// with 1 before any of its rows is read, FOverPage set, so the caller can split the window by time.
 class TOxaOrderPull : public TOxaPull
 {
 public:
@@ -134,6 +136,15 @@ public:
     QString FFailedOrderNo;
     QList<QPair<QString, QString>> FUnread;
     QStringList FPassedOver;
+    bool FOnePage = false;
+    bool FOverPage = false;
+
+    // For the adapters, once page aPage has told its count of pages: whether the pull ends here so.
+    bool OverOnePage(int aPage, int aPages)
+    {
+        FOverPage = FOnePage && aPage == 1 && aPages > 1;
+        return FOverPage;
+    }
 };
 
 // The refund pull: FUnread gathers the refunds of the pull that could not be read or mapped, each by

@@ -516,6 +516,8 @@ int TOxaWMECHelper::OrderPull(TOxaOrderPull &aPull, TOXAOrderList &aPage, QStrin
             Read(data, reply);
             const TJSONValue rows = PageRows(data, S("pageList"));
             pages = guard.Check(aPageNo, reply.pageNum, reply.totalCount, reply.pageSize, rows.Count());
+            if (aPull.OverOnePage(aPageNo, pages))
+                return 1;
             return EachOrderRow(aPull, aPageNo, rows, S("orderNo"), true,
                                 [&](const TJSONValue &, const QString &aNo) -> std::optional<int> {
                                     QString why;

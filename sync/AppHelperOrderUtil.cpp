@@ -404,15 +404,34 @@ int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString 
     TDateTime reached = aUpStart;
     bool taken = true;  // every part so far went in whole: the stamp may follow
     bool pulled = true; // every part so far was pulled through
+    // Once a part had to be split, the next takes twice the span the last one that fitted took. A
+    // split down to the shortest span ends the splitting of the window: more than a page of orders
+    // changed within it, or a list that does not keep to its window.
+    qint64 fitMs = 0;
+    bool splitting = true;
     for (TDateTime from = aUpStart;;) {
-        const TDateTime to = FPullSpans.PartEnd(shop, from, aUpEnd);
-        // The window starts a look-back before the stamp: an order that moved between the pages of
-        // the last pull, or showed up late, is met again. A second read is harmless: the writers
-        // are keyed and the till is guarded by the sale number.
+        TDateTime to = FPullSpans.PartEnd(shop, from, aUpEnd);
+        if (splitting && fitMs > 0)
+            to = TPullSpans::Grown(from, 2 * fitMs, to);
+        // The window starts a look-back before the stamp: an order that showed up late in the
+        // platform's lists is met again. A second read is harmless: the writers are keyed and the
+        // till is guarded by the sale number.
         const TDateTime start = from.ToMSecs() == aUpStart.ToMSecs() && !aUpStart.IsNull()
                                     ? TDateTime::FromMSecs(aUpStart.ToMSecs() - qint64(PullLookBackSecs) * 1000)
                                     : from;
-        const TPulled part = PullWindowPart(aPlatId, aMrchId, aShopId, start, to, kept, refused, aErro);
+        // Every part is read in one page, split by time until it fits: a list that changes
+        // between its pages could shift an order past them, whatever its order.
+        TPulled part;
+        bool split = false;
+        while ((part = PullWindowPart(aPlatId, aMrchId, aShopId, start, to, splitting && TPullSpans::Splits(start, to),
+                                      kept, refused, aErro)) == TPulled::Over) {
+            split = true;
+            to = TPullSpans::Half(start, to);
+        }
+        if (split && !TPullSpans::Splits(start, to))
+            splitting = false;
+        else if (split || fitMs > 0)
+            fitMs = to.ToMSecs() - start.ToMSecs();
         if (part == TPulled::Failed) {
             FPullSpans.Failed(shop, from, to);
             pulled = false;
@@ -420,7 +439,7 @@ int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString 
         }
         FPullSpans.Whole(shop);
         taken = taken && part == TPulled::Whole;
-        if (taken)
+        if (taken && to.ToMSecs() > reached.ToMSecs())
             reached = to;
         if (to.ToMSecs() >= aUpEnd.ToMSecs())
             break;
@@ -437,9 +456,49 @@ int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString 
     return pulled && taken ? 1 : -1;
 }
 
+int TAppHelper::ECPOrderSync(int aPlatId, const QString &aMrchId, const QString &aShopId, QString &aErro)
+{
+    const QString flag = S("ecp_t_order");
+    aErro.clear();
+    const TDateTime last = AppDM->GetTransDate(aErro, aPlatId, aMrchId, aShopId, flag);
+    if (!aErro.isEmpty())
+        return 0;
+    // A clock set back while no reply told the difference yet: the look-back is pulled again.
+    TDateTime now = PlatformNow();
+    if (now.ToMSecs() < last.ToMSecs())
+        now = last;
+    for (const auto &[from, to] : TPullSpans::Windows(last, now)) {
+        TDateTime reached;
+        int r = 0;
+        {
+            TNetDateScope dates(*FClock);
+            r = ECPOrderPull(aPlatId, aMrchId, aShopId, from, to, aErro, &reached);
+            // Never past the platform's time of the window's first reply: an order changed later
+            // may not have been listed yet, and before any reply the end was the PC's guess.
+            if (const QDateTime first = dates.First(); first.isValid()) {
+                const TDateTime platform = TDateTime::FromQDateTime(first);
+                if (platform.ToMSecs() < reached.ToMSecs())
+                    reached = platform;
+            }
+            if (FPlatformClock.Seen(dates)) {
+                const QString note = FPlatformClock.Note();
+                Log(note.isEmpty() ? S("本机时钟与网店平台的时间已相差在1分钟内.") : note, true);
+                DoAppHint(ClockNoteHintType, note);
+            }
+        }
+        QString setErro;
+        if (reached.ToMSecs() > from.ToMSecs() &&
+            !AppDM->SetTransDate(setErro, aPlatId, aMrchId, aShopId, flag, reached))
+            Log(S("[拉取订单]写入最后拉取时间出错：") + setErro, true);
+        if (r < 0)
+            return -1;
+    }
+    return 1;
+}
+
 TAppHelper::TPulled TAppHelper::PullWindowPart(int aPlatId, const QString &aMrchId, const QString &aShopId,
-                                               TDateTime aUpStart, TDateTime aUpEnd, const TKeptApart &aKept,
-                                               TRefused &aRefused, QString &aErro)
+                                               TDateTime aUpStart, TDateTime aUpEnd, bool aOnePage,
+                                               const TKeptApart &aKept, TRefused &aRefused, QString &aErro)
 {
     const QString title = PlatTitle(aPlatId);
     bool ok = false;
@@ -448,6 +507,7 @@ TAppHelper::TPulled TAppHelper::PullWindowPart(int aPlatId, const QString &aMrch
     try {
         TOxaOrderPull pull(aMrchId, aShopId, aUpStart, aUpEnd);
         pull.FSkip = aKept.Orders;
+        pull.FOnePage = aOnePage;
         const QString done = S("请求") + title + S("订单成功，[");
         int read = 0;
         // Orders of this pull the back office refused and that are not kept apart yet: the window
@@ -497,6 +557,8 @@ TAppHelper::TPulled TAppHelper::PullWindowPart(int aPlatId, const QString &aMrch
         const int pulledResult = DrivePull(aPlatId, &TOxaHelper::OrderPull, pull, aErro, store);
         passed = pull.FPassedOver;
         if (pulledResult == 1) {
+            if (pull.FOverPage)
+                return TPulled::Over;
             pulled = true;
             aRefused.Orders.unite(refused);
             ok = refused.isEmpty();

@@ -25,6 +25,7 @@
 #include "sync/AppWorkerUtil.h"
 #include "sync/DMPooler.h"
 #include "sync/HandOverRetriesUtil.h"
+#include "sync/PlatformClockUtil.h"
 #include "sync/PullSpansUtil.h"
 #include "sync/RefusalRulesUtil.h"
 
@@ -140,7 +141,8 @@ public:
     // The orders changed in the window into ecp_t_order, ecp_t_order_detail and ecp_t_order_pay,
     // each handed to the till when automatic hand-over is on, then 300 ms later the refunds of the
     // window. The window starts PullLookBackSecs before aUpStart, and is pulled in parts (TPullSpans)
-    // while requests keep failing. 1 only when both the orders and the refunds of every part were
+    // while requests keep failing; each part is read in one page of the list, split by time while
+    // its first page says it holds more. 1 only when both the orders and the refunds of every part were
     // pulled and stored, else -1; aErro holds the last message of either (or of a hand-over).
     // aReached: how far the stamp may move, the end of the last part that went in whole with every
     // part before it (aUpStart when none did). Orders and refunds set apart are fetched again first.
@@ -148,6 +150,15 @@ public:
     // refused in OrderRefetchAfter pulls in a row; till then the pull gives -1 with the refusal.
     int ECPOrderPull(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart, TDateTime aUpEnd,
                      QString &aErro, TDateTime *aReached = nullptr);
+    // The one window rule of the worker and the orders page: the orders changed since the shop's
+    // stamp (trans flag ecp_t_order) up to the platform's time, pulled by ECPOrderPull in the
+    // windows of TPullSpans::Windows, the stamp moved after each past what went in whole, and
+    // never past the platform's time of the window's first reply: a PC clock minutes fast or set
+    // back skips no order. 1 when every window went in whole, -1 not (aErro why), 0 when the stamp
+    // could not be read (aErro why; nothing pulled: pulling from a guess could skip orders).
+    int ECPOrderSync(int aPlatId, const QString &aMrchId, const QString &aShopId, QString &aErro);
+    // The platform's time now, as its replies so far tell (the PC's own before the first).
+    TDateTime PlatformNow() const { return FPlatformClock.Now(); }
     // 1 handed over ("订单同步到收银系统成功！"), 0 not a finished order or handed over before
     // (never twice), -1 any other failure; aErro says why.
     int ECPOrdToPosData(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
@@ -259,7 +270,8 @@ private:
     void RefetchKeptRefunds(int aPlatId, const QString &aMrchId, const QString &aShopId, QSet<QString> &aKept);
     // How a pull of a window (or of its refunds) went: in whole, pulled with rows refused that hold
     // it back, or not pulled through.
-    enum class TPulled { Whole, Refused, Failed };
+    // Over: only from PullWindowPart asked for one page, nothing read.
+    enum class TPulled { Whole, Refused, Failed, Over };
     // The refused rows of a window that hold it back.
     struct TRefused
     {
@@ -267,8 +279,10 @@ private:
         QSet<QString> Refunds;
     };
     // One part of a window: its orders, then its refunds; the refused ones are added to aRefused.
+    // aOnePage: a part whose list holds more than one page is not read and gives Over, to be split.
     TPulled PullWindowPart(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
-                           TDateTime aUpEnd, const TKeptApart &aKept, TRefused &aRefused, QString &aErro);
+                           TDateTime aUpEnd, bool aOnePage, const TKeptApart &aKept, TRefused &aRefused,
+                           QString &aErro);
     // The refund columns of stored orders; a refund of an order not stored changes nothing. A
     // refused refund is asked about from the rules (TRefusalRules::RefundRefused); those that hold
     // the window back are added to aRefused. aRefetch: the pull that fetches again what aKept names
@@ -319,6 +333,7 @@ private:
     TRefusalRules FRefusals;
     THandOverRetries FHandOverRetries{*FClock}; // after FClock
     TPullSpans FPullSpans;
+    TPlatformClock FPlatformClock{*FClock}; // after FClock
 };
 
 // The one application service, created and freed by the program entry; nullptr outside its life.

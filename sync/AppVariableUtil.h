@@ -21,6 +21,9 @@ using TOnAppHint = std::function<void(int aType, const QString &aHint)>;
 // The hint type whose text is the standing note on the orders kept apart, not stored yet (empty:
 // none any more); a window shows it until the next one. Type 0 is a passing hint.
 constexpr int KeptOrdersHintType = 1;
+// The hint type whose text is the standing note that the PC's clock is off the platform's by more
+// than a minute (empty: within it again).
+constexpr int ClockNoteHintType = 2;
 
 // One back-office product the client serves.
 struct RSoftVerInfo

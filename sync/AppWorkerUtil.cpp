@@ -229,26 +229,18 @@ void TAutoWorker::PullOrderJob()
         QString mrchId, shopId;
         if (!ShopIds(platId, mrchId, shopId))
             return;
-        // A failed read is not "never pulled": pulling from the zero date would fetch the shop's
-        // whole history, so the job waits for its next turn.
+        Hint(S("正在同步订单..."));
         QString erro;
-        const TDateTime start = AppDM->GetTransDate(erro, platId, mrchId, shopId, S("ecp_t_order"));
-        if (!erro.isEmpty()) {
+        const int r = AppHelper->ECPOrderSync(platId, mrchId, shopId, erro);
+        if (r == 0) {
+            // A failed read is not "never pulled": pulling from the zero date would fetch the
+            // shop's whole history, so the job waits for its next turn.
             Log(S("[拉取订单]读取最后拉取时间出错，本次不拉取：") + erro, true);
             Hint(S("同步订单失败，") + erro);
             return;
         }
-        const TDateTime end = TDateTime::FromQDateTime(FClock->Now());
-        Hint(S("正在同步订单..."));
-        TDateTime reached;
-        const int r = AppHelper->ECPOrderPull(platId, mrchId, shopId, start, end, erro, &reached);
         // Also after a failed pull: the hand-overs owed from earlier windows do not wait for it.
         AppHelper->HandOverMissedOrders(platId, mrchId, shopId);
-        // Also after a failed pull, the stamp moves past the parts of the window that went in whole.
-        QString setErro;
-        if (reached.ToMSecs() > start.ToMSecs() &&
-            !AppDM->SetTransDate(setErro, platId, mrchId, shopId, S("ecp_t_order"), reached))
-            Log(S("[拉取订单]写入最后拉取时间出错：") + setErro);
         if (r < 0) {
             Log(S("[拉取订单]") + erro);
             Hint(S("同步订单失败，") + erro);

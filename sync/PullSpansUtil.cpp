@@ -4,6 +4,45 @@
 
 namespace vantora {
 
+namespace {
+constexpr qint64 KHourMs = 3600 * 1000;
+constexpr qint64 KDayMs = 24 * KHourMs;
+} // namespace
+
+bool TPullSpans::Splits(TDateTime aFrom, TDateTime aTo)
+{
+    return !aFrom.IsNull() && aTo.ToMSecs() - aFrom.ToMSecs() >= SplitMinMs;
+}
+
+TDateTime TPullSpans::Half(TDateTime aFrom, TDateTime aTo)
+{
+    const qint64 from = aFrom.ToMSecs();
+    const qint64 half = (from + (aTo.ToMSecs() - from) / 2) / 1000 * 1000;
+    return TDateTime::FromMSecs(std::max(half, from + 1000));
+}
+
+TDateTime TPullSpans::Grown(TDateTime aFrom, qint64 aSpanMs, TDateTime aTo)
+{
+    const qint64 from = aFrom.ToMSecs();
+    const qint64 to = std::max((from + aSpanMs) / 1000 * 1000, from + 1000);
+    return to < aTo.ToMSecs() ? TDateTime::FromMSecs(to) : aTo;
+}
+
+QList<QPair<TDateTime, TDateTime>> TPullSpans::Windows(TDateTime aLast, TDateTime aNow)
+{
+    const qint64 now = aNow.ToMSecs();
+    const qint64 span = WindowHours * KHourMs;
+    if (aLast.IsNull())
+        return {{TDateTime::FromMSecs(now - span), aNow}};
+    const qint64 last = aLast.ToMSecs();
+    if (now - last < 8 * KDayMs)
+        return {{aLast, aNow}};
+    QList<QPair<TDateTime, TDateTime>> windows;
+    for (qint64 from = last; from < now; from += span)
+        windows.append({TDateTime::FromMSecs(from), from + span < now ? TDateTime::FromMSecs(from + span) : aNow});
+    return windows;
+}
+
 TDateTime TPullSpans::PartEnd(const TShop &aShop, TDateTime aFrom, TDateTime aEnd)
 {
     std::lock_guard<std::mutex> g(FLock);

@@ -8,10 +8,15 @@
 //     const TDateTime to = spans.PartEnd(shop, from, end);   // pull [from, to]
 //     whole ? spans.Whole(shop) : spans.Failed(shop, from, to);
 //
+// A part whose list holds more than one page is split by time (Half) before its rows are read, down
+// to SplitMinMs: a list that changes between its pages then has no page to shift an order past.
+//
 // Spans live as long as the object; every operation may run on any thread.
 #include "foundation/KvDateTime.h"
 
+#include <QList>
 #include <QMap>
+#include <QPair>
 #include <QString>
 
 #include <mutex>
@@ -25,6 +30,22 @@ public:
     using TShop = std::tuple<int, QString, QString>; // plat_id, mrch_id, shop_id
 
     static constexpr qint64 MinMs = 60'000;
+    // The shortest part that is split further; the shop kind's windows count whole seconds.
+    static constexpr qint64 SplitMinMs = 2'000;
+    // The longest window of one pull; a longer gap is pulled in windows of this length.
+    static constexpr qint64 WindowHours = 168;
+
+    // Whether the part [aFrom, aTo] may be split.
+    static bool Splits(TDateTime aFrom, TDateTime aTo);
+    // The end of the first half of [aFrom, aTo] (Splits), on a whole second.
+    static TDateTime Half(TDateTime aFrom, TDateTime aTo);
+    // The end of a part from aFrom of aSpanMs, on a whole second past aFrom, at most aTo.
+    static TDateTime Grown(TDateTime aFrom, qint64 aSpanMs, TDateTime aTo);
+    // The windows that bring the orders changed since aLast up to aNow, oldest first: one window
+    // from aLast while that is less than eight days back, else consecutive windows of at most
+    // WindowHours, so that no older order is skipped. Never pulled (the zero date): the last
+    // WindowHours only.
+    static QList<QPair<TDateTime, TDateTime>> Windows(TDateTime aLast, TDateTime aNow);
 
     // The end of the part of the window [aFrom, aEnd] that starts at aFrom.
     TDateTime PartEnd(const TShop &aShop, TDateTime aFrom, TDateTime aEnd);

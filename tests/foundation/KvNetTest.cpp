@@ -231,6 +231,52 @@ TEST_P(NetOverBoth, UploadSendsNamedFieldsAndTheFileAndAcceptsAnyStatus)
     EXPECT_TRUE(respond.startsWith(QStringLiteral("网络错误"))) << respond.toStdString();
 }
 
+// The server's time of a reply is its Date header; a scope notes the earliest and how far the last
+// stood from the given clock, also inside a nested scope, and a reply without one says nothing.
+TEST_P(NetOverBoth, ReplyDatesAreNotedByTheScopesOfTheThread)
+{
+    struct TCase
+    {
+        const char *Name;
+        QByteArray Date; // empty: none
+        bool Noted;
+    } const cases[] = {
+        {"the form servers write", "Fri, 01 Mar 2024 09:30:00 GMT", true},
+        {"a numeric zone", "Fri, 01 Mar 2024 17:30:00 +0800", true},
+        {"no Date", QByteArray(), false},
+        {"not a date", "tomorrow", false},
+    };
+    testsupport::FakeClock clock(QDateTime(QDate(2024, 3, 1), QTime(9, 33, 0), Qt::UTC));
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TScriptedReply reply = TScriptedReply::Text("x");
+        if (!c.Date.isEmpty())
+            reply.Headers.append({QByteArray("Date"), c.Date});
+        server.On("/t", reply);
+        server.On("/later", [](const TRecordedRequest &) {
+            TScriptedReply r = TScriptedReply::Text("y");
+            r.Headers.append({QByteArray("Date"), QByteArray("Fri, 01 Mar 2024 09:31:00 GMT")});
+            return r;
+        });
+        TNetDateScope outer(clock);
+        QString respond;
+        ASSERT_EQ(TKvNet::HTTPGet(server.Url("/t"), respond), 1) << respond.toStdString();
+        EXPECT_EQ(outer.First().isValid(), c.Noted);
+        if (c.Noted) {
+            EXPECT_EQ(outer.First(), QDateTime(QDate(2024, 3, 1), QTime(9, 30, 0), Qt::UTC));
+            EXPECT_EQ(outer.AheadMs(), -180'000) << "the clock runs three minutes ahead";
+        }
+        {
+            TNetDateScope inner(clock);
+            ASSERT_EQ(TKvNet::HTTPGet(server.Url("/later"), respond), 1) << respond.toStdString();
+            EXPECT_EQ(inner.First(), QDateTime(QDate(2024, 3, 1), QTime(9, 31, 0), Qt::UTC));
+        }
+        EXPECT_EQ(outer.First(), QDateTime(QDate(2024, 3, 1), QTime(9, c.Noted ? 30 : 31, 0), Qt::UTC))
+            << "the earliest of the outer scope's life";
+        EXPECT_EQ(outer.AheadMs(), -120'000) << "from the last reply";
+    }
+}
+
 TEST_F(NetFixture, CertificateOfTheTestCAIsAcceptedUnderBothNames)
 {
     LoopbackServer server(LoopbackServer::TTls::TestCA);

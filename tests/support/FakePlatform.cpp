@@ -36,6 +36,15 @@ FakePlatform::FakePlatform()
 
 FakePlatform::~FakePlatform() = default;
 
+void FakePlatform::SetClock(const os::Clock *aClock)
+{
+    if (!aClock) {
+        FServer.SetDate(nullptr);
+        return;
+    }
+    FServer.SetDate([aClock] { return aClock->Now(); });
+}
+
 QString FakePlatform::Host() const
 {
     return QStringLiteral("127.0.0.1:") + QString::number(FServer.Port());

@@ -4,6 +4,7 @@
 // paths, scripted per test. Every request is recorded, and every secret the fake issued or was
 // sent (codes, tokens, client secrets) is remembered for the process, so a test can search the
 // logs for them.
+#include "os/Clock.h"
 #include "tests/support/LoopbackServer.h"
 
 #include <QByteArray>
@@ -69,6 +70,9 @@ public:
     // id; WP6 is unpaid; WP7 has no region and no lines; WP8 belongs to store 5000000001. Every
     // other order is paid online in store 1001 with two lines.
     static QList<QByteArray> WPOrders();
+
+    // The platform's own clock: every reply carries its time as the Date header (null: no Date).
+    void SetClock(const os::Clock *aClock);
 
     QList<TRecordedRequest> Requests() const { return FServer.Requests(); }
     QList<TRecordedRequest> TokenRequests() const { return FServer.RequestsTo(QString::fromLatin1(TokenPath)); }

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QMap>
 #include <algorithm>
 #include <arpa/inet.h>
@@ -144,6 +145,7 @@ struct LoopbackServer::TImpl
     QMap<QString, THandler> Scripts;
     QList<TRecordedRequest> Requests;
     bool Record = true;
+    std::function<QDateTime()> Date;
 
     void Handle(const httplib::Request &aReq, httplib::Response &aRes)
     {
@@ -208,6 +210,15 @@ struct LoopbackServer::TImpl
         aRes.status = reply.Status;
         for (const auto &h : reply.Headers)
             aRes.set_header(h.first.toStdString(), h.second.toStdString());
+        std::function<QDateTime()> date;
+        {
+            std::lock_guard<std::mutex> g(Lock);
+            date = Date;
+        }
+        if (date && !aRes.has_header("Date"))
+            aRes.set_header(
+                "Date",
+                QLocale::c().toString(date().toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")).toStdString());
         if (reply.Chunked) {
             auto body = std::make_shared<std::string>(reply.Body.toStdString());
             aRes.set_chunked_content_provider(reply.ContentType.toStdString(),
@@ -358,6 +369,12 @@ void LoopbackServer::SetRecordRequests(bool aOn)
 {
     std::lock_guard<std::mutex> g(FImpl->Lock);
     FImpl->Record = aOn;
+}
+
+void LoopbackServer::SetDate(std::function<QDateTime()> aNow)
+{
+    std::lock_guard<std::mutex> g(FImpl->Lock);
+    FImpl->Date = std::move(aNow);
 }
 
 void LoopbackServer::ClearRequests()

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -97,6 +98,8 @@ public:
     void ClearRequests();
     // Off: requests are answered but not kept (long runs that measure their own memory).
     void SetRecordRequests(bool aOn);
+    // Every answer that has no Date header of its own gets one of aNow() (empty: none, as before).
+    void SetDate(std::function<QDateTime()> aNow);
 
 private:
     struct TImpl;

@@ -165,6 +165,7 @@ struct AppHelperFixture : ::testing::Test
     {
         using namespace vantora;
         WritePlatformSettings(fake);
+        fake.SetClock(&clock); // the platform's clock the client's unless a test sets it apart
 
         TAppHelperEnv env;
         env.DM = std::make_unique<TAppDM>(bo.NewConnection(), nullptr);

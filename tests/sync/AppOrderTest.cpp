@@ -291,10 +291,15 @@ TEST_F(OrderTest, EachPageIsStoredBeforeTheNextIsAskedAndALostBackOfficeEndsTheP
     AppVar->IsAutoSendOrderToSoft.SetValue(false);
     for (qint64 no = 201; no <= 225; ++no)
         AddOrder(no, 1);
-    QList<int> storedWhenAsked; // orders in the back office as each page is asked
+    // Orders in the back office as each page is asked. The list says 25 whatever the window, so
+    // the pull splits it down to its shortest part before it reads it by pages.
+    QList<int> storedWhenAsked;
+    QList<int> storedWhenPage2;
     fake.Server().On(FakePlatform::ApiPath(QString::fromLatin1(KOrderList)), [&](const TRecordedRequest &r) {
         const qint64 page = BodyNumber(r, "pageNum");
         storedWhenAsked.append(Count("select count(*) from ecp_t_order"));
+        if (page == 2)
+            storedWhenPage2.append(storedWhenAsked.last());
         QList<QByteArray> rows;
         for (qsizetype i = (page - 1) * 20; i < std::min<qsizetype>(listed.size(), page * 20); ++i)
             rows.append("{\"orderNo\":" + QByteArray::number(listed[i]) + "}");
@@ -303,15 +308,18 @@ TEST_F(OrderTest, EachPageIsStoredBeforeTheNextIsAskedAndALostBackOfficeEndsTheP
     });
     QString erro;
     ASSERT_EQ(Pull(erro), 1) << erro.toStdString();
-    EXPECT_EQ(storedWhenAsked, (QList<int>{0, 20}));
+    ASSERT_FALSE(storedWhenPage2.isEmpty());
+    EXPECT_EQ(storedWhenPage2.first(), 20) << "page 1 stored before page 2 is asked, page 2 not yet";
     EXPECT_EQ(Count("select count(*) from ecp_t_order"), 25);
 
     // Again, the server gone after the first order of the first page.
     storedWhenAsked.clear();
     bool down = false;
+    qsizetype askedWhenDown = -1;
     bo.SetStatementHook([&](const QString &aSql) {
         if (!down && aSql.contains(S("ecp_t_order_pay"))) {
             down = true;
+            askedWhenDown = storedWhenAsked.size();
             std::thread([this] {
                 bo.SetDown(true);
                 bo.DropConnections();
@@ -321,7 +329,7 @@ TEST_F(OrderTest, EachPageIsStoredBeforeTheNextIsAskedAndALostBackOfficeEndsTheP
     });
     EXPECT_EQ(Pull(erro), -1);
     ASSERT_TRUE(down);
-    EXPECT_EQ(storedWhenAsked.size(), 1) << "no page asked after the one that could not be stored";
+    EXPECT_EQ(storedWhenAsked.size(), askedWhenDown) << "no page asked after the one that could not be stored";
     bo.SetStatementHook(nullptr);
     bo.SetDown(false);
 }

@@ -2,11 +2,15 @@
 // window starts a look-back before the stamp, so an order the list shifted past between two pages
 // is read by the next pull, and the stamp moves past what went in whole, never past an order not
 // stored.
+#include "tests/support/LogCapture.h"
 #include "tests/sync/AppHelperFixture.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <algorithm>
+#include <cstdlib>
+#include <tuple>
 
 using namespace vantora;
 using namespace synctest;
@@ -24,10 +28,11 @@ QJsonObject Body(const TRecordedRequest &aReq)
 
 const QString KStampForm = S("yyyy-MM-dd HH:mm:ss");
 
-struct OrderWindowTest : AppHelperFixture, ::testing::WithParamInterface<int>
+// The fake platform's list of one kind's orders by time of change, over the real adapter.
+struct OrderWindowKind : AppHelperFixture
 {
-    const int kind = GetParam();
-    const bool wp = kind == TOxaHelper::PlatWP;
+    const int kind;
+    const bool wp;
     testsupport::FakeTicks ticks;
     QString mrch, shop;
     // The shop's orders on the platform, each in the state of its last change.
@@ -39,18 +44,26 @@ struct OrderWindowTest : AppHelperFixture, ::testing::WithParamInterface<int>
         bool Shown = true; // listed yet
     };
     QList<TOrd> orders;
-    // Called after a list page was answered, with its number.
-    std::function<void(int aPage)> afterPage;
+    // Called after a list page was answered, with its number and the count of the window's orders.
+    std::function<void(int aPage, int aTotal)> afterPage;
     // Every n-th request of an order's detail fails (0: none).
     int failEvery = 0;
     int details = 0;
+    // The platform's own time: it lists no order changed after it.
+    const os::Clock *platformNow = &clock;
+    // So many list requests more fail.
+    int failLists = 0;
+    // Orders whose status does not read.
+    QSet<QString> unreadable;
 
-    OrderWindowTest()
+    explicit OrderWindowKind(int aKind)
+        : kind(aKind)
+        , wp(aKind == TOxaHelper::PlatWP)
     {
         SignInRealKind(kind, &ticks, {"12"}, mrch, shop);
         Serve();
     }
-    ~OrderWindowTest() override { RestoreKind(kind); }
+    ~OrderWindowKind() override { RestoreKind(kind); }
 
     const TOrd *Find(const QString &aNo) const
     {
@@ -66,9 +79,12 @@ struct OrderWindowTest : AppHelperFixture, ::testing::WithParamInterface<int>
     QByteArray Order(const TOrd &aOrder) const
     {
         const QByteArray no = aOrder.No.toLatin1();
+        const QByteArray bad = unreadable.contains(aOrder.No) ? "\"x\"" : QByteArray();
         if (wp)
-            return "{\"order_no\":\"" + no +
-                   "\",\"order_source\":\"微信\",\"order_type\":1,\"order_status\":" + (aOrder.Finished ? "2" : "1") +
+            return "{\"order_no\":\"" + no + "\",\"order_source\":\"微信\",\"order_type\":1,\"order_status\":" +
+                   (!bad.isEmpty()    ? bad
+                    : aOrder.Finished ? "2"
+                                      : "1") +
                    ",\"create_time\":\"2024-03-01 08:00:00\",\"update_time\":\"" +
                    aOrder.Changed.toString(KStampForm).toLatin1() +
                    "\",\"pay_time\":\"2024-03-01 08:00:00\",\"goods_amount\":10,\"real_amount\":10,"
@@ -78,7 +94,10 @@ struct OrderWindowTest : AppHelperFixture, ::testing::WithParamInterface<int>
                    "\"distribution_type\":1,\"delivery_type\":\"0\",\"shop_id\":\"7\",\"order_details\":["
                    "{\"spu_id\":11,\"sku_id\":12,\"sku_code\":\"C12\",\"sku_name\":\"白\",\"sale_price\":5,\"qty\":2,"
                    "\"price\":5,\"amount\":10}]}";
-        return "{\"orderNo\":" + no + ",\"orderStatus\":" + (aOrder.Finished ? "3" : "1") +
+        return "{\"orderNo\":" + no + ",\"orderStatus\":" +
+               (!bad.isEmpty()    ? bad
+                : aOrder.Finished ? "3"
+                                  : "1") +
                ",\"processStoreId\":7,\"totalAmount\":10,\"paymentAmount\":10,\"paymentInfo\":{"
                "\"paymentType\":1,\"paymentStatus\":2,\"paymentTypeName\":\"微信支付\",\"tradeId\":\"T" +
                no +
@@ -107,12 +126,17 @@ struct OrderWindowTest : AppHelperFixture, ::testing::WithParamInterface<int>
         auto &server = fake.Server();
         // The window's orders by time of change, in pages of 20.
         const auto list = [this](const TRecordedRequest &aReq) {
+            if (failLists > 0) {
+                --failLists;
+                return FakePlatform::Status500();
+            }
             const QJsonObject body = Body(aReq);
             const int page = body.value(QLatin1String(wp ? "page_no" : "pageNum")).toInt();
             const auto [from, to] = Window(body);
+            const QDateTime now = platformNow->Now();
             QList<const TOrd *> in;
             for (const TOrd &o : orders)
-                if (o.Shown && o.Changed >= from && o.Changed <= to)
+                if (o.Shown && o.Changed >= from && o.Changed <= to && o.Changed <= now)
                     in.append(&o);
             std::stable_sort(in.begin(), in.end(),
                              [](const TOrd *a, const TOrd *b) { return a->Changed < b->Changed; });
@@ -125,7 +149,7 @@ struct OrderWindowTest : AppHelperFixture, ::testing::WithParamInterface<int>
                                             ",\"pageSize\":20,\"pageNum\":" + QByteArray::number(page) +
                                             ",\"pageList\":[" + rows.join(',') + "]}");
             if (afterPage)
-                afterPage(page);
+                afterPage(page, int(in.size()));
             return reply;
         };
         const auto one = [this](const QString &aNo) {
@@ -161,7 +185,59 @@ struct OrderWindowTest : AppHelperFixture, ::testing::WithParamInterface<int>
         return Rows(S("select order_no||'|'||order_status||'|'||ifnull(soft_order_no,'') from ecp_t_order order by "
                       "order_no"));
     }
+    // Every order of the platform as Stored() gives it once finished and at the till.
+    QStringList AllAtTheTill() const
+    {
+        QStringList all;
+        for (const TOrd &o : orders)
+            all.append(S("%1|2|XS%1").arg(o.No));
+        all.sort();
+        return all;
+    }
+    QDateTime Stamp()
+    {
+        QString erro;
+        return AppDM->GetTransDate(erro, kind, mrch, shop, S("ecp_t_order")).ToQDateTime();
+    }
+    void SetStamp(const QDateTime &aStamp)
+    {
+        QString erro;
+        ASSERT_TRUE(AppDM->SetTransDate(erro, kind, mrch, shop, S("ecp_t_order"), T(aStamp))) << erro.toStdString();
+    }
+    int Sync()
+    {
+        QString erro;
+        const int r = app->ECPOrderSync(kind, mrch, shop, erro);
+        last = erro;
+        return r;
+    }
+    QString last; // the text of the last Sync
+    // The worker of the current kind, pulling at every pass.
+    void StartWorker()
+    {
+        AppVar->PullOrderFlag.SetValue(1);
+        AppVar->PullOrderWaitTime.SetValue(0);
+        {
+            const auto g = AppVar->Lock();
+            AppVar->Plat = TOxaHelper::PlatInfo(kind);
+            AppVar->Plat.id = kind;
+        }
+        QString erro;
+        ASSERT_TRUE(app->Start(erro)) << erro.toStdString();
+    }
 };
+
+struct OrderWindowTest : OrderWindowKind, ::testing::WithParamInterface<int>
+{
+    OrderWindowTest()
+        : OrderWindowKind(GetParam())
+    {}
+};
+
+std::string KindName(int aKind)
+{
+    return aKind == TOxaHelper::PlatWP ? "ShopKind" : "SmartRetail";
+}
 
 } // namespace
 
@@ -176,7 +252,7 @@ TEST_P(OrderWindowTest, AnOrderAListShiftsPastBetweenPagesIsStoredAndAtTheTillBy
     At("105").Finished = false;
     At("122").Changed = At(9, 29, 30);
     bool moved = false;
-    afterPage = [&](int aPage) {
+    afterPage = [&](int aPage, int) {
         if (aPage != 1 || moved)
             return;
         moved = true;
@@ -191,7 +267,6 @@ TEST_P(OrderWindowTest, AnOrderAListShiftsPastBetweenPagesIsStoredAndAtTheTillBy
         << erro.toStdString();
     ASSERT_TRUE(moved);
     EXPECT_EQ(reached.ToMSecs(), T(At(9, 30, 0)).ToMSecs());
-    EXPECT_FALSE(Stored().join(S(",")).contains(S("121|"))) << "the list shifted 121 past the pull";
 
     clock.Set(At(9, 31, 0));
     ASSERT_EQ(app->ECPOrderPull(kind, mrch, shop, reached, T(At(9, 31, 0)), erro, &reached), 1) << erro.toStdString();
@@ -202,9 +277,215 @@ TEST_P(OrderWindowTest, AnOrderAListShiftsPastBetweenPagesIsStoredAndAtTheTillBy
     EXPECT_EQ(Rows(S("select count(*) from bo_sale_take")), QStringList{S("22")}) << "each to the till once";
 }
 
+// A part of the window that the back office refused an order of holds the stamp before it, and so
+// does an order that does not read and could not be kept apart; the parts after them are stored.
+TEST_P(OrderWindowTest, TheStampStopsBeforeAPartThatARefusalOrAnUnreadOrderHeld)
+{
+    struct TCase
+    {
+        const char *Name;
+        bool Unread; // else refused
+    } const cases[] = {{"refused by the back office", false}, {"unread, the list of kept orders refused", true}};
+    int base = 500;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        base += 100;
+        orders.clear();
+        unreadable.clear();
+        // 30 orders ten seconds apart, half an hour back: the window is read in parts.
+        for (int i = 1; i <= 30; ++i)
+            orders.append({QString::number(base + i), At(9, 0, 0).addSecs(10 * i)});
+        const QString held = QString::number(base + 25);
+        const QString heldLiteral = S("'") + held + S("'");
+        if (c.Unread)
+            unreadable.insert(held);
+        bool holding = true;
+        bo.SetStatementHook([&](const QString &aSql) {
+            if (!holding || aSql.trimmed().startsWith(S("select"), Qt::CaseInsensitive))
+                return testsupport::TFault::None;
+            const bool hit = c.Unread ? aSql.contains(S("ecp_t_order_refetch"))
+                                      : aSql.contains(S("ecp_t_order ")) && aSql.contains(heldLiteral);
+            return hit ? testsupport::TFault::Refused : testsupport::TFault::None;
+        });
+        clock.Set(At(9, 30, 0));
+        SetStamp(At(8, 30, 0));
+        EXPECT_EQ(Sync(), -1);
+        const QDateTime stamp = Stamp();
+        EXPECT_LE(stamp, Find(held)->Changed) << "never past the order held";
+        EXPECT_GT(stamp, At(8, 30, 0)) << "past the parts before it";
+        const QString after = QString::number(base + 30);
+        EXPECT_TRUE(Stored().contains(S("%1|2|XS%1").arg(after))) << "the parts after it are stored";
+
+        holding = false;
+        unreadable.clear();
+        clock.Set(At(9, 31, 0));
+        for (int pass = 0; pass < 4; ++pass)
+            Sync();
+        for (const QString &o : AllAtTheTill())
+            EXPECT_TRUE(Stored().contains(o)) << o.toStdString();
+        EXPECT_EQ(Stamp(), At(9, 31, 0));
+        bo.SetStatementHook(nullptr);
+    }
+}
+
+// A catch-up of five days holding fifteen pages of orders: once a part had to be split, the next
+// takes about the span that fitted, so the window costs a few list requests a page, not a search
+// down from the whole rest of the window for every page.
+TEST_P(OrderWindowTest, ALongWindowIsReadInPartsOfAPageAtAFewRequestsAPage)
+{
+    AppVar->IsAutoSendOrderToSoft.SetValue(false);
+    const QDateTime end = At(9, 30, 0);
+    for (int i = 0; i < 300; ++i)
+        orders.append({QString::number(10000 + i), end.addSecs(-5 * 86400 + 60 + 1440 * i)});
+    clock.Set(end);
+    SetStamp(end.addDays(-5));
+    ASSERT_EQ(Sync(), 1) << last.toStdString();
+    EXPECT_EQ(Rows(S("select count(*) from ecp_t_order")), QStringList{S("300")});
+    const auto lists = fake.Server().RequestsTo(
+        FakePlatform::ApiPath(wp ? S("wangpu/Order/FullInfoGetPaging") : S("ec/order/queryOrderList")));
+    EXPECT_LE(lists.size(), 3 * 15 + 10);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, OrderWindowTest, ::testing::Values(int(TOxaHelper::PlatEC), int(TOxaHelper::PlatWP)),
-                         [](const ::testing::TestParamInfo<int> &i) {
-                             return std::string(i.param == TOxaHelper::PlatWP ? "ShopKind" : "SmartRetail");
+                         [](const ::testing::TestParamInfo<int> &i) { return KindName(i.param); });
+
+namespace {
+
+// The shop PC's clock runs fast, or is set back after running fast.
+struct TClockCase
+{
+    const char *Name;
+    int FastMin;      // how far the PC's clock runs ahead of the platform's (below 0: behind)
+    int SetBackAtMin; // after so many minutes it is set back to the platform's time (0: never)
+};
+
+const TClockCase KClockCases[] = {
+    {"ThreeMinutesFast", 3, 0},
+    {"TenMinutesFast", 10, 0},
+    {"SetBackTenMinutesAfterRunningFast", 10, 6},
+    {"TenMinutesSlow", -10, 0},
+};
+
+struct OrderClockTest : OrderWindowKind, ::testing::WithParamInterface<std::tuple<int, TClockCase>>
+{
+    const TClockCase &c = std::get<1>(GetParam());
+    testsupport::FakeClock platform{At(9, 30, 0)};
+
+    OrderClockTest()
+        : OrderWindowKind(std::get<0>(GetParam()))
+    {
+        fake.SetClock(&platform);
+        platformNow = &platform;
+    }
+    ~OrderClockTest() override
+    {
+        app.reset(); // the worker ends before the platform's clock goes
+        fake.SetClock(nullptr);
+    }
+};
+
+} // namespace
+
+// Eight orders, one changed each minute on the platform's clock, the worker pulling every 30 s for
+// twelve minutes: every order is stored and at the till, and support reads once how far the PC's
+// clock is off.
+TEST_P(OrderClockTest, EveryOrderIsStoredAndAtTheTillWhateverThePCsClockSays)
+{
+    testsupport::LogCapture log;
+    for (int i = 0; i < 8; ++i)
+        orders.append({QString::number(300 + i), At(9, 30, 40).addSecs(60 * i)});
+    SetStamp(At(9, 30, 0));
+    clock.Set(platform.Now().addSecs(60 * c.FastMin));
+    StartWorker();
+    for (int pass = 0; pass <= 24; ++pass) {
+        const QDateTime now = At(9, 30, 0).addSecs(30 * pass);
+        platform.Set(now);
+        const bool setBack = c.SetBackAtMin > 0 && pass * 30 >= c.SetBackAtMin * 60;
+        clock.Set(setBack ? now : now.addSecs(60 * c.FastMin));
+        pause.Pass();
+    }
+    EXPECT_EQ(Stored(), AllAtTheTill());
+    EXPECT_EQ(Rows(S("select count(*) from bo_sale_take")), QStringList{S("8")}) << "each to the till once";
+    EXPECT_LE(Stamp(), platform.Now()) << "never ahead of the platform";
+    const QString fast =
+        S("本机时钟比网店平台%1%2分0秒").arg(c.FastMin > 0 ? S("快") : S("慢")).arg(std::abs(c.FastMin));
+    EXPECT_EQ(log.Text().count(fast), 1) << log.Text().toStdString();
+    EXPECT_EQ(log.Text().count(S("本机时钟与网店平台的时间已相差在1分钟内")), c.SetBackAtMin > 0 ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OrderClockTest,
+                         ::testing::Combine(::testing::Values(int(TOxaHelper::PlatEC), int(TOxaHelper::PlatWP)),
+                                            ::testing::ValuesIn(KClockCases)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, TClockCase>> &i) {
+                             return KindName(std::get<0>(i.param)) + "_" + std::get<1>(i.param).Name;
+                         });
+
+namespace {
+
+// An order the list shifts past between its pages, where a long window is read.
+struct TShiftCase
+{
+    const char *Name;
+    qint64 StampBackMs;  // how far the stamp is behind the window's end
+    qint64 OrdersBackMs; // how far the orders are
+    int ListFailures;    // list requests that fail first, each halving the part
+};
+
+const TShiftCase KShiftCases[] = {
+    {"FirstPullAfterTheClientWasClosedAnHour", 3'600'000, 1'800'000, 0},
+    {"OrdersPageCatchUpOfFiveDays", 5 * 86'400'000LL, 86'400'000, 0},
+    {"APartAfterTwoHalvings", 2'400'000, 1'680'000, 2},
+};
+
+struct OrderShiftTest : OrderWindowKind, ::testing::WithParamInterface<std::tuple<int, TShiftCase>>
+{
+    const TShiftCase &c = std::get<1>(GetParam());
+
+    OrderShiftTest()
+        : OrderWindowKind(std::get<0>(GetParam()))
+    {}
+};
+
+} // namespace
+
+// 25 finished orders a second apart; once a page 1 of them is answered, the first changes again past
+// the window's end and one changed inside shows late, so the total stays and the 21st moves from
+// page 2 onto page 1. Whatever the window's length and whichever part meets it, every order is
+// stored and at the till by the next pulls.
+TEST_P(OrderShiftTest, AnOrderTheListShiftsPastIsStoredAndAtTheTillByTheNextPulls)
+{
+    const QDateTime end = At(9, 30, 0);
+    const QDateTime first = end.addMSecs(-c.OrdersBackMs);
+    for (int i = 1; i <= 25; ++i)
+        orders.append({QString::number(400 + i), first.addSecs(i)});
+    orders.append({S("426"), first.addSecs(40), true, false});
+    bool moved = false;
+    afterPage = [&](int aPage, int aTotal) {
+        if (aPage != 1 || aTotal <= 20 || moved)
+            return;
+        moved = true;
+        clock.AddMSecs(10'000);
+        At("401").Changed = clock.Now();
+        At("426").Shown = true;
+    };
+    failLists = c.ListFailures;
+    clock.Set(end);
+    SetStamp(end.addMSecs(-c.StampBackMs));
+    for (int i = 0; i < c.ListFailures; ++i)
+        EXPECT_EQ(Sync(), -1);
+    EXPECT_EQ(Sync(), 1) << last.toStdString();
+    ASSERT_TRUE(moved);
+    clock.Set(end.addSecs(60));
+    EXPECT_EQ(Sync(), 1) << last.toStdString();
+    EXPECT_EQ(Stored(), AllAtTheTill());
+    EXPECT_EQ(Rows(S("select count(*) from bo_sale_take")), QStringList{S("26")}) << "each to the till once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OrderShiftTest,
+                         ::testing::Combine(::testing::Values(int(TOxaHelper::PlatEC), int(TOxaHelper::PlatWP)),
+                                            ::testing::ValuesIn(KShiftCases)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, TShiftCase>> &i) {
+                             return KindName(std::get<0>(i.param)) + "_" + std::get<1>(i.param).Name;
                          });
 
 namespace {

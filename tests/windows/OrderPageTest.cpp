@@ -425,6 +425,37 @@ TEST_F(OrderPageTest, ALongGapIsPulledInConsecutiveWeeksAndEachOneMovesTheTransf
     EXPECT_TRUE(pulls.isEmpty());
 }
 
+// A week's window fails, and at the next load its first half goes in whole and its second fails:
+// the transfer date stands at the end of the half that went in, not at the window's end, which
+// would skip the 84 hours of the half that failed.
+TEST_F(OrderPageTest, AfterALaterPartFailedTheTransferDateStandsAtTheEndOfWhatWentInWhole)
+{
+    const TDateTime now = TDateTime::FromQDateTime(clock.Now());
+    const qint64 week = 168 * 3600 * 1000LL;
+    const TDateTime last = TDateTime::FromMSecs(now.ToMSecs() - week);
+    QString erro;
+    ASSERT_TRUE(AppDM->SetTransDate(erro, 16, MrchId(), ShopId(), S("ecp_t_order"), last)) << erro.toStdString();
+    int calls = 0;
+    EXPECT_CALL(*wp, OrderPull(_, _, _, _, _, _))
+        .WillRepeatedly(Invoke(
+            [&](const QString &, const QString &, TDateTime aStart, TDateTime aEnd, TOXAOrderList &, QString &aErro) {
+                pulls.append({aStart, aEnd});
+                if (++calls % 2 == 1) {
+                    aErro = S("网络连接超时");
+                    return 0;
+                }
+                return 1;
+            }));
+    Open(page);
+    ASSERT_EQ(pulls.size(), 1);
+    EXPECT_EQ(AppDM->GetTransDate(erro, 16, MrchId(), ShopId(), S("ecp_t_order")), last);
+    page.lblRefreshClick();
+    ASSERT_EQ(pulls.size(), 3);
+    EXPECT_EQ(pulls[2].first.ToMSecs(), last.ToMSecs() + week / 2) << "the second half failed";
+    EXPECT_EQ(AppDM->GetTransDate(erro, 16, MrchId(), ShopId(), S("ecp_t_order")).ToMSecs(), last.ToMSecs() + week / 2);
+    EXPECT_TRUE(page.FIsSyncNetData) << "pulled again at the next load";
+}
+
 TEST_F(OrderPageTest, TheDownloadRunsOnceAtATimeAndItsButtonsComeBackOnTheUiThread)
 {
     Open(page);

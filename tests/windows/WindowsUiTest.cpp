@@ -574,6 +574,31 @@ TEST_F(WindowsUi, TheMainHintKeepsTheNoteOnOrdersWaitingToBeStoredUntilItIsClear
     EXPECT_EQ(main.lblHint->text(), QStringLiteral("正在请求微盟旺铺维权单... "));
 }
 
+// The note on the PC's clock stands first, beside the note on kept orders; each clears alone.
+TEST_F(WindowsUi, TheMainHintShowsTheClockNoteBeforeTheKeptOrdersNoteUntilEachIsCleared)
+{
+    TKvMain main(service);
+    main.show();
+    const QString clock = QStringLiteral("本机时钟比网店平台快3分0秒，请校准本机时钟");
+    const QString kept = QStringLiteral("有1个订单待存储（按单号重取中，存入前不转入收银系统），订单[302]：失败");
+    ASSERT_TRUE(service.Receiver);
+    service.Receiver(KeptOrdersHintType, kept);
+    service.Receiver(ClockNoteHintType, clock);
+    service.Hint(QStringLiteral("同步订单成功， "));
+    main.resize(3000, main.height());
+    main.OnMainAppHint(0, QStringLiteral("同步订单成功， "));
+    QStringList lines = main.lblHint->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << main.lblHint->text().toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("本机时钟比网店平台快3分0秒"))) << lines[0].toStdString();
+    EXPECT_EQ(main.lblHint->toolTip(), clock + QLatin1Char('\n') + kept);
+    service.Receiver(KeptOrdersHintType, QString());
+    lines = main.lblHint->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(main.lblHint->toolTip(), clock);
+    service.Receiver(ClockNoteHintType, QString());
+    EXPECT_EQ(main.lblHint->text(), QStringLiteral("同步订单成功， "));
+}
+
 TEST_F(WindowsUi, OnlyTheOverviewIsRefreshedWhenItsTabIsChosenAgain)
 {
     struct TCountingPage : TOXAModForm

@@ -136,6 +136,8 @@ void ShootShopPages(const std::function<void(QWidget *, const QString &)> &aShoo
         main.OnMainAppHint(KeptOrdersHintType, AppHelper->KeptOrdersNote(KPlat, KMrch, KShop, noteErro));
         aShoot(&main, QStringLiteral("main_kept_refund"));
         bo.Seed(QStringLiteral("delete from ecp_t_refund_refetch"));
+        main.OnMainAppHint(ClockNoteHintType, QStringLiteral("本机时钟比网店平台快3分12秒，请校准本机时钟"));
+        aShoot(&main, QStringLiteral("main_clock"));
         for (int tag = 1; tag <= 5; ++tag)
             TKvMain::SetPageFactory(tag, nullptr);
         QCoreApplication::setApplicationVersion(savedVersion);

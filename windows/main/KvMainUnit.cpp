@@ -350,6 +350,8 @@ void TKvMain::OnMainAppHint(int aType, const QString &aHint)
 {
     if (aType == KeptOrdersHintType)
         FKeptNote = aHint.trimmed();
+    else if (aType == ClockNoteHintType)
+        FClockNote = aHint.trimmed();
     else
         FHint = aHint;
     ShowHint();
@@ -358,16 +360,21 @@ void TKvMain::OnMainAppHint(int aType, const QString &aHint)
 
 void TKvMain::ShowHint()
 {
-    if (FKeptNote.isEmpty()) {
+    QStringList notes;
+    for (const QString *n : {&FClockNote, &FKeptNote})
+        if (!n->isEmpty())
+            notes.append(*n);
+    const QString note = notes.join(QStringLiteral("；"));
+    if (note.isEmpty()) {
         lblHint->setText(FHint);
         lblHint->setToolTip(QString());
     } else {
         // Two lines of the footer, each cut to its width: the note must not push the hint out.
         const QFontMetrics fm(lblHint->font());
         const int w = lblHint->width();
-        lblHint->setText(fm.elidedText(FKeptNote, Qt::ElideRight, w) + QLatin1Char('\n') +
+        lblHint->setText(fm.elidedText(note, Qt::ElideRight, w) + QLatin1Char('\n') +
                          fm.elidedText(FHint.trimmed(), Qt::ElideRight, w));
-        lblHint->setToolTip(FKeptNote);
+        lblHint->setToolTip(notes.join(QLatin1Char('\n')));
     }
 }
 

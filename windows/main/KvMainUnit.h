@@ -60,10 +60,12 @@ public:
     void GoItemsTab();
     void GoOrdersTab();
     void GoStoreTab();
-    // A passing hint (type 0) replaces the last one; the note on orders kept apart
-    // (KeptOrdersHintType) stands above it until an empty one clears it.
+    // A passing hint (type 0) replaces the last one; the notes on orders kept apart
+    // (KeptOrdersHintType) and on the PC's clock (ClockNoteHintType) stand above it, the clock's
+    // first, each until an empty one clears it.
     void OnMainAppHint(int aType, const QString &aHint);
     QString KeptNote() const { return FKeptNote; }
+    QString ClockNote() const { return FClockNote; }
 
     // Opens the usage-flow window; tests replace it.
     std::function<void()> OpenFlow;
@@ -85,6 +87,7 @@ private:
     bool FShown = false;
     QString FHint = QStringLiteral("欢迎使用...");
     QString FKeptNote;
+    QString FClockNote;
 
     void FormShow();
     void ApplySkin();

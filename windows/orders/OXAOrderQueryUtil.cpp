@@ -2,11 +2,6 @@
 
 namespace vantora {
 
-namespace {
-constexpr qint64 KHourMs = 3600 * 1000;
-constexpr qint64 KDayMs = 24 * KHourMs;
-} // namespace
-
 QDate TOXAOrderQuery::PresetStart(int aIndex, const QDateTime &aNow)
 {
     const QDate today = aNow.date();
@@ -32,17 +27,7 @@ QDate TOXAOrderQuery::PresetStart(int aIndex, const QDateTime &aNow)
 
 QList<TPullWindow> TOXAOrderQuery::PullWindows(TDateTime aLast, TDateTime aNow)
 {
-    const qint64 now = aNow.ToMSecs();
-    const qint64 span = PullWindowHours * KHourMs;
-    if (aLast.IsNull())
-        return {{TDateTime::FromMSecs(now - span), aNow}};
-    const qint64 last = aLast.ToMSecs();
-    if (now - last < 8 * KDayMs)
-        return {{aLast, aNow}};
-    QList<TPullWindow> windows;
-    for (qint64 from = last; from < now; from += span)
-        windows.append({TDateTime::FromMSecs(from), from + span < now ? TDateTime::FromMSecs(from + span) : aNow});
-    return windows;
+    return TPullSpans::Windows(aLast, aNow);
 }
 
 } // namespace vantora

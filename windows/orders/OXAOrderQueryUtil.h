@@ -3,6 +3,7 @@
 // of its real-time pull. Its statements are the data module's (sync/AppDMPagesUtil.h).
 #include "foundation/KvDateTime.h"
 #include "sync/AppDMPagesUtil.h"
+#include "sync/PullSpansUtil.h"
 
 #include <QDate>
 #include <QList>
@@ -24,11 +25,8 @@ public:
     static QDate PresetStart(int aIndex, const QDateTime &aNow);
 
     // The longest window one real-time pull asks the platform for.
-    static constexpr qint64 PullWindowHours = 168;
-    // The windows that bring the orders changed since aLast up to aNow, oldest first. Less than
-    // eight whole days back: one window from aLast. Further back: the whole gap in consecutive
-    // windows of at most PullWindowHours, so that no older order is skipped. Never pulled (the
-    // zero date): the last PullWindowHours only.
+    static constexpr qint64 PullWindowHours = TPullSpans::WindowHours;
+    // The windows of the page's pull, as the worker's (TPullSpans::Windows).
     static QList<TPullWindow> PullWindows(TDateTime aLast, TDateTime aNow);
 };
 

@@ -24,7 +24,6 @@ namespace vantora::OXAOrderUnit {
 namespace {
 const QString KTitle = QStringLiteral("消息");
 const QString KQuery = QStringLiteral("询问");
-const QString KTransFlag = QStringLiteral("ecp_t_order");
 const QString KSyncKey = QStringLiteral("OrderQuerySyncNetData");
 const QString KNoOrders = QStringLiteral("无订单数据，请先查询或同步下载！");
 const QString KOpenFirst = QStringLiteral("请先查询订单");
@@ -327,31 +326,15 @@ void TOXAOrder::SetButtonsEnabled(bool aEnabled)
 
 void TOXAOrder::SyncNetData()
 {
-    const int plat = AppVar->Plat.id;
-    const QString mrch = CurrMrchId();
-    const QString shop = CurrShopId();
     QString erro;
-    const TDateTime last = AppDM->GetTransDate(erro, plat, mrch, shop, KTransFlag);
-    if (!erro.isEmpty()) {
-        // Pulling from a guess could move the transfer date past orders never fetched.
+    // A stamp that could not be read pulls nothing: pulling from a guess could move it past orders
+    // never fetched.
+    if (AppHelper->ECPOrderSync(AppVar->Plat.id, CurrMrchId(), CurrShopId(), erro) != 1) {
         TkvLib::MsgBox(erro, KTitle);
+        repaint();
         return;
     }
-    for (const TPullWindow &w : TOXAOrderQuery::PullWindows(last, Now())) {
-        TDateTime reached;
-        const int r = AppHelper->ECPOrderPull(plat, mrch, shop, w.first, w.second, erro, &reached);
-        // What went in whole moves the date on, so a failure later starts from there.
-        QString setErro;
-        if (reached.ToMSecs() > w.first.ToMSecs() &&
-            !AppDM->SetTransDate(setErro, plat, mrch, shop, KTransFlag, reached))
-            Log(QStringLiteral("[拉取订单更新时间]失败：") + setErro, true);
-        if (r < 0) {
-            TkvLib::MsgBox(erro, KTitle);
-            repaint();
-            return;
-        }
-        repaint();
-    }
+    repaint();
     FIsSyncNetData = false;
 }
 
@@ -431,7 +414,7 @@ void TOXAOrder::lblDownloadClick()
     const QString mrch = CurrMrchId();
     const QString shop = CurrShopId();
     const TDateTime start = TDateTime::FromDate(dtpStart->date());
-    const TDateTime end = Now();
+    const TDateTime end = AppHelper ? AppHelper->PlatformNow() : Now(); // the PC's clock may be off
     FDownloading = true;
     lblRefresh->setEnabled(false);
     lblDownload->setEnabled(false);
