@@ -5,6 +5,9 @@
 #include "foundation/KvLibUtil.h"
 #include "foundation/KvMaskUtil.h"
 
+#include <QCryptographicHash>
+#include <QtEndian>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -278,6 +281,19 @@ void Read(const TJSONValue &aData, TKvObject &aObj)
 {
     QString cause;
     ReadParsed(aData, aObj, cause);
+}
+
+quint64 RowMark(const TJSONValue &aRow)
+{
+    if (!aRow.IsObject() || aRow.Count() < 2)
+        return 0;
+    const QByteArray digest = QCryptographicHash::hash(aRow.ToJSON().toUtf8(), QCryptographicHash::Sha256);
+    return std::max<quint64>(qFromLittleEndian<quint64>(digest.constData()), 1);
+}
+
+bool StoredAsListed(const TOxaOrderPull &aPull, const QString &aNo, quint64 aMark)
+{
+    return aMark != 0 && aPull.FStored.value(aNo) == aMark;
 }
 
 TJSONValue PageRows(const TJSONValue &aData, const QString &aName)

@@ -124,11 +124,15 @@ public:
 // out; after a failed page, FFailedOrderNo names the order whose own details could not be had.
 // FUnread gathers the orders of the pull that could not be read or mapped, each by its number with
 // the reader's reason: no other order is held back by them, and the caller keeps them apart.
+// FStored holds, by number, the marks of the list rows (oxa::RowMark) of orders as the caller
+// stored them: an order listed with the very row it was stored from is neither fetched nor given
+// again; any other gets its row's mark (TOXAOrder::FRowMark).
 class TOxaOrderPull : public TOxaPull
 {
 public:
     using TOxaPull::TOxaPull;
     QSet<QString> FSkip;
+    QHash<QString, quint64> FStored;
     QString FFailedOrderNo;
     QList<QPair<QString, QString>> FUnread;
 };
@@ -344,6 +348,11 @@ void ReadItems(const QString &aText, TReply &aReply, TList &aList, F &&aFill)
 std::optional<int>
 EachOrderRow(TOxaOrderPull &aPull, int aPageNo, const TJSONValue &aRows, const QString &aNoKey, bool aNumeric,
              const std::function<std::optional<int>(const TJSONValue &aRow, const QString &aNo)> &aTake);
+// The mark of an order's list row: equal rows, equal marks (a digest of the whole row). 0 for a
+// row that shows no more than its number, by which no change can be told.
+quint64 RowMark(const TJSONValue &aRow);
+// Whether the order aNo, listed with a row of mark aMark, stands in aPull as it was stored.
+bool StoredAsListed(const TOxaOrderPull &aPull, const QString &aNo, quint64 aMark);
 // The rows of a page's list member aName: throws when it is there and no array.
 TJSONValue PageRows(const TJSONValue &aData, const QString &aName);
 

@@ -655,10 +655,15 @@ int TOxaWMWPHelper::OrderPull(TOxaOrderPull &aPull, TOXAOrderList &aPage, QStrin
                 TBaseHelper::Log(S("[1]获取到订单，共[") + QString::number(reply.row_count) + S("条]"));
             const TDateTime now = Now();
             return EachOrderRow(aPull, aPageNo, rows, S("order_no"), false,
-                                [&](const TJSONValue &aRow, const QString &) -> std::optional<int> {
+                                [&](const TJSONValue &aRow, const QString &aNo) -> std::optional<int> {
+                                    // The row is the order: listed as it was stored, nothing to write.
+                                    const quint64 mark = RowMark(aRow);
+                                    if (StoredAsListed(aPull, aNo, mark))
+                                        return std::nullopt;
                                     TOrder o;
                                     Read(aRow, o);
                                     aPage.Flist.push_back(OrderOf(o, aPull.FMrchId, aPull.FShopId, now));
+                                    aPage.Flist.back()->FRowMark = mark;
                                     return std::nullopt;
                                 });
         });

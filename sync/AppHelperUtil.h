@@ -26,6 +26,7 @@
 #include "sync/HandOverRetriesUtil.h"
 #include "sync/PullSpansUtil.h"
 #include "sync/RefusalRulesUtil.h"
+#include "sync/StoredRowsUtil.h"
 
 #include <QHash>
 #include <QSet>
@@ -311,6 +312,7 @@ private:
     std::mutex FHandOverLock;
     TRefusalRules FRefusals;
     THandOverRetries FHandOverRetries{*FClock}; // after FClock
+    TStoredRows FStoredRows;
     TPullSpans FPullSpans;
 };
 
