@@ -287,7 +287,9 @@ quint64 RowMark(const TJSONValue &aRow)
 {
     if (!aRow.IsObject() || aRow.Count() < 2)
         return 0;
-    const QByteArray digest = QCryptographicHash::hash(aRow.ToJSON().toUtf8(), QCryptographicHash::Sha256);
+    const QString text = aRow.ToJSON();
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArrayView(reinterpret_cast<const char *>(text.utf16()), text.size() * 2), QCryptographicHash::Blake2b_256);
     return std::max<quint64>(qFromLittleEndian<quint64>(digest.constData()), 1);
 }
 

@@ -189,8 +189,8 @@ TEST_P(ReReadTest, FiveOrdersChangedOnceCostAtMostTwoReadsAndTwoWritesEachOverTe
     for (int i = 1; i <= 5; ++i)
         orders.append({QString::number(100 + i), At(9, 30, 4 + i)});
     RunUntil(At(9, 40, 0));
-    EXPECT_EQ(Stored(), (QStringList{S("101|2|XS101"), S("102|2|XS102"), S("103|2|XS103"), S("104|2|XS104"),
-                                     S("105|2|XS105")}));
+    EXPECT_EQ(Stored(),
+              (QStringList{S("101|2|XS101"), S("102|2|XS102"), S("103|2|XS103"), S("104|2|XS104"), S("105|2|XS105")}));
     EXPECT_EQ(Rows(S("select count(*) from bo_sale_take")), QStringList{S("5")});
     EXPECT_LE(DetailRequests(), 10) << "the shop kind's list rows are its orders: it asks for no details";
     EXPECT_LE(Writes(), 10);
