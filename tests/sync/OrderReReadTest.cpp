@@ -40,6 +40,7 @@ struct ReReadTest : AppHelperFixture, ::testing::WithParamInterface<int>
         QByteArray Sku = "12"; // 12 is bound to a back-office item, 13 is not
     };
     QList<TOrd> orders;
+    QHash<QString, int> listings; // rows served, by order
 
     ReReadTest()
     {
@@ -113,8 +114,10 @@ struct ReReadTest : AppHelperFixture, ::testing::WithParamInterface<int>
             const auto [from, to] = Window(body);
             QList<QByteArray> rows;
             for (const TOrd &o : orders)
-                if (o.Changed >= from && o.Changed <= to)
+                if (o.Changed >= from && o.Changed <= to) {
                     rows.append(Order(o));
+                    ++listings[o.No];
+                }
             const int n = int(rows.size());
             return wp ? FakePlatform::WPPage(n, 1, rows, 20)
                       : FakePlatform::Envelope("{\"totalCount\":" + QByteArray::number(n) +
@@ -153,6 +156,14 @@ struct ReReadTest : AppHelperFixture, ::testing::WithParamInterface<int>
         }
     }
     bool started = false;
+    // Passes until aDone, for at most five minutes of the clock.
+    void RunUntilDone(const std::function<bool()> &aDone)
+    {
+        const QDateTime until = clock.Now().addSecs(300);
+        while (!aDone() && clock.Now() < until)
+            RunUntil(clock.Now().addSecs(1));
+        ASSERT_TRUE(aDone());
+    }
 
     int DetailRequests()
     {
@@ -189,6 +200,7 @@ TEST_P(ReReadTest, FiveOrdersChangedOnceCostAtMostTwoReadsAndTwoWritesEachOverTe
     for (int i = 1; i <= 5; ++i)
         orders.append({QString::number(100 + i), At(9, 30, 4 + i)});
     RunUntil(At(9, 40, 0));
+    ASSERT_GE(listings.value(S("101")), 2) << "the look-back lists an order again";
     EXPECT_EQ(Stored(),
               (QStringList{S("101|2|XS101"), S("102|2|XS102"), S("103|2|XS103"), S("104|2|XS104"), S("105|2|XS105")}));
     EXPECT_EQ(Rows(S("select count(*) from bo_sale_take")), QStringList{S("5")});
@@ -201,13 +213,16 @@ TEST_P(ReReadTest, FiveOrdersChangedOnceCostAtMostTwoReadsAndTwoWritesEachOverTe
 TEST_P(ReReadTest, AnOrderListedAgainUnchangedKeepsTheWaitOfItsFirstFailedHandOver)
 {
     orders.append({S("201"), At(9, 30, 5), true, "13"});
-    RunUntil(At(9, 30, 12));
+    RunUntilDone([this] { return TillChecks() > 0; });
     ASSERT_EQ(TillChecks(), 1) << "its first hand-over failed";
+    const QDateTime failed = clock.Now();
     const int writes = Writes();
-    RunUntil(At(9, 31, 5));
+    const int listed = listings.value(S("201"));
+    RunUntil(failed.addSecs(55));
+    ASSERT_GE(listings.value(S("201")), listed + 4) << "listed again meanwhile";
     EXPECT_EQ(TillChecks(), 1) << "not asked again before its wait is over";
     EXPECT_EQ(Writes(), writes);
-    RunUntil(At(9, 31, 25));
+    RunUntil(failed.addSecs(75));
     EXPECT_EQ(TillChecks(), 2) << "asked again once the minute is over";
 }
 
@@ -216,14 +231,15 @@ TEST_P(ReReadTest, AnOrderListedAgainUnchangedKeepsTheWaitOfItsFirstFailedHandOv
 TEST_P(ReReadTest, AnOrderThatChangesAgainWithinTheLookBackIsFetchedAndWrittenAgain)
 {
     orders.append({S("301"), At(9, 30, 5), false});
-    RunUntil(At(9, 30, 30));
+    RunUntilDone([this] { return !Stored().isEmpty(); });
     ASSERT_EQ(Stored(), QStringList{S("301|1|")});
+    RunUntil(clock.Now().addSecs(15));
     const int details = DetailRequests();
     const int writes = Writes();
-    Of("301").Changed = At(9, 30, 30);
+    Of("301").Changed = clock.Now();
     Of("301").Finished = true;
-    RunUntil(At(9, 32, 0));
-    EXPECT_EQ(Stored(), QStringList{S("301|2|XS301")});
+    RunUntilDone([this] { return Stored() == QStringList{S("301|2|XS301")}; });
+    RunUntil(clock.Now().addSecs(60)); // listed again as it is now
     EXPECT_EQ(DetailRequests(), details + (wp ? 0 : 1));
     EXPECT_EQ(Writes(), writes + 1);
 }
