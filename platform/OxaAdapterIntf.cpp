@@ -6,6 +6,7 @@
 #include "foundation/KvMaskUtil.h"
 
 #include <QCryptographicHash>
+#include <QtEndian>
 
 #include <algorithm>
 #include <chrono>
@@ -281,6 +282,21 @@ void Read(const TJSONValue &aData, TKvObject &aObj)
 {
     QString cause;
     ReadParsed(aData, aObj, cause);
+}
+
+quint64 RowMark(const TJSONValue &aRow)
+{
+    if (!aRow.IsObject() || aRow.Count() < 2)
+        return 0;
+    const QString text = aRow.ToJSON();
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArrayView(reinterpret_cast<const char *>(text.utf16()), text.size() * 2), QCryptographicHash::Blake2b_256);
+    return std::max<quint64>(qFromLittleEndian<quint64>(digest.constData()), 1);
+}
+
+bool StoredAsListed(const TOxaOrderPull &aPull, const QString &aNo, quint64 aMark)
+{
+    return aMark != 0 && aPull.FStored.value(aNo) == aMark;
 }
 
 TJSONValue PageRows(const TJSONValue &aData, const QString &aName)

@@ -128,11 +128,15 @@ public:
 // FPassedOver says, once, which list rows without a readable number this pull passed over.
 // FOnePage (the caller's ask): a first page that says the window holds more pages ends the pull
 // with 1 before any of its rows is read, FOverPage set, so the caller can split the window by time.
+// FStored holds, by number, the marks of the list rows (oxa::RowMark) of orders as the caller
+// stored them: an order listed with the very row it was stored from is neither fetched nor given
+// again; any other gets its row's mark (TOXAOrder::FRowMark).
 class TOxaOrderPull : public TOxaPull
 {
 public:
     using TOxaPull::TOxaPull;
     QSet<QString> FSkip;
+    QHash<QString, quint64> FStored;
     QString FFailedOrderNo;
     QList<QPair<QString, QString>> FUnread;
     QStringList FPassedOver;
@@ -385,6 +389,11 @@ EachOrderRow(TOxaOrderPull &aPull, int aPageNo, const TJSONValue &aRows, const Q
 void EachRefundRow(TOxaRefundPull &aPull, int aPageNo, const TJSONValue &aRows, const QString &aNoKey,
                    const QString &aOrderKey, bool aNumericOrder,
                    const std::function<void(const TJSONValue &aRow, const QString &aNo)> &aTake);
+// The mark of an order's list row: equal rows, equal marks (a digest of the whole row). 0 for a
+// row that shows no more than its number, by which no change can be told.
+quint64 RowMark(const TJSONValue &aRow);
+// Whether the order aNo, listed with a row of mark aMark, stands in aPull as it was stored.
+bool StoredAsListed(const TOxaOrderPull &aPull, const QString &aNo, quint64 aMark);
 // The rows of a page's list member aName: throws when it is there and no array.
 TJSONValue PageRows(const TJSONValue &aData, const QString &aName);
 

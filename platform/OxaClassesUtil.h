@@ -515,6 +515,9 @@ public:
     TOXAOrderInfo FOrder;
     TKvObjectList<TOXAOrderDetail> FOrderDetail;
     TKvObjectList<TOXAOrderPay> FOrderPay;
+    // The mark of the list row the order was read for (oxa::RowMark; 0: none), not a property:
+    // the caller keeps it once the order is stored, to know the row again.
+    quint64 FRowMark = 0;
     KV_PROPS(KV_FIELD_AS(FOrder, "order_info"), KV_FIELD_AS(FOrderDetail, "detail_list"),
              KV_FIELD_AS(FOrderPay, "pay_list"))
 };

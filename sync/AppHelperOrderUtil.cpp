@@ -33,6 +33,12 @@ const QString &NotStored(TWrite aWhy)
     return aWhy == TWrite::Transient ? GaveUp : LostLink;
 }
 
+// The database an order went into, as the stored list rows know it.
+QString StoredBase(const TDBConnSettings &aSettings)
+{
+    return aSettings.DBHost + QLatin1Char('\n') + aSettings.DBName;
+}
+
 // Drives one window's pull: asks the facade's aNext for page after page while the pull goes on and
 // hands each page with rows to aStore(page, erro), whose false ends the pull with -1 and its text.
 // Only a page the adapter gave with 1 is stored: an order of a failed page may lack its parts.
@@ -162,13 +168,17 @@ TWrite TAppHelper::StoreOrder(TOXAOrder &aOrder, QString &aErro)
             Log(S("回滚订单事务失败：") + undo, true);
         return w;
     };
-    const TWrite w = once();
-    if (w != TWrite::Transient)
-        return w;
-    // The server gave the transaction up, not its data (a deadlock victim, a time-out): once more.
-    Log(S("订单[") + head.Forder_no + S("]的事务遇数据库超时或死锁，重试一次：") + aErro, true);
-    aErro.clear();
-    return once();
+    TWrite w = once();
+    if (w == TWrite::Transient) {
+        // The server gave the transaction up, not its data (a deadlock victim, a time-out): once more.
+        Log(S("订单[") + head.Forder_no + S("]的事务遇数据库超时或死锁，重试一次：") + aErro, true);
+        aErro.clear();
+        w = once();
+    }
+    if (w == TWrite::Written)
+        FStoredRows.Stored(HandOverShop(head.Fplat_id, head.Fmrch_id, head.Fshop_id).Of(head.Forder_no),
+                           StoredBase(settings), aOrder.FRowMark);
+    return w;
 }
 
 // ---- order pull ---------------------------------------------------------------------------------------------
@@ -508,6 +518,7 @@ TAppHelper::TPulled TAppHelper::PullWindowPart(int aPlatId, const QString &aMrch
         TOxaOrderPull pull(aMrchId, aShopId, aUpStart, aUpEnd);
         pull.FSkip = aKept.Orders;
         pull.FOnePage = aOnePage;
+        pull.FStored = FStoredRows.Of(HandOverShop(aPlatId, aMrchId, aShopId), StoredBase(AppVarConnSettings()));
         const QString done = S("请求") + title + S("订单成功，[");
         int read = 0;
         // Orders of this pull the back office refused and that are not kept apart yet: the window

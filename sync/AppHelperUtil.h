@@ -28,6 +28,7 @@
 #include "sync/PlatformClockUtil.h"
 #include "sync/PullSpansUtil.h"
 #include "sync/RefusalRulesUtil.h"
+#include "sync/StoredRowsUtil.h"
 
 #include <QHash>
 #include <QSet>
@@ -332,6 +333,7 @@ private:
     std::mutex FHandOverLock;
     TRefusalRules FRefusals;
     THandOverRetries FHandOverRetries{*FClock}; // after FClock
+    TStoredRows FStoredRows;
     TPullSpans FPullSpans;
     TPlatformClock FPlatformClock{*FClock}; // after FClock
 };
