@@ -11,7 +11,8 @@ class TKvMain;
 
 // The start-up steps of the client before its windows: configuration file and section, the day
 // log, the single-instance test and the updater launch. False when another instance runs (the user
-// is told in a box, and the running one is asked to bring its window forward); throws
+// is told in a box, and the running one is asked to bring its window forward) or when the
+// single-instance lock cannot be taken (a box says why); throws
 // std::runtime_error with a text for the user when the day log's folder cannot be made.
 bool VantoraStartup();
 

@@ -452,12 +452,14 @@ TEST_F(UpdaterLibFiles, CheckOnlyRunn)
     EXPECT_TRUE(TkvLib::CheckOnlyRunn(QStringLiteral("RelupaTestMutex")));
 }
 
-// A lock that cannot be taken is an error in the log, not a running updater.
-TEST_F(UpdaterLibFiles, CheckOnlyRunnWithoutAUsableLockRuns)
+// A lock that cannot be taken is an error in the log and no leave to update: the reason is given.
+TEST_F(UpdaterLibFiles, CheckOnlyRunnWithoutAUsableLockRefuses)
 {
     SetDebug(false);
     ASSERT_TRUE(QDir().mkpath(os::NamedMutex::LockFile(QStringLiteral("RelupaFailMutex")))); // where the lock file goes
-    EXPECT_FALSE(TkvLib::CheckOnlyRunn(QStringLiteral("RelupaFailMutex")));
+    QString why;
+    EXPECT_TRUE(TkvLib::CheckOnlyRunn(QStringLiteral("RelupaFailMutex"), &why));
+    EXPECT_FALSE(why.isEmpty());
     EXPECT_TRUE(LogText().contains(QStringLiteral("RelupaFailMutex"))) << LogText().toStdString();
 }
 
