@@ -3,12 +3,14 @@
 #include "foundation/KvLibUtil.h"
 #include "foundation/KvSkinUtil.h"
 #include "foundation/LoggerUtil.h"
+#include "os/Process.h"
 #include "sync/AppVariableUtil.h"
 #include "windows/UpdaterChannel.h"
 #include "windows/main/KvMainUnit.h"
 #include "windows/signin/AppConfigUnit.h"
 #include "windows/signin/AppLoginUnit.h"
 
+#include <QApplication>
 #include <stdexcept>
 
 namespace vantora {
@@ -92,6 +94,14 @@ std::unique_ptr<TKvMain> VantoraOpenWindows(IAppWindowsService &aService, const 
     if (!AppVar->IsLogined)
         return nullptr;
     return std::make_unique<TKvMain>(aService);
+}
+
+int VantoraRunMain(TKvMain *aMain)
+{
+    if (!aMain || os::TermSignalled())
+        return 0;
+    aMain->show();
+    return QApplication::exec();
 }
 
 } // namespace vantora

@@ -32,4 +32,10 @@ TEntryWindows DefaultEntryWindows();
 std::unique_ptr<TKvMain> VantoraOpenWindows(IAppWindowsService &aService,
                                             const TEntryWindows &aWindows = DefaultEntryWindows());
 
+// Shows the main window that the entry windows made and runs the program's event loop until the
+// program is to end; its result. A SIGTERM taken while the windows were opening (os::TermSignalled)
+// ends the start here, the window never shown: the exit it asked for before the loop ran would be
+// lost, the loop starting afresh.
+int VantoraRunMain(TKvMain *aMain);
+
 } // namespace vantora
