@@ -154,9 +154,9 @@ QString TkvLib::GetAppVersion()
     return QStringLiteral("%1.%2.%3.%4").arg(v[0]).arg(v[1]).arg(v[2]).arg(v[3]);
 }
 
-bool TkvLib::CheckOnlyRunn(const QString &aMutexKey)
+bool TkvLib::CheckOnlyRunn(const QString &aMutexKey, QString *aWhyNoLock)
 {
-    return os::CheckOnlyRunn(aMutexKey);
+    return os::CheckOnlyRunn(aMutexKey, aWhyNoLock);
 }
 
 bool TkvLib::CheckUpgrade(const QString &aUrl, QString &aErro)

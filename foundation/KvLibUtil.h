@@ -48,8 +48,9 @@ public:
     static QString GetVersion();
     static QString GetAppVersion();
 
-    // True when another instance holds aMutexKey; otherwise this process takes it for its life.
-    static bool CheckOnlyRunn(const QString &aMutexKey);
+    // True when another instance holds aMutexKey, or when the lock cannot be taken (aWhyNoLock then
+    // says why); otherwise this process takes it for its life.
+    static bool CheckOnlyRunn(const QString &aMutexKey, QString *aWhyNoLock = nullptr);
     // Starts the updater beside the program without waiting for it.
     static bool CheckUpgrade(const QString &aUrl, QString &aErro);
 };

@@ -22,17 +22,21 @@ public:
     // The file that holds the lock of aName.
     static QString LockFile(const QString &aName);
     bool Failed() const { return FFailed; }
+    // Why the last TryAcquire failed (the lock file or its folder, and the reason).
+    QString Why() const { return FWhy; }
 
 private:
     QString FName;
     QString FPath;
+    QString FWhy;
     int FFd = -1;
     bool FHeld = false;
     bool FFailed = false;
 };
 
 // True when another instance holds aMutexKey; otherwise this process takes it for its life. A lock
-// that cannot be taken at all (logged) does not keep the program from running.
-bool CheckOnlyRunn(const QString &aMutexKey);
+// that cannot be taken at all (logged) answers true as well, with aWhyNoLock saying why (empty when
+// another instance holds it): a program that cannot tell it is the only one does not run.
+bool CheckOnlyRunn(const QString &aMutexKey, QString *aWhyNoLock = nullptr);
 
 } // namespace os

@@ -424,12 +424,47 @@ QString UserConfigDir()
     return dir;
 }
 
-QString LockDir()
+namespace {
+// The lock folder as a chmod -R or a restored backup leaves it: ours, not a link, but open to
+// others; closed again through a descriptor, never through a link. A link is replaced by a folder
+// of ours (what it points to stays as it was). Anything else is left alone and refused.
+void mendLockFolder(const QString &aDir)
+{
+    const QString path = noSlash(aDir);
+    const QByteArray name = QFile::encodeName(path);
+    const TPathState s = probe(path);
+    if (!s.Exists)
+        return;
+    if (s.Link) {
+        if (::unlink(name.constData()) == 0 && MakePrivatePath(aDir, 1))
+            LogError(QStringLiteral("the lock folder ") + aDir + QStringLiteral(" was a link; replaced by a folder"));
+        return;
+    }
+    if (!s.Directory || s.Uid != ::geteuid() || s.Mode == 0700)
+        return;
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && ::fchmod(fd, 0700) == 0)
+        LogError(QStringLiteral("the lock folder ") + aDir +
+                 QStringLiteral(" had mode %1; closed to 700").arg(s.Mode, 0, 8));
+    ::close(fd);
+}
+} // namespace
+
+QString LockDir(QString *aWhy)
 {
     QString dir = envDir("VANTORA_CONFIG_DIR");
     dir = dir.isEmpty() ? HomeDir() + QStringLiteral(".config/vantora/locks/") : dir + QStringLiteral("locks/");
     MakePrivatePath(dir);
-    const QString why = whyNotPrivate(dir);
+    QString why = whyNotPrivate(dir);
+    if (!why.isEmpty()) {
+        mendLockFolder(dir);
+        why = whyNotPrivate(dir);
+    }
+    if (aWhy)
+        *aWhy = why.isEmpty() ? QString() : dir + QStringLiteral(": ") + why;
     if (why.isEmpty())
         return dir;
     logOnce(QStringLiteral("the lock folder ") + dir + QStringLiteral(" is not used: ") + why);

@@ -23,8 +23,11 @@ QString UserConfigDir();
 // (the runtime folder, TMPDIR and XDG_CONFIG_HOME differ between a desktop start and one after su,
 // sudo or ssh): ~/.config/vantora/locks/ of the account's home ($HOME while it is a folder of the
 // user's, else the account's entry), private as the runtime folder; VANTORA_CONFIG_DIR + "locks/"
-// for tests. Logged and unusable (nothing can be made below it) when it is not private.
-QString LockDir();
+// for tests. A folder of the user's with another mode is closed to 0700 again and a link is
+// replaced by a folder; when it is still not private (another account's, not a folder, a file
+// system that keeps 0755) it is logged and unusable (nothing can be made below it), and aWhy says
+// which folder and why (empty while it is usable).
+QString LockDir(QString *aWhy = nullptr);
 // The account's home folder, with "/".
 QString HomeDir();
 // Makes the missing folders of aDir, each 0700 whatever the umask, at most aMost of them (-1: all);

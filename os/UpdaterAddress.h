@@ -10,10 +10,13 @@ namespace os {
 
 inline constexpr char KUpdaterAddressVar[] = "RELUPA_ADDRESS";
 
-// aUrl without the "user:password@" before its host, in every spelling the updater takes for an
-// address ("http:\\user:pw@host\", "http:/\", one slash, blanks); unchanged when it has none.
+// aUrl without its user info, in every spelling a person may give an address, usable or not: the
+// scheme with any slashes or backslashes or none ("http:user:pw@host"), blanks, "#", "?" or "@" in
+// the password, "DOMAIN\user"; unchanged when it has none. An "@" in a path stays
+// ("http://host/a@b.txt"); one after a ":" past the host's first separator is taken for user info.
 QString WithoutUserInfo(const QString &aUrl);
-// Every address in aText with its user info shown as "***".
+// Every address in aText (one at its start, whatever its scheme; inside it a scheme with slashes,
+// or "http:"/"https:") with its user info, by the same rule, shown as "***".
 QString MaskedUserInfo(const QString &aText);
 
 } // namespace os

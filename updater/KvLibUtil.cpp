@@ -502,9 +502,9 @@ bool TkvLib::MsgQuery(const QString &aMsg, const QString &aTitle, const QString 
     }
 }
 
-bool TkvLib::CheckOnlyRunn(const QString &aMutexKey)
+bool TkvLib::CheckOnlyRunn(const QString &aMutexKey, QString *aWhyNoLock)
 {
-    return os::CheckOnlyRunn(aMutexKey);
+    return os::CheckOnlyRunn(aMutexKey, aWhyNoLock);
 }
 
 } // namespace relupa

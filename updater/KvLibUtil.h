@@ -82,7 +82,7 @@ public:
     static void SetMsgQueryHandler(TMsgQueryHandler aHandler);
     static bool MsgQuery(const QString &aMsg, const QString &aTitle, const QString &aRemark = QString());
 
-    static bool CheckOnlyRunn(const QString &aMutexKey);
+    static bool CheckOnlyRunn(const QString &aMutexKey, QString *aWhyNoLock = nullptr);
 };
 
 } // namespace relupa

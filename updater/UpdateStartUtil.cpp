@@ -28,8 +28,16 @@ QString TKvStartUp::MutexKey(const QString &aProgramFile)
 TKvStartUp::TStartEnd TKvStartUp::Start()
 {
     TkvLib::SetDateFormat();
-    if (TkvLib::CheckOnlyRunn(MutexKey(FProgramFile)))
-        return TStartEnd::seRunning;
+    QString noLock;
+    if (TkvLib::CheckOnlyRunn(MutexKey(FProgramFile), &noLock)) {
+        if (noLock.isEmpty())
+            return TStartEnd::seRunning;
+        // Without the lock a second update could work on this folder at the same time.
+        TkvLib::Log(QStringLiteral("升级程序不能启动：单实例锁不能使用，不能确认没有另一个升级在更新此文件夹：") +
+                        noLock,
+                    true);
+        return TStartEnd::seNoLock;
+    }
     TkvLib::Log(QStringLiteral("**********************升级程序开始********************************"));
     // A pass that a kill or power cut interrupted is undone before anything reads the folder.
     TKvUpdate::RollBackJournal();

@@ -19,6 +19,7 @@ class TKvStartUp
 public:
     enum class TStartEnd {
         seRunning, // another instance of this program file runs
+        seNoLock,  // the single-instance lock cannot be taken (logged): not run
         seNoHost,  // no usable base address
         seOnlyCheck,
         seShowWindow,

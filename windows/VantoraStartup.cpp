@@ -3,12 +3,14 @@
 #include "foundation/KvLibUtil.h"
 #include "foundation/KvSkinUtil.h"
 #include "foundation/LoggerUtil.h"
+#include "os/Process.h"
 #include "sync/AppVariableUtil.h"
 #include "windows/UpdaterChannel.h"
 #include "windows/main/KvMainUnit.h"
 #include "windows/signin/AppConfigUnit.h"
 #include "windows/signin/AppLoginUnit.h"
 
+#include <QApplication>
 #include <stdexcept>
 
 namespace vantora {
@@ -40,7 +42,17 @@ bool VantoraStartup()
                                      .toStdString());
     }
     Logger().SetEnabled(true);
-    if (TkvLib::CheckOnlyRunn(QStringLiteral("VantoraClient"))) {
+    QString noLock;
+    if (TkvLib::CheckOnlyRunn(QStringLiteral("VantoraClient"), &noLock)) {
+        if (!noLock.isEmpty()) {
+            // Without the lock a second client could run beside this one: two workers on one shop.
+            const QString text =
+                QStringLiteral("启动Kavoro网店助手失败，单实例锁不能使用，不能确认只运行了一个实例[VantoraClient]：") +
+                noLock + QStringLiteral("。请把锁文件夹改为本账户所有、权限为700后再启动。");
+            TkvLib::Log(text, true, 9);
+            TkvLib::MsgBox(text, QStringLiteral("错误"));
+            return false;
+        }
         // Started from the desktop nobody reads the log: the running copy comes forward where it
         // can be asked to, and the user is told.
         AskRunningToShow();
@@ -82,6 +94,14 @@ std::unique_ptr<TKvMain> VantoraOpenWindows(IAppWindowsService &aService, const 
     if (!AppVar->IsLogined)
         return nullptr;
     return std::make_unique<TKvMain>(aService);
+}
+
+int VantoraRunMain(TKvMain *aMain)
+{
+    if (!aMain || os::TermSignalled())
+        return 0;
+    aMain->show();
+    return QApplication::exec();
 }
 
 } // namespace vantora

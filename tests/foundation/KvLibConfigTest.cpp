@@ -105,9 +105,9 @@ TEST(KvLibProgram, SingleInstance)
     EXPECT_TRUE(TkvLib::CheckOnlyRunn(QStringLiteral("VantoraTestMutex")));
 }
 
-// A lock that cannot be taken for an error does not pass for a running client: the program runs,
-// and the day log says why there is no single-instance guard.
-TEST(KvLibProgram, SingleInstanceLockThatFailsLetsTheProgramRun)
+// A lock that cannot be taken for an error is no proof of being the only client: the start is
+// refused with the reason, and the day log says why there is no single-instance guard.
+TEST(KvLibProgram, SingleInstanceLockThatFailsRefusesTheStart)
 {
     TempProgramDir dir;
     testsupport::FakeClock clock;
@@ -117,10 +117,12 @@ TEST(KvLibProgram, SingleInstanceLockThatFailsLetsTheProgramRun)
     Logger().SetEnabled(true);
     ASSERT_TRUE(
         QDir().mkpath(os::NamedMutex::LockFile(QStringLiteral("VantoraFailMutex")))); // where the lock file goes
-    const bool running = TkvLib::CheckOnlyRunn(QStringLiteral("VantoraFailMutex"));
+    QString why;
+    const bool running = TkvLib::CheckOnlyRunn(QStringLiteral("VantoraFailMutex"), &why);
     Logger().SetEnabled(false);
     Logger().SetClock(nullptr);
-    EXPECT_FALSE(running);
+    EXPECT_TRUE(running);
+    EXPECT_TRUE(why.contains(os::NamedMutex::LockFile(QStringLiteral("VantoraFailMutex")))) << why.toStdString();
     const QString day = dir.ReadFile(QStringLiteral("log/T20240131.log"));
     EXPECT_TRUE(day.contains(QStringLiteral("[错误] ")) && day.contains(QStringLiteral("VantoraFailMutex")))
         << day.toStdString();

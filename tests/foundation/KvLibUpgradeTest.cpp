@@ -5,6 +5,7 @@
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -133,6 +134,52 @@ INSTANTIATE_TEST_SUITE_P(
                       TAddressForm{"BackslashSlash", "http:\\/support:S3cretPw@127.0.0.1:%1/down/", "support:S3cretPw"},
                       TAddressForm{"BlankInThePassword", "http://support:S3cret Pw@127.0.0.1:%1/down/",
                                    "support:S3cret Pw"}),
+    [](const ::testing::TestParamInfo<TAddressForm> &aInfo) { return std::string(aInfo.param.Name); });
+
+// Addresses the updater cannot use: "#" or "?" in the password, "DOMAIN\user", no slashes. The
+// updater ends at once, so the program the client starts is a stand-in that keeps its own
+// /proc/<pid>/cmdline and then runs the real updater with the same arguments and environment: no
+// command line and no line of the updater's day log shows the password.
+class KvLibUnusableAddress : public ::testing::TestWithParam<TAddressForm>
+{
+};
+
+TEST_P(KvLibUnusableAddress, ThePasswordIsOnNoCommandLineAndInNoLogLine)
+{
+    TempProgramDir dir;
+    const QString real = dir.File(QStringLiteral("Relupa.real"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(RELUPA_PROGRAM), real));
+    QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    dir.WriteFile(QStringLiteral("Relupa"), "#!/bin/sh\ncat /proc/$$/cmdline > \"$0.cmdline\"\n"
+                                            "\"$0.real\" \"$@\"\necho $? > \"$0.ended\"\n");
+    QFile::setPermissions(dir.File(QStringLiteral("Relupa")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    dir.WriteFile(QStringLiteral("Relupa.ini"), "[Options]\nIsDebug=1\nAutoUpGrade=2\n");
+    LoopbackServer server;
+    const QString address = QString::fromUtf8(GetParam().Address).arg(server.Port());
+
+    QString erro;
+    ASSERT_TRUE(vantora::TkvLib::CheckUpgrade(address, erro)) << erro.toStdString();
+    // A bound only against a hang: the updater ends by itself.
+    const QDeadlineTimer deadline(std::chrono::minutes(2));
+    while (!QFileInfo::exists(dir.File(QStringLiteral("Relupa.ended"))) && !deadline.hasExpired())
+        ::sched_yield();
+    ASSERT_TRUE(QFileInfo::exists(dir.File(QStringLiteral("Relupa.ended"))));
+    const QByteArray cmdline = dir.ReadFile(QStringLiteral("Relupa.cmdline")).toUtf8();
+    EXPECT_TRUE(cmdline.contains("127.0.0.1")) << cmdline.toStdString();
+    EXPECT_FALSE(cmdline.contains("S3cret")) << cmdline.toStdString();
+    QString log;
+    for (QDirIterator it(dir.File(QStringLiteral("log")), QDir::Files); it.hasNext();)
+        log += dir.ReadFile(it.next().mid(dir.Path().size()));
+    EXPECT_TRUE(log.contains(QStringLiteral("127.0.0.1"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("S3cret"))) << log.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, KvLibUnusableAddress,
+    ::testing::Values(TAddressForm{"HashInThePassword", "http://support:S3cret#7@127.0.0.1:%1/down/", ""},
+                      TAddressForm{"QuestionMarkInThePassword", "http://support:S3cret?7@127.0.0.1:%1/down/", ""},
+                      TAddressForm{"DomainUser", "http://SHOP\\support:S3cretPw@127.0.0.1:%1/down/", ""},
+                      TAddressForm{"NoSlashes", "http:support:S3cretPw@127.0.0.1:%1/down/", ""}),
     [](const ::testing::TestParamInfo<TAddressForm> &aInfo) { return std::string(aInfo.param.Name); });
 
 } // namespace

@@ -378,6 +378,121 @@ TEST_F(RuntimeFallback, TheInstanceLockIsTheAccountsWhateverTheRuntimeVariables)
     EXPECT_TRUE(NamedMutex::LockFile(QStringLiteral("VantoraClient")).startsWith(Home()));
 }
 
+// The lock folder as a chmod -R, a restored backup or a link in its place leaves it: the lock is
+// taken all the same, in a private folder of the account's, and a second start sees it held.
+struct TSpoiltLocks
+{
+    const char *Name;
+    // Spoils aLocks; aElsewhere is a private folder of ours outside the configuration.
+    void (*Spoil)(const QString &aLocks, const QString &aElsewhere);
+};
+
+class SpoiltLockFolder : public RuntimeFallback, public ::testing::WithParamInterface<TSpoiltLocks>
+{
+};
+
+TEST_P(SpoiltLockFolder, IsMadePrivateAgainAndTheSecondLockIsRefused)
+{
+    const QString locks = Home() + QStringLiteral("/.config/vantora/locks");
+    const QString elsewhere = FTmp.path() + QStringLiteral("/elsewhere");
+    makeDir(elsewhere, 0700);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(locks).path()));
+    GetParam().Spoil(locks, elsewhere);
+    NamedMutex first(QStringLiteral("VantoraClient"));
+    ASSERT_TRUE(first.TryAcquire()) << first.Why().toStdString();
+    EXPECT_FALSE(QFileInfo(locks).isSymLink());
+    EXPECT_EQ(modeOf(locks), 0700u);
+    EXPECT_TRUE(QFileInfo::exists(NamedMutex::LockFile(QStringLiteral("VantoraClient"))));
+    EXPECT_TRUE(NamedMutex::LockFile(QStringLiteral("VantoraClient")).startsWith(locks + QLatin1Char('/')));
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+    NamedMutex second(QStringLiteral("VantoraClient"));
+    EXPECT_FALSE(second.TryAcquire());
+    EXPECT_FALSE(second.Failed()) << second.Why().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpoiltLockFolder,
+    ::testing::Values(TSpoiltLocks{"ReadableByOthers",
+                                   [](const QString &aLocks, const QString &) {
+                                       makeDir(aLocks, 0755);
+                                   }},
+                      TSpoiltLocks{"OpenToEveryone",
+                                   [](const QString &aLocks, const QString &) {
+                                       makeDir(aLocks, 0777);
+                                   }},
+                      TSpoiltLocks{"ALinkToAFolderOfTheUser",
+                                   [](const QString &aLocks, const QString &aElsewhere) {
+                                       ASSERT_TRUE(QFile::link(aElsewhere, aLocks));
+                                   }},
+                      TSpoiltLocks{"ALinkToNowhere",
+                                   [](const QString &aLocks, const QString &aElsewhere) {
+                                       ASSERT_TRUE(QFile::link(aElsewhere + QStringLiteral("/gone"), aLocks));
+                                   }}),
+    [](const ::testing::TestParamInfo<TSpoiltLocks> &aInfo) { return std::string(aInfo.param.Name); });
+
+// A lock folder that cannot be made private (a file system that shows every folder 0755, another
+// account's, a file) is not used as it stands: nothing is made in it, and the lock is not taken,
+// which a start takes for "do not run", with the folder and the reason to tell the user.
+struct TUnusableLocks
+{
+    const char *Name;
+    void (*Spoil)(const QString &aLocks);
+};
+
+class UnusableLockFolder : public RuntimeFallback, public ::testing::WithParamInterface<TUnusableLocks>
+{
+};
+
+TEST_P(UnusableLockFolder, IsLeftUnusedAndTheStartIsRefused)
+{
+    const QString locks = Home() + QStringLiteral("/.config/vantora/locks");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(locks).path()));
+    GetParam().Spoil(locks);
+    NamedMutex lock(QStringLiteral("VantoraClient"));
+    EXPECT_FALSE(lock.TryAcquire());
+    EXPECT_TRUE(lock.Failed());
+    EXPECT_TRUE(lock.Why().contains(locks)) << lock.Why().toStdString();
+    QString why;
+    EXPECT_TRUE(CheckOnlyRunn(QStringLiteral("VantoraClient"), &why));
+    EXPECT_TRUE(why.contains(locks)) << why.toStdString();
+    if (QFileInfo(locks).isDir())
+        EXPECT_TRUE(QDir(locks).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnusableLockFolder,
+                         ::testing::Values(TUnusableLocks{"KeepsMode0755",
+                                                          [](const QString &aLocks) {
+                                                              makeDir(aLocks, 0755);
+                                                              // chmod succeeds and changes nothing, as on such a file
+                                                              // system.
+                                                              SetRuntimeProbeOverride([aLocks](const QString &aPath) {
+                                                                  struct stat st;
+                                                                  TPathState s;
+                                                                  if (::lstat(QFile::encodeName(aPath).constData(),
+                                                                              &st) != 0)
+                                                                      return s;
+                                                                  s.Exists = true;
+                                                                  s.Directory = S_ISDIR(st.st_mode);
+                                                                  s.Link = S_ISLNK(st.st_mode);
+                                                                  s.Uid = st.st_uid;
+                                                                  s.Mode = aPath == aLocks ? 0755 : st.st_mode & 07777;
+                                                                  return s;
+                                                              });
+                                                          }},
+                                           TUnusableLocks{"AnotherAccounts",
+                                                          [](const QString &aLocks) {
+                                                              makeDir(aLocks, 0700);
+                                                              GiveToAnotherUser(aLocks);
+                                                          }},
+                                           TUnusableLocks{"AFile",
+                                                          [](const QString &aLocks) {
+                                                              QFile f(aLocks);
+                                                              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                                                          }}),
+                         [](const ::testing::TestParamInfo<TUnusableLocks> &aInfo) {
+                             return std::string(aInfo.param.Name);
+                         });
+
 // Inside the runtime folder itself nothing is followed: a link planted in the place of a lock, the
 // font list or the window list leads nowhere, and what it points to stays as it was.
 TEST(RuntimeFiles, APlantedLinkIsNeverFollowed)

@@ -31,11 +31,19 @@ public:
                 (override));
     MOCK_METHOD(int, GetItemList, (const QString &aMrchId, const QString &aShopId, TOXAItemList &aList, QString &aErro),
                 (override));
-    // Too many arguments for one mock method: the key and the out values go to AddItemOf.
-    int AddItem(const QString &aSubno, const QString &, const QString &, const QString &, const QString &,
-                const QString &, const QString &, const QString &, double, double, double, double, const QString &,
-                QString &aSpuId, QString &aSkuId, QString &aErro) override
+    // Too many arguments for one mock method: the key and the out values go to AddItemOf, the
+    // prices asked for to AddedPrices.
+    struct TAddedPrices
     {
+        QString Subno;
+        double Price, InPrice, SalePrice;
+    };
+    QList<TAddedPrices> AddedPrices;
+    int AddItem(const QString &aSubno, const QString &, const QString &, const QString &, const QString &,
+                const QString &, const QString &, const QString &, double aPrice, double aInPrice, double aSalePrice,
+                double, const QString &, QString &aSpuId, QString &aSkuId, QString &aErro) override
+    {
+        AddedPrices.append({aSubno, aPrice, aInPrice, aSalePrice});
         return AddItemOf(aSubno, aSpuId, aSkuId, aErro);
     }
     MOCK_METHOD(int, AddItemOf, (const QString &aSubno, QString &aSpuId, QString &aSkuId, QString &aErro));

@@ -69,6 +69,18 @@ TEST(UpdaterLib, ShownUrlHidesTheUserAndPasswordOfEveryAddress)
         {"http:\\\\support:S3cretPw@host\\upd\\", "http:\\\\***@host\\upd\\"},
         {"http:/support:S3cretPw@host/upd/", "http:/***@host/upd/"},
         {"http://support:S3cret Pw@host/upd/", "http://***@host/upd/"},
+        // Spellings the updater cannot use show no password either, alone or inside a line.
+        {"http://support:Pa#ss7@host/", "http://***@host/"},
+        {"http://support:Pa?ss7@host/", "http://***@host/"},
+        {"http://SHOP\\support:pw@host/", "http://***@host/"},
+        {"http://SHOP/support:pw@host/Updata.xml", "http://***@host/Updata.xml"},
+        {"http:support:pw@host/", "http:***@host/"},
+        {"升级主机地址无效，只支持http或https：http:support:pw@host/",
+         "升级主机地址无效，只支持http或https：http:***@host/"},
+        {"ftp:support:pw@host/", "ftp:***@host/"},
+        {"-http:support:pw@host/", "-http:***@host/"},
+        {"http://support:Pa/ss@host/", "http://***@host/"},
+        {"http://u:p@host/a@b/", "http://***@host/a@b/"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(TkvLib::ShownUrl(QString::fromUtf8(c.first)), QString::fromUtf8(c.second)) << c.first;
@@ -88,6 +100,14 @@ TEST(UpdaterLib, WithoutUserInfoTakesItFromEverySpellingOfAnAddress)
         {" http://support:pw@host/", " http://host/"},
         {"http://host/a@b.txt", "http://host/a@b.txt"},
         {"http://host/upd/", "http://host/upd/"},
+        // Spellings the updater cannot use lose it too: "#", "?" or "/" in the password,
+        // "DOMAIN\user", no slashes at all.
+        {"http://support:Pa#ss7@host/", "http://host/"},
+        {"http://support:Pa?ss7@host/", "http://host/"},
+        {"http://SHOP\\support:pw@host/", "http://host/"},
+        {"http:support:pw@host/", "http:host/"},
+        {"http://support:Pa/ss@host/", "http://host/"},
+        {"http://u:p@host/a@b/", "http://host/a@b/"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(os::WithoutUserInfo(QString::fromUtf8(c.first)), QString::fromUtf8(c.second)) << c.first;
@@ -452,12 +472,14 @@ TEST_F(UpdaterLibFiles, CheckOnlyRunn)
     EXPECT_TRUE(TkvLib::CheckOnlyRunn(QStringLiteral("RelupaTestMutex")));
 }
 
-// A lock that cannot be taken is an error in the log, not a running updater.
-TEST_F(UpdaterLibFiles, CheckOnlyRunnWithoutAUsableLockRuns)
+// A lock that cannot be taken is an error in the log and no leave to update: the reason is given.
+TEST_F(UpdaterLibFiles, CheckOnlyRunnWithoutAUsableLockRefuses)
 {
     SetDebug(false);
     ASSERT_TRUE(QDir().mkpath(os::NamedMutex::LockFile(QStringLiteral("RelupaFailMutex")))); // where the lock file goes
-    EXPECT_FALSE(TkvLib::CheckOnlyRunn(QStringLiteral("RelupaFailMutex")));
+    QString why;
+    EXPECT_TRUE(TkvLib::CheckOnlyRunn(QStringLiteral("RelupaFailMutex"), &why));
+    EXPECT_FALSE(why.isEmpty());
     EXPECT_TRUE(LogText().contains(QStringLiteral("RelupaFailMutex"))) << LogText().toStdString();
 }
 

@@ -2,6 +2,7 @@
 // update folder on a loopback server: an update that adds programs, and updates that fail. The
 // program folder is compared byte for byte, and every file system change of the program and of
 // what it starts is traced and must stay inside the test's folders.
+#include "os/UpdaterAddress.h"
 #include "tests/support/LoopbackServer.h"
 
 #include <QCryptographicHash>
@@ -19,6 +20,7 @@
 #include <QThread>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <mutex>
@@ -252,6 +254,7 @@ protected:
         env.insert(QStringLiteral("TMPDIR"), FRoot + QStringLiteral("/tmp"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        env.insert(FExtraEnv);
         return env;
     }
 
@@ -305,6 +308,68 @@ protected:
         return relupa.exitCode();
     }
 
+    struct TTwoRuns
+    {
+        bool SecondAsked = false, SecondRunning = false, FirstEnded = false;
+        int SecondExit = -1;
+    };
+    // Two automatic runs on the program folder: the second, with aSecond as its environment, starts
+    // (after aBetween) while the first holds its first request.
+    TTwoRuns RunTwice(const QProcessEnvironment &aSecond, const std::function<void()> &aBetween = {})
+    {
+        TTwoRuns runs;
+        std::mutex lock;
+        std::condition_variable wake;
+        int asked = 0;
+        bool go = false;
+        FServer.On(QStringLiteral("/upd/Updata.xml"), [&](const testsupport::TRecordedRequest &) {
+            std::unique_lock<std::mutex> g(lock);
+            ++asked;
+            wake.notify_all();
+            wake.wait(g, [&] { return go; });
+            return TScriptedReply::Text("<?xml version=\"1.0\" encoding=\"UTF-8\"?><KvXML><FileList></FileList>"
+                                        "<OnAfterUpdataRun></OnAfterUpdataRun></KvXML>");
+        });
+        const auto release = [&] {
+            std::lock_guard<std::mutex> g(lock);
+            go = true;
+            wake.notify_all();
+        };
+        QProcess first, second;
+        first.setProcessEnvironment(Environment());
+        first.setWorkingDirectory(FRoot + QStringLiteral("/tmp"));
+        first.start(FProg + QStringLiteral("/Relupa"), Arguments());
+        bool firstAsked = false;
+        {
+            std::unique_lock<std::mutex> g(lock);
+            firstAsked = wake.wait_for(g, std::chrono::minutes(2), [&] { return asked == 1; });
+        }
+        if (firstAsked) {
+            if (aBetween)
+                aBetween();
+            second.setProcessEnvironment(aSecond);
+            second.setWorkingDirectory(FRoot + QStringLiteral("/tmp"));
+            second.start(FProg + QStringLiteral("/Relupa"), Arguments());
+            const QDeadlineTimer deadline(120000);
+            while (!second.waitForFinished(100) && !deadline.hasExpired()) {
+                std::lock_guard<std::mutex> g(lock);
+                if ((runs.SecondAsked = asked > 1))
+                    break;
+            }
+        } else {
+            ADD_FAILURE() << "the first run never asked the server";
+        }
+        release();
+        runs.SecondRunning = second.state() != QProcess::NotRunning;
+        runs.SecondExit = second.exitCode();
+        runs.FirstEnded = first.waitForFinished(120000);
+        for (QProcess *p : {&first, &second}) {
+            p->kill();
+            p->waitForFinished();
+        }
+        return runs;
+    }
+
     // Every change outside the test's folders; empty when there was none or nothing was traced.
     QStringList ChangedOutside() const
     {
@@ -353,7 +418,8 @@ protected:
 
     QTemporaryDir FTemp;
     QString FRoot, FProg, FStrace, FStderr;
-    QString FHost; // the base address on the command line; empty: the server's /upd/
+    QString FHost;                 // the base address on the command line; empty: the server's /upd/
+    QProcessEnvironment FExtraEnv; // added to every run's
     QByteArray FXml;
     TTree FBefore;
     LoopbackServer FServer;
@@ -489,53 +555,93 @@ TEST_F(RelupaProgramTest, ThePasswordOfTheBaseAddressIsInNoLogLine)
 // ends without asking the server.
 TEST_F(RelupaProgramTest, ASecondRunOnTheFolderEndsWithoutUpdating)
 {
-    std::mutex lock;
-    std::condition_variable wake;
-    int asked = 0;
-    bool go = false;
-    FServer.On(QStringLiteral("/upd/Updata.xml"), [&](const testsupport::TRecordedRequest &) {
-        std::unique_lock<std::mutex> g(lock);
-        ++asked;
-        wake.notify_all();
-        wake.wait(g, [&] { return go; });
-        return TScriptedReply::Text("<?xml version=\"1.0\" encoding=\"UTF-8\"?><KvXML><FileList></FileList>"
-                                    "<OnAfterUpdataRun></OnAfterUpdataRun></KvXML>");
-    });
-    const auto release = [&] {
-        std::lock_guard<std::mutex> g(lock);
-        go = true;
-        wake.notify_all();
-    };
-    QProcess first, second;
-    first.setProcessEnvironment(Environment());
-    first.setWorkingDirectory(FRoot + QStringLiteral("/tmp"));
-    first.start(FProg + QStringLiteral("/Relupa"), Arguments());
-    {
-        std::unique_lock<std::mutex> g(lock);
-        ASSERT_TRUE(wake.wait_for(g, std::chrono::minutes(2), [&] { return asked == 1; }));
-    }
     QProcessEnvironment shell = Environment();
     shell.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     shell.remove(QStringLiteral("VANTORA_RUNTIME_DIR"));
     shell.insert(QStringLiteral("TMPDIR"), FRoot + QStringLiteral("/out"));
-    second.setProcessEnvironment(shell);
-    second.setWorkingDirectory(FRoot + QStringLiteral("/tmp"));
-    second.start(FProg + QStringLiteral("/Relupa"), Arguments());
-    bool secondAsked = false;
-    const QDeadlineTimer deadline(120000);
-    while (!second.waitForFinished(100) && !deadline.hasExpired()) {
-        std::lock_guard<std::mutex> g(lock);
-        if ((secondAsked = asked > 1))
-            break;
+    const TTwoRuns runs = RunTwice(shell);
+    EXPECT_FALSE(runs.SecondAsked);
+    EXPECT_FALSE(runs.SecondRunning);
+    EXPECT_EQ(runs.SecondExit, 0);
+    EXPECT_TRUE(runs.FirstEnded);
+}
+
+// The lock folder as a chmod -R or a restored backup leaves it, or a link in its place, before the
+// first run or while it runs: two updates of one folder still do not run at once.
+TEST_F(RelupaProgramTest, ASpoiltLockFolderStillKeepsASecondRunFromUpdating)
+{
+    const QString locks = FRoot + QStringLiteral("/home/.config/vantora/locks");
+    const QString elsewhere = FRoot + QStringLiteral("/out/elsewhere");
+    const auto open755 = [&] {
+        QDir().mkpath(locks);
+        ASSERT_EQ(::chmod(QFile::encodeName(locks).constData(), 0755), 0);
+    };
+    const auto link = [&] {
+        QDir(locks).removeRecursively();
+        QDir().mkpath(elsewhere);
+        ASSERT_TRUE(QFile::link(elsewhere, locks));
+    };
+    const struct
+    {
+        const char *Name;
+        std::function<void()> Before, Between;
+    } cases[] = {{"mode 755", open755, {}}, {"a link", link, {}}, {"mode 755 while the first runs", {}, open755}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(locks).removeRecursively();
+        QFile::remove(locks);
+        QDir().mkpath(QFileInfo(locks).path());
+        if (c.Before)
+            c.Before();
+        const TTwoRuns runs = RunTwice(Environment(), c.Between);
+        EXPECT_FALSE(runs.SecondAsked);
+        EXPECT_FALSE(runs.SecondRunning);
+        EXPECT_EQ(runs.SecondExit, 0);
+        EXPECT_TRUE(runs.FirstEnded);
+        EXPECT_FALSE(QFileInfo(locks).isSymLink());
+        EXPECT_TRUE(QDir(elsewhere).isEmpty());
     }
-    release();
-    EXPECT_FALSE(secondAsked);
-    EXPECT_EQ(second.state(), QProcess::NotRunning);
-    EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(first.waitForFinished(120000));
-    for (QProcess *p : {&first, &second}) {
-        p->kill();
-        p->waitForFinished();
+}
+
+// A lock that cannot be taken (a file where its folder goes) tells nothing of another update: the
+// run ends as a failure with its reason in the day log and on standard error, the server unasked.
+TEST_F(RelupaProgramTest, WithoutAUsableLockItDoesNotUpdateAndSaysWhy)
+{
+    const QString locks = FRoot + QStringLiteral("/home/.config/vantora/locks");
+    Write(locks, "not a folder\n");
+    Serve({{QStringLiteral("data.txt"), "new data\n"}}, {});
+    FXml.clear();
+    EXPECT_EQ(RunRelupa(), 1) << FStderr.toStdString();
+    EXPECT_TRUE(FStderr.contains(QStringLiteral("单实例锁不能使用"))) << FStderr.toStdString();
+    TTree after = Snapshot(FProg);
+    const QString log = CheckOwnFiles(after, {QStringLiteral("单实例锁不能使用"), locks});
+    EXPECT_EQ(Read(FProg + QStringLiteral("/data.txt")), "old data\n");
+    EXPECT_TRUE(FServer.Requests().isEmpty());
+}
+
+// Addresses the updater cannot use, passed as the client passes them (the command line without the
+// user info, the whole address in the environment): no line of the day log shows the password, at
+// IsDebug=1 too.
+TEST_F(RelupaProgramTest, ThePasswordOfAnAddressItCannotUseIsInNoLogLine)
+{
+    Write(FProg + QStringLiteral("/Relupa.ini"), "[Options]\nIsDebug=1\n");
+    const char *addresses[] = {"http://support:S3cret#7@127.0.0.1:%1/upd/", "http://support:S3cret?7@127.0.0.1:%1/upd/",
+                               "http://SHOP\\support:S3cretPw@127.0.0.1:%1/upd/",
+                               "http:support:S3cretPw@127.0.0.1:%1/upd/"};
+    for (const char *a : addresses) {
+        SCOPED_TRACE(a);
+        QDir(FProg + QStringLiteral("/log")).removeRecursively();
+        const QString address = QString::fromUtf8(a).arg(FServer.Port());
+        FHost = os::WithoutUserInfo(address);
+        FExtraEnv.insert(QString::fromLatin1(os::KUpdaterAddressVar), address);
+        EXPECT_FALSE(FHost.contains(QStringLiteral("S3cret"))) << FHost.toStdString();
+        RunRelupa();
+        QString log;
+        for (QDirIterator it(FProg + QStringLiteral("/log"), QDir::Files); it.hasNext();)
+            log += QString::fromUtf8(Read(it.next()));
+        EXPECT_TRUE(log.contains(QStringLiteral("127.0.0.1"))) << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("S3cret"))) << log.toStdString();
+        EXPECT_FALSE(FStderr.contains(QStringLiteral("S3cret"))) << FStderr.toStdString();
     }
 }
 

@@ -118,6 +118,28 @@ struct ItemDialogsTest : windowstest::ShopPagesFixture
 
 // ---- upload and class binding --------------------------------------------------------------------------------
 
+// The platform creates an uploaded item at its sale price and the row kept for it holds that price:
+// the purchase price is only its cost.
+TEST_F(ItemDialogsTest, AnUploadedItemIsCreatedAndStoredAtItsSalePrice)
+{
+    TOXAUploadItemExt dlg;
+    Open(dlg);
+    ClsRow(dlg.FUnLineClsView, S("0101"))->FrameClick();
+    auto *pk = Row<TOXAUploadItemFrame>(dlg.FUnLineItemView, 3);
+    ASSERT_EQ(pk->lblDetail->text(), S("货号：T1004 单位：套 进价：120.00 售价：299.00 库存：10"));
+    QStringList sent;
+    ScriptAddItem(sent, {});
+    pk->lblSelectClick();
+    dlg.lblOKClick();
+    ASSERT_EQ(sent, QStringList{S("T1004")});
+    ASSERT_EQ(wp->AddedPrices.size(), 1);
+    EXPECT_EQ(wp->AddedPrices[0].Price, 299.0);
+    EXPECT_EQ(wp->AddedPrices[0].SalePrice, 299.0);
+    EXPECT_EQ(wp->AddedPrices[0].InPrice, 120.0);
+    EXPECT_EQ(Rows(S("select sku_flag||'|'||sale_price from ecp_t_item_info where spu_id='S-T1004' order by sku_flag")),
+              (QStringList{S("0|299"), S("1|299")}));
+}
+
 TEST_F(ItemDialogsTest, UploadBindsAClassAndCreatesTheTickedItemsUnderItsCategoryAndGroup)
 {
     TOXAUploadItemExt dlg;

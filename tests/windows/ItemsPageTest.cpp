@@ -347,6 +347,29 @@ TEST_F(ItemsPageTest, AutoBindingTakesTheItemWhoseCodeIsTheMerchantCodeForUnboun
     EXPECT_EQ(ItemRows(S("sku_id,item_no"), S("plat_id=17")), QStringList{S("80011|")});
 }
 
+// The server refuses one row of the binding: the others are bound, and the box does not call it a
+// success but counts both and names the row that is not bound.
+TEST_F(ItemsPageTest, AutoBindingWithARefusedRowSaysWhichFailed)
+{
+    SeedSpu(S("9001"), S("T1001"), S("夏季纯棉T恤"), S(""), S("2024-02-28 10:00:00"),
+            {{S("90011"), S("T1001"), S("M")}});
+    SeedSpu(S("9003"), S("X9"), S("休闲裤"), S(""), S("2024-02-26 10:00:00"), {{S("90032"), S("P2001"), S("32")}});
+    Open(page);
+    bo.SetStatementHook([](const QString &aSql) {
+        return aSql.startsWith(S("update ecp_t_item_info")) && aSql.contains(S("90032")) ? testsupport::TFault::Refused
+                                                                                         : testsupport::TFault::None;
+    });
+    QueryAnswer = true;
+    page.lblApplyClick();
+    bo.SetStatementHook(nullptr);
+    const QString box = Boxes.last();
+    EXPECT_FALSE(box.contains(S("对应线下商品成功"))) << box.toStdString();
+    EXPECT_TRUE(box.startsWith(S("消息:按线上商家编码对应线下商品：成功2个，失败1个：\r\n9003/90032：")))
+        << box.toStdString();
+    EXPECT_EQ(ItemRows(S("sku_id,item_no"), S("plat_id=16")),
+              (QStringList{S("9001|I0001"), S("90011|I0001"), S("9003|"), S("90032|")}));
+}
+
 TEST_F(ItemsPageTest, TheDownloadRunsOnceAtATimeAndHandsBackOnTheUiThread)
 {
     Open(page);

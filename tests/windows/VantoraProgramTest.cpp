@@ -185,6 +185,93 @@ TEST(VantoraSecondStart, IsRefusedWhateverItsRuntimeVariables)
     KillAll({&second, &first});
 }
 
+namespace {
+
+// The lock folder as a chmod -R or a restored backup leaves it, or a link in its place (aElsewhere:
+// a folder of the user's outside the configuration).
+struct TLockFolderSpoil
+{
+    const char *Name;
+    bool (*Spoil)(const QString &aLocks, const QString &aElsewhere);
+    bool WhileTheFirstRuns; // spoilt before the second start, else before the first
+};
+
+void PrintTo(const TLockFolderSpoil &aSpoil, std::ostream *aOut)
+{
+    *aOut << aSpoil.Name;
+}
+
+class VantoraSpoiltLockFolder : public ::testing::TestWithParam<TLockFolderSpoil>
+{
+};
+
+bool Chmod755(const QString &aLocks, const QString &)
+{
+    return (QFileInfo(aLocks).isDir() || QDir().mkpath(aLocks)) &&
+           QFile::setPermissions(aLocks, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                             QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                             QFileDevice::ExeOther);
+}
+
+bool LinkElsewhere(const QString &aLocks, const QString &aElsewhere)
+{
+    if (QFileInfo(aLocks).isDir() && !QDir(aLocks).removeRecursively())
+        return false;
+    return QDir().mkpath(aElsewhere) && QFile::link(aElsewhere, aLocks);
+}
+
+} // namespace
+
+// Two clients of one account mean two workers on one shop: the lock folder's mode or a link in its
+// place must not open the way to a second.
+TEST_P(VantoraSpoiltLockFolder, TheSecondStartIsRefused)
+{
+    TClientFolder folder;
+    const QString locks = folder.Home + QStringLiteral("/.config/vantora/locks");
+    const QString elsewhere = folder.Root.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(locks).path()));
+    if (!GetParam().WhileTheFirstRuns)
+        ASSERT_TRUE(GetParam().Spoil(locks, elsewhere));
+    QProcess first, second;
+    ASSERT_TRUE(folder.StartListening(first)) << first.readAllStandardError().toStdString();
+    if (GetParam().WhileTheFirstRuns)
+        ASSERT_TRUE(GetParam().Spoil(locks, elsewhere));
+    ASSERT_TRUE(folder.Start(second, folder.Environment()));
+    EXPECT_TRUE(folder.WaitForLine(second, KSecondStartLine)) << folder.Log().toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_LE(folder.Log().count(QStringLiteral("创建成功：")), 1) << folder.Log().toStdString();
+    KillAll({&second, &first});
+}
+
+INSTANTIATE_TEST_SUITE_P(LockFolder, VantoraSpoiltLockFolder,
+                         ::testing::Values(TLockFolderSpoil{"Mode755", Chmod755, false},
+                                           TLockFolderSpoil{"ALink", LinkElsewhere, false},
+                                           TLockFolderSpoil{"Mode755WhileTheFirstRuns", Chmod755, true}),
+                         [](const ::testing::TestParamInfo<TLockFolderSpoil> &aInfo) {
+                             return std::string(aInfo.param.Name);
+                         });
+
+// A lock that cannot be taken (here a file where its folder goes) tells nothing of another client:
+// the start is refused with a box that says why, and no worker runs.
+TEST(VantoraSecondStart, WithoutAUsableLockTheStartIsRefusedInABox)
+{
+    TClientFolder folder;
+    const QString locks = folder.Home + QStringLiteral("/.config/vantora/locks");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(locks).path()));
+    QFile blocker(locks);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QProcess client;
+    ASSERT_TRUE(folder.Start(client, folder.Environment()));
+    EXPECT_TRUE(folder.WaitForLine(client, QStringLiteral("单实例锁不能使用"))) << folder.Log().toStdString();
+    EXPECT_TRUE(folder.Log().contains(locks)) << folder.Log().toStdString();
+    // The box, the last step, waits for the user.
+    client.waitForFinished(1000);
+    EXPECT_EQ(client.state(), QProcess::Running) << "exit code " << client.exitCode();
+    EXPECT_FALSE(folder.Log().contains(QStringLiteral("创建成功："))) << folder.Log().toStdString();
+    KillAll({&client});
+}
+
 // An update's close or the session's end asks with SIGTERM: the client ends as on its own exit,
 // the worker stopped and the day log's end lines written.
 TEST(VantoraEnd, SigTermRunsTheClientsOwnEnd)

@@ -1,4 +1,5 @@
 #include "os/NamedMutex.h"
+#include "os/Process.h"
 #include "sync/DMUnit.h"
 #include "sync/OdbcConnection.h"
 #include "sync/SoftDBConnectUtil.h"
@@ -23,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <mutex>
 #include <thread>
 
@@ -786,6 +788,30 @@ TEST_F(WindowsUi, EntryOpensSettingsFirstAndTheMainWindowOnlyAfterSignIn)
     EXPECT_EQ(opened, QStringList{QStringLiteral("login")});
     ASSERT_NE(main, nullptr);
     EXPECT_TRUE(Var->IsLogined);
+}
+
+// A SIGTERM (an update's close, the session's end) that the windows took while they were still
+// opening: the exit it asked for came before the program's loop ran, so the start ends there and
+// goes on to the program's own end, the main window never shown, instead of running on.
+TEST_F(WindowsUi, ASigTermWhileTheWindowsOpenEndsTheStartBeforeTheMainWindow)
+{
+    os::ExitOnTermSignal();
+    TEntryWindows w;
+    w.Config = [](IAppWindowsService &) {
+        return 1;
+    };
+    w.Login = [](IAppWindowsService &) {
+        ::raise(SIGTERM);
+        QCoreApplication::processEvents(); // as a window's own work would, outside any loop
+        return 1;
+    };
+    auto main = VantoraOpenWindows(service, w);
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(os::TermSignalled());
+    // A bound only against a hang: a loop that lost the exit would wait for ever.
+    QTimer::singleShot(std::chrono::minutes(2), [] { QCoreApplication::exit(7); });
+    EXPECT_EQ(VantoraRunMain(main.get()), 0);
+    EXPECT_FALSE(main->isVisible());
 }
 
 // The real sign-in window, driven like an operator inside its modal loop.

@@ -8,6 +8,7 @@
 #include "installer/kvSkinUnit.h"
 #include "installer/ui/kvMessageBoxUnit.h"
 #include "os/NamedMutex.h"
+#include "os/Paths.h"
 #include "platform/ui/OxaAuthorUnit.h"
 #include "tools/screenshots/ClientWindowsShots.h"
 #include "tools/screenshots/ShopPagesShots.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QTimer>
 #include <cstdio>
@@ -100,6 +102,42 @@ void ShootSecondStart(const QString &aSkin)
         std::fprintf(stderr, "second start: no box of an instance running\n");
         ++GFailures;
     }
+    InstallFoundationUi();
+    Skin().LoadSkin(aSkin);
+}
+
+// The box of a start whose single-instance lock cannot be taken: a file stands where the lock
+// folder goes; the folder is made again afterwards.
+void ShootNoLock(const QString &aSkin)
+{
+    const QString locks = os::LockDir();
+    if (!QDir(locks).removeRecursively()) {
+        std::fprintf(stderr, "no lock: the lock folder cannot be removed\n");
+        ++GFailures;
+        return;
+    }
+    QFile blocker(locks.chopped(1));
+    if (!blocker.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "no lock: the lock folder cannot be blocked\n");
+        ++GFailures;
+        return;
+    }
+    blocker.close();
+    Skin().LoadSkin(QString());
+    int boxes = 0;
+    TkvLib::SetMsgBoxHandlers(
+        [&](const QString &aMsg, const QString &aTitle) {
+            std::unique_ptr<TMsgBox> box(CreateMessageBox(aMsg, aTitle));
+            Shoot(box.get(), QStringLiteral("no_instance_lock"));
+            ++boxes;
+        },
+        nullptr);
+    if (VantoraStartup() || boxes != 1) {
+        std::fprintf(stderr, "no lock: no box of a lock that cannot be taken\n");
+        ++GFailures;
+    }
+    QFile::remove(locks.chopped(1));
+    os::LockDir();
     InstallFoundationUi();
     Skin().LoadSkin(aSkin);
 }
@@ -245,6 +283,7 @@ int main(int argc, char *argv[])
     ShootClientWindows([](QWidget *aWindow, const QString &aName) { Shoot(aWindow, aName); });
     ShootShopPages([](QWidget *aWindow, const QString &aName) { Shoot(aWindow, aName); });
     ShootSecondStart(skin);
+    ShootNoLock(skin);
     ShootInstaller(skin);
     {
         relupa::Skin().LoadSkin(skin);

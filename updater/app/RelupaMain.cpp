@@ -42,6 +42,9 @@ int main(int argc, char *argv[])
     const QString program = QCoreApplication::applicationFilePath();
     TKvStartUp start(program, QCoreApplication::arguments());
     switch (start.Start()) {
+    case TKvStartUp::TStartEnd::seNoLock:
+        std::fprintf(stderr, "Relupa: 单实例锁不能使用，不能确认没有另一个升级在进行，未更新（见日志）。\n");
+        return 1;
     case TKvStartUp::TStartEnd::seRunning:
     case TKvStartUp::TStartEnd::seNoHost:
         return 0;

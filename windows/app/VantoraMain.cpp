@@ -37,10 +37,7 @@ int main(int argc, char *argv[])
         {
             TAppHelperService service(*AppHelper);
             std::unique_ptr<TKvMain> main = VantoraOpenWindows(service);
-            if (main && !os::TermSignalled()) {
-                main->show();
-                result = app.exec();
-            }
+            result = VantoraRunMain(main.get());
             main.reset();
             if (TAbandonedWaits::AnyRunning()) {
                 // A login the user gave up still runs on the service and the data module until its
