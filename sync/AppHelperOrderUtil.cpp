@@ -419,6 +419,7 @@ int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString 
     // changed within it, or a list that does not keep to its window.
     qint64 fitMs = 0;
     bool splitting = true;
+    TDateTime first, last; // the span of the parts asked for
     for (TDateTime from = aUpStart;;) {
         TDateTime to = FPullSpans.PartEnd(shop, from, aUpEnd);
         if (splitting && fitMs > 0)
@@ -438,6 +439,9 @@ int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString 
             split = true;
             to = TPullSpans::Half(start, to);
         }
+        if (first.IsNull())
+            first = start;
+        last = to;
         if (split && !TPullSpans::Splits(start, to))
             splitting = false;
         else if (split || fitMs > 0)
@@ -454,6 +458,21 @@ int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString 
         if (to.ToMSecs() >= aUpEnd.ToMSecs())
             break;
         from = to;
+    }
+    // The refunds once for the whole span: smart retail's refund list keeps to no window, so a pull
+    // a part would read every refund again for each one. The stamp moves only once they are in.
+    Sleep(RefundPullPauseMs);
+    switch (ECPRefundOrderPull(aPlatId, aMrchId, aShopId, first, last, aErro, kept, false, &refused.Refunds)) {
+    case TPulled::Whole:
+    case TPulled::Over:
+        break;
+    case TPulled::Failed:
+        pulled = false;
+        [[fallthrough]];
+    case TPulled::Refused:
+        taken = false;
+        reached = aUpStart;
+        break;
     }
     // A window pulled through ends the counts of the rows it no longer refused.
     if (pulled) {
@@ -588,14 +607,9 @@ TAppHelper::TPulled TAppHelper::PullWindowPart(int aPlatId, const QString &aMrch
     }
     ShowAppHint(S("拉取") + title + S("订单") + (ok ? S("成功") : aErro) +
                 (passed.isEmpty() ? QString() : S("；") + passed.join(S("；"))) + S("."));
-
-    Sleep(RefundPullPauseMs);
-    // The window counts as done only when its refunds are in as well.
-    const TPulled refunds =
-        ECPRefundOrderPull(aPlatId, aMrchId, aShopId, aUpStart, aUpEnd, aErro, aKept, false, &aRefused.Refunds);
-    if (!pulled || refunds == TPulled::Failed)
+    if (!pulled)
         return TPulled::Failed;
-    return ok && refunds == TPulled::Whole ? TPulled::Whole : TPulled::Refused;
+    return ok ? TPulled::Whole : TPulled::Refused;
 }
 
 TAppHelper::TPulled TAppHelper::ECPRefundOrderPull(int aPlatId, const QString &aMrchId, const QString &aShopId,

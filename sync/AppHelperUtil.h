@@ -279,7 +279,7 @@ private:
         QSet<QString> Orders;
         QSet<QString> Refunds;
     };
-    // One part of a window: its orders, then its refunds; the refused ones are added to aRefused.
+    // The orders of one part of a window; the refused ones are added to aRefused.
     // aOnePage: a part whose list holds more than one page is not read and gives Over, to be split.
     TPulled PullWindowPart(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
                            TDateTime aUpEnd, bool aOnePage, const TKeptApart &aKept, TRefused &aRefused,

@@ -344,6 +344,11 @@ TEST_P(OrderWindowTest, ALongWindowIsReadInPartsOfAPageAtAFewRequestsAPage)
     const auto lists = fake.Server().RequestsTo(
         FakePlatform::ApiPath(wp ? S("wangpu/Order/FullInfoGetPaging") : S("ec/order/queryOrderList")));
     EXPECT_LE(lists.size(), 3 * 15 + 10);
+    // Its refunds are asked for once, not again for every part: smart retail's refund list keeps
+    // to no window, so each part would read every refund of the shop.
+    const auto refunds = fake.Server().RequestsTo(
+        FakePlatform::ApiPath(wp ? S("wangpu/returnorder/GetPaging") : S("ec/rights/searchRightsOrderList")));
+    EXPECT_EQ(refunds.size(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OrderWindowTest, ::testing::Values(int(TOxaHelper::PlatEC), int(TOxaHelper::PlatWP)),
