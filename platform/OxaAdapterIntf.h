@@ -142,10 +142,18 @@ public:
     QStringList FPassedOver;
     bool FOnePage = false;
     bool FOverPage = false;
+    // What the first page told: the window's count of pages and the rows it held itself.
+    int FPages = 0;
+    int FFirstRows = 0;
 
-    // For the adapters, once page aPage has told its count of pages: whether the pull ends here so.
-    bool OverOnePage(int aPage, int aPages)
+    // For the adapters, once page aPage has told its count of pages and held aRows: whether the
+    // pull ends here so.
+    bool OverOnePage(int aPage, int aPages, int aRows)
     {
+        if (aPage == 1) {
+            FPages = aPages;
+            FFirstRows = aRows;
+        }
         FOverPage = FOnePage && aPage == 1 && aPages > 1;
         return FOverPage;
     }

@@ -516,7 +516,7 @@ int TOxaWMECHelper::OrderPull(TOxaOrderPull &aPull, TOXAOrderList &aPage, QStrin
             Read(data, reply);
             const TJSONValue rows = PageRows(data, S("pageList"));
             pages = guard.Check(aPageNo, reply.pageNum, reply.totalCount, reply.pageSize, rows.Count());
-            if (aPull.OverOnePage(aPageNo, pages))
+            if (aPull.OverOnePage(aPageNo, pages, rows.Count()))
                 return 1;
             return EachOrderRow(aPull, aPageNo, rows, S("orderNo"), true,
                                 [&](const TJSONValue &aRow, const QString &aNo) -> std::optional<int> {

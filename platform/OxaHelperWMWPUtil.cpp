@@ -653,7 +653,7 @@ int TOxaWMWPHelper::OrderPull(TOxaOrderPull &aPull, TOXAOrderList &aPage, QStrin
             pages = reply.page_count;
             if (aPageNo == 1)
                 TBaseHelper::Log(S("[1]获取到订单，共[") + QString::number(reply.row_count) + S("条]"));
-            if (aPull.OverOnePage(aPageNo, pages))
+            if (aPull.OverOnePage(aPageNo, pages, rows.Count()))
                 return 1;
             const TDateTime now = Now();
             return EachOrderRow(aPull, aPageNo, rows, S("order_no"), false,

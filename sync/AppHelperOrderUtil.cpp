@@ -414,16 +414,20 @@ int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString 
     TDateTime reached = aUpStart;
     bool taken = true;  // every part so far went in whole: the stamp may follow
     bool pulled = true; // every part so far was pulled through
-    // Once a part had to be split, the next takes twice the span the last one that fitted took. A
-    // split down to the shortest span ends the splitting of the window: more than a page of orders
-    // changed within it, or a list that does not keep to its window.
+    // A part that holds more than a page is cut to the share of it one page takes, and once a part
+    // had to be split the next is sized from how full the last one that fitted was: every list
+    // request but a few then reads a page. A split down to the shortest span ends the splitting of
+    // the window: more than a page of orders changed within it, or a list that does not keep to its
+    // window.
     qint64 fitMs = 0;
+    int fitRows = 0;  // rows of the last part that fitted
+    int pageRows = 0; // rows of a whole page, as a part over a page showed
     bool splitting = true;
     TDateTime first, last; // the span of the parts asked for
     for (TDateTime from = aUpStart;;) {
         TDateTime to = FPullSpans.PartEnd(shop, from, aUpEnd);
         if (splitting && fitMs > 0)
-            to = TPullSpans::Grown(from, 2 * fitMs, to);
+            to = TPullSpans::Grown(from, TPullSpans::NextSpan(fitMs, fitRows, pageRows), to);
         // The window starts a look-back before the stamp: an order that showed up late in the
         // platform's lists is met again. A second read is harmless: the writers are keyed and the
         // till is guarded by the sale number.
@@ -434,11 +438,14 @@ int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString 
         // between its pages could shift an order past them, whatever its order.
         TPulled part;
         bool split = false;
+        std::pair<int, int> told{0, 0}; // the first page's count of pages and its rows
         while ((part = PullWindowPart(aPlatId, aMrchId, aShopId, start, to, splitting && TPullSpans::Splits(start, to),
-                                      kept, refused, aErro)) == TPulled::Over) {
+                                      kept, refused, aErro, &told)) == TPulled::Over) {
             split = true;
-            to = TPullSpans::Half(start, to);
+            pageRows = std::max(pageRows, told.second);
+            to = TPullSpans::Share(start, to, told.first);
         }
+        fitRows = told.second;
         if (first.IsNull())
             first = start;
         last = to;
@@ -527,7 +534,8 @@ int TAppHelper::ECPOrderSync(int aPlatId, const QString &aMrchId, const QString 
 
 TAppHelper::TPulled TAppHelper::PullWindowPart(int aPlatId, const QString &aMrchId, const QString &aShopId,
                                                TDateTime aUpStart, TDateTime aUpEnd, bool aOnePage,
-                                               const TKeptApart &aKept, TRefused &aRefused, QString &aErro)
+                                               const TKeptApart &aKept, TRefused &aRefused, QString &aErro,
+                                               std::pair<int, int> *aFirst)
 {
     const QString title = PlatTitle(aPlatId);
     bool ok = false;
@@ -587,6 +595,8 @@ TAppHelper::TPulled TAppHelper::PullWindowPart(int aPlatId, const QString &aMrch
         const int pulledResult = DrivePull(aPlatId, &TOxaHelper::OrderPull, pull, aErro, store);
         passed = pull.FPassedOver;
         if (pulledResult == 1) {
+            if (aFirst)
+                *aFirst = {pull.FPages, pull.FFirstRows};
             if (pull.FOverPage)
                 return TPulled::Over;
             pulled = true;

@@ -281,9 +281,10 @@ private:
     };
     // The orders of one part of a window; the refused ones are added to aRefused.
     // aOnePage: a part whose list holds more than one page is not read and gives Over, to be split.
+    // aFirst gets what the part's first page told: its count of pages and the rows it held.
     TPulled PullWindowPart(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
-                           TDateTime aUpEnd, bool aOnePage, const TKeptApart &aKept, TRefused &aRefused,
-                           QString &aErro);
+                           TDateTime aUpEnd, bool aOnePage, const TKeptApart &aKept, TRefused &aRefused, QString &aErro,
+                           std::pair<int, int> *aFirst = nullptr);
     // The refund columns of stored orders; a refund of an order not stored changes nothing. A
     // refused refund is asked about from the rules (TRefusalRules::RefundRefused); those that hold
     // the window back are added to aRefused. aRefetch: the pull that fetches again what aKept names

@@ -21,6 +21,25 @@ TDateTime TPullSpans::Half(TDateTime aFrom, TDateTime aTo)
     return TDateTime::FromMSecs(std::max(half, from + 1000));
 }
 
+TDateTime TPullSpans::Share(TDateTime aFrom, TDateTime aTo, int aPages)
+{
+    const qint64 from = aFrom.ToMSecs();
+    const qint64 half = Half(aFrom, aTo).ToMSecs();
+    if (aPages <= 2)
+        return TDateTime::FromMSecs(half);
+    // A fifth to spare: the orders of a window are seldom spread evenly.
+    const qint64 share = (from + (aTo.ToMSecs() - from) * 4 / (5 * qint64(aPages))) / 1000 * 1000;
+    return TDateTime::FromMSecs(std::clamp(share, from + 1000, half));
+}
+
+qint64 TPullSpans::NextSpan(qint64 aSpanMs, int aRows, int aPageRows)
+{
+    if (aPageRows <= 0 || aRows <= 0)
+        return 2 * aSpanMs;
+    const double grow = std::clamp(0.8 * aPageRows / aRows, 0.5, 2.0);
+    return qint64(double(aSpanMs) * grow);
+}
+
 TDateTime TPullSpans::Grown(TDateTime aFrom, qint64 aSpanMs, TDateTime aTo)
 {
     const qint64 from = aFrom.ToMSecs();

@@ -39,6 +39,12 @@ public:
     static bool Splits(TDateTime aFrom, TDateTime aTo);
     // The end of the first half of [aFrom, aTo] (Splits), on a whole second.
     static TDateTime Half(TDateTime aFrom, TDateTime aTo);
+    // The end of the share of [aFrom, aTo] that one of its aPages pages takes, with room to spare,
+    // on a whole second past aFrom, at most Half.
+    static TDateTime Share(TDateTime aFrom, TDateTime aTo, int aPages);
+    // The span of the next part after one of aSpanMs held aRows rows, where a page holds aPageRows
+    // (0: not known): about as many rows as fill most of a page, at most twice as long, at least half.
+    static qint64 NextSpan(qint64 aSpanMs, int aRows, int aPageRows);
     // The end of a part from aFrom of aSpanMs, on a whole second past aFrom, at most aTo.
     static TDateTime Grown(TDateTime aFrom, qint64 aSpanMs, TDateTime aTo);
     // The windows that bring the orders changed since aLast up to aNow, oldest first: one window

@@ -343,7 +343,9 @@ TEST_P(OrderWindowTest, ALongWindowIsReadInPartsOfAPageAtAFewRequestsAPage)
     EXPECT_EQ(Rows(S("select count(*) from ecp_t_order")), QStringList{S("300")});
     const auto lists = fake.Server().RequestsTo(
         FakePlatform::ApiPath(wp ? S("wangpu/Order/FullInfoGetPaging") : S("ec/order/queryOrderList")));
-    EXPECT_LE(lists.size(), 3 * 15 + 10);
+    // 15 pages of orders: a part over a page is cut to the share one page takes, and the next part
+    // is sized from how full the last one was, so few requests read no page.
+    EXPECT_LE(lists.size(), 15 + 7);
     // Its refunds are asked for once, not again for every part: smart retail's refund list keeps
     // to no window, so each part would read every refund of the shop.
     const auto refunds = fake.Server().RequestsTo(
