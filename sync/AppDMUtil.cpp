@@ -464,17 +464,45 @@ bool TAppDM::SetItemClsClassify(QString &aErro, int aPlatId, const QString &aMrc
 QString TAppDM::GetOrderInfoSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
                                 const QString &aOrderNo) const
 {
-    // The builder wrote the key cut to its columns.
+    // The builder wrote the key cut to its columns. An order has one head row whatever its store,
+    // but a database written before may hold a stale row of the store the order left: the row the
+    // till took comes first, else the latest.
     return QStringLiteral("select * from ecp_t_order where plat_id=") + num(aPlatId) + QStringLiteral(" and mrch_id=") +
            qf("ecp_t_order", "mrch_id", aMrchId) + QStringLiteral(" and shop_id=") +
            qf("ecp_t_order", "shop_id", aShopId) + QStringLiteral(" and order_no=") +
-           qf("ecp_t_order", "order_no", aOrderNo);
+           qf("ecp_t_order", "order_no", aOrderNo) +
+           QStringLiteral(" order by isnull(soft_order_no,'') desc,update_date desc");
 }
 
 bool TAppDM::GetOrderInfo(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
                           const QString &aOrderNo, TKvMemTable &aData)
 {
     return SqlOpen(aErro, aData, GetOrderInfoSql(aPlatId, aMrchId, aShopId, aOrderNo));
+}
+
+QString TAppDM::DropStaleOrderHeadsSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                                       const QString &aOrderNo, qint64 aKeptStoreId) const
+{
+    return QStringLiteral("delete from ecp_t_order where soft_id=") + SoftIdText() + QStringLiteral(" and plat_id=") +
+           num(aPlatId) + QStringLiteral(" and mrch_id=") + qf("ecp_t_order", "mrch_id", aMrchId) +
+           QStringLiteral(" and shop_id=") + qf("ecp_t_order", "shop_id", aShopId) + QStringLiteral(" and order_no=") +
+           qf("ecp_t_order", "order_no", aOrderNo) + QStringLiteral(" and store_id<>") + num(aKeptStoreId);
+}
+
+TWrite TAppDM::DropStaleOrderHeads(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                                   const QString &aOrderNo)
+{
+    TKvMemTable rows;
+    if (!GetOrderInfo(aErro, aPlatId, aMrchId, aShopId, aOrderNo, rows) || rows.RecordCount() < 2)
+        return TWrite::Refused;
+    const QString sql = DropStaleOrderHeadsSql(aPlatId, aMrchId, aShopId, aOrderNo,
+                                               rows.Value(0, QStringLiteral("store_id")).toLongLong());
+    const TWrite w = SqlWrite(aErro, sql);
+    if (w == TWrite::Written)
+        DMLog(QStringLiteral("订单[") + aOrderNo + QStringLiteral("]的旧门店行已删除：") + sql, true);
+    else if (w == TWrite::Refused)
+        logFailure(QStringLiteral("删除订单旧门店行失败："), aErro, sql);
+    return w;
 }
 
 QString TAppDM::CheckOrderSkusApplyedSql(int aPlatId, const QString &aMrchId, const QString &aShopId,

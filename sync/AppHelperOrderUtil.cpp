@@ -66,10 +66,30 @@ void TAppHelper::Sleep(int aMs) const
 TWrite TAppHelper::SaveOrder(const TOXAOrderInfo &aObj, QString &aErro)
 {
     // A pulled order never overwrites its refund state, the back office's numbers or its binding.
-    return Write(aObj, S("ecp_t_order"), S("soft_id,plat_id,mrch_id,shop_id,store_id,order_no"),
-                 S("refund_no,refund_type,refund_status,refund_status_desc,refund_apply_date,refund_amt,refund_reason,"
-                   "refund_date,soft_order_no,soft_refund_no,branch_no,store_no,jh_no,oper_id"),
-                 1, false, {S("准备更新订单SQL失败："), S("更新订单到数据库失败："), true, true, true}, aErro);
+    // Its head is matched without the store: an order the platform gives to another store moves its
+    // one row there, keeping its sale number, instead of leaving a stale row in trade beside a new one.
+    const auto write = [&] {
+        return Write(aObj, S("ecp_t_order"), S("soft_id,plat_id,mrch_id,shop_id,order_no"),
+                     S("refund_no,refund_type,refund_status,refund_status_desc,refund_apply_date,refund_amt,"
+                       "refund_reason,refund_date,soft_order_no,soft_refund_no,branch_no,store_no,jh_no,oper_id"),
+                     1, false, {S("准备更新订单SQL失败："), S("更新订单到数据库失败："), true, true, true}, aErro);
+    };
+    const TWrite w = write();
+    if (w != TWrite::Refused)
+        return w;
+    // A database written before may hold rows of two stores for the order, which one row cannot
+    // move onto: the one the hand-over judges stays, and the order is written again.
+    QString erro;
+    const TWrite dropped =
+        AppDM->DropStaleOrderHeads(erro, aObj.Fplat_id, aObj.Fmrch_id, aObj.Fshop_id, aObj.Forder_no);
+    if (dropped == TWrite::Refused)
+        return w;
+    if (dropped != TWrite::Written) {
+        aErro = erro;
+        return dropped;
+    }
+    aErro.clear();
+    return write();
 }
 
 TWrite TAppHelper::SaveOrderDetail(const TOXAOrderDetail &aObj, QString &aErro)
@@ -601,6 +621,13 @@ int TAppHelper::OrdToPosData(int aPlatId, const QString &aMrchId, const QString 
     }
     if (row.RecordCount() == 0) {
         aErro = S("未找到订单：") + aOrderNo;
+        return -1;
+    }
+    // Rows of two stores an earlier version left: the back office's procedure finds the order by
+    // its number alone, so only the row judged here may stay.
+    if (row.RecordCount() > 1 &&
+        AppDM->DropStaleOrderHeads(erro, aPlatId, aMrchId, aShopId, aOrderNo) != TWrite::Written) {
+        aErro = S("删除订单旧门店行失败：") + erro;
         return -1;
     }
     const auto value = [&row](const char *aField) {
