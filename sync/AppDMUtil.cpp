@@ -480,28 +480,44 @@ bool TAppDM::GetOrderInfo(QString &aErro, int aPlatId, const QString &aMrchId, c
     return SqlOpen(aErro, aData, GetOrderInfoSql(aPlatId, aMrchId, aShopId, aOrderNo));
 }
 
-QString TAppDM::DropStaleOrderHeadsSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
-                                       const QString &aOrderNo, qint64 aKeptStoreId) const
+QString TAppDM::JoinOrderHeadsSql(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
+                                  qint64 aKeptStoreId, qint64 aStoreId) const
 {
-    return QStringLiteral("delete from ecp_t_order where soft_id=") + SoftIdText() + QStringLiteral(" and plat_id=") +
-           num(aPlatId) + QStringLiteral(" and mrch_id=") + qf("ecp_t_order", "mrch_id", aMrchId) +
-           QStringLiteral(" and shop_id=") + qf("ecp_t_order", "shop_id", aShopId) + QStringLiteral(" and order_no=") +
-           qf("ecp_t_order", "order_no", aOrderNo) + QStringLiteral(" and store_id<>") + num(aKeptStoreId);
+    const QString order = QStringLiteral(" where soft_id=") + SoftIdText() + QStringLiteral(" and plat_id=") +
+                          num(aPlatId) + QStringLiteral(" and mrch_id=") + qf("ecp_t_order", "mrch_id", aMrchId) +
+                          QStringLiteral(" and shop_id=") + qf("ecp_t_order", "shop_id", aShopId) +
+                          QStringLiteral(" and order_no=") + qf("ecp_t_order", "order_no", aOrderNo);
+    QString sql =
+        QStringLiteral("delete from ecp_t_order") + order + QStringLiteral(" and store_id<>") + num(aKeptStoreId);
+    if (aStoreId != aKeptStoreId)
+        sql += QStringLiteral(" update ecp_t_order set store_id=") + num(aStoreId) + order +
+               QStringLiteral(" and store_id=") + num(aKeptStoreId);
+    return sql;
 }
 
-TWrite TAppDM::DropStaleOrderHeads(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
-                                   const QString &aOrderNo)
+TWrite TAppDM::JoinOrderHeads(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                              const QString &aOrderNo)
 {
     TKvMemTable rows;
     if (!GetOrderInfo(aErro, aPlatId, aMrchId, aShopId, aOrderNo, rows) || rows.RecordCount() < 2)
         return TWrite::Refused;
-    const QString sql = DropStaleOrderHeadsSql(aPlatId, aMrchId, aShopId, aOrderNo,
-                                               rows.Value(0, QStringLiteral("store_id")).toLongLong());
+    // The store is the one of the row written last; the row the hand-over judges is kept.
+    const auto changed = [&rows](int aRow) {
+        const QVariant v = rows.Value(aRow, QStringLiteral("update_date"));
+        return v.isNull() ? 0.0 : v.value<TDateTime>().Value();
+    };
+    int latest = 0;
+    for (int r = 1; r < rows.RecordCount(); ++r)
+        latest = changed(r) > changed(latest) ? r : latest;
+    const auto store = [&rows](int aRow) {
+        return rows.Value(aRow, QStringLiteral("store_id")).toLongLong();
+    };
+    const QString sql = JoinOrderHeadsSql(aPlatId, aMrchId, aShopId, aOrderNo, store(0), store(latest));
     const TWrite w = SqlWrite(aErro, sql);
     if (w == TWrite::Written)
-        DMLog(QStringLiteral("订单[") + aOrderNo + QStringLiteral("]的旧门店行已删除：") + sql, true);
+        DMLog(QStringLiteral("订单[") + aOrderNo + QStringLiteral("]的多个门店行已合并为一行：") + sql, true);
     else if (w == TWrite::Refused)
-        logFailure(QStringLiteral("删除订单旧门店行失败："), aErro, sql);
+        logFailure(QStringLiteral("合并订单的门店行失败："), aErro, sql);
     return w;
 }
 

@@ -78,15 +78,14 @@ TWrite TAppHelper::SaveOrder(const TOXAOrderInfo &aObj, QString &aErro)
     if (w != TWrite::Refused)
         return w;
     // A database written before may hold rows of two stores for the order, which one row cannot
-    // move onto: the one the hand-over judges stays, and the order is written again.
+    // move onto: they are joined into the one the hand-over judges, and the order is written again.
     QString erro;
-    const TWrite dropped =
-        AppDM->DropStaleOrderHeads(erro, aObj.Fplat_id, aObj.Fmrch_id, aObj.Fshop_id, aObj.Forder_no);
-    if (dropped == TWrite::Refused)
+    const TWrite joined = AppDM->JoinOrderHeads(erro, aObj.Fplat_id, aObj.Fmrch_id, aObj.Fshop_id, aObj.Forder_no);
+    if (joined == TWrite::Refused)
         return w;
-    if (dropped != TWrite::Written) {
+    if (joined != TWrite::Written) {
         aErro = erro;
-        return dropped;
+        return joined;
     }
     aErro.clear();
     return write();
@@ -624,11 +623,13 @@ int TAppHelper::OrdToPosData(int aPlatId, const QString &aMrchId, const QString 
         return -1;
     }
     // Rows of two stores an earlier version left: the back office's procedure finds the order by
-    // its number alone, so only the row judged here may stay.
-    if (row.RecordCount() > 1 &&
-        AppDM->DropStaleOrderHeads(erro, aPlatId, aMrchId, aShopId, aOrderNo) != TWrite::Written) {
-        aErro = S("删除订单旧门店行失败：") + erro;
-        return -1;
+    // its number alone, so they are joined into the row judged here, at the store written last.
+    if (row.RecordCount() > 1) {
+        if (AppDM->JoinOrderHeads(erro, aPlatId, aMrchId, aShopId, aOrderNo) != TWrite::Written ||
+            !AppDM->GetOrderInfo(erro, aPlatId, aMrchId, aShopId, aOrderNo, row) || row.RecordCount() == 0) {
+            aErro = S("合并订单的门店行失败：") + erro;
+            return -1;
+        }
     }
     const auto value = [&row](const char *aField) {
         return row.Value(0, QString::fromLatin1(aField));

@@ -116,7 +116,12 @@ const TextCase kCases[] = {
     {"GetOrderInfo", [](TAppDM &d) { return d.GetOrderInfoSql(16, M, S, QStringLiteral("O1")); },
      "select * from ecp_t_order where plat_id=16 and mrch_id='M001' and shop_id='S01' and order_no='O1' order by "
      "isnull(soft_order_no,'') desc,update_date desc"},
-    {"DropStaleOrderHeads", [](TAppDM &d) { return d.DropStaleOrderHeadsSql(16, M, S, QStringLiteral("O1"), 9); },
+    {"JoinOrderHeads", [](TAppDM &d) { return d.JoinOrderHeadsSql(16, M, S, QStringLiteral("O1"), 9, 7); },
+     "delete from ecp_t_order where soft_id=7 and plat_id=16 and mrch_id='M001' and shop_id='S01' and order_no='O1' "
+     "and store_id<>9 update ecp_t_order set store_id=7 where soft_id=7 and plat_id=16 and mrch_id='M001' and "
+     "shop_id='S01' and order_no='O1' and store_id=9"},
+    {"JoinOrderHeads, kept at its store",
+     [](TAppDM &d) { return d.JoinOrderHeadsSql(16, M, S, QStringLiteral("O1"), 9, 9); },
      "delete from ecp_t_order where soft_id=7 and plat_id=16 and mrch_id='M001' and shop_id='S01' and order_no='O1' "
      "and store_id<>9"},
     {"CheckOrderSkusApplyed", [](TAppDM &d) { return d.CheckOrderSkusApplyedSql(16, M, S, QStringLiteral("O1")); },

@@ -54,8 +54,8 @@ struct OrderStoreMoveTest : AppHelperFixture, ::testing::WithParamInterface<std:
         const QByteArray n = no.toLatin1();
         const QByteArray at = QByteArray::number(store);
         if (wp)
-            return "{\"order_no\":\"" + n + "\",\"order_source\":\"微信\",\"order_type\":1,\"order_status\":" +
-                   (finished ? "2" : "1") +
+            return "{\"order_no\":\"" + n +
+                   "\",\"order_source\":\"微信\",\"order_type\":1,\"order_status\":" + (finished ? "2" : "1") +
                    ",\"create_time\":\"2024-03-01 08:00:00\",\"update_time\":\"" +
                    clock.Now().toString(S("yyyy-MM-dd HH:mm:ss")).toLatin1() +
                    "\",\"pay_time\":\"2024-03-01 08:00:00\",\"goods_amount\":10,\"real_amount\":10,"
@@ -111,6 +111,13 @@ struct OrderStoreMoveTest : AppHelperFixture, ::testing::WithParamInterface<std:
         QString erro;
         ASSERT_EQ(app->ECPOrderPull(kind, mrch, shop, T(aEnd.addSecs(-60)), T(aEnd), erro), 1) << erro.toStdString();
     }
+    // The same pull with no hand-over of its own: what the writer left is seen as it is.
+    void PullAloneTo(const QDateTime &aEnd)
+    {
+        AppVar->IsAutoSendOrderToSoft.SetValue(false);
+        PullTo(aEnd);
+        AppVar->IsAutoSendOrderToSoft.SetValue(true);
+    }
     // The worker's pass over the owed hand-overs.
     void OwedPass() { app->HandOverMissedOrders(kind, mrch, shop); }
 
@@ -133,10 +140,12 @@ TEST_P(OrderStoreMoveTest, AnOrderGivenToAnotherStoreBeforeItFinishesIsAtTheTill
 
     store = move.To;
     finished = true;
-    PullTo(At(9, 31, 0));
+    PullAloneTo(At(9, 31, 0));
+    EXPECT_EQ(Heads(), QStringList{S("%1|2|").arg(move.To)}) << "one head row, moved with the order";
+    PullTo(At(9, 32, 0));
     OwedPass();
     OwedPass();
-    EXPECT_EQ(Heads(), QStringList{S("%1|2|XS301").arg(move.To)}) << "one head row, moved with the order";
+    EXPECT_EQ(Heads(), QStringList{S("%1|2|XS301").arg(move.To)});
     EXPECT_EQ(Takes(), QStringList{no}) << "at the till once";
     EXPECT_EQ(Sales(), QStringList{S("XS301|") + Branch(move.To)}) << "sold under its new store";
 }
@@ -150,7 +159,8 @@ TEST_P(OrderStoreMoveTest, AnOrderTheTillTookIsNotSoldAgainAfterAMove)
     ASSERT_EQ(Takes(), QStringList{no});
 
     store = move.To;
-    PullTo(At(9, 31, 0));
+    PullAloneTo(At(9, 31, 0));
+    EXPECT_EQ(Heads(), QStringList{S("%1|2|XS301").arg(move.To)}) << "moved with its sale number";
     OwedPass();
     PullTo(At(9, 32, 0));
     OwedPass();
@@ -205,22 +215,23 @@ TEST_P(OrderStoreMoveTest, RowsOfTwoStoresAnEarlierVersionLeftBecomeOne)
         clock.Set(At(9, 29, 0));
         if (c.HandOverFirst) {
             OwedPass();
-            EXPECT_EQ(Heads().size(), 1) << "the hand-over keeps the row it judged";
+            EXPECT_EQ(Heads(), QStringList{S("%1|2|XS301").arg(move.To)}) << "joined at the store written last";
             EXPECT_EQ(Takes().size(), c.Takes) << "the row the till took, else the latest, is judged";
         }
-        PullTo(At(9, 30, 0));
+        PullAloneTo(At(9, 30, 0));
+        EXPECT_EQ(Heads().size(), 1) << "the writer joined them";
         OwedPass();
         EXPECT_EQ(Heads(), QStringList{S("%1|2|XS301").arg(move.To)}) << "one head row, at the new store";
         EXPECT_EQ(Takes().size(), c.Takes) << "sold once at most";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    KindsAndMoves, OrderStoreMoveTest,
-    ::testing::Combine(::testing::Values(int(TOxaHelper::PlatEC), int(TOxaHelper::PlatWP)),
-                       ::testing::Values(TMove{7, 9}, TMove{9, 7})),
-    [](const ::testing::TestParamInfo<std::tuple<int, TMove>> &i) {
-        const TMove m = std::get<1>(i.param);
-        return std::string(std::get<0>(i.param) == TOxaHelper::PlatWP ? "ShopKind" : "SmartRetail") + "Store" +
-               std::to_string(m.From) + "To" + std::to_string(m.To);
-    });
+INSTANTIATE_TEST_SUITE_P(KindsAndMoves, OrderStoreMoveTest,
+                         ::testing::Combine(::testing::Values(int(TOxaHelper::PlatEC), int(TOxaHelper::PlatWP)),
+                                            ::testing::Values(TMove{7, 9}, TMove{9, 7})),
+                         [](const ::testing::TestParamInfo<std::tuple<int, TMove>> &i) {
+                             const TMove m = std::get<1>(i.param);
+                             return std::string(std::get<0>(i.param) == TOxaHelper::PlatWP ? "ShopKind"
+                                                                                           : "SmartRetail") +
+                                    "Store" + std::to_string(m.From) + "To" + std::to_string(m.To);
+                         });
