@@ -123,8 +123,9 @@ struct OrderStoreMoveTest : AppHelperFixture, ::testing::WithParamInterface<std:
 
     // The order's head rows as "store|status|sale number", in the table's key order.
     QStringList Heads() { return Rows(S("select store_id||'|'||order_status||'|'||soft_order_no from ecp_t_order")); }
-    // Each time the till took the order, with the branch and till of its sale.
+    // The order once for each time the till took it.
     QStringList Takes() { return Rows(S("select order_no from bo_sale_take")); }
+    // The sales with the branch and till they were made at.
     QStringList Sales() { return Rows(S("select sale_no||'|'||branch_no||'|'||jh_no from bo_sale")); }
     static QString Branch(int aStore) { return aStore == 7 ? S("01|101") : S("02|201"); }
 };
