@@ -189,8 +189,11 @@ TEST_P(OrderStoreMoveTest, RowsOfTwoStoresAnEarlierVersionLeftBecomeOne)
         {"taken at the old store, handed over first", 2, "XS301", true, 0},
         {"taken at the old store, pulled first", 2, "XS301", false, 0},
     };
+    // Each case a few minutes on, so that its list row is not the one a case before stored.
+    int minutes = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
+        minutes += 5;
         bo.Seed(S("delete from ecp_t_order; delete from ecp_t_order_detail; delete from bo_sale_take; "
                   "delete from bo_sale; delete from bo_sale_detail"));
         const auto head = [&](int aStore, int aStatus, const char *aSale, const char *aChanged) {
@@ -213,13 +216,13 @@ TEST_P(OrderStoreMoveTest, RowsOfTwoStoresAnEarlierVersionLeftBecomeOne)
                     .arg(mrch));
         store = move.To;
         finished = true;
-        clock.Set(At(9, 29, 0));
+        clock.Set(At(9, 29, 0).addSecs(60 * minutes));
         if (c.HandOverFirst) {
             OwedPass();
             EXPECT_EQ(Heads(), QStringList{S("%1|2|XS301").arg(move.To)}) << "joined at the store written last";
             EXPECT_EQ(Takes().size(), c.Takes) << "the row the till took, else the latest, is judged";
         }
-        PullAloneTo(At(9, 30, 0));
+        PullAloneTo(At(9, 30, 0).addSecs(60 * minutes));
         EXPECT_EQ(Heads().size(), 1) << "the writer joined them";
         OwedPass();
         EXPECT_EQ(Heads(), QStringList{S("%1|2|XS301").arg(move.To)}) << "one head row, at the new store";
