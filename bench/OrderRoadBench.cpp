@@ -400,7 +400,7 @@ public:
         const struct
         {
             const char *Table, *Keys;
-        } tables[] = {{"ecp_t_order", "soft_id,plat_id,mrch_id,shop_id,store_id,order_no"},
+        } tables[] = {{"ecp_t_order", "soft_id,plat_id,mrch_id,shop_id,order_no"},
                       {"ecp_t_order_detail", "plat_id,mrch_id,order_no,spu_id,sku_id"},
                       {"ecp_t_order_pay", "soft_id,plat_id,mrch_id,order_no,pay_id"}};
         for (const auto &t : tables) {

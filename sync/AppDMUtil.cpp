@@ -464,17 +464,61 @@ bool TAppDM::SetItemClsClassify(QString &aErro, int aPlatId, const QString &aMrc
 QString TAppDM::GetOrderInfoSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
                                 const QString &aOrderNo) const
 {
-    // The builder wrote the key cut to its columns.
+    // The builder wrote the key cut to its columns. An order has one head row whatever its store,
+    // but a database written before may hold a stale row of the store the order left: the row the
+    // till took comes first, else the latest.
     return QStringLiteral("select * from ecp_t_order where plat_id=") + num(aPlatId) + QStringLiteral(" and mrch_id=") +
            qf("ecp_t_order", "mrch_id", aMrchId) + QStringLiteral(" and shop_id=") +
            qf("ecp_t_order", "shop_id", aShopId) + QStringLiteral(" and order_no=") +
-           qf("ecp_t_order", "order_no", aOrderNo);
+           qf("ecp_t_order", "order_no", aOrderNo) +
+           QStringLiteral(" order by isnull(soft_order_no,'') desc,update_date desc");
 }
 
 bool TAppDM::GetOrderInfo(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
                           const QString &aOrderNo, TKvMemTable &aData)
 {
     return SqlOpen(aErro, aData, GetOrderInfoSql(aPlatId, aMrchId, aShopId, aOrderNo));
+}
+
+QString TAppDM::JoinOrderHeadsSql(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
+                                  qint64 aKeptStoreId, qint64 aStoreId) const
+{
+    const QString order = QStringLiteral(" where soft_id=") + SoftIdText() + QStringLiteral(" and plat_id=") +
+                          num(aPlatId) + QStringLiteral(" and mrch_id=") + qf("ecp_t_order", "mrch_id", aMrchId) +
+                          QStringLiteral(" and shop_id=") + qf("ecp_t_order", "shop_id", aShopId) +
+                          QStringLiteral(" and order_no=") + qf("ecp_t_order", "order_no", aOrderNo);
+    QString sql =
+        QStringLiteral("delete from ecp_t_order") + order + QStringLiteral(" and store_id<>") + num(aKeptStoreId);
+    if (aStoreId != aKeptStoreId)
+        sql += QStringLiteral(" update ecp_t_order set store_id=") + num(aStoreId) + order +
+               QStringLiteral(" and store_id=") + num(aKeptStoreId);
+    return sql;
+}
+
+TWrite TAppDM::JoinOrderHeads(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                              const QString &aOrderNo)
+{
+    TKvMemTable rows;
+    if (!GetOrderInfo(aErro, aPlatId, aMrchId, aShopId, aOrderNo, rows) || rows.RecordCount() < 2)
+        return TWrite::Refused;
+    // The store is the one of the row written last; the row the hand-over judges is kept.
+    const auto changed = [&rows](int aRow) {
+        const QVariant v = rows.Value(aRow, QStringLiteral("update_date"));
+        return v.isNull() ? 0.0 : v.value<TDateTime>().Value();
+    };
+    int latest = 0;
+    for (int r = 1; r < rows.RecordCount(); ++r)
+        latest = changed(r) > changed(latest) ? r : latest;
+    const auto store = [&rows](int aRow) {
+        return rows.Value(aRow, QStringLiteral("store_id")).toLongLong();
+    };
+    const QString sql = JoinOrderHeadsSql(aPlatId, aMrchId, aShopId, aOrderNo, store(0), store(latest));
+    const TWrite w = SqlWrite(aErro, sql);
+    if (w == TWrite::Written)
+        DMLog(QStringLiteral("订单[") + aOrderNo + QStringLiteral("]的多个门店行已合并为一行：") + sql, true);
+    else if (w == TWrite::Refused)
+        logFailure(QStringLiteral("合并订单的门店行失败："), aErro, sql);
+    return w;
 }
 
 QString TAppDM::CheckOrderSkusApplyedSql(int aPlatId, const QString &aMrchId, const QString &aShopId,

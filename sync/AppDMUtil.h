@@ -110,6 +110,13 @@ public:
     QString GetOrderInfoSql(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo) const;
     bool GetOrderInfo(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
                       const QString &aOrderNo, TKvMemTable &aData);
+    // An order's head rows of several stores (an earlier version's) joined into one: the row
+    // GetOrderInfo gives first stays, at the store of the row written last. Written when joined;
+    // Refused when there was no second row (or it could not be told).
+    QString JoinOrderHeadsSql(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
+                              qint64 aKeptStoreId, qint64 aStoreId) const;
+    TWrite JoinOrderHeads(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                          const QString &aOrderNo);
     // The lines carry no shop: their items are the order's shop's.
     QString CheckOrderSkusApplyedSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
                                      const QString &aOrderNo) const;

@@ -72,10 +72,29 @@ void TAppHelper::Sleep(int aMs) const
 TWrite TAppHelper::SaveOrder(const TOXAOrderInfo &aObj, QString &aErro)
 {
     // A pulled order never overwrites its refund state, the back office's numbers or its binding.
-    return Write(aObj, S("ecp_t_order"), S("soft_id,plat_id,mrch_id,shop_id,store_id,order_no"),
-                 S("refund_no,refund_type,refund_status,refund_status_desc,refund_apply_date,refund_amt,refund_reason,"
-                   "refund_date,soft_order_no,soft_refund_no,branch_no,store_no,jh_no,oper_id"),
-                 1, false, {S("准备更新订单SQL失败："), S("更新订单到数据库失败："), true, true, true}, aErro);
+    // Its head is matched without the store: an order the platform gives to another store moves its
+    // one row there, keeping its sale number, instead of leaving a stale row in trade beside a new one.
+    const auto write = [&] {
+        return Write(aObj, S("ecp_t_order"), S("soft_id,plat_id,mrch_id,shop_id,order_no"),
+                     S("refund_no,refund_type,refund_status,refund_status_desc,refund_apply_date,refund_amt,"
+                       "refund_reason,refund_date,soft_order_no,soft_refund_no,branch_no,store_no,jh_no,oper_id"),
+                     1, false, {S("准备更新订单SQL失败："), S("更新订单到数据库失败："), true, true, true}, aErro);
+    };
+    const TWrite w = write();
+    if (w != TWrite::Refused)
+        return w;
+    // A database written before may hold rows of two stores for the order, which one row cannot
+    // move onto: they are joined into the one the hand-over judges, and the order is written again.
+    QString erro;
+    const TWrite joined = AppDM->JoinOrderHeads(erro, aObj.Fplat_id, aObj.Fmrch_id, aObj.Fshop_id, aObj.Forder_no);
+    if (joined == TWrite::Refused)
+        return w;
+    if (joined != TWrite::Written) {
+        aErro = erro;
+        return joined;
+    }
+    aErro.clear();
+    return write();
 }
 
 TWrite TAppHelper::SaveOrderDetail(const TOXAOrderDetail &aObj, QString &aErro)
@@ -727,6 +746,15 @@ int TAppHelper::OrdToPosData(int aPlatId, const QString &aMrchId, const QString 
     if (row.RecordCount() == 0) {
         aErro = S("未找到订单：") + aOrderNo;
         return -1;
+    }
+    // Rows of two stores an earlier version left: the back office's procedure finds the order by
+    // its number alone, so they are joined into the row judged here, at the store written last.
+    if (row.RecordCount() > 1) {
+        if (AppDM->JoinOrderHeads(erro, aPlatId, aMrchId, aShopId, aOrderNo) != TWrite::Written ||
+            !AppDM->GetOrderInfo(erro, aPlatId, aMrchId, aShopId, aOrderNo, row) || row.RecordCount() == 0) {
+            aErro = S("合并订单的门店行失败：") + erro;
+            return -1;
+        }
     }
     const auto value = [&row](const char *aField) {
         return row.Value(0, QString::fromLatin1(aField));

@@ -292,11 +292,23 @@ TStepPtr parseCreateTable(TParser &p)
         types.push_back({c.Name, c.Type, c.Length != 0 ? c.Length : c.Precision, c.Scale});
         cols << (c.Name + QLatin1Char(' ') + decl);
     }
-    for (const vantora::TTableScript::TKey &k : table.Keys)
+    // The server's primary key is its clustered index: a query without an order gives the rows in
+    // key order, not in the order they came in. SQLite's table in key order holds no null in its
+    // key, as the server's does; a key over columns declared nullable (which only the substitute's
+    // own tests make) stays in a table in the order rows came.
+    bool clustered = false;
+    for (const vantora::TTableScript::TKey &k : table.Keys) {
+        if (k.Primary)
+            clustered = std::all_of(k.Columns.cbegin(), k.Columns.cend(), [&table](const QString &aColumn) {
+                const vantora::TTableScript::TColumn *c = table.Find(aColumn);
+                return c && !c->Nullable;
+            });
         cols << (k.Primary ? QStringLiteral("primary key (") : QStringLiteral("unique (")) +
                     k.Columns.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
     const QString sql = QStringLiteral("create table ") + table.Name + QStringLiteral(" (") +
-                        cols.join(QStringLiteral(", ")) + QStringLiteral(")");
+                        cols.join(QStringLiteral(", ")) + QStringLiteral(")") +
+                        (clustered ? QStringLiteral(" without rowid") : QString());
     const QString name = table.Name;
     return MakeStep([sql, kinds, types, name](TRunContext &c, vantora::TKvMemTable *, bool &, QString &aErro) {
         if (!c.Sqlite(sql, nullptr, aErro) || !DeclareColumns(c.Handle(), name, types, aErro))

@@ -33,7 +33,8 @@ namespace testsupport {
 // collation has _CS and of width unless it has _WS (a full-width Latin letter or the ideographic
 // space is its narrow form), in the columns of tables made by create table and against every
 // literal, keys included; a datetime column takes only the "yyyy-MM-dd HH:mm:ss" form from 1753
-// on, and only a date and time that exist.
+// on, and only a date and time that exist. As the server's clustered primary key does, a table whose
+// primary key is over columns declared not null gives its rows in key order where a query names none.
 // The schema upgrade's shapes are in FakeUpgradeShapes.h. A batch under which DropConnections is
 // called (from a function of the back office the batch calls) fails with "Communication link
 // failure", as a dropped session does on a server.

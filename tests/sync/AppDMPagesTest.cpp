@@ -93,20 +93,29 @@ protected:
         return values.join(QLatin1Char(','));
     }
 
-    // Every row of aTable by its rowid: whether it is of the asked-for key, and all its values.
-    std::map<qint64, QPair<bool, QString>> Snapshot(const QString &aTable)
+    // Every row of aTable by its primary key (the substitute keeps a keyed table in key order, so
+    // there is no rowid): whether it is of the asked-for key, and all its values.
+    std::map<QString, QPair<bool, QString>> Snapshot(const QString &aTable)
     {
-        std::map<qint64, QPair<bool, QString>> rows;
-        const TKvMemTable t = Rows(U("select rowid as rid,* from ") + aTable);
+        std::map<QString, QPair<bool, QString>> rows;
+        QStringList key;
+        const TKvMemTable pk =
+            Rows(U("select name from pragma_table_info('") + aTable + U("') where pk>0 order by pk"));
+        for (int r = 0; r < pk.RecordCount(); ++r)
+            key << pk.Value(r, 0).toString();
+        EXPECT_FALSE(key.isEmpty()) << aTable.toStdString();
+        const TKvMemTable t = Rows(U("select * from ") + aTable);
         for (int r = 0; r < t.RecordCount(); ++r) {
-            QStringList values;
-            for (int f = 1; f < t.FieldCount(); ++f)
+            QStringList values, id;
+            for (int f = 0; f < t.FieldCount(); ++f)
                 values << t.Value(r, f).toString();
+            for (const QString &k : key)
+                id << t.Value(r, k).toString();
             const bool own = t.Value(r, U("soft_id")).toLongLong() == kOwn.SoftId &&
                              t.Value(r, U("plat_id")).toInt() == kOwn.PlatId &&
                              t.Value(r, U("mrch_id")).toString() == kOwn.MrchId &&
                              t.Value(r, U("shop_id")).toString() == kOwn.ShopId;
-            rows[t.Value(r, U("rid")).toLongLong()] = {own, values.join(QLatin1Char('|'))};
+            rows[id.join(QLatin1Char('|'))] = {own, values.join(QLatin1Char('|'))};
         }
         return rows;
     }
@@ -298,8 +307,8 @@ TEST_P(PagesWriteTest, ChangesTheRowsOfItsOwnKeyOnly)
     ASSERT_EQ(GetParam().Write(dm), TWrite::Written);
     const auto after = Snapshot(table);
     int changed = 0;
-    for (const auto &[rowid, row] : before) {
-        const auto now = after.find(rowid);
+    for (const auto &[id, row] : before) {
+        const auto now = after.find(id);
         if (row.first) {
             changed += now == after.end() || now->second.second != row.second ? 1 : 0;
         } else {

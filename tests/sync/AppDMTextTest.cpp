@@ -114,7 +114,16 @@ const TextCase kCases[] = {
      "   insert into ecp_t_item_cls_map(soft_id,plat_id,mrch_id,shop_id,cls_no,category_id,category_name)   "
      "values(7,16,'M001'     ,'S01','0101','C1','服装')"},
     {"GetOrderInfo", [](TAppDM &d) { return d.GetOrderInfoSql(16, M, S, QStringLiteral("O1")); },
-     "select * from ecp_t_order where plat_id=16 and mrch_id='M001' and shop_id='S01' and order_no='O1'"},
+     "select * from ecp_t_order where plat_id=16 and mrch_id='M001' and shop_id='S01' and order_no='O1' order by "
+     "isnull(soft_order_no,'') desc,update_date desc"},
+    {"JoinOrderHeads", [](TAppDM &d) { return d.JoinOrderHeadsSql(16, M, S, QStringLiteral("O1"), 9, 7); },
+     "delete from ecp_t_order where soft_id=7 and plat_id=16 and mrch_id='M001' and shop_id='S01' and order_no='O1' "
+     "and store_id<>9 update ecp_t_order set store_id=7 where soft_id=7 and plat_id=16 and mrch_id='M001' and "
+     "shop_id='S01' and order_no='O1' and store_id=9"},
+    {"JoinOrderHeads, kept at its store",
+     [](TAppDM &d) { return d.JoinOrderHeadsSql(16, M, S, QStringLiteral("O1"), 9, 9); },
+     "delete from ecp_t_order where soft_id=7 and plat_id=16 and mrch_id='M001' and shop_id='S01' and order_no='O1' "
+     "and store_id<>9"},
     {"CheckOrderSkusApplyed", [](TAppDM &d) { return d.CheckOrderSkusApplyedSql(16, M, S, QStringLiteral("O1")); },
      "select 1 from ecp_t_order_detail a left join ecp_t_item_info b\t\ton a.spu_id=b.spu_id and a.sku_id=b.sku_id "
      "and b.soft_id=a.soft_id and b.plat_id=a.plat_id and b.mrch_id=a.mrch_id and b.shop_id='S01' "

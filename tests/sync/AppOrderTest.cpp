@@ -360,8 +360,7 @@ TEST_F(OrderTest, TheRoadsLookUpsSeekThroughAnIndex)
         {"owed", AppDM->GetOrdersToHandOverSql(17, mrch, shop, TDateTime::FromDate(QDate(2024, 2, 1))),
          "INDEX ix_ecp_t_order_owed"},
         // Keyed by the item row's whole key, the check seeks through the primary key.
-        {"lines' items", AppDM->CheckOrderSkusApplyedSql(17, mrch, shop, S("101")),
-         "SEARCH b USING INDEX sqlite_autoindex_ecp_t_item_info_1"},
+        {"lines' items", AppDM->CheckOrderSkusApplyedSql(17, mrch, shop, S("101")), "SEARCH b USING PRIMARY KEY"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
