@@ -7,10 +7,17 @@
 #include <QSet>
 #include <algorithm>
 #include <functional>
+#include <string>
 
 namespace synctest {
 
 inline const QString KStampForm = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+// A test's name of its platform kind.
+inline std::string KindName(int aKind)
+{
+    return aKind == vantora::TOxaHelper::PlatWP ? "ShopKind" : "SmartRetail";
+}
 
 struct OrderListFake : AppHelperFixture
 {
@@ -171,6 +178,13 @@ struct OrderListFake : AppHelperFixture
                   });
     }
 
+    // The worker's kind is this one.
+    void PullThisKind()
+    {
+        const auto g = vantora::AppVar->Lock();
+        vantora::AppVar->Plat = vantora::TOxaHelper::PlatInfo(kind);
+        vantora::AppVar->Plat.id = kind;
+    }
     // Stored orders as "no|status|sale number".
     QStringList Stored()
     {

@@ -20,11 +20,7 @@ struct ReReadTest : OrderListFake, ::testing::WithParamInterface<int>
         : OrderListFake(GetParam())
     {
         wholeRows = true;
-        {
-            const auto g = AppVar->Lock();
-            AppVar->Plat = TOxaHelper::PlatInfo(kind);
-            AppVar->Plat.id = kind;
-        }
+        PullThisKind();
         AppVar->PullOrderFlag.SetValue(1); // at its default interval
         clock.Set(At(9, 30, 0));
         QString erro;
@@ -130,6 +126,4 @@ TEST_P(ReReadTest, AnOrderThatChangesAgainWithinTheLookBackIsFetchedAndWrittenAg
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ReReadTest, ::testing::Values(int(TOxaHelper::PlatEC), int(TOxaHelper::PlatWP)),
-                         [](const ::testing::TestParamInfo<int> &i) {
-                             return std::string(i.param == TOxaHelper::PlatWP ? "ShopKind" : "SmartRetail");
-                         });
+                         [](const ::testing::TestParamInfo<int> &i) { return KindName(i.param); });

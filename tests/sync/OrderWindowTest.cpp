@@ -53,11 +53,7 @@ struct OrderWindowKind : OrderListFake
     {
         AppVar->PullOrderFlag.SetValue(1);
         AppVar->PullOrderWaitTime.SetValue(0);
-        {
-            const auto g = AppVar->Lock();
-            AppVar->Plat = TOxaHelper::PlatInfo(kind);
-            AppVar->Plat.id = kind;
-        }
+        PullThisKind();
         QString erro;
         ASSERT_TRUE(app->Start(erro)) << erro.toStdString();
     }
@@ -70,9 +66,11 @@ struct OrderWindowTest : OrderWindowKind, ::testing::WithParamInterface<int>
     {}
 };
 
-std::string KindName(int aKind)
+// A test's name of its kind and its case.
+template<class TCase>
+std::string KindCaseName(const ::testing::TestParamInfo<std::tuple<int, TCase>> &aInfo)
 {
-    return aKind == TOxaHelper::PlatWP ? "ShopKind" : "SmartRetail";
+    return KindName(std::get<0>(aInfo.param)) + "_" + std::get<1>(aInfo.param).Name;
 }
 
 } // namespace
@@ -252,9 +250,7 @@ TEST_P(OrderClockTest, EveryOrderIsStoredAndAtTheTillWhateverThePCsClockSays)
 INSTANTIATE_TEST_SUITE_P(Kinds, OrderClockTest,
                          ::testing::Combine(::testing::Values(int(TOxaHelper::PlatEC), int(TOxaHelper::PlatWP)),
                                             ::testing::ValuesIn(KClockCases)),
-                         [](const ::testing::TestParamInfo<std::tuple<int, TClockCase>> &i) {
-                             return KindName(std::get<0>(i.param)) + "_" + std::get<1>(i.param).Name;
-                         });
+                         KindCaseName<TClockCase>);
 
 namespace {
 
@@ -320,9 +316,7 @@ TEST_P(OrderShiftTest, AnOrderTheListShiftsPastIsStoredAndAtTheTillByTheNextPull
 INSTANTIATE_TEST_SUITE_P(Kinds, OrderShiftTest,
                          ::testing::Combine(::testing::Values(int(TOxaHelper::PlatEC), int(TOxaHelper::PlatWP)),
                                             ::testing::ValuesIn(KShiftCases)),
-                         [](const ::testing::TestParamInfo<std::tuple<int, TShiftCase>> &i) {
-                             return KindName(std::get<0>(i.param)) + "_" + std::get<1>(i.param).Name;
-                         });
+                         KindCaseName<TShiftCase>);
 
 namespace {
 
@@ -346,17 +340,9 @@ TEST_P(OrderStampTest, TheStampMovesUnderSteadyFaultsAndNeverPastAnOrderNotStore
         orders.append({QString::number(200 + i), At(9, i, 30)});
     failEvery = 4;
     AppVar->IsAutoSendOrderToSoft.SetValue(false);
-    AppVar->PullOrderFlag.SetValue(1);
-    AppVar->PullOrderWaitTime.SetValue(0);
-    {
-        const auto g = AppVar->Lock();
-        AppVar->Plat = TOxaHelper::PlatInfo(kind);
-        AppVar->Plat.id = kind;
-    }
-    QString erro;
-    ASSERT_TRUE(AppDM->SetTransDate(erro, kind, mrch, shop, S("ecp_t_order"), T(At(9, 0, 0)))) << erro.toStdString();
+    ASSERT_NO_FATAL_FAILURE(SetStamp(At(9, 0, 0)));
     clock.Set(At(9, 30, 0));
-    ASSERT_TRUE(app->Start(erro)) << erro.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartWorker());
     QDateTime stamp = At(9, 0, 0);
     for (int pass = 0; pass < 40; ++pass) {
         SCOPED_TRACE(pass);
