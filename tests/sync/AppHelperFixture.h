@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <condition_variable>
 #include <mutex>
 #include <ostream>
@@ -129,6 +131,12 @@ inline std::unique_ptr<vantora::TOxaAdapterBase> RealAdapter(int aPlatId, const 
     a->SetTickSource(aTicks);
     a->SetPagePause([](int) {});
     return a;
+}
+
+// The JSON body of a request to the fake platform.
+inline QJsonObject Body(const testsupport::TRecordedRequest &aReq)
+{
+    return QJsonDocument::fromJson(aReq.Body).object();
 }
 
 // Rows of the substitute as "a|b|c" lines.

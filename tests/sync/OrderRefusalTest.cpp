@@ -7,9 +7,6 @@
 #include "tests/support/LogCapture.h"
 #include "tests/sync/AppHelperFixture.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-
 using namespace vantora;
 using namespace synctest;
 using testsupport::FakePlatform;
@@ -18,11 +15,6 @@ using testsupport::TRecordedRequest;
 #define S(x) QStringLiteral(x)
 
 namespace {
-
-QJsonObject Body(const TRecordedRequest &aReq)
-{
-    return QJsonDocument::fromJson(aReq.Body).object();
-}
 
 struct RefusedOrderTest : AppHelperFixture, ::testing::WithParamInterface<int>
 {
