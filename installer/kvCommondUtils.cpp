@@ -590,23 +590,11 @@ QString scriptInterpreter(const QString &aLocal)
     return name;
 }
 
-QStringList commandLine(qint64 aPid)
-{
-    QFile f(QStringLiteral("/proc/%1/cmdline").arg(aPid));
-    QStringList args;
-    if (f.open(QIODevice::ReadOnly))
-        for (const QByteArray &a : f.readAll().split('\0'))
-            args << QFile::decodeName(a);
-    if (!args.isEmpty() && args.last().isEmpty())
-        args.removeLast();
-    return args;
-}
-
 // A running script is its interpreter ("/bin/sh <script> ..."): its command line starts with the
 // interpreter its first line names, and its first argument that is no option is the script.
 bool runsScript(qint64 aPid, const QString &aInterpreter, const QString &aLocal)
 {
-    const QStringList args = commandLine(aPid);
+    const QStringList args = os::ProcessCommandLine(aPid);
     if (args.size() < 2 || QFileInfo(args.first()).fileName() != aInterpreter)
         return false;
     for (int i = 1; i < args.size(); ++i) {

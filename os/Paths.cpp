@@ -117,6 +117,20 @@ bool isOurEntry(const QString &aName)
 // those (our name, ours, nobody else could write into it, nothing in it but what our programs put
 // there) is closed; any other is left as it is and passed over. The folder itself is changed
 // through a descriptor, never through a link.
+// The folder aDir closed to 0700 through a descriptor, never through a link, while it is ours (and,
+// with aWasMode, still of that mode); whether it was.
+bool closeFolder(const QString &aDir, int aWasMode = -1)
+{
+    const int fd = ::open(QFile::encodeName(aDir).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    const bool closed = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() &&
+                        (aWasMode < 0 || int(st.st_mode & 07777) == aWasMode) && ::fchmod(fd, 0700) == 0;
+    ::close(fd);
+    return closed;
+}
+
 void closeOurEarlierFolder(const QString &aDir)
 {
     const TPathState s = probe(noSlash(aDir));
@@ -128,13 +142,7 @@ void closeOurEarlierFolder(const QString &aDir)
     for (const QString &e : entries)
         if (!isOurEntry(e))
             return;
-    const int fd = ::open(QFile::encodeName(aDir).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 07777) == s.Mode)
-        ::fchmod(fd, 0700);
-    ::close(fd);
+    closeFolder(aDir, int(s.Mode));
 }
 
 QSet<QString> gLogged;
@@ -383,11 +391,7 @@ bool MakePrivatePath(const QString &aDir, int aMost)
         if (::mkdir(name.constData(), 0700) != 0)
             return errno == EEXIST && QFileInfo(p).isDir();
         // The umask may have taken bits of the owner's; nothing else may be added.
-        const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0) {
-            ::fchmod(fd, 0700);
-            ::close(fd);
-        }
+        closeFolder(p);
     }
     return QFileInfo(path).isDir();
 }
@@ -442,14 +446,9 @@ void mendLockFolder(const QString &aDir)
     }
     if (!s.Directory || s.Uid != ::geteuid() || s.Mode == 0700)
         return;
-    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && ::fchmod(fd, 0700) == 0)
+    if (closeFolder(path))
         LogError(QStringLiteral("the lock folder ") + aDir +
                  QStringLiteral(" had mode %1; closed to 700").arg(s.Mode, 0, 8));
-    ::close(fd);
 }
 } // namespace
 

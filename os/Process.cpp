@@ -176,16 +176,24 @@ QString ProcessExeName(qint64 aPid)
     if (!exe.isEmpty())
         return BaseName(exe);
     // Another user's process: its command line still names the program.
-    QFile cmd(dir + QStringLiteral("cmdline"));
-    if (cmd.open(QIODevice::ReadOnly)) {
-        const QByteArray first = cmd.readAll().split('\0').value(0);
-        if (!first.isEmpty())
-            return BaseName(QString::fromLocal8Bit(first));
-    }
+    if (const QString first = ProcessCommandLine(aPid).value(0); !first.isEmpty())
+        return BaseName(first);
     QFile comm(dir + QStringLiteral("comm"));
     if (comm.open(QIODevice::ReadOnly))
         return QString::fromLocal8Bit(comm.readAll()).trimmed();
     return QString();
+}
+
+QStringList ProcessCommandLine(qint64 aPid)
+{
+    QFile f(QStringLiteral("/proc/%1/cmdline").arg(aPid));
+    QStringList args;
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray &a : f.readAll().split('\0'))
+            args << QFile::decodeName(a);
+    if (!args.isEmpty() && args.last().isEmpty())
+        args.removeLast();
+    return args;
 }
 
 std::vector<ProcessInfo> ListProcesses()

@@ -39,6 +39,8 @@ QString ProcessExeName(qint64 aPid);
 // The full path of a process's executable; empty when it cannot be queried (another user's
 // process, or no such process).
 QString ProcessExePath(qint64 aPid);
+// The arguments a process was started with, its program first; empty when there is no such process.
+QStringList ProcessCommandLine(qint64 aPid);
 // Ends the process at once (SIGKILL); false when it does not exist or may not be signalled.
 // Signals go through a pidfd, so they reach the process named or none.
 bool TerminateProcess(qint64 aPid);

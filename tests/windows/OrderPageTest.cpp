@@ -2,6 +2,7 @@
 // lists for a date range and a filter, the real-time pull and its windows, the background
 // download, delivery and the hand-over to the till, once, while the worker runs.
 #include "platform/OxaHelperWMWPUtil.h"
+#include "sync/PullSpansUtil.h"
 #include "tests/support/OrderGenerator.h"
 #include "tests/windows/ShopPagesFixture.h"
 #include "windows/main/OXAShopQueryUtil.h"
@@ -24,6 +25,7 @@
 
 using namespace vantora;
 using TOrderPage = vantora::OXAOrderUnit::TOXAOrder;
+using TPullWindow = QPair<TDateTime, TDateTime>;
 using ::testing::_;
 using ::testing::DoAll;
 using ::testing::Invoke;
@@ -66,14 +68,14 @@ TEST(OrderQueryTest, APullCoversTheWholeGapInWindowsOfAWeekAtMost)
     const TDateTime now = At(21, 9, 30);
     const qint64 week = 168 * 3600 * 1000LL;
     // Never pulled: the last week only.
-    EXPECT_EQ(TOXAOrderQuery::PullWindows(TDateTime(), now),
+    EXPECT_EQ(TPullSpans::Windows(TDateTime(), now),
               (QList<TPullWindow>{{TDateTime::FromMSecs(now.ToMSecs() - week), now}}));
     // Under eight whole days: one window from the last transfer.
     const TDateTime near = TDateTime::FromMSecs(now.ToMSecs() - qint64(7.9 * 86400 * 1000));
-    EXPECT_EQ(TOXAOrderQuery::PullWindows(near, now), (QList<TPullWindow>{{near, now}}));
+    EXPECT_EQ(TPullSpans::Windows(near, now), (QList<TPullWindow>{{near, now}}));
     for (const double days : {8.0, 14.0, 20.5}) {
         const TDateTime last = TDateTime::FromMSecs(now.ToMSecs() - qint64(days * 86400 * 1000));
-        const QList<TPullWindow> w = TOXAOrderQuery::PullWindows(last, now);
+        const QList<TPullWindow> w = TPullSpans::Windows(last, now);
         ASSERT_EQ(w.size(), qsizetype(std::ceil(days / 7))) << days;
         EXPECT_EQ(w.first().first, last);
         EXPECT_EQ(w.last().second, now);

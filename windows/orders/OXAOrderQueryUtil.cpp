@@ -25,9 +25,4 @@ QDate TOXAOrderQuery::PresetStart(int aIndex, const QDateTime &aNow)
     }
 }
 
-QList<TPullWindow> TOXAOrderQuery::PullWindows(TDateTime aLast, TDateTime aNow)
-{
-    return TPullSpans::Windows(aLast, aNow);
-}
-
 } // namespace vantora
