@@ -170,8 +170,9 @@ bool TkvLib::CheckUpgrade(const QString &aUrl, QString &aErro)
     if (title.isEmpty())
         title = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).completeBaseName();
     // One argument each, so a blank or " -" inside a value cannot shift the updater's parameters.
-    // The password stays off the command line, which every account can read.
-    const QStringList args{QLatin1Char('-') + os::WithoutUserInfo(aUrl), QStringLiteral("-0"), QStringLiteral("-0"),
+    // The password stays off the command line, which every account can read, and so does all of
+    // an address the updater could not use.
+    const QStringList args{QLatin1Char('-') + os::CommandLineAddress(aUrl), QStringLiteral("-0"), QStringLiteral("-0"),
                            QLatin1Char('-') + title, QLatin1Char('-') + GetAppVersion()};
     os::StartOptions options;
     options.Environment << QString::fromLatin1(os::KUpdaterAddressVar) + QLatin1Char('=') + aUrl;

@@ -2,14 +2,32 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace os {
 namespace {
 // A scheme and its slashes, either way round and however many (the updater reads every "\" as "/",
-// and its downloader takes one to three slashes); none in "http:user:pw@host".
+// and its downloader takes one to three slashes); none in "http:user:pw@host". Blanks typed before
+// the colon ("http ://") are captured apart: the updater reads no address there, but a person's
+// password follows all the same.
 const QRegularExpression &schemeAndSlashes()
 {
-    static const QRegularExpression r(QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*):([/\\\\]*)"));
+    static const QRegularExpression r(QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*)([ \\t]*):([/\\\\]*)"));
     return r;
+}
+
+// Two slashes or more with no scheme before them ("//user:pw@host"): not inside a word, a scheme's
+// own slashes or a path.
+const QRegularExpression &bareSlashes()
+{
+    static const QRegularExpression r(QStringLiteral("(?<![A-Za-z0-9+.:/\\\\-])[/\\\\]{2,}"));
+    return r;
+}
+
+bool isWebScheme(const QString &aScheme)
+{
+    return aScheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ||
+           aScheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
 bool isSeparator(QChar aChar)
@@ -70,12 +88,15 @@ QString MaskedUserInfo(const QString &aText)
         ++first;
     for (QRegularExpressionMatchIterator it = schemeAndSlashes().globalMatch(aText); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        const QString scheme = m.captured(1);
-        if (m.capturedStart() == first || m.capturedLength(2) > 0 ||
-            scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ||
-            scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+        const bool web = isWebScheme(m.captured(1));
+        if (m.capturedLength(2) > 0 ? web : m.capturedStart() == first || m.capturedLength(3) > 0 || web)
             starts.append({m.capturedStart(), m.capturedEnd()});
     }
+    for (QRegularExpressionMatchIterator it = bareSlashes().globalMatch(aText); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        starts.append({m.capturedStart(), m.capturedEnd()});
+    }
+    std::sort(starts.begin(), starts.end(), [](const TStart &a, const TStart &b) { return a.Begin < b.Begin; });
     QString out;
     qsizetype done = 0;
     for (qsizetype i = 0; i < starts.size(); ++i) {
@@ -88,6 +109,22 @@ QString MaskedUserInfo(const QString &aText)
         done = rest + end;
     }
     return out + aText.mid(done);
+}
+
+QString CommandLineAddress(const QString &aUrl)
+{
+    // Read as the updater reads its parameter: from its first character, "\" for "/", and "//"
+    // at least after "http:" or "https:".
+    const QRegularExpressionMatch m = schemeAndSlashes().match(aUrl, 0, QRegularExpression::NormalMatch,
+                                                               QRegularExpression::AnchorAtOffsetMatchOption);
+    if (!m.hasMatch() || m.capturedLength(2) > 0 || m.capturedLength(3) < 2 || !isWebScheme(m.captured(1)))
+        return QString();
+    const QStringView rest = QStringView(aUrl).mid(m.capturedEnd());
+    const QStringView host = rest.mid(userInfoEnd(rest) + 1);
+    if (host.isEmpty() || isSeparator(host.at(0)) || host.at(0).isSpace() || host.at(0) == QLatin1Char(':') ||
+        host.at(0) == QLatin1Char('?') || host.at(0) == QLatin1Char('#'))
+        return QString();
+    return WithoutUserInfo(aUrl);
 }
 
 } // namespace os

@@ -16,7 +16,12 @@ inline constexpr char KUpdaterAddressVar[] = "RELUPA_ADDRESS";
 // ("http://host/a@b.txt"); one after a ":" past the host's first separator is taken for user info.
 QString WithoutUserInfo(const QString &aUrl);
 // Every address in aText (one at its start, whatever its scheme; inside it a scheme with slashes,
-// or "http:"/"https:") with its user info, by the same rule, shown as "***".
+// "http:"/"https:" also with blanks before the colon, or two slashes with no scheme before them)
+// with its user info, by the same rule, shown as "***".
 QString MaskedUserInfo(const QString &aText);
+// The address for the updater's command line: aUrl without its user info where the updater reads
+// it as an http or https address with a host, else empty (in quotation marks, behind an invisible
+// character, without a scheme...), so that no text of it stands where every account reads it.
+QString CommandLineAddress(const QString &aUrl);
 
 } // namespace os

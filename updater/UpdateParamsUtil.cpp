@@ -67,8 +67,12 @@ bool TKvUpdateParams::GetParams()
     const QString secret = BaseAddress(qEnvironmentVariable(os::KUpdaterAddressVar));
     qunsetenv(os::KUpdaterAddressVar);
     FSettings.Host = BaseAddress(GetParam(1));
-    if (FSettings.Host.isEmpty())
+    if (FSettings.Host.isEmpty()) {
+        // The client leaves an address it cannot read off the command line; the log says which.
+        if (!secret.isEmpty())
+            TkvLib::Log(QStringLiteral("升级主机地址无效，只支持http或https：") + TkvLib::ShownUrl(secret), true);
         return false;
+    }
     // The command line decides the address; the environment only adds its user name and password.
     if (!secret.isEmpty() && os::WithoutUserInfo(secret) == os::WithoutUserInfo(FSettings.Host))
         FSettings.Host = secret;

@@ -136,11 +136,26 @@ INSTANTIATE_TEST_SUITE_P(
                                    "support:S3cret Pw"}),
     [](const ::testing::TestParamInfo<TAddressForm> &aInfo) { return std::string(aInfo.param.Name); });
 
-// Addresses the updater cannot use: "#" or "?" in the password, "DOMAIN\user", no slashes. The
-// updater ends at once, so the program the client starts is a stand-in that keeps its own
+// Addresses the updater cannot use: "#" or "?" in the password, "DOMAIN\user", where the client
+// still reads an http address with a host; no slashes, quotation marks, an invisible character or
+// angle brackets around it, no scheme, a blank before the colon, where it reads none. The updater
+// ends at once, so the program the client starts is a stand-in that keeps its own
 // /proc/<pid>/cmdline and then runs the real updater with the same arguments and environment: no
-// command line and no line of the updater's day log shows the password.
-class KvLibUnusableAddress : public ::testing::TestWithParam<TAddressForm>
+// command line and no line of the updater's day log shows the password, and the command line holds
+// no text at all of an address the client cannot read.
+struct TUnusableAddress
+{
+    const char *Name;
+    const char *Address; // "%1" is the server's port
+    bool HostOnTheCommandLine;
+};
+
+void PrintTo(const TUnusableAddress &aForm, std::ostream *aOut)
+{
+    *aOut << aForm.Name;
+}
+
+class KvLibUnusableAddress : public ::testing::TestWithParam<TUnusableAddress>
 {
 };
 
@@ -165,8 +180,9 @@ TEST_P(KvLibUnusableAddress, ThePasswordIsOnNoCommandLineAndInNoLogLine)
         ::sched_yield();
     ASSERT_TRUE(QFileInfo::exists(dir.File(QStringLiteral("Relupa.ended"))));
     const QByteArray cmdline = dir.ReadFile(QStringLiteral("Relupa.cmdline")).toUtf8();
-    EXPECT_TRUE(cmdline.contains("127.0.0.1")) << cmdline.toStdString();
+    EXPECT_EQ(cmdline.contains("127.0.0.1"), GetParam().HostOnTheCommandLine) << cmdline.toStdString();
     EXPECT_FALSE(cmdline.contains("S3cret")) << cmdline.toStdString();
+    EXPECT_FALSE(cmdline.contains("support")) << cmdline.toStdString();
     QString log;
     for (QDirIterator it(dir.File(QStringLiteral("log")), QDir::Files); it.hasNext();)
         log += dir.ReadFile(it.next().mid(dir.Path().size()));
@@ -176,11 +192,18 @@ TEST_P(KvLibUnusableAddress, ThePasswordIsOnNoCommandLineAndInNoLogLine)
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, KvLibUnusableAddress,
-    ::testing::Values(TAddressForm{"HashInThePassword", "http://support:S3cret#7@127.0.0.1:%1/down/", ""},
-                      TAddressForm{"QuestionMarkInThePassword", "http://support:S3cret?7@127.0.0.1:%1/down/", ""},
-                      TAddressForm{"DomainUser", "http://SHOP\\support:S3cretPw@127.0.0.1:%1/down/", ""},
-                      TAddressForm{"NoSlashes", "http:support:S3cretPw@127.0.0.1:%1/down/", ""}),
-    [](const ::testing::TestParamInfo<TAddressForm> &aInfo) { return std::string(aInfo.param.Name); });
+    ::testing::Values(TUnusableAddress{"HashInThePassword", "http://support:S3cret#7@127.0.0.1:%1/down/", true},
+                      TUnusableAddress{"QuestionMarkInThePassword", "http://support:S3cret?7@127.0.0.1:%1/down/", true},
+                      TUnusableAddress{"DomainUser", "http://SHOP\\support:S3cretPw@127.0.0.1:%1/down/", true},
+                      TUnusableAddress{"NoSlashes", "http:support:S3cretPw@127.0.0.1:%1/down/", false},
+                      TUnusableAddress{"ChineseQuotationMarks",
+                                       "\xE2\x80\x9Chttp://support:S3cretPw@127.0.0.1:%1/down/\xE2\x80\x9D", false},
+                      TUnusableAddress{"LeadingZeroWidthSpace",
+                                       "\xE2\x80\x8Bhttp://support:S3cretPw@127.0.0.1:%1/down/", false},
+                      TUnusableAddress{"AngleBrackets", "<http://support:S3cretPw@127.0.0.1:%1/down/>", false},
+                      TUnusableAddress{"NoScheme", "//support:S3cretPw@127.0.0.1:%1/down/", false},
+                      TUnusableAddress{"BlankBeforeTheColon", "http ://support:S3cretPw@127.0.0.1:%1/down/", false}),
+    [](const ::testing::TestParamInfo<TUnusableAddress> &aInfo) { return std::string(aInfo.param.Name); });
 
 } // namespace
 #endif

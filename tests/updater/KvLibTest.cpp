@@ -81,6 +81,20 @@ TEST(UpdaterLib, ShownUrlHidesTheUserAndPasswordOfEveryAddress)
         {"-http:support:pw@host/", "-http:***@host/"},
         {"http://support:Pa/ss@host/", "http://***@host/"},
         {"http://u:p@host/a@b/", "http://***@host/a@b/"},
+        // Typed around or before an address: quotation marks, an invisible character, angle
+        // brackets, no scheme, a blank before the colon.
+        {"\xE2\x80\x9Chttp://support:pw@host/\xE2\x80\x9D", "\xE2\x80\x9Chttp://***@host/\xE2\x80\x9D"},
+        {"\xE2\x80\x8Bhttp://support:pw@host/", "\xE2\x80\x8Bhttp://***@host/"},
+        {"<http://support:pw@host/>", "<http://***@host/>"},
+        {"//support:pw@host/", "//***@host/"},
+        {"\\\\support:pw@host\\", "\\\\***@host\\"},
+        {"http ://support:pw@host/", "http ://***@host/"},
+        {"HTTPS\t://support:pw@host/", "HTTPS\t://***@host/"},
+        {"升级主机地址无效，只支持http或https：//support:pw@host/", "升级主机地址无效，只支持http或https：//***@host/"},
+        {"地址 http ://support:pw@host/ 无效", "地址 http ://***@host/ 无效"},
+        // A path's own double slashes and a word before a colon are no address.
+        {"http://host//a@b.txt", "http://host//a@b.txt"},
+        {"Note : admin@host", "Note : admin@host"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(TkvLib::ShownUrl(QString::fromUtf8(c.first)), QString::fromUtf8(c.second)) << c.first;
@@ -111,6 +125,38 @@ TEST(UpdaterLib, WithoutUserInfoTakesItFromEverySpellingOfAnAddress)
     };
     for (const auto &c : cases)
         EXPECT_EQ(os::WithoutUserInfo(QString::fromUtf8(c.first)), QString::fromUtf8(c.second)) << c.first;
+}
+
+// The updater's command line holds an address only where the updater reads it as http or https with
+// a host, and then without its user info; of any other spelling it holds nothing.
+TEST(UpdaterLib, CommandLineAddressIsEmptyForEveryAddressTheUpdaterCannotUse)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"http://support:pw@host/upd/", "http://host/upd/"},
+        {"HTTPS://support:p w@d@host:8443/upd/", "HTTPS://host:8443/upd/"},
+        {"http:\\\\support:pw@host\\upd\\", "http:\\\\host\\upd\\"},
+        {"http:/\\support:pw@host/", "http:/\\host/"},
+        {"http:///support:pw@host/", "http:///host/"},
+        {"http://support:Pa#ss7@host/", "http://host/"},
+        {"http://SHOP\\support:pw@host/", "http://host/"},
+        {"http://host/a@b.txt", "http://host/a@b.txt"},
+        {"http://host", "http://host"},
+        {"\xE2\x80\x9Chttp://support:pw@host/\xE2\x80\x9D", ""},
+        {"\xE2\x80\x8Bhttp://support:pw@host/", ""},
+        {"<http://support:pw@host/>", ""},
+        {"//support:pw@host/", ""},
+        {"http ://support:pw@host/", ""},
+        {" http://support:pw@host/", ""},
+        {"http:support:pw@host/", ""},
+        {"http:/support:pw@host/", ""},
+        {"ftp://support:pw@host/", ""},
+        {"http://support:pw@/upd/", ""},
+        {"http://support:pw@", ""},
+        {"http://", ""},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(os::CommandLineAddress(QString::fromUtf8(c.first)), QString::fromUtf8(c.second)) << c.first;
 }
 
 // A NUL character counts as a blank, as in the client's comma texts, so the scan always moves on.
