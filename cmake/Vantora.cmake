@@ -37,6 +37,12 @@ function(vantora_tests target)
         DISCOVERY_TIMEOUT 60)
 endfunction()
 
+# A program of ours: its run path is its own folder ("$ORIGIN") alone, in the build as where it is
+# installed, so that it never names the folder it was built in.
+function(vantora_own_folder_run_path target)
+    set_target_properties(${target} PROPERTIES BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "$ORIGIN")
+endfunction()
+
 # Link feature NO_AS_NEEDED: the library stays among the program's needed libraries even when no
 # linked code refers to it yet.
 set(CMAKE_LINK_LIBRARY_USING_NO_AS_NEEDED "LINKER:--push-state,--no-as-needed" "<LINK_ITEM>" "LINKER:--pop-state")
