@@ -21,6 +21,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <unistd.h>
 
 namespace vantora {
 
@@ -169,7 +170,9 @@ TOxaAuthor::TOxaAuthor(QWidget *aParent, bool aWithBrowser)
     lblWebCaption = new QLabel(QStringLiteral("请登录账号授权..."), pnlWeb);
     lblWebCaption->setAlignment(Qt::AlignCenter);
     web->addWidget(lblWebCaption, 0, 0);
-    if (aWithBrowser) {
+    if (aWithBrowser)
+        FNoBrowser = WhyNoBrowser();
+    if (aWithBrowser && FNoBrowser.isEmpty()) {
         wb = new QWebEngineView(pnlWeb);
         wb->setObjectName(QStringLiteral("wb"));
         web->addWidget(wb, 0, 0);
@@ -273,6 +276,37 @@ void TOxaAuthor::ShowWBAuthor()
     pnlPlat->hide();
     Navigate(QStringLiteral("about:blank"));
     tmrStart->start();
+    if (!FNoBrowser.isEmpty()) {
+        // The way without the embedded browser: the system's browser and the code typed in.
+        lblWebCaption->setText(FNoBrowser);
+        lblWebCaption->setWordWrap(true);
+        ShowAFoot();
+        Log(FNoBrowser, true);
+        TkvLib::MsgBox(FNoBrowser, QStringLiteral("消息"));
+        FNoBrowser.clear();
+    }
+}
+
+QString TOxaAuthor::WhyNoBrowser()
+{
+    if (::getuid() != 0 && ::geteuid() != 0)
+        return QString();
+    // The switches the browser reads: the variable that turns its sandbox off, or "--no-sandbox"
+    // among its flags (the variable's, else the program's arguments after "--webEngineArgs").
+    if (qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        return QString();
+    QStringList flags;
+    if (qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS")) {
+        flags = qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    } else if (QCoreApplication::instance()) {
+        const QStringList args = QCoreApplication::arguments();
+        if (const qsizetype at = args.indexOf(QStringLiteral("--webEngineArgs")); at >= 0)
+            flags = args.mid(at + 1);
+    }
+    if (flags.contains(QStringLiteral("--no-sandbox")))
+        return QString();
+    return QStringLiteral("内置浏览器不能启动：本程序以root账户运行，而内置浏览器的沙箱不允许以root账户运行。"
+                          "请以普通账户运行本程序后再授权，或点击[使用浏览器登录授权]，登录授权后输入授权码。");
 }
 
 void TOxaAuthor::tmrStartTimer()

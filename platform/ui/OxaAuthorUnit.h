@@ -28,7 +28,8 @@ class TOxaAuthor : public TBaseForm
     Q_OBJECT
 public:
     // Without a browser the dialog only records where it would send one (FLastNavigate), for
-    // driving the navigation logic without pages.
+    // driving the navigation logic without pages. Where the embedded browser cannot start (see
+    // WhyNoBrowser) the dialog has none either: it says why in a box and offers the code typed in.
     explicit TOxaAuthor(QWidget *aParent = nullptr, bool aWithBrowser = true);
     ~TOxaAuthor() override;
 
@@ -77,6 +78,9 @@ public:
     // True when the main frame may show aUrl.
     bool IsAllowedPage(const QUrl &aUrl) const;
     void DoAuthor(const QString &aCode);
+    // Empty when the embedded browser can start in this process; else why not, for the user. Run
+    // as root with its sandbox on, the browser would end the whole program at its first page.
+    static QString WhyNoBrowser();
 
 public slots:
     void lblWMWPClick(TKvLabel *aSender);
@@ -96,6 +100,7 @@ private:
     QWebEngineProfile *FProfile = nullptr;
     QWebEnginePage *FPage = nullptr;
     bool FAuthoring = false; // an exchange has started: one code per dialog
+    QString FNoBrowser;      // why the dialog has no browser, told once
 };
 
 // Installs the dialog as the facade's authorisation runner. Called once on the UI thread at start.

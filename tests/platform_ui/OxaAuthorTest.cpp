@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebEngineView>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <unistd.h>
@@ -319,6 +321,42 @@ TEST_F(AuthorFixture, ClosingTheDialogCancelsTheAuthorisation)
         EXPECT_EQ(erro, "unchanged");
     }
     EXPECT_TRUE(fake.TokenRequests().isEmpty());
+}
+
+// Run as root with its sandbox on, the embedded browser ends the whole program at its first page.
+// The client as it starts (neither the sandbox variable nor a flag the tests set), in a process of
+// its own: "微盟旺铺" gets a box that says why and the way with the code typed in, and the client
+// goes on once the dialog is closed.
+TEST_F(AuthorFixture, AsRootWithTheSandboxOnTheAuthorisationSaysWhyAndTheClientGoesOn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root's browser refuses to start";
+    const auto asTheClientStarts = [this] {
+        qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        InstallPlatformUi();
+        bool foot = false, noBrowser = false;
+        WhenShown<TOxaAuthor>([&](TOxaAuthor *dlg) {
+            QTest::mouseClick(dlg->lblWMWP, Qt::LeftButton);
+            // What the start timer does: the first page.
+            dlg->tmrStart->stop();
+            dlg->tmrStartTimer();
+            foot = dlg->pnlFoot->isVisible();
+            noBrowser = dlg->wb == nullptr;
+            dlg->close();
+        });
+        int plat = 16;
+        QString erro;
+        const int r = TOxaHelper::PlatAuthor(plat, erro);
+        const bool told =
+            boxes.size() == 1 && boxes.first().startsWith("消息|内置浏览器不能启动：本程序以root账户运行");
+        std::fprintf(stderr, "boxes: %s\n", boxes.join(" / ").toUtf8().constData());
+        if (r == 0 && told && foot && noBrowser)
+            std::fprintf(stderr, "the authorisation said why and the client went on\n");
+        std::fflush(stderr);
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(asTheClientStarts(), ::testing::ExitedWithCode(0), "the authorisation said why and the client went on");
 }
 
 // The real browser: the authorise page on a loopback server redirects to the callback, and the
