@@ -601,6 +601,57 @@ TEST_F(WindowsUi, TheMainHintShowsTheClockNoteBeforeTheKeptOrdersNoteUntilEachIs
     EXPECT_EQ(main.lblHint->text(), QStringLiteral("同步订单成功， "));
 }
 
+// Whatever notes stand, the footer's first line shows each of them within its width, with the
+// number it asks the user to act on whole; the rest of a note may end in "…".
+TEST_F(WindowsUi, TheFooterShowsEveryStandingNoteWithItsNumberWhole)
+{
+    TKvMain main(service);
+    main.show();
+    const QString order = QStringLiteral("有1个订单待存储（按单号重取中，存入前不转入收银系统），订单[12845290302]："
+                                         "更新订单明细到数据库失败：[执行]String or binary data would be truncated.");
+    const QString refund =
+        QStringLiteral("有1个维权单待存储，维权单[RF2026120100123]（订单12845290302）按原时段重取中，"
+                       "其订单已存储，转入收银系统不受影响：维权单详情读取失败");
+    const QString clock = QStringLiteral("本机时钟比网店平台快3分12秒，请校准本机时钟");
+    const QString hint = QStringLiteral("拉取微盟旺铺订单成功. ");
+    const QString orderNo = QStringLiteral("订单[12845290302]"), refundNo = QStringLiteral("维权单[RF2026120100123]"),
+                  fast = QStringLiteral("本机时钟比网店平台快3分12秒");
+    const struct
+    {
+        const char *What;
+        QString Clock, Kept;
+        QStringList Whole;
+    } cases[] = {
+        {"the kept order", {}, order, {orderNo}},
+        {"the kept refund", {}, refund, {refundNo}},
+        {"the clock and the kept order", clock, order, {fast, orderNo}},
+        {"the clock and the kept refund", clock, refund, {fast, refundNo}},
+        {"the clock, the kept order and refund",
+         clock,
+         order + QStringLiteral("；") + refund,
+         {fast, orderNo, refundNo}},
+    };
+    ASSERT_TRUE(service.Receiver);
+    const QFontMetrics fm(main.lblHint->font());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        service.Receiver(KeptOrdersHintType, c.Kept);
+        service.Receiver(ClockNoteHintType, c.Clock);
+        service.Hint(hint);
+        const QStringList lines = main.lblHint->text().split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 2) << main.lblHint->text().toStdString();
+        qsizetype from = 0;
+        for (const QString &w : c.Whole) {
+            const qsizetype at = lines[0].indexOf(w, from);
+            EXPECT_GE(at, from) << w.toStdString() << " in " << lines[0].toStdString();
+            from = at < 0 ? from : at + w.size();
+        }
+        EXPECT_TRUE(lines[0].endsWith(QStringLiteral("…"))) << lines[0].toStdString();
+        EXPECT_LE(fm.horizontalAdvance(lines[0]), main.lblHint->width()) << lines[0].toStdString();
+        EXPECT_EQ(lines[1], hint.trimmed());
+    }
+}
+
 TEST_F(WindowsUi, OnlyTheOverviewIsRefreshedWhenItsTabIsChosenAgain)
 {
     struct TCountingPage : TOXAModForm

@@ -6,12 +6,14 @@
 #include "windows/listview/KvColorUtil.h"
 #include "windows/listview/KvPicturesUtil.h"
 #include "windows/main/AppFlowUnit.h"
+#include "windows/main/FootNoteUtil.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QWindow>
 
@@ -301,6 +303,17 @@ void TKvMain::ShowDBInfo()
     if (AppVar)
         lblDBInfo->setText(QStringLiteral("账套服务器：") + AppVar->DBHost + QStringLiteral("，账套：") +
                            AppVar->DBName);
+    PlaceFoot();
+}
+
+void TKvMain::PlaceFoot()
+{
+    // The database line at the left takes what its text needs, at most half; the hint line the rest.
+    const int half = pnlFoot->width() / 2 - 10;
+    const int db = std::min(QFontMetrics(lblDBInfo->font()).horizontalAdvance(lblDBInfo->text()) + 10, half);
+    lblDBInfo->setGeometry(10, 0, db, KFoot);
+    lblHint->setGeometry(10 + db + 10, 0, pnlFoot->width() - db - 30, KFoot);
+    ShowHint();
 }
 
 void TKvMain::tab1Click(TKvLabel *aTab)
@@ -360,22 +373,28 @@ void TKvMain::OnMainAppHint(int aType, const QString &aHint)
 
 void TKvMain::ShowHint()
 {
-    QStringList notes;
+    QStringList notes, shown;
     for (const QString *n : {&FClockNote, &FKeptNote})
         if (!n->isEmpty())
             notes.append(*n);
-    const QString note = notes.join(QStringLiteral("；"));
-    if (note.isEmpty()) {
+    if (notes.isEmpty()) {
         lblHint->setText(FHint);
         lblHint->setToolTip(QString());
-    } else {
-        // Two lines of the footer, each cut to its width: the note must not push the hint out.
-        const QFontMetrics fm(lblHint->font());
-        const int w = lblHint->width();
-        lblHint->setText(fm.elidedText(note, Qt::ElideRight, w) + QLatin1Char('\n') +
-                         fm.elidedText(FHint.trimmed(), Qt::ElideRight, w));
-        lblHint->setToolTip(notes.join(QLatin1Char('\n')));
+        return;
     }
+    // The kept orders' note and the kept refunds' each name a number of their own.
+    static const QRegularExpression nextNote(QStringLiteral("；(?=有\\d)"));
+    if (!FClockNote.isEmpty())
+        shown.append(FClockNote);
+    if (!FKeptNote.isEmpty())
+        shown.append(FKeptNote.split(nextNote, Qt::SkipEmptyParts));
+    // Two lines of the footer, each within its width (a little less: the label wraps at its edge):
+    // the notes must not push the hint out, and each keeps its number whole.
+    const QFontMetrics fm(lblHint->font());
+    const int w = lblHint->width() - 4;
+    lblHint->setText(TFootNote::Line(shown, fm, w) + QLatin1Char('\n') +
+                     fm.elidedText(FHint.trimmed(), Qt::ElideRight, w));
+    lblHint->setToolTip(notes.join(QLatin1Char('\n')));
 }
 
 void TKvMain::lblHelpClick()
@@ -442,9 +461,7 @@ bool TKvMain::eventFilter(QObject *aWatched, QEvent *aEvent)
         pnlFoot->setGeometry(1, height() - 1 - KFoot, width() - 2, KFoot);
         imgFoot->setGeometry(pnlFoot->rect());
         imgFoot->setPixmap(MainFootPicture(pnlFoot->size()));
-        lblDBInfo->setGeometry(10, 0, pnlFoot->width() / 2 - 10, KFoot);
-        lblHint->setGeometry(pnlFoot->width() / 2, 0, pnlFoot->width() / 2 - 10, KFoot);
-        ShowHint();
+        PlaceFoot();
         pnlWork->setGeometry(1, KHead, width() - 2, height() - KHead - KFoot - 1);
         for (TOXAModForm *page : FPages)
             page->setGeometry(0, 0, pnlWork->width(), pnlWork->height());

@@ -93,6 +93,7 @@ private:
     void ApplySkin();
     void ShowDBInfo();
     void ShowHint();
+    void PlaceFoot();
     void OpenTabPage(int aIndex);
     void DockTabPage(TOXAModForm *aPage);
     QString VersionText(bool aDebug) const;
