@@ -32,6 +32,10 @@ TEST(MaskSecrets, EverySecretNameInEveryForm)
          R"({"data":{"shop_account":"s1","shop_password":"***","shop_name":"n"}})"},
         // a numeric password; a numeric envelope code stays
         {R"({"password":123456,"code":0})", R"({"password":"***","code":0})"},
+        // the shop account's password as the platform may send it, a number
+        {R"({"data":{"shop_account":"s1","shop_password":880123,"shop_name":"n"}})",
+         R"({"data":{"shop_account":"s1","shop_password":"***","shop_name":"n"}})"},
+        {R"({"SHOP_PASSWORD" : -0012.5e3})", R"({"SHOP_PASSWORD" : "***"})"},
         // error text with a URL in it
         {"网络错误[12毫秒]Failed for https://h/?accesstoken=T1 now",
          "网络错误[12毫秒]Failed for https://h/?accesstoken=*** now"},

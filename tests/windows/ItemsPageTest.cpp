@@ -317,6 +317,25 @@ TEST_F(ItemsPageTest, DeletingAndClearingTouchOnlyTheirRows)
     EXPECT_TRUE(SpuNames(page.FSpuView).isEmpty());
 }
 
+// The online item and its binding to the back office's item go only once the user says yes.
+TEST_F(ItemsPageTest, AnOnlineItemAndItsBindingAreDeletedOnlyWhenTheUserConfirms)
+{
+    SeedSpu(S("9001"), S("T1001"), S("夏季纯棉T恤"), S(""), S("2024-02-28 10:00:00"),
+            {{S("90011"), S("a"), S("M"), S("I0001")}}, S("I0001"));
+    Open(page);
+    const QStringList stored = ItemRows(S("sku_id||'|'||item_no"));
+    ASSERT_EQ(stored, (QStringList{S("9001|I0001"), S("90011|I0001")}));
+    QueryAnswer = false;
+    RowsOf<TOXAItemFrame>(page.FSpuView)[0]->imgDelClick();
+    EXPECT_EQ(Boxes, QStringList{S("询问?确定删除线上商品“夏季纯棉T恤”吗？")});
+    EXPECT_EQ(ItemRows(S("sku_id||'|'||item_no")), stored);
+    EXPECT_EQ(SpuNames(page.FSpuView), QStringList{S("夏季纯棉T恤")});
+    QueryAnswer = true;
+    RowsOf<TOXAItemFrame>(page.FSpuView)[0]->imgDelClick();
+    EXPECT_TRUE(ItemRows(S("sku_id")).isEmpty());
+    EXPECT_TRUE(SpuNames(page.FSpuView).isEmpty());
+}
+
 TEST_F(ItemsPageTest, AutoBindingTakesTheItemWhoseCodeIsTheMerchantCodeForUnboundRowsOnly)
 {
     // T1001 and P2001 are item codes of the back office; Z9 is none; 90031 is bound already.
