@@ -113,6 +113,8 @@ int TkvLib::RunSelfDeleteHelper(const QStringList &aArgs, int aMaxWait)
     const qint64 pid = aArgs.at(0).toLongLong();
     const QString file = aArgs.at(1), folder = aArgs.at(3), batch = aArgs.at(4);
     const bool deep = aArgs.at(2) == QLatin1String("1");
+    // The log keeps the program's name once the program file is gone: read now, it is kept.
+    const QString logName = detail::ProgramName();
     // The uninstaller first has to end and let go of its files.
     // An ended process its parent has not reaped yet counts as ended.
     const auto runs = [pid] {
@@ -140,7 +142,7 @@ int TkvLib::RunSelfDeleteHelper(const QStringList &aArgs, int aMaxWait)
             // Beside the journal, where the uninstall logged.
             if (aArgs.size() > 5)
                 for (const QString &k : kept)
-                    Log(TkvJournal::MountKeptText(k), detail::ProgramName(), QFileInfo(aArgs.at(5)).absolutePath());
+                    Log(TkvJournal::MountKeptText(k), logName, QFileInfo(aArgs.at(5)).absolutePath());
             if (QFileInfo::exists(folder))
                 rc = 1;
         } else {

@@ -34,7 +34,8 @@ bool TestMounts::Mount(const QString &aSource, const QString &aPoint, const char
     }
     if (::mount(QFile::encodeName(aSource).constData(), QFile::encodeName(aPoint).constData(), aType, aFlags,
                 nullptr) != 0) {
-        aWhy = QStringLiteral("mount at ") + aPoint + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        aWhy =
+            QStringLiteral("mount at ") + aPoint + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
     FPoints.prepend(QDir::cleanPath(aPoint));
