@@ -2500,9 +2500,9 @@ TEST_F(Runs, AnInstallKilledBeforeItsMarkLeavesNoShortcut)
 
 // --- file systems mounted in the install folder, the record's line for the folder itself ---------
 
-// File systems mounted in the install folder (a tmpfs whose name has a blank, a bind mount of a
-// folder of the same disk inside a folder the run made, a tmpfs over a folder the run made with a
-// file of a product file's name) keep all they hold through a complete uninstall and its helper,
+// File systems mounted in the install folder (a tmpfs, a bind mount of a folder of the same disk,
+// its name with a blank, inside a folder the run made, a tmpfs over the product's folder of the
+// manual with a file of the manual's name) keep all they hold through a complete uninstall and its helper,
 // whether the run made the folder or it was there before. The engine log names each place kept;
 // the folders above them stay, the rest of the product goes.
 TEST_F(Runs, ACompleteUninstallStopsAtEveryMountPointInItsFolder)
@@ -2517,8 +2517,11 @@ TEST_F(Runs, ACompleteUninstallStopsAtEveryMountPointInItsFolder)
         SCOPED_TRACE(c.Name);
         const bool before = !c.Folder.isEmpty();
         const QString local = before ? FDir.File(QStringLiteral("mirnel/drive_c/Shop/")) : Root();
-        if (before)
+        // A folder there before holds the product's files, which the record names one by one.
+        if (before) {
             writeBytes(local + QStringLiteral("notes.txt"), "the shop's");
+            ASSERT_TRUE(QDir().mkpath(local + QStringLiteral("doc")));
+        }
         QString cache, journal;
         {
             Engine e(TkvApp::mInstall);
@@ -2537,7 +2540,7 @@ TEST_F(Runs, ACompleteUninstallStopsAtEveryMountPointInItsFolder)
         QString why;
         if (!mounts.Tmpfs(local + QStringLiteral("my backup"), why))
             GTEST_SKIP() << why.toStdString();
-        ASSERT_TRUE(mounts.Bind(outside, local + QStringLiteral("data/outside"), why)) << why.toStdString();
+        ASSERT_TRUE(mounts.Bind(outside, local + QStringLiteral("data/out side"), why)) << why.toStdString();
         ASSERT_TRUE(mounts.Tmpfs(local + QStringLiteral("doc"), why)) << why.toStdString();
         writeBytes(local + QStringLiteral("my backup/ledger.db"), "ledger");
         writeBytes(local + QStringLiteral("doc/使用说明.txt"), "the user's");
@@ -2558,13 +2561,13 @@ TEST_F(Runs, ACompleteUninstallStopsAtEveryMountPointInItsFolder)
                                                deep ? QDir::cleanPath(local) : QString(), QString(), journal}),
                   deep ? 1 : 0);
         EXPECT_EQ(bytesOf(local + QStringLiteral("my backup/ledger.db")), "ledger");
-        EXPECT_EQ(bytesOf(local + QStringLiteral("data/outside/keep.txt")), "kept");
+        EXPECT_EQ(bytesOf(local + QStringLiteral("data/out side/keep.txt")), "kept");
         EXPECT_EQ(bytesOf(outside + QStringLiteral("keep.txt")), "kept");
         EXPECT_EQ(bytesOf(local + QStringLiteral("doc/使用说明.txt")), "the user's");
         for (const char *gone : {"Vantora", "Relupa", "readme.txt", "data/10001.dat", "Uninstall1001.exe"})
             EXPECT_FALSE(QFileInfo::exists(local + QLatin1String(gone))) << gone;
         const QString log = engineLog(cache);
-        QStringList kept{QStringLiteral("data/outside"), QStringLiteral("doc")};
+        QStringList kept{QStringLiteral("data/out side"), QStringLiteral("doc")};
         if (!before)
             kept << QStringLiteral("my backup");
         for (const QString &k : kept)
@@ -2748,4 +2751,30 @@ TEST_F(Runs, TheCloseTaskLogsWhetherTheProgramEndedWhenAskedOrWasForced)
             EXPECT_FALSE(log.contains(c.NotLogged)) << log.toStdString();
         }
     }
+}
+// The record keeps that a run made the install folder through the runs after it: a complete
+// uninstall after a repair takes the folder whole, with what the client wrote there.
+TEST_F(Runs, ARepairKeepsThatTheInstallMadeTheFolder)
+{
+    Install();
+    {
+        Engine e(TkvApp::mRepair);
+        QString erro;
+        ASSERT_TRUE(e->DoInstall(erro, TkvApp::mRepair)) << erro.toStdString();
+    }
+    writeBytes(Root() + QStringLiteral("client.log"), "what the client wrote");
+    QString journal;
+    {
+        Engine e(TkvApp::mUninstall);
+        StandAlone::Make(*e.App, QString());
+        e->CompleteUninstall = true;
+        QString erro;
+        ASSERT_TRUE(e->DoUninstall(erro)) << erro.toStdString();
+        EXPECT_EQ(e->KeptFolderReason(true), QString());
+        journal = os::LocalPath(e->JournalFile());
+    }
+    EXPECT_EQ(TkvLib::RunSelfDeleteHelper({QStringLiteral("0"), Root() + QStringLiteral("Uninstall1001.exe"),
+                                           QStringLiteral("1"), QDir::cleanPath(Root()), QString(), journal}),
+              0);
+    EXPECT_FALSE(QFileInfo::exists(Root()));
 }
