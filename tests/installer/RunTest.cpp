@@ -242,6 +242,28 @@ protected:
         QString erro;
         ASSERT_TRUE(e->DoInstall(erro, TkvApp::mInstall)) << erro.toStdString();
     }
+    // A complete uninstall by the installed uninstaller of the folder aLocal, then its helper as
+    // SelfDelete starts it: told to take the folder whole (aDeep) only when the uninstall leaves it
+    // so. The helper's result; -1 when the uninstall failed.
+    int CompleteUninstall(const QString &aLocal, bool &aDeep)
+    {
+        QString journal, erro;
+        {
+            Engine e(TkvApp::mUninstall);
+            e->AppInstallType = QStringLiteral("uninstall");
+            e->ProgramPath = os::LocalPath(e->InstallPath);
+            e->CompleteUninstall = true;
+            if (!e->DoUninstall(erro)) {
+                ADD_FAILURE() << erro.toStdString();
+                return -1;
+            }
+            aDeep = e->KeptFolderReason(true).isEmpty();
+            journal = os::LocalPath(e->JournalFile());
+        }
+        return TkvLib::RunSelfDeleteHelper({QStringLiteral("0"), aLocal + QStringLiteral("Uninstall1001.exe"),
+                                            aDeep ? QStringLiteral("1") : QStringLiteral("0"),
+                                            aDeep ? QDir::cleanPath(aLocal) : QString(), QString(), journal});
+    }
 };
 
 } // namespace
@@ -2522,7 +2544,7 @@ TEST_F(Runs, ACompleteUninstallStopsAtEveryMountPointInItsFolder)
             writeBytes(local + QStringLiteral("notes.txt"), "the shop's");
             ASSERT_TRUE(QDir().mkpath(local + QStringLiteral("doc")));
         }
-        QString cache, journal;
+        QString cache;
         {
             Engine e(TkvApp::mInstall);
             if (before) {
@@ -2545,21 +2567,9 @@ TEST_F(Runs, ACompleteUninstallStopsAtEveryMountPointInItsFolder)
         writeBytes(local + QStringLiteral("my backup/ledger.db"), "ledger");
         writeBytes(local + QStringLiteral("doc/使用说明.txt"), "the user's");
         bool deep = false;
-        {
-            Engine e(TkvApp::mUninstall);
-            StandAlone::Make(*e.App, QString());
-            e->CompleteUninstall = true;
-            QString erro;
-            ASSERT_TRUE(e->DoUninstall(erro)) << erro.toStdString();
-            deep = e->KeptFolderReason(true).isEmpty();
-            journal = os::LocalPath(e->JournalFile());
-        }
+        // A folder the helper cannot take whole it reports.
+        EXPECT_EQ(CompleteUninstall(local, deep), before ? 0 : 1);
         EXPECT_EQ(deep, !before);
-        // The helper as SelfDelete starts it; a folder it cannot take whole it reports.
-        EXPECT_EQ(TkvLib::RunSelfDeleteHelper({QStringLiteral("0"), local + QStringLiteral("Uninstall1001.exe"),
-                                               deep ? QStringLiteral("1") : QStringLiteral("0"),
-                                               deep ? QDir::cleanPath(local) : QString(), QString(), journal}),
-                  deep ? 1 : 0);
         EXPECT_EQ(bytesOf(local + QStringLiteral("my backup/ledger.db")), "ledger");
         EXPECT_EQ(bytesOf(local + QStringLiteral("data/out side/keep.txt")), "kept");
         EXPECT_EQ(bytesOf(outside + QStringLiteral("keep.txt")), "kept");
@@ -2609,7 +2619,7 @@ TEST_F(Runs, ARecordLineNamingTheInstallFolderTakesItOnlyWhereARunMadeIt)
         SCOPED_TRACE(c.Name);
         for (auto it = mine.cbegin(); it != mine.cend(); ++it)
             writeBytes(local + it.key(), it.value());
-        QString record, journal;
+        QString record;
         {
             Engine e(TkvApp::mInstall);
             e->InstallPath = QStringLiteral("C:\\Shop\\");
@@ -2620,18 +2630,9 @@ TEST_F(Runs, ARecordLineNamingTheInstallFolderTakesItOnlyWhereARunMadeIt)
         }
         ASSERT_TRUE(QFileInfo::exists(local + QStringLiteral("Vantora")));
         writeBytes(record, c.Edit(bytesOf(record)));
-        {
-            Engine e(TkvApp::mUninstall);
-            StandAlone::Make(*e.App, QString());
-            e->CompleteUninstall = true;
-            QString erro;
-            ASSERT_TRUE(e->DoUninstall(erro)) << erro.toStdString();
-            EXPECT_FALSE(e->KeptFolderReason(true).isEmpty());
-            journal = os::LocalPath(e->JournalFile());
-        }
-        EXPECT_EQ(TkvLib::RunSelfDeleteHelper({QStringLiteral("0"), local + QStringLiteral("Uninstall1001.exe"),
-                                               QStringLiteral("0"), QString(), QString(), journal}),
-                  0);
+        bool deep = true;
+        EXPECT_EQ(CompleteUninstall(local, deep), 0);
+        EXPECT_FALSE(deep);
         for (auto it = mine.cbegin(); it != mine.cend(); ++it)
             EXPECT_EQ(bytesOf(local + it.key()), it.value()) << it.key().toStdString();
         for (const char *gone : {"Vantora", "data", "Uninstall1001.exe", "Uninstall1001.dat"})
@@ -2763,18 +2764,8 @@ TEST_F(Runs, ARepairKeepsThatTheInstallMadeTheFolder)
         ASSERT_TRUE(e->DoInstall(erro, TkvApp::mRepair)) << erro.toStdString();
     }
     writeBytes(Root() + QStringLiteral("client.log"), "what the client wrote");
-    QString journal;
-    {
-        Engine e(TkvApp::mUninstall);
-        StandAlone::Make(*e.App, QString());
-        e->CompleteUninstall = true;
-        QString erro;
-        ASSERT_TRUE(e->DoUninstall(erro)) << erro.toStdString();
-        EXPECT_EQ(e->KeptFolderReason(true), QString());
-        journal = os::LocalPath(e->JournalFile());
-    }
-    EXPECT_EQ(TkvLib::RunSelfDeleteHelper({QStringLiteral("0"), Root() + QStringLiteral("Uninstall1001.exe"),
-                                           QStringLiteral("1"), QDir::cleanPath(Root()), QString(), journal}),
-              0);
+    bool deep = false;
+    EXPECT_EQ(CompleteUninstall(Root(), deep), 0);
+    EXPECT_TRUE(deep);
     EXPECT_FALSE(QFileInfo::exists(Root()));
 }
