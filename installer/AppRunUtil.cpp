@@ -5,6 +5,7 @@
 #include "installer/kvLangUtil.h"
 #include "installer/kvPathHelpers.h"
 #include "os/Drives.h"
+#include "os/Mounts.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -670,6 +671,10 @@ bool TkvApp::UninstallFileGroup(QString &aErro, const QString &aAction, const QS
     QStringList lines, folders;
     FIni->ReadSectionValues(aGroupId + QStringLiteral("_files"), lines);
     TkvJournal *journal = FJournal && FJournal->Active() ? FJournal.get() : nullptr;
+    // A file system mounted in the install folder hides the product's file of that name: what is
+    // seen there is not the product's.
+    const os::MountFence fence(QDir::cleanPath(os::LocalPath(InstallPath)));
+    QStringList kept;
     for (const QString &line : lines) {
         // Field names without letter case; the paths as written, since the file system keeps case.
         const QString value = detail::ValueOf(line);
@@ -691,7 +696,12 @@ bool TkvApp::UninstallFileGroup(QString &aErro, const QString &aAction, const QS
         const QString local = os::LocalPath(file);
         try {
             ShowStatus(Text(QStringLiteral("IDS_UNINSTALL")) + QLatin1Char(':') + TkvLib::ShortenMiddle(file, 16, 36));
-            if (localExists(local)) {
+            const QString mount = fence.Crossing(local);
+            if (!mount.isEmpty()) {
+                if (!kept.contains(mount))
+                    AppLog(TkvJournal::MountKeptText(mount));
+                kept << mount;
+            } else if (localExists(local)) {
                 // Only this installation's program: matched by its full path.
                 if (file.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive) && InsideInstallFolder(file) &&
                     TkvLib::ProcExists(file)) {
@@ -894,8 +904,7 @@ void TkvApp::RemoveMadeLater(bool aComplete)
 {
     const QString folder = QDir::cleanPath(os::LocalPath(InstallPath));
     QStringList folders, files;
-    TkvJournal::ReadRecord(os::LocalPath(RecordFile()), folder, folders, files);
-    FFolderMade = folders.contains(folder);
+    TkvJournal::ReadRecord(os::LocalPath(RecordFile()), folder, folders, files, &FFolderMade);
     if (!aComplete)
         return;
     if (FFolderMade) {

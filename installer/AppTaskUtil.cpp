@@ -66,14 +66,10 @@ void TkvApp::RemoveAutoStartEntries()
         const QString value = detail::ValueOf(line);
         if (detail::Tag(value, "exec_type:") != QLatin1String("9"))
             continue;
+        // Only entries that start a program of the installation, whatever their names (the
+        // client's sign-in window writes its own): an entry of the task's name for a program
+        // elsewhere is the user's.
         const QString program = ExpandFilePath(detail::Tag(value, "src_file:"));
-        const QString name = autoStartName(value, ExtractFileName(program));
-        QString erro;
-        if (!name.isEmpty() && QFileInfo::exists(os::AutoStartEntryFile(name)))
-            AppLog(QStringLiteral("删除开机启动：") + name + QLatin1Char('-') +
-                   result(os::RemoveAutoStartEntry(name, erro)));
-        // The program's own entry (the client's, written by its sign-in window) goes too, whatever
-        // its name: it would start the removed program.
         if (InsideInstallFolder(program))
             for (const QString &file : os::AutoStartEntriesOf(os::LocalPath(program)))
                 AppLog(QStringLiteral("删除开机启动：") + file + QLatin1Char('-') + result(QFile::remove(file)));
@@ -395,9 +391,11 @@ bool TkvApp::CloseProgramTask(QString &aErro, const QString &aValue, const QStri
         }
     }
     if (runs()) {
-        const bool closed = TkvLib::ProcClose(aProgram) == 1;
-        AppLog(QStringLiteral("关闭程序：发出退出消息到窗口-") + windowTitle +
-               QStringLiteral("后，进程还存在，强制结束进程") + result(closed));
+        bool forced = false;
+        const bool closed = TkvLib::ProcClose(aProgram, &forced) == 1;
+        // Asked first: only a program that did not end when asked was forced.
+        AppLog(QStringLiteral("关闭程序：发出退出消息到窗口-") + windowTitle + QStringLiteral("后，进程还存在，") +
+               (forced ? QStringLiteral("强制结束进程") : QStringLiteral("结束进程")) + result(closed));
         for (int i = 0; i < 20 && runs(); ++i)
             TkvLib::Delay(100);
     }

@@ -6,6 +6,7 @@
 #include "os/ComServer.h"
 #include "os/Drives.h"
 #include "os/Fonts.h"
+#include "os/Mounts.h"
 #include "os/OsVersion.h"
 #include "os/Paths.h"
 #include "os/Process.h"
@@ -142,14 +143,23 @@ QString resolveProgram(const QString &aProgram)
     return QStandardPaths::findExecutable(p);
 }
 
-void deleteTree(const QString &aDir)
+// Another file system mounted below the folder (a bind mount of the same disk too) stays, with
+// the folders above it.
+void deleteTree(const QString &aDir, const os::MountFence &aFence, QStringList &aKept)
 {
     QDir dir(aDir);
     const QFileInfoList entries =
         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &fi : entries) {
+        struct stat st;
+        if (::lstat(QFile::encodeName(fi.filePath()).constData(), &st) != 0)
+            continue;
+        if (aFence.Foreign(fi.filePath(), st.st_dev)) {
+            aKept << fi.filePath();
+            continue;
+        }
         if (fi.isDir() && !fi.isSymLink()) {
-            deleteTree(fi.filePath());
+            deleteTree(fi.filePath(), aFence, aKept);
             continue;
         }
         if (fi.fileName().contains(QLatin1String("Thumbs.db"), Qt::CaseInsensitive))
@@ -650,8 +660,10 @@ bool TkvLib::WaitProcExists(const QString &aProgram, int aTries, int aMillisecon
     return ProcExists(aProgram);
 }
 
-int TkvLib::ProcClose(const QString &aProgram)
+int TkvLib::ProcClose(const QString &aProgram, bool *aForced)
 {
+    if (aForced)
+        *aForced = false;
     const qint64 pid = ProcFind(aProgram);
     if (pid == 0)
         return -1;
@@ -667,7 +679,7 @@ int TkvLib::ProcClose(const QString &aProgram)
     const auto still = [&](qint64 aPid) {
         return runsProgram(aPid, os::ProcessExeName(aPid), aProgram, interpreter);
     };
-    return os::EndProcesses({pid}, KCloseGraceMs, wait, still) ? 1 : 0;
+    return os::EndProcesses({pid}, KCloseGraceMs, wait, still, aForced) ? 1 : 0;
 }
 
 // --- services --------------------------------------------------------------------------------
@@ -941,6 +953,12 @@ bool TkvLib::DeleteFileRetry(const QString &aFile, int aTries, int aMilliseconds
 
 void TkvLib::DeleteDirTree(const QString &aFolder)
 {
+    QStringList kept;
+    DeleteDirTree(aFolder, kept);
+}
+
+void TkvLib::DeleteDirTree(const QString &aFolder, QStringList &aKept)
+{
     try {
         const QString folder = local(aFolder);
         if (folder.isEmpty())
@@ -948,7 +966,12 @@ void TkvLib::DeleteDirTree(const QString &aFolder)
         const QFileInfo fi(folder);
         if (!fi.isDir() || fi.isSymLink() || QDir(folder).isRoot())
             return;
-        deleteTree(fi.absoluteFilePath());
+        const QString top = fi.absoluteFilePath();
+        if (os::MountPoints().contains(fi.canonicalFilePath())) {
+            aKept << top;
+            return;
+        }
+        deleteTree(top, os::MountFence(top), aKept);
     } catch (...) {
     }
 }

@@ -101,8 +101,9 @@ public:
     static qint64 ProcFind(const QString &aProgram);
     static bool ProcExists(const QString &aProgram) { return ProcFind(aProgram) != 0; }
     static bool WaitProcExists(const QString &aProgram, int aTries, int aMilliseconds);
-    // 1 terminated, -1 none runs, 0 the termination failed.
-    static int ProcClose(const QString &aProgram);
+    // 1 terminated, -1 none runs, 0 the termination failed. aForced, when given, tells whether it
+    // had to be forced after the grace rather than ended when asked.
+    static int ProcClose(const QString &aProgram, bool *aForced = nullptr);
 
     // Services.
     static bool InstallService(const QString &aName, const QString &aDisplayName, bool aStart,
@@ -136,7 +137,10 @@ public:
     static bool MoveFileRetry(const QString &aSource, const QString &aTarget);
     static bool DeleteFileRetry(const QString &aFile, int aTries, int aMilliseconds);
     // Symbolic links are removed, never followed; an empty path or the file-system root is refused.
+    // A mount point (the folder itself or one below it, a bind mount of the same disk too) and
+    // what lies on another file system stay, with the folders above them; aKept names them.
     static void DeleteDirTree(const QString &aFolder);
+    static void DeleteDirTree(const QString &aFolder, QStringList &aKept);
     // aTries checks (at least one), aMilliseconds apart.
     static bool WaitDirExists(const QString &aPath, int aTries, int aMilliseconds);
     static bool WaitFileExists(const QString &aPath, int aTries, int aMilliseconds);

@@ -3,6 +3,7 @@
 #include "installer/kvCommondUtils.h"
 #include "installer/kvPathHelpers.h"
 #include "os/Drives.h"
+#include "os/Mounts.h"
 #include "os/Process.h"
 #include "os/RuntimeFiles.h"
 
@@ -121,12 +122,17 @@ bool removePath(const QString &aPath)
     return ::unlink(QFile::encodeName(aPath).constData()) == 0;
 }
 
-// Empties a folder without following any link in it, then removes it.
-void removeTreeNoFollow(const QString &aFolder)
+// Empties a folder without following any link in it or entering another file system (what it
+// keeps, in aKept), then removes it.
+void removeTreeNoFollow(const QString &aFolder, const os::MountFence &aFence, QStringList &aKept)
 {
     struct stat st;
     if (::lstat(QFile::encodeName(aFolder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return;
+    if (aFence.Foreign(aFolder, st.st_dev)) {
+        aKept << aFolder;
+        return;
+    }
     const QStringList names =
         QDir(aFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &n : names) {
@@ -134,11 +140,21 @@ void removeTreeNoFollow(const QString &aFolder)
         if (::lstat(QFile::encodeName(p).constData(), &st) != 0)
             continue;
         if (S_ISDIR(st.st_mode))
-            removeTreeNoFollow(p);
+            removeTreeNoFollow(p, aFence, aKept);
+        else if (aFence.Foreign(p, st.st_dev))
+            aKept << p;
         else
             removePath(p);
     }
     QDir().rmdir(aFolder);
+}
+
+// A folder of its own, however it lies: a mount point itself is kept whole.
+QStringList removeTreeNoFollow(const QString &aFolder)
+{
+    QStringList kept;
+    removeTreeNoFollow(aFolder, os::MountFence(QFileInfo(aFolder).path()), kept);
+    return kept;
 }
 
 // The folder and its empty parents, never above the base.
@@ -180,6 +196,12 @@ void logRefused(const QString &aFile, const QString &aText)
     TkvLib::Log(aText, detail::ProgramName(), QFileInfo(aFile).absolutePath());
 }
 
+void logKept(const QString &aFile, const QStringList &aKept)
+{
+    for (const QString &k : aKept)
+        logRefused(aFile, TkvJournal::MountKeptText(k));
+}
+
 // The guarded folder a journal recorded; empty for a journal without one.
 QString guardOf(const QStringList &aLines)
 {
@@ -193,9 +215,14 @@ QString guardOf(const QStringList &aLines)
 
 } // namespace
 
-void TkvJournal::RemoveTree(const QString &aFolder)
+QStringList TkvJournal::RemoveTree(const QString &aFolder)
 {
-    removeTreeNoFollow(aFolder);
+    return removeTreeNoFollow(aFolder);
+}
+
+QString TkvJournal::MountKeptText(const QString &aPath)
+{
+    return QStringLiteral("挂载点或其他文件系统上的路径，不删除：") + aPath;
 }
 
 void TkvJournal::RemoveEmptyFolders(const QString &aFolder, const QString &aBase)
@@ -561,33 +588,45 @@ bool TkvJournal::Settle(const QString &aFile, const QByteArray &aText, bool *aUn
     if (committed)
         Finish(aFile, lines, true);
     else
-        Undo(lines);
+        Undo(aFile, lines);
     if (aUndone)
         *aUndone = !committed;
     QFile::remove(aFile);
     return true;
 }
 
-// The install record: "I folder", then "D folder" and "N file" for each one the runs made; encoded
-// as the journal.
+// The install record: "I folder made" (made "1" when a run made the folder itself), then "D folder"
+// and "N file" for each one the runs made inside it; encoded as the journal.
 void TkvJournal::ReadRecord(const QString &aRecordFile, const QString &aFolder, QStringList &aFolders,
-                            QStringList &aFiles)
+                            QStringList &aFiles, bool *aFolderMade)
 {
     aFolders.clear();
     aFiles.clear();
+    if (aFolderMade)
+        *aFolderMade = false;
     QByteArray text;
     if (!os::ReadRuntimeFile(aRecordFile, text))
         return;
     const QList<QByteArray> lines = text.split('\n');
-    if (lines.isEmpty() || decode(lines.first()) != QStringList{QStringLiteral("I"), QDir::cleanPath(aFolder)})
+    const QString folder = QDir::cleanPath(aFolder);
+    const QStringList head = lines.isEmpty() ? QStringList() : decode(lines.first());
+    // A record of an earlier engine says nothing of the folder itself: it was not made.
+    if ((head.size() != 2 && head.size() != 3) || head.at(0) != QLatin1String("I") || head.at(1) != folder)
         return;
-    // Only what the runs write: paths at or below the folder.
+    if (aFolderMade)
+        *aFolderMade = head.value(2) == QLatin1String("1");
+    // Only what the runs write: paths below the folder.
     for (const QByteArray &line : lines.mid(1)) {
         const QStringList f = decode(line);
         if (f.size() != 2 || (f.at(0) != QLatin1String("D") && f.at(0) != QLatin1String("N")))
             continue;
         if (!staysInFolder(aFolder, f.at(1))) {
             logRefused(aRecordFile, QStringLiteral("安装记录中的路径不在安装目录内，不删除：") + f.at(1));
+            continue;
+        }
+        // Whether the folder itself goes is the first line's to say.
+        if (QDir::cleanPath(f.at(1)) == folder) {
+            logRefused(aRecordFile, QStringLiteral("安装记录中的路径是安装目录本身，不按此行删除：") + f.at(1));
             continue;
         }
         (f.at(0) == QLatin1String("D") ? aFolders : aFiles) << QDir::cleanPath(f.at(1));
@@ -599,20 +638,26 @@ void TkvJournal::AddToRecord(const QStringList &aLines)
     QString record;
     const QString guard = guardOf(aLines);
     QList<QStringList> made;
+    bool folderMade = false;
     for (const QString &line : aLines) {
         const QStringList f = decode(line.toLatin1());
         if (f.size() == 2 && f.at(0) == QLatin1String("M"))
             record = f.at(1);
+        else if (f.size() == 2 && f.at(0) == QLatin1String("D") && !guard.isEmpty() &&
+                 QDir::cleanPath(f.at(1)) == QDir::cleanPath(guard))
+            folderMade = true;
         else if (f.size() == 2 && (f.at(0) == QLatin1String("D") || f.at(0) == QLatin1String("N")) &&
-                 !guard.isEmpty() && os::PathStaysInside(guard, f.at(1), true))
+                 !guard.isEmpty() && os::PathStaysInside(guard, f.at(1)))
             made << f;
     }
     if (record.isEmpty() || guard.isEmpty())
         return;
     // Finishing twice (a later engine after a kill) adds nothing twice.
     QStringList folders, files;
-    ReadRecord(record, guard, folders, files);
-    QByteArray text = encode({QStringLiteral("I"), QDir::cleanPath(guard)});
+    bool madeBefore = false;
+    ReadRecord(record, guard, folders, files, &madeBefore);
+    QByteArray text = encode({QStringLiteral("I"), QDir::cleanPath(guard),
+                              folderMade || madeBefore ? QStringLiteral("1") : QStringLiteral("0")});
     QSet<QString> seen;
     const auto add = [&](const QString &aKind, const QString &aPath) {
         if (seen.contains(aKind + aPath))
@@ -639,7 +684,9 @@ void TkvJournal::Finish(const QString &aFile, const QStringList &aLines, bool aL
         return Allowed(guard, aPath);
     };
     QList<QStringList> folders;
-    QStringList wholeFolders;
+    QStringList wholeFolders, kept;
+    // What goes later keeps to the install folder's own file system.
+    const os::MountFence fence(guard.isEmpty() ? QStringLiteral("/") : guard);
     for (const QString &line : aLines) {
         const QStringList f = decode(line.toLatin1());
         const QString &kind = f.at(0);
@@ -653,7 +700,7 @@ void TkvJournal::Finish(const QString &aFile, const QStringList &aLines, bool aL
             folders << QStringList{QFileInfo(f.at(2)).absolutePath()};
         } else if (kind == QLatin1String("E") && f.size() >= 2) {
             if (allowed(f.at(1)))
-                removeTreeNoFollow(f.at(1));
+                logKept(aFile, removeTreeNoFollow(f.at(1)));
         } else if (kind == QLatin1String("R") && f.size() >= 3) {
             folders << QStringList{f.at(1), f.at(2)};
         } else if (kind == QLatin1String("S") && f.size() >= 4) {
@@ -670,6 +717,8 @@ void TkvJournal::Finish(const QString &aFile, const QStringList &aLines, bool aL
             // What goes after the program has ended lies in the guarded folder, whatever the journal says.
             if (guard.isEmpty() || !staysInFolder(guard, f.at(1)))
                 logRefused(aFile, QStringLiteral("卸载日志中的路径不在安装目录内，不删除：") + f.at(1));
+            else if (const QString mount = fence.Crossing(f.at(1)); !mount.isEmpty())
+                kept << mount;
             else if (kind == QLatin1String("X") && allowed(f.at(1)))
                 removePath(QDir::cleanPath(f.at(1)));
             else if (kind == QLatin1String("F"))
@@ -688,10 +737,12 @@ void TkvJournal::Finish(const QString &aFile, const QStringList &aLines, bool aL
     }
     for (const QString &folder : wholeFolders)
         if (allowed(folder) && TkvLib::SafeToRemoveFolder(folder))
-            removeTreeNoFollow(folder);
+            removeTreeNoFollow(folder, fence, kept);
+    kept.removeDuplicates();
+    logKept(aFile, kept);
 }
 
-void TkvJournal::Undo(const QStringList &aLines)
+void TkvJournal::Undo(const QString &aFile, const QStringList &aLines)
 {
     const QString guard = guardOf(aLines);
     const auto allowed = [&](const QString &aPath) {
@@ -718,7 +769,7 @@ void TkvJournal::Undo(const QStringList &aLines)
                 ::rename(QFile::encodeName(f.at(2)).constData(), QFile::encodeName(f.at(1)).constData());
         } else if (kind == QLatin1String("E") && f.size() >= 2) {
             if (allowed(f.at(1)))
-                removeTreeNoFollow(f.at(1));
+                logKept(aFile, removeTreeNoFollow(f.at(1)));
         } else if (kind == QLatin1String("D") && f.size() >= 2) {
             if (allowed(f.at(1)))
                 QDir().rmdir(f.at(1)); // only when empty

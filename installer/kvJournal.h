@@ -72,11 +72,12 @@ public:
     // below the guarded folder (the install folder), the only ones a complete uninstall takes.
     // Set before Begin.
     void SetRecord(const QString &aRecordFile) { FRecord = aRecordFile; }
-    // What the runs recorded in aRecordFile made of aFolder: its folders and files (local paths);
-    // nothing when the record is of another folder. A line naming a path outside the folder (after
-    // ".." and links are resolved) is refused and logged beside the record.
+    // What the runs recorded in aRecordFile made of aFolder: the folders and files below it (local
+    // paths), and whether a run made the folder itself; nothing when the record is of another
+    // folder. A line naming a path outside the folder (after ".." and links are resolved), or the
+    // folder itself, is refused and logged beside the record.
     static void ReadRecord(const QString &aRecordFile, const QString &aFolder, QStringList &aFolders,
-                           QStringList &aFiles);
+                           QStringList &aFiles, bool *aFolderMade = nullptr);
     bool Allowed(const QString &aPath) const;
     // The values of a registry key before the run changes them (a missing key is recorded so).
     void SaveRegKey(os::RegRoot aRoot, const QString &aKey, const QStringList &aNames);
@@ -89,8 +90,11 @@ public:
     // did; false when there is none, or when its run still goes (it holds the journal locked).
     // aUndone, when given, tells whether the run was undone rather than finished.
     static bool Recover(const QString &aFile, bool *aUndone = nullptr);
-    // Empties a folder without following any link in it, then removes it.
-    static void RemoveTree(const QString &aFolder);
+    // Empties a folder without following any link in it, then removes it. A mount point, and what
+    // lies on another file system, stays: those places come back.
+    static QStringList RemoveTree(const QString &aFolder);
+    // The log line for a place a removal kept as a mount point or on another file system.
+    static QString MountKeptText(const QString &aPath);
 
     // Test seams: hard links refused as on a FAT disk; a call after each block a copy wrote; the
     // steps that order the disk, as "record <kind>" (written, not yet synced), "fsync <file>",
@@ -111,7 +115,7 @@ private:
     QString BackupName(const QString &aTarget, const char *aKind = ".kvbak-");
     bool WholeCopy(const QString &aTarget, QString &aBackup);
     static bool Settle(const QString &aFile, const QByteArray &aText, bool *aUndone = nullptr);
-    static void Undo(const QStringList &aLines);
+    static void Undo(const QString &aFile, const QStringList &aLines);
     static void Finish(const QString &aFile, const QStringList &aLines, bool aLater);
     static bool Allowed(const QString &aGuard, const QString &aPath);
     static void AddToRecord(const QStringList &aLines);

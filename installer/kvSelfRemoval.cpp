@@ -6,6 +6,7 @@
 #include "installer/kvPathHelpers.h"
 #include "os/AnsiCodePage.h"
 #include "os/Drives.h"
+#include "os/Mounts.h"
 #include "os/Paths.h"
 #include "os/Process.h"
 
@@ -101,7 +102,8 @@ bool TkvLib::SafeToRemoveFolder(const QString &aLocalFolder)
     if (::stat(QFile::encodeName(folder).constData(), &own) != 0 ||
         ::stat(QFile::encodeName(parent).constData(), &up) != 0 || own.st_dev != up.st_dev)
         return false;
-    return true;
+    // A bind mount of a folder of the same disk has its parent's device.
+    return !os::MountPoints().contains(folder);
 }
 
 int TkvLib::RunSelfDeleteHelper(const QStringList &aArgs, int aMaxWait)
@@ -111,6 +113,8 @@ int TkvLib::RunSelfDeleteHelper(const QStringList &aArgs, int aMaxWait)
     const qint64 pid = aArgs.at(0).toLongLong();
     const QString file = aArgs.at(1), folder = aArgs.at(3), batch = aArgs.at(4);
     const bool deep = aArgs.at(2) == QLatin1String("1");
+    // The log keeps the program's name once the program file is gone: read now, it is kept.
+    const QString logName = detail::ProgramName();
     // The uninstaller first has to end and let go of its files.
     // An ended process its parent has not reaped yet counts as ended.
     const auto runs = [pid] {
@@ -132,8 +136,13 @@ int TkvLib::RunSelfDeleteHelper(const QStringList &aArgs, int aMaxWait)
     // The journal may have taken the folder already.
     if (deep && QFileInfo::exists(folder)) {
         if (SafeToRemoveFolder(folder)) {
-            for (int i = 0; i < 10 && QFileInfo::exists(folder); ++i)
-                DeleteDirTree(folder);
+            QStringList kept;
+            for (int i = 0; i < 10 && kept.isEmpty() && QFileInfo::exists(folder); ++i)
+                DeleteDirTree(folder, kept);
+            // Beside the journal, where the uninstall logged.
+            if (aArgs.size() > 5)
+                for (const QString &k : kept)
+                    Log(TkvJournal::MountKeptText(k), logName, QFileInfo(aArgs.at(5)).absolutePath());
             if (QFileInfo::exists(folder))
                 rc = 1;
         } else {

@@ -294,8 +294,10 @@ bool ProcessEnded(qint64 aPid)
 }
 
 bool EndProcesses(const std::vector<qint64> &aPids, int aGraceMs, const TWaitUntil &aWait,
-                  const std::function<bool(qint64 aPid)> &aStillOurs)
+                  const std::function<bool(qint64 aPid)> &aStillOurs, bool *aForced)
 {
+    if (aForced)
+        *aForced = false;
     bool result = true;
     // Held from the first signal to the last, so the force after the grace reaches only what was asked.
     std::vector<ProcessHandle> asked;
@@ -326,7 +328,11 @@ bool EndProcesses(const std::vector<qint64> &aPids, int aGraceMs, const TWaitUnt
     if (wait(aGraceMs, allEnded))
         return result;
     for (const ProcessHandle &h : asked) {
-        const int err = h.Ended() ? 0 : h.Signal(SIGKILL);
+        if (h.Ended())
+            continue;
+        const int err = h.Signal(SIGKILL);
+        if (err == 0 && aForced)
+            *aForced = true;
         if (err != 0 && err != ESRCH)
             result = false;
     }

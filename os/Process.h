@@ -53,9 +53,9 @@ using TWaitUntil = std::function<bool(int aMs, const std::function<bool()> &aEnd
 // after aGraceMs (SIGKILL). False when one of them may not be signalled. A process that took the id
 // of one that ended in the grace is never signalled. aStillOurs, when given, is asked once each
 // process is held and before it is signalled: one it does not own (an id taken since the caller
-// found it) is left alone.
+// found it) is left alone. aForced, when given, tells whether one had to be forced.
 bool EndProcesses(const std::vector<qint64> &aPids, int aGraceMs, const TWaitUntil &aWait = {},
-                  const std::function<bool(qint64 aPid)> &aStillOurs = {});
+                  const std::function<bool(qint64 aPid)> &aStillOurs = {}, bool *aForced = nullptr);
 
 // From now on SIGTERM ends the Qt event loops as the program's own exit does: the handler only
 // notes the signal (a self-pipe), the loops leave on their next turn and the code after them runs.

@@ -5,6 +5,7 @@
 #include "os/AnsiCodePage.h"
 #include "os/Registry.h"
 #include "os/Resources.h"
+#include "tests/support/TestMounts.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -701,6 +702,66 @@ TEST_F(EndToEnd, ACompleteUninstallTakesNothingAnEditedRecordNamesOutsideTheInst
         EXPECT_TRUE(log.contains(QStringLiteral("安装记录中的路径不在安装目录内，不删除：") + c.Line));
     }
     EXPECT_EQ(tree(Install()).keys(), (QStringList{QStringLiteral("lnk"), QStringLiteral("notes.txt")}));
+}
+
+// A complete uninstall by the installed uninstaller, run by the programs, with a tmpfs and a bind
+// mount of a folder of the same disk inside the install folder: both keep all they hold, and the
+// folder itself stays around them while the rest of the product goes. The engine log names both.
+TEST_F(EndToEnd, ACompleteUninstallKeepsEveryFileSystemMountedInTheInstallFolder)
+{
+    TRun r = Run(FSetup, {QStringLiteral("--unattended"), QStringLiteral("install")});
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    const QString outside = D + QStringLiteral("tmp/outside/");
+    write(outside + QStringLiteral("keep.txt"), "the user's");
+    testsupport::TestMounts mounts;
+    QString why;
+    if (!mounts.Tmpfs(Install() + QStringLiteral("backup"), why))
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(mounts.Bind(outside, Install() + QStringLiteral("outside"), why)) << why.toStdString();
+    write(Install() + QStringLiteral("backup/ledger.db"), "the ledger");
+    const QString uninstaller = Install() + QStringLiteral("Uninstall1001.exe");
+    r = Run(uninstaller, {QStringLiteral("--unattended"), QStringLiteral("uninstall"), QStringLiteral("--complete")});
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    WaitForTheHelper(uninstaller);
+    EXPECT_EQ(readAll(Install() + QStringLiteral("backup/ledger.db")), QByteArray("the ledger"));
+    EXPECT_EQ(readAll(Install() + QStringLiteral("outside/keep.txt")), QByteArray("the user's"));
+    EXPECT_EQ(readAll(outside + QStringLiteral("keep.txt")), QByteArray("the user's"));
+    EXPECT_EQ(tree(Install()).keys(), (QStringList{QStringLiteral("backup"), QStringLiteral("backup/ledger.db"),
+                                                   QStringLiteral("outside"), QStringLiteral("outside/keep.txt")}));
+    QString log;
+    const QString cache = FRoot + QStringLiteral("drive_c/ProgramData/KvInstCache/");
+    for (const QString &name : QDir(cache).entryList({QStringLiteral("*.log")}, QDir::Files))
+        log += QString::fromUtf8(readAll(cache + name));
+    for (const char *kept : {"backup", "outside"})
+        EXPECT_TRUE(log.contains(QStringLiteral("挂载点或其他文件系统上的路径，不删除：") +
+                                 QDir::cleanPath(Install() + QLatin1String(kept))))
+            << kept;
+}
+
+// A folder that held the user's files before the install, with a line naming the folder itself
+// added to the record: the installed uninstaller's complete uninstall, run by the programs, takes
+// what the install brought and leaves the user's files.
+TEST_F(EndToEnd, ACompleteUninstallKeepsTheUsersFilesThoughTheRecordNamesTheirFolder)
+{
+    write(Install() + QStringLiteral("exports/2026-12.csv"), "date,total\n");
+    write(Install() + QStringLiteral("my-report.xlsx"), "the user's report");
+    TRun r = Run(FSetup, {QStringLiteral("--unattended"), QStringLiteral("install")});
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    const QString record =
+        FRoot + QStringLiteral("drive_c/ProgramData/KvInstCache/record_") + FGuid + QStringLiteral(".txt");
+    ASSERT_TRUE(QFileInfo::exists(record));
+    QFile f(record);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("D\t" + QDir::cleanPath(Install()).toUtf8().toPercentEncoding() + '\n');
+    f.close();
+    const QString uninstaller = Install() + QStringLiteral("Uninstall1001.exe");
+    r = Run(uninstaller, {QStringLiteral("--unattended"), QStringLiteral("uninstall"), QStringLiteral("--complete")});
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    WaitForTheHelper(uninstaller);
+    EXPECT_EQ(readAll(Install() + QStringLiteral("exports/2026-12.csv")), QByteArray("date,total\n"));
+    EXPECT_EQ(readAll(Install() + QStringLiteral("my-report.xlsx")), QByteArray("the user's report"));
+    EXPECT_EQ(tree(Install()).keys(), (QStringList{QStringLiteral("exports"), QStringLiteral("exports/2026-12.csv"),
+                                                   QStringLiteral("my-report.xlsx")}));
 }
 
 // The packer program as a packing person meets it: a configuration whose text could be read two

@@ -9,6 +9,7 @@
 #include "os/Resources.h"
 #include "os/Services.h"
 #include "os/ShellLink.h"
+#include "tests/support/TestMounts.h"
 #include "tests/support/TestSupport.h"
 #include "tools/packer/KvPacker.h"
 
@@ -240,6 +241,28 @@ protected:
         Engine e(TkvApp::mInstall);
         QString erro;
         ASSERT_TRUE(e->DoInstall(erro, TkvApp::mInstall)) << erro.toStdString();
+    }
+    // A complete uninstall by the installed uninstaller of the folder aLocal, then its helper as
+    // SelfDelete starts it: told to take the folder whole (aDeep) only when the uninstall leaves it
+    // so. The helper's result; -1 when the uninstall failed.
+    int CompleteUninstall(const QString &aLocal, bool &aDeep)
+    {
+        QString journal, erro;
+        {
+            Engine e(TkvApp::mUninstall);
+            e->AppInstallType = QStringLiteral("uninstall");
+            e->ProgramPath = os::LocalPath(e->InstallPath);
+            e->CompleteUninstall = true;
+            if (!e->DoUninstall(erro)) {
+                ADD_FAILURE() << erro.toStdString();
+                return -1;
+            }
+            aDeep = e->KeptFolderReason(true).isEmpty();
+            journal = os::LocalPath(e->JournalFile());
+        }
+        return TkvLib::RunSelfDeleteHelper({QStringLiteral("0"), aLocal + QStringLiteral("Uninstall1001.exe"),
+                                            aDeep ? QStringLiteral("1") : QStringLiteral("0"),
+                                            aDeep ? QDir::cleanPath(aLocal) : QString(), QString(), journal});
     }
 };
 
@@ -2495,4 +2518,254 @@ TEST_F(Runs, AnInstallKilledBeforeItsMarkLeavesNoShortcut)
     EXPECT_TRUE(QDir(os::DesktopEntryDir(os::DesktopPlace::Menu))
                     .entryList({QStringLiteral("mirnel-*")}, QDir::Files)
                     .isEmpty());
+}
+
+// --- file systems mounted in the install folder, the record's line for the folder itself ---------
+
+// File systems mounted in the install folder (a tmpfs, a bind mount of a folder of the same disk,
+// its name with a blank, inside a folder the run made, a tmpfs over the product's folder of the
+// manual with a file of the manual's name) keep all they hold through a complete uninstall and its helper,
+// whether the run made the folder or it was there before. The engine log names each place kept;
+// the folders above them stay, the rest of the product goes.
+TEST_F(Runs, ACompleteUninstallStopsAtEveryMountPointInItsFolder)
+{
+    const struct
+    {
+        const char *Name;
+        QString Folder; // empty: the delivered default, which the run makes
+    } cases[] = {{"made by the run", QString()}, {"there before", QStringLiteral("C:\\Shop\\")}};
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const bool before = !c.Folder.isEmpty();
+        const QString local = before ? FDir.File(QStringLiteral("mirnel/drive_c/Shop/")) : Root();
+        // A folder there before holds the product's files, which the record names one by one.
+        if (before) {
+            writeBytes(local + QStringLiteral("notes.txt"), "the shop's");
+            ASSERT_TRUE(QDir().mkpath(local + QStringLiteral("doc")));
+        }
+        QString cache;
+        {
+            Engine e(TkvApp::mInstall);
+            if (before) {
+                e->InstallPath = c.Folder;
+                e->ExtractPath = c.Folder + QStringLiteral("temp\\");
+            }
+            QString erro;
+            ASSERT_TRUE(e->DoInstall(erro, TkvApp::mInstall)) << erro.toStdString();
+            cache = QFileInfo(os::LocalPath(e->RecordFile())).path();
+        }
+        ASSERT_TRUE(QFileInfo::exists(local + QStringLiteral("doc/使用说明.txt")));
+        const QString outside = FDir.File(QStringLiteral("outside%1/").arg(++n));
+        writeBytes(outside + QStringLiteral("keep.txt"), "kept");
+        testsupport::TestMounts mounts;
+        QString why;
+        if (!mounts.Tmpfs(local + QStringLiteral("my backup"), why))
+            GTEST_SKIP() << why.toStdString();
+        ASSERT_TRUE(mounts.Bind(outside, local + QStringLiteral("data/out side"), why)) << why.toStdString();
+        ASSERT_TRUE(mounts.Tmpfs(local + QStringLiteral("doc"), why)) << why.toStdString();
+        writeBytes(local + QStringLiteral("my backup/ledger.db"), "ledger");
+        writeBytes(local + QStringLiteral("doc/使用说明.txt"), "the user's");
+        bool deep = false;
+        // A folder the helper cannot take whole it reports.
+        EXPECT_EQ(CompleteUninstall(local, deep), before ? 0 : 1);
+        EXPECT_EQ(deep, !before);
+        EXPECT_EQ(bytesOf(local + QStringLiteral("my backup/ledger.db")), "ledger");
+        EXPECT_EQ(bytesOf(local + QStringLiteral("data/out side/keep.txt")), "kept");
+        EXPECT_EQ(bytesOf(outside + QStringLiteral("keep.txt")), "kept");
+        EXPECT_EQ(bytesOf(local + QStringLiteral("doc/使用说明.txt")), "the user's");
+        for (const char *gone : {"Vantora", "Relupa", "readme.txt", "data/10001.dat", "Uninstall1001.exe"})
+            EXPECT_FALSE(QFileInfo::exists(local + QLatin1String(gone))) << gone;
+        const QString log = engineLog(cache);
+        QStringList kept{QStringLiteral("data/out side"), QStringLiteral("doc")};
+        if (!before)
+            kept << QStringLiteral("my backup");
+        for (const QString &k : kept)
+            EXPECT_TRUE(log.contains(TkvJournal::MountKeptText(local + k))) << k.toStdString();
+        if (before) {
+            EXPECT_EQ(bytesOf(local + QStringLiteral("notes.txt")), "the shop's");
+        }
+    }
+}
+
+// A line naming the install folder itself, added to the record of a folder that held the user's
+// files before the install (or in a record of an earlier engine, which says nothing of the folder
+// itself), takes the folder neither whole nor emptied: only what the runs made in it goes.
+TEST_F(Runs, ARecordLineNamingTheInstallFolderTakesItOnlyWhereARunMadeIt)
+{
+    const QString local = FDir.File(QStringLiteral("mirnel/drive_c/Shop/"));
+    const QMap<QString, QByteArray> mine = {{QStringLiteral("exports/2026-12.csv"), "date,total\n"},
+                                            {QStringLiteral("my-report.xlsx"), "the user's report"}};
+    const struct
+    {
+        const char *Name;
+        std::function<QByteArray(const QByteArray &)> Edit;
+    } cases[] = {
+        {"a line added",
+         [&](const QByteArray &aText) {
+             return aText + journalLine({QStringLiteral("D"), QDir::cleanPath(local)});
+         }},
+        {"spelt with a slash",
+         [&](const QByteArray &aText) {
+             return aText + journalLine({QStringLiteral("D"), local});
+         }},
+        {"an earlier engine's record",
+         [&](const QByteArray &aText) {
+             return journalLine({QStringLiteral("I"), QDir::cleanPath(local)}) +
+                    journalLine({QStringLiteral("D"), QDir::cleanPath(local)}) + aText.mid(aText.indexOf('\n') + 1);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (auto it = mine.cbegin(); it != mine.cend(); ++it)
+            writeBytes(local + it.key(), it.value());
+        QString record;
+        {
+            Engine e(TkvApp::mInstall);
+            e->InstallPath = QStringLiteral("C:\\Shop\\");
+            e->ExtractPath = QStringLiteral("C:\\Shop\\temp\\");
+            QString erro;
+            ASSERT_TRUE(e->DoInstall(erro, TkvApp::mInstall)) << erro.toStdString();
+            record = os::LocalPath(e->RecordFile());
+        }
+        ASSERT_TRUE(QFileInfo::exists(local + QStringLiteral("Vantora")));
+        writeBytes(record, c.Edit(bytesOf(record)));
+        bool deep = true;
+        EXPECT_EQ(CompleteUninstall(local, deep), 0);
+        EXPECT_FALSE(deep);
+        for (auto it = mine.cbegin(); it != mine.cend(); ++it)
+            EXPECT_EQ(bytesOf(local + it.key()), it.value()) << it.key().toStdString();
+        for (const char *gone : {"Vantora", "data", "Uninstall1001.exe", "Uninstall1001.dat"})
+            EXPECT_FALSE(QFileInfo::exists(local + QLatin1String(gone))) << gone;
+        EXPECT_TRUE(engineLog(QFileInfo(record).path())
+                        .contains(QStringLiteral("安装记录中的路径是安装目录本身，不按此行删除：")));
+    }
+}
+
+// A folder that is a mount point, a bind mount of a folder of the same disk too, is neither removed
+// nor emptied by the helper's removal.
+TEST(SelfRemoval, AFolderThatIsABindMountIsNeitherRemovedNorEmptied)
+{
+    testsupport::TempProgramDir dir;
+    dir.WriteFile(QStringLiteral("real/keep.txt"), "kept");
+    const QString bound = dir.File(QStringLiteral("mirnel/drive_c/Apps/Bound"));
+    testsupport::TestMounts mounts;
+    QString why;
+    if (!mounts.Bind(dir.File(QStringLiteral("real")), bound, why))
+        GTEST_SKIP() << why.toStdString();
+    EXPECT_FALSE(TkvLib::SafeToRemoveFolder(bound));
+    QStringList kept;
+    TkvLib::DeleteDirTree(bound, kept);
+    EXPECT_EQ(kept, QStringList{bound});
+    EXPECT_EQ(dir.ReadFile(QStringLiteral("real/keep.txt")), QStringLiteral("kept"));
+}
+
+// A complete uninstall takes the autostart entries of the installation's programs only: an entry of
+// a task's name that the user points at a program elsewhere, and the entry of a task whose program
+// lies elsewhere, stay.
+TEST_F(Runs, ACompleteUninstallKeepsTheAutostartEntriesOfProgramsElsewhere)
+{
+    Install();
+    const QString elsewhere = writeBytes(FDir.File(QStringLiteral("other/Tool")), "#!/bin/sh\n");
+    ASSERT_TRUE(QFile::setPermissions(elsewhere, KProgram));
+    const QString ours =
+        QStringLiteral("exec_type:9;src_file:<app_path>Vantora;service_name:Kavo网店助手;setup_style:1;");
+    const QString theirs =
+        QStringLiteral("exec_type:9;src_file:") + elsewhere + QStringLiteral(";service_name:OtherTool;setup_style:1;");
+    QString erro;
+    {
+        Engine e(TkvApp::mInstall);
+        EXPECT_TRUE(e->RunExecTask(erro, QStringLiteral("{A}"), TkvApp::mInstall, ours));
+        EXPECT_TRUE(e->RunExecTask(erro, QStringLiteral("{B}"), TkvApp::mInstall, theirs));
+    }
+    ASSERT_TRUE(QFileInfo::exists(os::AutoStartEntryFile(QStringLiteral("OtherTool"))));
+    // The client's own entry goes; the user's entries for the program elsewhere stay.
+    ASSERT_TRUE(os::SaveAutoStartEntry(QStringLiteral("VantoraClient"), QString(), Root() + QStringLiteral("Vantora"),
+                                       {QStringLiteral("-auto")}, erro));
+    ASSERT_TRUE(os::SaveAutoStartEntry(QStringLiteral("Kavo网店助手"), QString(), elsewhere, {}, erro));
+    {
+        Engine e(TkvApp::mUninstall);
+        e->Ini()->WriteString(QStringLiteral("_exec_1"), QStringLiteral("{A}"), ours);
+        e->Ini()->WriteString(QStringLiteral("_exec_1"), QStringLiteral("{B}"), theirs);
+        e->CompleteUninstall = true;
+        EXPECT_TRUE(e->DoUninstall(erro)) << erro.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(os::AutoStartEntryFile(QStringLiteral("VantoraClient"))));
+    for (const char *stays : {"Kavo网店助手", "OtherTool"})
+        EXPECT_TRUE(
+            readText(os::AutoStartEntryFile(QString::fromUtf8(stays))).contains(QStringLiteral("\nExec=") + elsewhere))
+            << stays;
+}
+
+// The close task's log says how the program ended: asked (it ends on SIGTERM), or forced after the
+// grace when it does not.
+TEST_F(Runs, TheCloseTaskLogsWhetherTheProgramEndedWhenAskedOrWasForced)
+{
+    // The grace is 5 s of the engine's own waits: here half a second.
+    TkvLib::SetSleeper([](int) { QThread::msleep(5); });
+    Install();
+    const QString program = Root() + QStringLiteral("Vantora");
+    const struct
+    {
+        const char *Name;
+        QByteArray Script;
+        QString Logged, NotLogged;
+    } cases[] = {
+        {"ends when asked", "#!/bin/sh\ntrap 'exit 0' TERM\nwhile :; do sleep 0.02; done\n",
+         QStringLiteral("后，进程还存在，结束进程[成功]"), QStringLiteral("强制结束进程")},
+        {"does not end when asked", "#!/bin/sh\ntrap '' TERM\nwhile :; do sleep 0.02; done\n",
+         QStringLiteral("后，进程还存在，强制结束进程[成功]"), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        writeBytes(program, c.Script);
+        ASSERT_TRUE(QFile::setPermissions(program, KProgram));
+        QString erro, cache;
+        os::ChildProcess p;
+        ASSERT_TRUE(p.Start(program, {}, {}, erro)) << erro.toStdString();
+        for (int i = 0; i < 500 && TkvLib::ProcFind(program) != p.Pid(); ++i)
+            QThread::msleep(10);
+        ASSERT_EQ(TkvLib::ProcFind(program), p.Pid());
+        {
+            Engine e(TkvApp::mUninstall);
+            cache = QFileInfo(os::LocalPath(e->RecordFile())).path();
+            for (const QString &log : QDir(cache).entryList({QStringLiteral("*.log")}, QDir::Files))
+                QFile::remove(cache + QLatin1Char('/') + log);
+            EXPECT_TRUE(e->RunExecTask(erro, QStringLiteral("{C}"), TkvApp::mUninstall,
+                                       QStringLiteral("exec_type:7;src_file:<app_path>Vantora;setup_style:111100;")))
+                << erro.toStdString();
+        }
+        int code = 0;
+        bool ended = p.TryWait(code);
+        for (int i = 0; i < 500 && !ended; ++i) {
+            QThread::msleep(10);
+            ended = p.TryWait(code);
+        }
+        EXPECT_TRUE(ended);
+        if (!ended) {
+            os::TerminateProcess(p.Pid());
+            p.Wait();
+        }
+        const QString log = engineLog(cache);
+        EXPECT_TRUE(log.contains(c.Logged)) << log.toStdString();
+        if (!c.NotLogged.isEmpty()) {
+            EXPECT_FALSE(log.contains(c.NotLogged)) << log.toStdString();
+        }
+    }
+}
+// The record keeps that a run made the install folder through the runs after it: a complete
+// uninstall after a repair takes the folder whole, with what the client wrote there.
+TEST_F(Runs, ARepairKeepsThatTheInstallMadeTheFolder)
+{
+    Install();
+    {
+        Engine e(TkvApp::mRepair);
+        QString erro;
+        ASSERT_TRUE(e->DoInstall(erro, TkvApp::mRepair)) << erro.toStdString();
+    }
+    writeBytes(Root() + QStringLiteral("client.log"), "what the client wrote");
+    bool deep = false;
+    EXPECT_EQ(CompleteUninstall(Root(), deep), 0);
+    EXPECT_TRUE(deep);
+    EXPECT_FALSE(QFileInfo::exists(Root()));
 }
