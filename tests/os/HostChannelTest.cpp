@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <grp.h>
@@ -95,8 +96,9 @@ TEST(HostChannel, AMessageFromAnotherAccountsProcessIsNotActedOn)
         if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound) != 0 ||
             ::connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0)
             ::_exit(11);
+        // A host that closed on the connect already leaves nothing to send to: not acted on either.
         if (::send(fd, msg, sizeof msg - 1, MSG_NOSIGNAL) != ssize_t(sizeof msg - 1))
-            ::_exit(12);
+            ::_exit(errno == EPIPE || errno == ECONNRESET ? 0 : 12);
         char ack = 0;
         ::_exit(::recv(fd, &ack, 1, 0) == 1 && ack == '1' ? 1 : 0);
     }
