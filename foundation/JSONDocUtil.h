@@ -3,8 +3,11 @@
 // the parser, and writing a parsed value back. Not for use outside the JSON unit.
 #include "foundation/JSONHelperUtil.h"
 
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace vantora {
 
@@ -22,6 +25,18 @@ struct TJSONValue::TDoc
         auto it = NumberTexts.find(&j);
         return it == NumberTexts.end() ? nullptr : &it->second;
     }
+
+    // The text as it was read (once mended), and where each object that is an element of an array
+    // stands in it, in the order the objects ended; none when the text repeated a member name,
+    // whose earlier value the document no longer holds.
+    std::string Text;
+    std::vector<std::pair<std::size_t, std::size_t>> ElementSpans;
+    // The bytes of such an object of the document; empty for any other value.
+    std::string_view Source(const json &j) const;
+
+private:
+    mutable std::once_flag FSpansOnce;
+    mutable std::unordered_map<const json *, std::pair<std::size_t, std::size_t>> FSpans;
 };
 
 struct TJSONAccess

@@ -25,6 +25,7 @@
 #include "foundation/KvDateTime.h"
 #include "foundation/KvObjectUtil.h"
 
+#include <QByteArrayView>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -124,6 +125,10 @@ public:
     TJSONValue MemberI(const QString &aName) const; // exact name first, then regardless of case
 
     QString ToJSON() const; // through TKvJsonWriter; empty when unassigned
+    // The UTF-8 bytes an object that is an element of an array was read from, as they stood in the
+    // text; empty for any other value and for a text that repeats a member name. Read while the
+    // value lives.
+    QByteArrayView Source() const;
     // A string without quotes and escapes; a number or true/false as text; else empty.
     QString Value() const;
 

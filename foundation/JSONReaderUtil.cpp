@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 namespace vantora::jsondoc {
@@ -21,8 +22,11 @@ class TDocBuilder
 public:
     using string_t = json::string_t;
 
-    explicit TDocBuilder(TJSONValue::TDoc &aDoc)
+    // aRead: how far the parser has read, at each event.
+    TDocBuilder(TJSONValue::TDoc &aDoc, const char *aText, const char *const *aRead)
         : FDoc(aDoc)
+        , FText(aText)
+        , FRead(aRead)
     {}
 
     bool null() { return Value(nullptr); }
@@ -52,6 +56,7 @@ public:
         const auto r = f.Node->get_ptr<json::object_t *>()->emplace(std::move(aName), json());
         f.Key = &r.first->first;
         f.Slot = &r.first->second;
+        FRepeated = FRepeated || !r.second;
         return true;
     }
     bool end_object() { return Close(); }
@@ -65,6 +70,13 @@ public:
 
     const std::string &Error() const { return FError; }
     bool TooDeep() const { return FTooDeep; }
+
+    // The places of the array's objects, unless a repeated name dropped a value they were counted in.
+    void KeepSpans()
+    {
+        if (!FRepeated)
+            FDoc.ElementSpans = std::move(FSpans);
+    }
 
     void KeepNumberTexts()
     {
@@ -113,6 +125,7 @@ private:
         std::size_t Count = 0;
         const std::string *Key = nullptr; // of the member whose value comes next, and its slot
         json *Slot = nullptr;
+        std::size_t Start = 0; // where its opening bracket stands
     };
 
     // The step from the innermost open container to the value that comes next.
@@ -171,12 +184,15 @@ private:
             else
                 node->get_ptr<json::array_t *>()->reserve(FSizeHints[depth]);
         }
-        FFrames.push_back(TFrame{node, step, 0, {}});
+        // The parser has just read the bracket: no event reads ahead past one.
+        FFrames.push_back(TFrame{node, step, 0, {}, nullptr, std::size_t(*FRead - FText) - 1});
         return true;
     }
     bool Close()
     {
         const std::size_t depth = FFrames.size() - 1;
+        if (depth > 0 && FFrames[depth - 1].Node->is_array() && FFrames.back().Node->is_object())
+            FSpans.emplace_back(FFrames.back().Start, std::size_t(*FRead - FText));
         if (depth >= FSizeHints.size())
             FSizeHints.resize(depth + 1);
         FSizeHints[depth] = FFrames.back().Node->size();
@@ -185,11 +201,49 @@ private:
     }
 
     TJSONValue::TDoc &FDoc;
+    const char *FText;
+    const char *const *FRead;
+    std::vector<std::pair<std::size_t, std::size_t>> FSpans;
+    bool FRepeated = false;
     std::vector<TFrame> FFrames;
     std::vector<std::size_t> FSizeHints; // by depth
     std::vector<std::pair<std::vector<TStep>, std::string>> FNumbers;
     std::string FError;
     bool FTooDeep = false;
+};
+
+// The text's characters as the parser takes them, leaving in *FRead how far it has read.
+class TReadIt
+{
+public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char *;
+    using reference = const char &;
+
+    TReadIt(const char *aAt, const char **aRead)
+        : FAt(aAt)
+        , FRead(aRead)
+    {}
+    reference operator*() const { return *FAt; }
+    TReadIt &operator++()
+    {
+        *FRead = ++FAt;
+        return *this;
+    }
+    TReadIt operator++(int)
+    {
+        TReadIt was = *this;
+        ++*this;
+        return was;
+    }
+    bool operator==(const TReadIt &aOther) const { return FAt == aOther.FAt; }
+    bool operator!=(const TReadIt &aOther) const { return FAt != aOther.FAt; }
+
+private:
+    const char *FAt;
+    const char **FRead;
 };
 
 // The unit of a "\uXXXX" escape at s[i], or -1.
@@ -303,8 +357,11 @@ std::shared_ptr<TJSONValue::TDoc> ParseDoc(std::string_view aUtf8, QString *aErr
         aUtf8 = mended;
     try {
         auto doc = std::make_shared<TJSONValue::TDoc>();
-        TDocBuilder builder(*doc);
-        if (!json::sax_parse(aUtf8.begin(), aUtf8.end(), &builder)) {
+        doc->Text.assign(aUtf8);
+        const char *text = doc->Text.data();
+        const char *read = text;
+        TDocBuilder builder(*doc, text, &read);
+        if (!json::sax_parse(TReadIt(text, &read), TReadIt(text + doc->Text.size(), &read), &builder)) {
             if (aErro)
                 *aErro = builder.TooDeep()
                              ? QStringLiteral("JSON nested deeper than %1 levels").arg(TJSONValue::MaxDepth)
@@ -312,6 +369,7 @@ std::shared_ptr<TJSONValue::TDoc> ParseDoc(std::string_view aUtf8, QString *aErr
             return nullptr;
         }
         builder.KeepNumberTexts();
+        builder.KeepSpans();
         return doc;
     } catch (const std::exception &e) {
         if (aErro)

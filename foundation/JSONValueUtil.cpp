@@ -37,6 +37,42 @@ QString PlainValue(const json &j, const TJSONValue::TDoc *aDoc)
 
 } // namespace jsondoc
 
+namespace {
+
+// The objects of arrays below aNode in the order they ended while read: each after what it holds.
+void ElementsInEndOrder(const json &aNode, std::vector<const json *> &aOut)
+{
+    if (!aNode.is_structured())
+        return;
+    for (const json &child : aNode) {
+        ElementsInEndOrder(child, aOut);
+        if (aNode.is_array() && child.is_object())
+            aOut.push_back(&child);
+    }
+}
+
+} // namespace
+
+std::string_view TJSONValue::TDoc::Source(const json &j) const
+{
+    // Node addresses settle only once the document is whole: the places are matched to them at the
+    // first question.
+    std::call_once(FSpansOnce, [this] {
+        if (ElementSpans.empty())
+            return;
+        std::vector<const json *> elements;
+        ElementsInEndOrder(Root, elements);
+        if (elements.size() != ElementSpans.size())
+            return;
+        FSpans.reserve(elements.size());
+        for (std::size_t i = 0; i < elements.size(); ++i)
+            FSpans.emplace(elements[i], ElementSpans[i]);
+    });
+    const auto it = FSpans.find(&j);
+    return it == FSpans.end() ? std::string_view()
+                              : std::string_view(Text).substr(it->second.first, it->second.second - it->second.first);
+}
+
 using namespace jsondoc;
 
 // ---- TJSONValue -----------------------------------------------------------------------------------
@@ -88,6 +124,14 @@ bool TJSONValue::IsNumber() const
 bool TJSONValue::IsBool() const
 {
     return FNode && NODE->is_boolean();
+}
+
+QByteArrayView TJSONValue::Source() const
+{
+    if (!IsObject())
+        return {};
+    const std::string_view bytes = FDoc->Source(*NODE);
+    return QByteArrayView(bytes.data(), qsizetype(bytes.size()));
 }
 
 int TJSONValue::Count() const

@@ -284,13 +284,34 @@ void Read(const TJSONValue &aData, TKvObject &aObj)
     ReadParsed(aData, aObj, cause);
 }
 
+QString RowNumber(const TJSONValue &aRow, const QString &aKey, bool aNumeric)
+{
+    const TJSONValue v = aRow.IsObject() ? aRow.MemberI(aKey) : TJSONValue();
+    const QString no = v.IsString() || v.IsNumber() ? v.Value().trimmed() : QString();
+    if (!aNumeric)
+        return no;
+    bool isNumber = false;
+    const qint64 n = no.toLongLong(&isNumber);
+    return isNumber && n > 0 ? QString::number(n) : QString();
+}
+
+bool Markable(const TJSONValue &aRow)
+{
+    return aRow.IsObject() && aRow.Count() >= 2;
+}
+
 quint64 RowMark(const TJSONValue &aRow)
 {
-    if (!aRow.IsObject() || aRow.Count() < 2)
+    if (!Markable(aRow))
         return 0;
-    const QString text = aRow.ToJSON();
-    const QByteArray digest = QCryptographicHash::hash(
-        QByteArrayView(reinterpret_cast<const char *>(text.utf16()), text.size() * 2), QCryptographicHash::Blake2b_256);
+    // The row's own bytes in the reply; written back only where the reply's text cannot tell them.
+    QByteArrayView bytes = aRow.Source();
+    QString text;
+    if (bytes.isEmpty()) {
+        text = aRow.ToJSON();
+        bytes = QByteArrayView(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    }
+    const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256);
     return std::max<quint64>(qFromLittleEndian<quint64>(digest.constData()), 1);
 }
 
@@ -327,13 +348,19 @@ EachOrderRow(TOxaOrderPull &aPull, int aPageNo, const TJSONValue &aRows, const Q
              const std::function<std::optional<int>(const TJSONValue &aRow, const QString &aNo)> &aTake)
 {
     const int n = aRows.IsArray() ? aRows.Count() : 0;
+    // Each number is read once: that text is the order's everywhere after. The page's stored marks
+    // are asked for at once, for the rows that can bear one.
+    QStringList nos, marked;
     for (int i = 0; i < n; ++i) {
         const TJSONValue row = aRows.Item(i);
-        const TJSONValue number = row.IsObject() ? row.MemberI(aNoKey) : TJSONValue();
-        QString no = number.IsString() || number.IsNumber() ? number.Value().trimmed() : QString();
-        bool isNumber = false;
-        if (aNumeric && !(no.toLongLong(&isNumber) > 0 && isNumber))
-            no.clear();
+        nos.append(RowNumber(row, aNoKey, aNumeric));
+        if (!nos.back().isEmpty() && Markable(row) && !aPull.FSkip.contains(nos.back()))
+            marked.append(nos.back());
+    }
+    aPull.FStored = aPull.FStoredOf && !marked.isEmpty() ? aPull.FStoredOf(marked) : QHash<QString, quint64>();
+    for (int i = 0; i < n; ++i) {
+        const TJSONValue row = aRows.Item(i);
+        const QString &no = nos[i];
         if (no.isEmpty()) {
             // Nothing could fetch it again, nor set it apart: its page fails while the platform may
             // still mend it, then it is passed over so that the shop's other orders go on.
@@ -371,23 +398,6 @@ EachOrderRow(TOxaOrderPull &aPull, int aPageNo, const TJSONValue &aRows, const Q
     }
     return std::nullopt;
 }
-
-namespace {
-
-// Member aKey of aRow as its number's text: with aNumeric only a positive 64-bit integer, given as a
-// number or its text, and spelt as the number; empty when there is none.
-QString RowNumber(const TJSONValue &aRow, const QString &aKey, bool aNumeric)
-{
-    const TJSONValue v = aRow.IsObject() ? aRow.MemberI(aKey) : TJSONValue();
-    const QString no = v.IsString() || v.IsNumber() ? v.Value().trimmed() : QString();
-    if (!aNumeric)
-        return no;
-    bool isNumber = false;
-    const qint64 n = no.toLongLong(&isNumber);
-    return isNumber && n > 0 ? QString::number(n) : QString();
-}
-
-} // namespace
 
 void EachRefundRow(TOxaRefundPull &aPull, int aPageNo, const TJSONValue &aRows, const QString &aNoKey,
                    const QString &aOrderKey, bool aNumericOrder,

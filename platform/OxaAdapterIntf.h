@@ -128,14 +128,17 @@ public:
 // FPassedOver says, once, which list rows without a readable number this pull passed over.
 // FOnePage (the caller's ask): a first page that says the window holds more pages ends the pull
 // with 1 before any of its rows is read, FOverPage set, so the caller can split the window by time.
-// FStored holds, by number, the marks of the list rows (oxa::RowMark) of orders as the caller
-// stored them: an order listed with the very row it was stored from is neither fetched nor given
-// again; any other gets its row's mark (TOXAOrder::FRowMark).
+// FStoredOf answers, by number, the marks of the list rows (oxa::RowMark) that the caller stored
+// the orders aNos from; it is asked once a page, for the page's rows that can bear a mark, before
+// any of them is read, and its answer stands in FStored while the page is read. An order listed
+// with the very row it was stored from is neither fetched nor given again; any other gets its
+// row's mark (TOXAOrder::FRowMark). Unset, every order listed is read (and given) again.
 class TOxaOrderPull : public TOxaPull
 {
 public:
     using TOxaPull::TOxaPull;
     QSet<QString> FSkip;
+    std::function<QHash<QString, quint64>(const QStringList &aNos)> FStoredOf;
     QHash<QString, quint64> FStored;
     QString FFailedOrderNo;
     QList<QPair<QString, QString>> FUnread;
@@ -397,8 +400,13 @@ EachOrderRow(TOxaOrderPull &aPull, int aPageNo, const TJSONValue &aRows, const Q
 void EachRefundRow(TOxaRefundPull &aPull, int aPageNo, const TJSONValue &aRows, const QString &aNoKey,
                    const QString &aOrderKey, bool aNumericOrder,
                    const std::function<void(const TJSONValue &aRow, const QString &aNo)> &aTake);
+// Member aKey of aRow as its number's text, trimmed: with aNumeric only a positive 64-bit integer,
+// given as a number or its text, and spelt as the number; empty when there is none. The one reading
+// of a listed number: the order, its mark, lines, payments and refunds all go by that text.
+QString RowNumber(const TJSONValue &aRow, const QString &aKey, bool aNumeric);
 // The mark of an order's list row: equal rows, equal marks (a digest of the whole row). 0 for a
-// row that shows no more than its number, by which no change can be told.
+// row that shows no more than its number (not Markable), by which no change can be told.
+bool Markable(const TJSONValue &aRow);
 quint64 RowMark(const TJSONValue &aRow);
 // Whether the order aNo, listed with a row of mark aMark, stands in aPull as it was stored.
 bool StoredAsListed(const TOxaOrderPull &aPull, const QString &aNo, quint64 aMark);

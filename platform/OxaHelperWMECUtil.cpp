@@ -24,6 +24,15 @@ qint64 ToInt64(const QString &aText)
     return ok ? v : 0;
 }
 
+// Whether an order's details show it as its list row does: a replica a moment behind the list
+// may still give the state before (a row finished, its details in trade). The list row carries no
+// change time; its state, where it shows one, must be the details'.
+bool DetailAsListed(const TJSONValue &aRow, const TJSONValue &aDetail)
+{
+    const TJSONValue listed = aRow.MemberI(S("orderStatus"));
+    return !listed.IsAssigned() || listed.Value() == aDetail.MemberI(S("orderStatus")).Value();
+}
+
 // ---- mapping ----
 
 void FillStore(TOXAStore &s, const QString &aMrchId, const QString &aShopId, TDateTime aNow)
@@ -525,12 +534,14 @@ int TOxaWMECHelper::OrderPull(TOxaOrderPull &aPull, TOXAOrderList &aPage, QStrin
                                     if (StoredAsListed(aPull, aNo, mark))
                                         return std::nullopt;
                                     QString why;
-                                    const int dr =
-                                        DetailOrder(*c, aNo.toLongLong(), aPull.FMrchId, aPull.FShopId, aPage, why);
+                                    TJSONValue detail;
+                                    const int dr = DetailOrder(*c, aNo.toLongLong(), aPull.FMrchId, aPull.FShopId,
+                                                               aPage, why, &detail);
                                     if (dr == 0)
                                         throw TFail(why); // its details do not read: kept apart
                                     if (dr == 1) {
-                                        aPage.Flist.back()->FRowMark = mark;
+                                        // Details behind their row: stored unmarked, read again when listed.
+                                        aPage.Flist.back()->FRowMark = DetailAsListed(aRow, detail) ? mark : 0;
                                         return std::nullopt;
                                     }
                                     // An order left out here would be lost: the next pull starts after this window.
@@ -542,11 +553,13 @@ int TOxaWMECHelper::OrderPull(TOxaOrderPull &aPull, TOXAOrderList &aPage, QStrin
 }
 
 int TOxaWMECHelper::DetailOrder(TWMECHelper &aClient, qint64 aOrderNo, const QString &aMrchId, const QString &aShopId,
-                                TOXAOrderList &aList, QString &aErro)
+                                TOXAOrderList &aList, QString &aErro, TJSONValue *aDetail)
 {
     QString det;
     TJSONValue detail;
     const int dr = aClient.ECOrdGetOrder(aOrderNo, detail, det);
+    if (aDetail)
+        *aDetail = detail;
     if (dr != 1) {
         TBaseHelper::Log(S("查询订单详情出错：") + det);
         CheckRespondAuthor(det, aErro);

@@ -82,9 +82,9 @@ public:
 private:
     // One order's details fetched and appended to aList as a neutral order: 1; 0 with the reason
     // when they do not read or map (or name another order); or the failed request's result with
-    // its text (the rejected-token rule applied).
+    // its text (the rejected-token rule applied). aDetail, when given, gets the details as read.
     int DetailOrder(TWMECHelper &aClient, qint64 aOrderNo, const QString &aMrchId, const QString &aShopId,
-                    TOXAOrderList &aList, QString &aErro);
+                    TOXAOrderList &aList, QString &aErro, TJSONValue *aDetail = nullptr);
 };
 
 } // namespace vantora

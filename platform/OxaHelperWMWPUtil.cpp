@@ -664,6 +664,7 @@ int TOxaWMWPHelper::OrderPull(TOxaOrderPull &aPull, TOXAOrderList &aPage, QStrin
                                         return std::nullopt;
                                     TOrder o;
                                     Read(aRow, o);
+                                    o.order_no = aNo; // as listed, without the blanks around it
                                     aPage.Flist.push_back(OrderOf(o, aPull.FMrchId, aPull.FShopId, now));
                                     aPage.Flist.back()->FRowMark = mark;
                                     return std::nullopt;
@@ -680,8 +681,9 @@ int TOxaWMWPHelper::OrderGet(const QString &aMrchId, const QString &aShopId, con
         [&](const QString &res) {
             TOrder o;
             Read(res, o);
-            if (o.order_no != aOrderNo)
+            if (o.order_no.trimmed() != aOrderNo)
                 throw TFail(S("返回的订单号不符：") + o.order_no);
+            o.order_no = aOrderNo;
             aList.Flist.push_back(OrderOf(o, aMrchId, aShopId, Now()));
         });
 }
@@ -714,6 +716,7 @@ int TOxaWMWPHelper::RefundOrderPull(TOxaRefundPull &aPull, TOXARefundOrderList &
                           [&](const TJSONValue &aRow, const QString &) {
                               TOrder_retuen e;
                               Read(aRow, e);
+                              e.order_no = RowNumber(aRow, S("order_no"), false); // as its order is kept
                               TBaseHelper::Log(S("订单号：") + e.order_no + S("，维权单号：") +
                                                QString::number(e.order_detail_id));
                               aPage.Flist.push_back(RefundOf(e, aPull.FMrchId, aPull.FShopId, now));

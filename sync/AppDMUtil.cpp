@@ -597,7 +597,7 @@ bool TAppDM::GetRefetchFailures(QString &aErro, int aPlatId, const QString &aMrc
 
 namespace {
 
-// The whole key of a row kept for fetching again, aNoColumn naming the order's or the refund's number.
+// The whole key of a row of the order road's own tables, aNoColumn naming the order's or the refund's number.
 QString refetchKey(const char *aTable, const char *aNoColumn, const QString &aSoftId, int aPlatId,
                    const QString &aMrchId, const QString &aShopId, const QString &aNo)
 {
@@ -729,6 +729,67 @@ bool TAppDM::DeleteRefetchRefund(QString &aErro, int aPlatId, const QString &aMr
         return true;
     logFailure(QStringLiteral("删除待重取维权单失败："), aErro, sql);
     return false;
+}
+
+QString TAppDM::GetOrderMarksSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                                 const QStringList &aOrderNos) const
+{
+    QStringList nos;
+    for (const QString &no : aOrderNos)
+        nos.append(qf("ecp_t_order_mark", "order_no", no, q(no)));
+    return QStringLiteral("select m.order_no,m.row_mark from ecp_t_order_mark m where m.soft_id=") + SoftIdText() +
+           QStringLiteral(" and m.plat_id=") + num(aPlatId) + QStringLiteral(" and m.mrch_id=") +
+           qf("ecp_t_order_mark", "mrch_id", aMrchId) + QStringLiteral(" and m.shop_id=") +
+           qf("ecp_t_order_mark", "shop_id", aShopId) + QStringLiteral(" and m.order_no in (") +
+           (nos.isEmpty() ? QStringLiteral("''") : nos.join(QLatin1Char(','))) +
+           QStringLiteral(") and exists(select 1 from ecp_t_order o where o.soft_id=m.soft_id and "
+                          "o.plat_id=m.plat_id and o.mrch_id=m.mrch_id and o.shop_id=m.shop_id and "
+                          "o.order_no=m.order_no)");
+}
+
+bool TAppDM::GetOrderMarks(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                           const QStringList &aOrderNos, QHash<QString, quint64> &aMarks)
+{
+    aMarks.clear();
+    if (aOrderNos.isEmpty())
+        return true;
+    const QString sql = GetOrderMarksSql(aPlatId, aMrchId, aShopId, aOrderNos);
+    TKvMemTable qry;
+    if (!SqlOpen(aErro, qry, sql)) {
+        logFailure(QStringLiteral("查询订单的列表行标记失败："), aErro, sql);
+        return false;
+    }
+    for (int r = 0; r < qry.RecordCount(); ++r)
+        aMarks.insert(text(qry, r, "order_no"), quint64(qry.Value(r, QStringLiteral("row_mark")).toLongLong()));
+    return true;
+}
+
+QString TAppDM::SetOrderMarkSql(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
+                                quint64 aMark) const
+{
+    const QString n = SoftIdText();
+    const QString key = refetchKey("ecp_t_order_mark", "order_no", n, aPlatId, aMrchId, aShopId, aOrderNo);
+    if (aMark == 0)
+        return QStringLiteral("delete from ecp_t_order_mark where ") + key;
+    // bigint holds the 64 bits of the digest as a signed number.
+    const QString mark = num(qint64(aMark));
+    return QStringLiteral("if exists(select 1 from ecp_t_order_mark where ") + key +
+           QStringLiteral(") update ecp_t_order_mark set row_mark=") + mark + QStringLiteral(" where ") + key +
+           QStringLiteral(" else insert into ecp_t_order_mark(soft_id,plat_id,mrch_id,shop_id,order_no,row_mark) "
+                          "values(") +
+           n + QStringLiteral(",") + num(aPlatId) + QStringLiteral(",") + qf("ecp_t_order_mark", "mrch_id", aMrchId) +
+           QStringLiteral(",") + qf("ecp_t_order_mark", "shop_id", aShopId) + QStringLiteral(",") +
+           qf("ecp_t_order_mark", "order_no", aOrderNo, q(aOrderNo)) + QStringLiteral(",") + mark + QStringLiteral(")");
+}
+
+TWrite TAppDM::SetOrderMark(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                            const QString &aOrderNo, quint64 aMark)
+{
+    const QString sql = SetOrderMarkSql(aPlatId, aMrchId, aShopId, aOrderNo, aMark);
+    const TWrite w = aMark == 0 ? SqlWrite(aErro, sql) : SqlWriteUpsert(aErro, sql);
+    if (w == TWrite::Refused)
+        logFailure(QStringLiteral("记录订单的列表行标记失败："), aErro, sql);
+    return w;
 }
 
 QString TAppDM::GetOrdersToHandOverSql(int aPlatId, const QString &aMrchId, const QString &aShopId,

@@ -1,6 +1,8 @@
 #pragma once
 #include "sync/AppDMPagesUtil.h"
 
+#include <QHash>
+
 namespace vantora {
 
 // The back-office connection values that CheckAndConn opens a closed connection with: the
@@ -163,6 +165,19 @@ public:
                                    const QString &aRefundNo) const;
     bool DeleteRefetchRefund(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
                              const QString &aRefundNo);
+
+    // The list-row marks (ecp_t_order_mark) of those of the orders aOrderNos that are stored in
+    // the shop, by number: a mark whose order head is gone (deleted by hand) counts as none.
+    QString GetOrderMarksSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                             const QStringList &aOrderNos) const;
+    bool GetOrderMarks(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                       const QStringList &aOrderNos, QHash<QString, quint64> &aMarks);
+    // The mark of the list row an order was stored from; 0 (not stored from a list row that its
+    // details agreed with) forgets the one it had. Written inside the order's transaction.
+    QString SetOrderMarkSql(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aOrderNo,
+                            quint64 aMark) const;
+    TWrite SetOrderMark(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                        const QString &aOrderNo, quint64 aMark);
 
     // Finished orders of one shop that the till has not taken (no back-office sale number), last
     // changed at or after aSince, oldest change first: the hand-overs still owed.

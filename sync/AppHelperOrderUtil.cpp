@@ -33,12 +33,6 @@ const QString &NotStored(TWrite aWhy)
     return aWhy == TWrite::Transient ? GaveUp : LostLink;
 }
 
-// The database an order went into, as the stored list rows know it.
-QString StoredBase(const TDBConnSettings &aSettings)
-{
-    return aSettings.DBHost + QLatin1Char('\n') + aSettings.DBName;
-}
-
 // Drives one window's pull: asks the facade's aNext for page after page while the pull goes on and
 // hands each page with rows to aStore(page, erro), whose false ends the pull with -1 and its text.
 // Only a page the adapter gave with 1 is stored: an order of a failed page may lack its parts.
@@ -162,7 +156,10 @@ TWrite TAppHelper::StoreOrder(TOXAOrder &aOrder, QString &aErro)
             if (const TWrite w = SaveOrderPay(*pay, aErro); w != TWrite::Written)
                 return w;
         }
-        return SaveOrder(head, aErro);
+        if (const TWrite w = SaveOrder(head, aErro); w != TWrite::Written)
+            return w;
+        // With the order, so that a restore or a rollback takes its mark along.
+        return AppDM->SetOrderMark(aErro, head.Fplat_id, head.Fmrch_id, head.Fshop_id, head.Forder_no, aOrder.FRowMark);
     };
     const auto once = [&] {
         QString erro;
@@ -194,9 +191,6 @@ TWrite TAppHelper::StoreOrder(TOXAOrder &aOrder, QString &aErro)
         aErro.clear();
         w = once();
     }
-    if (w == TWrite::Written)
-        FStoredRows.Stored(HandOverShop(head.Fplat_id, head.Fmrch_id, head.Fshop_id).Of(head.Forder_no),
-                           StoredBase(settings), aOrder.FRowMark);
     return w;
 }
 
@@ -417,7 +411,7 @@ void TAppHelper::LostSession(const QString &aWhat, const QString &aErro, TWrite 
 }
 
 int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
-                             TDateTime aUpEnd, QString &aErro, TDateTime *aReached)
+                             TDateTime aUpEnd, QString &aErro, TDateTime *aReached, bool aEveryOrder)
 {
     ShowAppHint(S("正在请求") + PlatTitle(aPlatId) + S("订单..."));
     TKeptApart kept;
@@ -459,7 +453,7 @@ int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString 
         bool split = false;
         std::pair<int, int> told{0, 0}; // the first page's count of pages and its rows
         while ((part = PullWindowPart(aPlatId, aMrchId, aShopId, start, to, splitting && TPullSpans::Splits(start, to),
-                                      kept, refused, aErro, &told)) == TPulled::Over) {
+                                      kept, aEveryOrder, refused, aErro, &told)) == TPulled::Over) {
             split = true;
             pageRows = std::max(pageRows, told.second);
             to = TPullSpans::Share(start, to, told.first);
@@ -553,8 +547,8 @@ int TAppHelper::ECPOrderSync(int aPlatId, const QString &aMrchId, const QString 
 
 TAppHelper::TPulled TAppHelper::PullWindowPart(int aPlatId, const QString &aMrchId, const QString &aShopId,
                                                TDateTime aUpStart, TDateTime aUpEnd, bool aOnePage,
-                                               const TKeptApart &aKept, TRefused &aRefused, QString &aErro,
-                                               std::pair<int, int> *aFirst)
+                                               const TKeptApart &aKept, bool aEveryOrder, TRefused &aRefused,
+                                               QString &aErro, std::pair<int, int> *aFirst)
 {
     const QString title = PlatTitle(aPlatId);
     bool ok = false;
@@ -564,7 +558,14 @@ TAppHelper::TPulled TAppHelper::PullWindowPart(int aPlatId, const QString &aMrch
         TOxaOrderPull pull(aMrchId, aShopId, aUpStart, aUpEnd);
         pull.FSkip = aKept.Orders;
         pull.FOnePage = aOnePage;
-        pull.FStored = FStoredRows.Of(HandOverShop(aPlatId, aMrchId, aShopId), StoredBase(AppVarConnSettings()));
+        // The marks of each page are read from the database the orders go into, beside them.
+        if (!aEveryOrder)
+            pull.FStoredOf = [&](const QStringList &aNos) {
+                QHash<QString, quint64> marks;
+                QString e;
+                AppDM->GetOrderMarks(e, aPlatId, aMrchId, aShopId, aNos, marks); // logged; unread, all are read
+                return marks;
+            };
         const QString done = S("请求") + title + S("订单成功，[");
         int read = 0;
         // Orders of this pull the back office refused and that are not kept apart yet: the window

@@ -28,7 +28,6 @@
 #include "sync/PlatformClockUtil.h"
 #include "sync/PullSpansUtil.h"
 #include "sync/RefusalRulesUtil.h"
-#include "sync/StoredRowsUtil.h"
 
 #include <QHash>
 #include <QSet>
@@ -149,8 +148,10 @@ public:
     // part before it (aUpStart when none did). Orders and refunds set apart are fetched again first.
     // A refund the back office refuses holds back no other: it is logged, and set apart once it was
     // refused in OrderRefetchAfter pulls in a row; till then the pull gives -1 with the refusal.
+    // An order listed with the very row it was stored from is passed over, unless aEveryOrder (the
+    // orders page's download of a range): then every order listed is read and stored again.
     int ECPOrderPull(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart, TDateTime aUpEnd,
-                     QString &aErro, TDateTime *aReached = nullptr);
+                     QString &aErro, TDateTime *aReached = nullptr, bool aEveryOrder = false);
     // The one window rule of the worker and the orders page: the orders changed since the shop's
     // stamp (trans flag ecp_t_order) up to the platform's time, pulled by ECPOrderPull in the
     // windows of TPullSpans::Windows, the stamp moved after each past what went in whole, and
@@ -282,9 +283,10 @@ private:
     // The orders of one part of a window; the refused ones are added to aRefused.
     // aOnePage: a part whose list holds more than one page is not read and gives Over, to be split.
     // aFirst gets what the part's first page told: its count of pages and the rows it held.
+    // aEveryOrder: as ECPOrderPull's.
     TPulled PullWindowPart(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
-                           TDateTime aUpEnd, bool aOnePage, const TKeptApart &aKept, TRefused &aRefused, QString &aErro,
-                           std::pair<int, int> *aFirst = nullptr);
+                           TDateTime aUpEnd, bool aOnePage, const TKeptApart &aKept, bool aEveryOrder,
+                           TRefused &aRefused, QString &aErro, std::pair<int, int> *aFirst = nullptr);
     // The refund columns of stored orders; a refund of an order not stored changes nothing. A
     // refused refund is asked about from the rules (TRefusalRules::RefundRefused); those that hold
     // the window back are added to aRefused. aRefetch: the pull that fetches again what aKept names
@@ -334,7 +336,6 @@ private:
     std::mutex FHandOverLock;
     TRefusalRules FRefusals;
     THandOverRetries FHandOverRetries{*FClock}; // after FClock
-    TStoredRows FStoredRows;
     TPullSpans FPullSpans;
     TPlatformClock FPlatformClock{*FClock}; // after FClock
 };

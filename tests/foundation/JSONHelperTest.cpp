@@ -465,3 +465,43 @@ TEST(ObjectToJSON, ReflectionFormRoundTrips)
 }
 
 } // namespace
+
+// The objects of an array are found again as the bytes they were read from, whatever stands around
+// them; any other value has none, and so has every one of a text that repeats a member name.
+TEST(JSONValue, AnObjectOfAnArrayGivesTheBytesItWasReadFrom)
+{
+    const auto at = [](const TJSONValue &aRoot, std::initializer_list<const char *> aPath) {
+        TJSONValue v = aRoot;
+        for (const char *step : aPath)
+            v = step[0] >= '0' && step[0] <= '9' ? v.Item(QByteArray(step).toInt())
+                                                 : v.Member(QString::fromLatin1(step));
+        return v.Source().toByteArray();
+    };
+    const struct
+    {
+        const char *Json;
+        std::initializer_list<const char *> Path;
+        const char *Bytes;
+    } cases[] = {
+        {R"({"rows":[{"a":1},{"b":"x"}]})", {"rows", "1"}, R"({"b":"x"})"},
+        {R"({"rows":[ {"a" : 1.50 } , {"b":2}]})", {"rows", "0"}, R"({"a" : 1.50 })"},
+        {R"({"rows":[{"a":10},{"b":-2e3}]})", {"rows", "1"}, R"({"b":-2e3})"},
+        {R"({"rows":[{"s":"}{\"]"},{"t":true}]})", {"rows", "0"}, R"({"s":"}{\"]"})"},
+        {R"({"rows":[{"in":[{"x":1}],"n":null},{}]})", {"rows", "0"}, R"({"in":[{"x":1}],"n":null})"},
+        {R"({"rows":[{"in":[{"x":1}],"n":null},{}]})", {"rows", "0", "in", "0"}, R"({"x":1})"},
+        {R"({"rows":[{"in":[{"x":1}],"n":null},{}]})", {"rows", "1"}, "{}"},
+        {"{\"rows\":[{\"u\":\"\xE4\xB8\xAD\"}]}", {"rows", "0"}, "{\"u\":\"\xE4\xB8\xAD\"}"},
+        {R"([[{"deep":1}],{"top":2}])", {"1"}, R"({"top":2})"},
+        {R"([[{"deep":1}],{"top":2}])", {"0", "0"}, R"({"deep":1})"},
+        // No object of an array, or a document whose repeated name dropped a value.
+        {R"({"rows":[{"a":1}]})", {}, ""},
+        {R"({"rows":[{"a":1}],"o":{"b":2}})", {"o"}, ""},
+        {R"({"rows":[1,"x"]})", {"rows", "0"}, ""},
+        {R"({"rows":[{"a":1}],"rows":[{"a":2}]})", {"rows", "0"}, ""},
+    };
+    for (const auto &c : cases) {
+        const TJSONValue root = TJSONValue::Parse(QString::fromUtf8(c.Json));
+        ASSERT_TRUE(root.IsAssigned()) << c.Json;
+        EXPECT_EQ(at(root, c.Path), QByteArray(c.Bytes)) << c.Json;
+    }
+}

@@ -462,6 +462,45 @@ TEST_F(ECAdapterTest, AnOrderListedTwiceIsPulledOnce)
     EXPECT_EQ(To(KOrderDetail).size(), 21);
 }
 
+// The caller's marks are asked once a page for the rows that can bear one: a row listed as it was
+// stored is neither fetched nor given; one whose details show another state than its row is given
+// without its row's mark.
+TEST_F(ECAdapterTest, StoredMarksAreAskedOnceAPageAndADetailBehindItsRowGetsNone)
+{
+    const QList<QByteArray> rows = {"{\"orderNo\":1,\"orderStatus\":3}", "{\"orderNo\":2,\"orderStatus\":3}",
+                                    "{\"orderNo\":3,\"orderStatus\":3}", "{\"orderNo\":4}"};
+    const auto mark = [&](int i) {
+        return oxa::RowMark(TJSONValue::Parse(QString::fromUtf8("[" + rows[i] + "]")).Item(0));
+    };
+    details[2] = "{\"orderNo\":2,\"orderStatus\":3,\"processStoreId\":7}";
+    details[3] = "{\"orderNo\":3,\"orderStatus\":1,\"processStoreId\":7}"; // behind its row
+    details[4] = "{\"orderNo\":4,\"processStoreId\":7}";
+    On(KOrderList, Page(4, 1, rows));
+    TOxaOrderPull pull(S("4002"), S("S1"), TDateTime::FromDate(QDate(2024, 2, 29)),
+                       TDateTime::FromDate(QDate(2024, 3, 1)));
+    QList<QStringList> asked;
+    pull.FStoredOf = [&](const QStringList &aNos) {
+        asked.append(aNos);
+        return QHash<QString, quint64>{{S("1"), mark(0)}, {S("2"), mark(0)}};
+    };
+    TOXAOrderList list;
+    QString erro;
+    ASSERT_EQ(testsupport::AllPages(
+                  pull, list, erro,
+                  [&](auto &aPull, auto &aPage, QString &aPageErro) { return ec.OrderPull(aPull, aPage, aPageErro); }),
+              1)
+        << erro.toStdString();
+    EXPECT_EQ(asked, (QList<QStringList>{{S("1"), S("2"), S("3")}}));
+    ASSERT_EQ(list.Flist.size(), 3u);
+    EXPECT_EQ(list.Flist[0]->FOrder.Forder_no, S("2"));
+    EXPECT_EQ(list.Flist[0]->FRowMark, mark(1));
+    EXPECT_NE(mark(1), 0u);
+    EXPECT_EQ(list.Flist[1]->FOrder.Forder_no, S("3"));
+    EXPECT_EQ(list.Flist[1]->FRowMark, 0u);
+    EXPECT_EQ(list.Flist[2]->FRowMark, 0u) << "a row of its number alone tells no change";
+    EXPECT_EQ(To(KOrderDetail).size(), 3);
+}
+
 TEST_F(ECAdapterTest, AReplyWithoutPageSizeStillPagesAndKeepsItsRows)
 {
     ListOrders(25);

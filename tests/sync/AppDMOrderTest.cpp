@@ -4,6 +4,8 @@
 
 #include <gtest/gtest-spi.h>
 
+#include <tuple>
+
 using namespace vantora;
 
 namespace {
@@ -101,4 +103,50 @@ TEST_F(AppDMOrderTest, AHandOverTheBackOfficeRefusesReportsTheDriversText)
     EXPECT_EQ(dm.SoftOrderClose(res, 16, M, S, QStringLiteral("O1")), 1);
     EXPECT_EQ(Rows(QStringLiteral("select soft_refund_no from ecp_t_order")).Value(0, 0).toString(),
               QStringLiteral("THO1"));
+}
+
+// An order's mark is its shop's and its account's alone, read for the numbers asked only, gone
+// with a mark of 0, and none while its order's head is not stored (deleted by hand, restored away).
+TEST_F(AppDMOrderTest, AnOrdersMarkIsReadByItsWholeKeyWhileItsOrderIsStored)
+{
+    const auto set = [&](qint64 aSoft, int aPlat, const char *aShop, const char *aNo, quint64 aMark) {
+        var.SoftId.SetValue(aSoft);
+        QString res;
+        EXPECT_EQ(dm.SetOrderMark(res, aPlat, M, QString::fromLatin1(aShop), QString::fromLatin1(aNo), aMark),
+                  TWrite::Written)
+            << res.toStdString();
+        var.SoftId.SetValue(7);
+    };
+    const auto head = [&](qint64 aSoft, int aPlat, const char *aShop, const char *aNo) {
+        Run(QStringLiteral("insert into ecp_t_order(soft_id,plat_id,mrch_id,shop_id,store_id,order_no) values(%1,%2,"
+                           "'M001','%3',55,'%4')")
+                .arg(aSoft)
+                .arg(aPlat)
+                .arg(QString::fromLatin1(aShop), QString::fromLatin1(aNo)));
+    };
+    head(7, 16, "S01", "O2");
+    head(7, 16, "S01", "O3");
+    set(7, 16, "S01", "O1", 11);
+    set(7, 16, "S01", "O2", 12);
+    set(7, 16, "S01", "O2", ~quint64(0) - 1); // changed: all 64 bits kept
+    set(7, 16, "S01", "O3", 13);
+    set(7, 16, "S01", "O4", 14); // no head
+    // The same numbers of another shop, kind and account, stored there.
+    const std::tuple<int, int, const char *> others[] = {{7, 16, "S02"}, {7, 17, "S01"}, {8, 16, "S01"}};
+    for (const auto &[soft, plat, shop] : others) {
+        head(soft, plat, shop, "O3");
+        set(soft, plat, shop, "O3", 99);
+    }
+    QString res;
+    QHash<QString, quint64> marks;
+    ASSERT_TRUE(
+        dm.GetOrderMarks(res, 16, M, S, {QStringLiteral("O1"), QStringLiteral("O2"), QStringLiteral("O4")}, marks))
+        << res.toStdString();
+    EXPECT_EQ(marks, (QHash<QString, quint64>{{QStringLiteral("O1"), 11}, {QStringLiteral("O2"), ~quint64(0) - 1}}))
+        << "O4 is not stored, O3 not asked";
+
+    set(7, 16, "S01", "O2", 0);
+    ASSERT_TRUE(dm.GetOrderMarks(res, 16, M, S, {QStringLiteral("O2"), QStringLiteral("O3")}, marks));
+    EXPECT_EQ(marks, (QHash<QString, quint64>{{QStringLiteral("O3"), 13}}));
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from ecp_t_order_mark where order_no='O2'")).Value(0, 0).toInt(), 0);
 }

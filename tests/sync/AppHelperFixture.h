@@ -22,6 +22,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <ostream>
 
@@ -169,14 +170,20 @@ struct AppHelperFixture : ::testing::Test
     std::mutex sleepLock;
     QList<int> sleeps;
 
+    // The main connection the service is built on, from the substitute (its own when null).
+    using TMainConnection = std::function<std::unique_ptr<vantora::IConnection>(testsupport::FakeBackOffice &aBo)>;
+
     AppHelperFixture()
+        : AppHelperFixture(TMainConnection())
+    {}
+    explicit AppHelperFixture(const TMainConnection &aMain)
     {
         using namespace vantora;
         WritePlatformSettings(fake);
         fake.SetClock(&clock); // the platform's clock the client's unless a test sets it apart
 
         TAppHelperEnv env;
-        env.DM = std::make_unique<TAppDM>(bo.NewConnection(), nullptr);
+        env.DM = std::make_unique<TAppDM>(aMain ? aMain(bo) : bo.NewConnection(), nullptr);
         env.Pooler = &pooler;
         env.ModuleClass = [this] {
             return std::make_unique<TDMObj>(bo.NewConnection());
@@ -232,19 +239,27 @@ struct AppHelperFixture : ::testing::Test
         aMrch = TOxaHelper::PlatShop(aKind)->Fmrch_id;
         aShop = TOxaHelper::PlatShop(aKind)->Fshop_id;
         EXPECT_TRUE(vantora::AppDM->CheckAndConn(erro)) << erro.toStdString();
-        testsupport::LoadBackOfficeData(bo);
-        bo.Seed(QStringLiteral("insert into ecp_t_store(soft_id,plat_id,mrch_id,shop_id,store_id,store_name,branch_no,"
-                               "branch_store_no,branch_jh_no,branch_oper_id) values(%1,%2,'%3','%4',7,'东门','01',"
-                               "'0101','101','1101')")
+        SeedShop(bo, aKind, aSkus, aMrch, aShop);
+    }
+    // The back office's own tables in aBo, with store 7 of the shop bound to branch 01 and the SKUs
+    // aSkus of SPU 11 to item I0004.
+    static void SeedShop(testsupport::FakeBackOffice &aBo, int aKind, std::initializer_list<const char *> aSkus,
+                         const QString &aMrch, const QString &aShop)
+    {
+        testsupport::LoadBackOfficeData(aBo);
+        aBo.Seed(QStringLiteral("insert into ecp_t_store(soft_id,plat_id,mrch_id,shop_id,store_id,store_name,branch_no,"
+                                "branch_store_no,branch_jh_no,branch_oper_id) values(%1,%2,'%3','%4',7,'东门','01',"
+                                "'0101','101','1101')")
+                     .arg(KSoftId)
+                     .arg(aKind)
+                     .arg(aMrch, aShop));
+        for (const char *sku : aSkus)
+            aBo.Seed(
+                QStringLiteral("insert into ecp_t_item_info(soft_id,plat_id,mrch_id,shop_id,spu_id,sku_id,sku_flag,"
+                               "sku_code,item_no,prop_type) values(%1,%2,'%3','%4','11','%5',1,'C%5','I0004','0')")
                     .arg(KSoftId)
                     .arg(aKind)
-                    .arg(aMrch, aShop));
-        for (const char *sku : aSkus)
-            bo.Seed(QStringLiteral("insert into ecp_t_item_info(soft_id,plat_id,mrch_id,shop_id,spu_id,sku_id,sku_flag,"
-                                   "sku_code,item_no,prop_type) values(%1,%2,'%3','%4','11','%5',1,'C%5','I0004','0')")
-                        .arg(KSoftId)
-                        .arg(aKind)
-                        .arg(aMrch, aShop, QString::fromLatin1(sku)));
+                    .arg(aMrch, aShop, QString::fromLatin1(sku)));
     }
     // The kind's own adapter back in place.
     static void RestoreKind(int aKind)

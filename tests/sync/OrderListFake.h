@@ -48,10 +48,16 @@ struct OrderListFake : AppHelperFixture
     QSet<QString> unreadable;
     // The smart-retail kind lists its orders in the shape of their details, not by number alone.
     bool wholeRows = false;
+    // So many more detail replies of an order, by number, still show it in trade (a replica behind).
+    QHash<QString, int> detailsBehind;
     QHash<QString, int> listings; // rows served, by order
 
     explicit OrderListFake(int aKind)
-        : kind(aKind)
+        : OrderListFake(aKind, TMainConnection())
+    {}
+    OrderListFake(int aKind, const TMainConnection &aMain)
+        : AppHelperFixture(aMain)
+        , kind(aKind)
         , wp(aKind == vantora::TOxaHelper::PlatWP)
     {
         SignInRealKind(kind, &ticks, {"12"}, mrch, shop);
@@ -157,6 +163,12 @@ struct OrderListFake : AppHelperFixture
             const TOrd *o = Find(aNo);
             if ((failEvery > 0 && details % failEvery == 0) || !o)
                 return FakePlatform::Status500();
+            if (detailsBehind.value(aNo) > 0) {
+                --detailsBehind[aNo];
+                TOrd before = *o;
+                before.Finished = false;
+                return FakePlatform::Envelope(Order(before));
+            }
             return FakePlatform::Envelope(Order(*o));
         };
         if (wp) {
@@ -184,6 +196,49 @@ struct OrderListFake : AppHelperFixture
         const auto g = vantora::AppVar->Lock();
         vantora::AppVar->Plat = vantora::TOxaHelper::PlatInfo(kind);
         vantora::AppVar->Plat.id = kind;
+    }
+    // The worker's passes, one a second, until the clock shows aUntil (the worker started first).
+    bool started = false;
+    void RunUntil(const QDateTime &aUntil)
+    {
+        if (!started) {
+            QString erro;
+            ASSERT_TRUE(app->Start(erro)) << erro.toStdString();
+            started = true;
+        }
+        while (clock.Now() < aUntil) {
+            clock.AddMSecs(1000);
+            pause.Pass();
+        }
+    }
+    // Passes until aDone, for at most five minutes of the clock.
+    void RunUntilDone(const std::function<bool()> &aDone)
+    {
+        const QDateTime until = clock.Now().addSecs(300);
+        while (!aDone() && clock.Now() < until)
+            RunUntil(clock.Now().addSecs(1));
+        ASSERT_TRUE(aDone());
+    }
+
+    int DetailRequests()
+    {
+        return int(fake.Server()
+                       .RequestsTo(testsupport::FakePlatform::ApiPath(QStringLiteral("ec/order/queryOrderDetail")))
+                       .size());
+    }
+    // The statements of the substitute aWhich picks, and those that write an order's head.
+    int Batches(const std::function<bool(const QString &)> &aWhich)
+    {
+        const QStringList all = bo.Batches();
+        return int(std::count_if(all.cbegin(), all.cend(), aWhich));
+    }
+    int Writes()
+    {
+        return Batches([](const QString &b) {
+            return (b.contains(QStringLiteral("update ecp_t_order set")) ||
+                    b.contains(QStringLiteral("insert into ecp_t_order("))) &&
+                   b.contains(QStringLiteral("order_status="));
+        });
     }
     // Stored orders as "no|status|sale number".
     QStringList Stored()

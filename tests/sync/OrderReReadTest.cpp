@@ -28,46 +28,6 @@ struct ReReadTest : OrderListFake, ::testing::WithParamInterface<int>
             << erro.toStdString();
     }
 
-    // The worker's passes, one a second, until the clock shows aUntil.
-    void RunUntil(const QDateTime &aUntil)
-    {
-        if (!started) {
-            QString erro;
-            ASSERT_TRUE(app->Start(erro)) << erro.toStdString();
-            started = true;
-        }
-        while (clock.Now() < aUntil) {
-            clock.AddMSecs(1000);
-            pause.Pass();
-        }
-    }
-    bool started = false;
-    // Passes until aDone, for at most five minutes of the clock.
-    void RunUntilDone(const std::function<bool()> &aDone)
-    {
-        const QDateTime until = clock.Now().addSecs(300);
-        while (!aDone() && clock.Now() < until)
-            RunUntil(clock.Now().addSecs(1));
-        ASSERT_TRUE(aDone());
-    }
-
-    int DetailRequests()
-    {
-        return int(fake.Server().RequestsTo(FakePlatform::ApiPath(S("ec/order/queryOrderDetail"))).size());
-    }
-    // The statements that write an order's head, and the till's checks of an order's items.
-    int Batches(const std::function<bool(const QString &)> &aWhich)
-    {
-        const QStringList all = bo.Batches();
-        return int(std::count_if(all.cbegin(), all.cend(), aWhich));
-    }
-    int Writes()
-    {
-        return Batches([](const QString &b) {
-            return (b.contains(S("update ecp_t_order set")) || b.contains(S("insert into ecp_t_order("))) &&
-                   b.contains(S("order_status="));
-        });
-    }
     int TillChecks()
     {
         return Batches([](const QString &b) { return b.startsWith(S("select")) && b.contains(S("ecp_t_item_info")); });

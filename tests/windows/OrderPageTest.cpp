@@ -817,3 +817,48 @@ TEST_F(OrderRoadPageTest, AnOrderPulledDeliveredAndHandedOverFromThePageWhileThe
 }
 
 } // namespace
+
+namespace {
+
+// The download reads every order of its range again, whatever the client knew of it: one deleted
+// by hand from the back office is stored again and sold once.
+TEST_F(OrderRoadPageTest, TheDownloadReadsEveryOrderOfItsRangeAgainAndOneDeletedByHandIsSoldOnce)
+{
+    MoveTo(shop.LastChangeMs() + 1000);
+    const OrderGenerator::TOrder *finished = nullptr;
+    for (const OrderGenerator::TOrder &o : shop.Orders())
+        if (o.Changes.back().Status == OrderGenerator::Finished && !o.RefundAtMs) {
+            finished = &o;
+            break;
+        }
+    ASSERT_NE(finished, nullptr);
+    const QString no = finished->OrderNo(true);
+    Open(*page); // its first load pulls
+    const auto sales = [&] {
+        return Rows(S("select count(*) from bo_sale where order_no='%1'").arg(no));
+    };
+    ASSERT_EQ(sales(), QStringList{S("1")});
+    for (const char *table : {"ecp_t_order", "ecp_t_order_detail", "ecp_t_order_pay"})
+        bo.Seed(S("delete from %1 where order_no='%2'").arg(QLatin1String(table), no));
+    const auto writes = [&] {
+        int n = 0;
+        for (const QString &b : bo.Batches())
+            n += (b.contains(S("update ecp_t_order set")) || b.contains(S("insert into ecp_t_order("))) &&
+                         b.contains(S("order_status="))
+                     ? 1
+                     : 0;
+        return n;
+    };
+    const int before = writes();
+
+    QSignalSpy done(page.get(), &TOrderPage::DownloadFinished);
+    page->lblDownloadClick();
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_EQ(writes() - before, int(shop.Orders().size()));
+    EXPECT_EQ(Rows(S("select ifnull(soft_order_no,'') from ecp_t_order where order_no='%1'").arg(no)),
+              QStringList{S("XS") + no});
+    EXPECT_FALSE(Rows(S("select 1 from ecp_t_order_detail where order_no='%1'").arg(no)).isEmpty());
+    EXPECT_EQ(sales(), QStringList{S("1")});
+}
+
+} // namespace

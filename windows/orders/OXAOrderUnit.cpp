@@ -425,7 +425,9 @@ void TOXAOrder::lblDownloadClick()
     FDownload = std::thread([this, plat, mrch, shop, start, end] {
         QString erro;
         if (AppHelper)
-            AppHelper->ECPOrderPull(plat, mrch, shop, start, end, erro); // its hints tell the operator
+            // Every order of the range is read again: one deleted by hand is stored again. Its hints
+            // tell the operator.
+            AppHelper->ECPOrderPull(plat, mrch, shop, start, end, erro, nullptr, true);
         QMetaObject::invokeMethod(
             this, [this] { DownloadDone(); }, Qt::QueuedConnection);
     });
