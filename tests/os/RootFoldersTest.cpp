@@ -84,7 +84,7 @@ QMap<QString, QString> tree(const QString &aFolder)
                         (fi.isSymLink() ? fi.symLinkTarget()
                          : fi.isDir()   ? QStringLiteral("dir")
                                         : QString::fromLatin1(
-                                            QCryptographicHash::hash(readAll(p), QCryptographicHash::Md5).toHex())));
+                                              QCryptographicHash::hash(readAll(p), QCryptographicHash::Md5).toHex())));
     }
     return t;
 }
@@ -139,7 +139,8 @@ TEST(RootFolders, EveryPerUserFolderIsRootsOwnWhateverTheVariablesName)
          mine + QStringLiteral(".local/share/"), mine + QStringLiteral("Desktop/")},
         {"their HOME and XDG folders", theirs, theirs + QStringLiteral(".config"),
          theirs + QStringLiteral(".local/share"), theirs + QStringLiteral("Desktop"),
-         entry + QStringLiteral(".config/"), entry + QStringLiteral(".local/share/"), entry + QStringLiteral("Desktop/")},
+         entry + QStringLiteral(".config/"), entry + QStringLiteral(".local/share/"),
+         entry + QStringLiteral("Desktop/")},
         {"root's own XDG folders with their HOME", theirs, own + QStringLiteral("cfg"), own + QStringLiteral("data"),
          own + QStringLiteral("desk"), own + QStringLiteral("cfg/"), own + QStringLiteral("data/"),
          own + QStringLiteral("desk/")},
@@ -162,8 +163,8 @@ TEST(RootFolders, EveryPerUserFolderIsRootsOwnWhateverTheVariablesName)
         QByteArray blob, plain;
         QString erro;
         EXPECT_TRUE(os::DataProtector().Protect("root's password", blob, erro)) << erro.toStdString();
-        EXPECT_TRUE(os::DataProtector(c.Config + QStringLiteral("vantora/dataprotect.key"))
-                        .Unprotect(blob, plain, erro))
+        EXPECT_TRUE(
+            os::DataProtector(c.Config + QStringLiteral("vantora/dataprotect.key")).Unprotect(blob, plain, erro))
             << erro.toStdString();
         EXPECT_FALSE(os::ServiceManager::Exists(QStringLiteral("KvSvc")));
         os::ServiceConfig svc;
@@ -195,7 +196,8 @@ struct SpoiltStore
 };
 
 class RootServices : public ::testing::TestWithParam<SpoiltStore>
-{};
+{
+};
 
 bool alive(qint64 aPid)
 {
@@ -260,9 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SpoiltStore{"roots_own", [](const QString &) {}, true},
         SpoiltStore{"file_of_another_account",
-                    [](const QString &aDir) {
-                        testsupport::GiveToAnotherUser(aDir + QStringLiteral("services.ini"));
-                    },
+                    [](const QString &aDir) { testsupport::GiveToAnotherUser(aDir + QStringLiteral("services.ini")); },
                     false},
         SpoiltStore{"file_others_can_write",
                     [](const QString &aDir) {
@@ -273,7 +273,8 @@ INSTANTIATE_TEST_SUITE_P(
                     false},
         SpoiltStore{"folder_above_of_another_account",
                     [](const QString &aDir) { testsupport::GiveToAnotherUser(QDir::cleanPath(aDir + "..")); }, false},
-        SpoiltStore{"file_a_link", [](const QString &aDir) {
+        SpoiltStore{"file_a_link",
+                    [](const QString &aDir) {
                         const QString ini = aDir + QStringLiteral("services.ini");
                         ASSERT_TRUE(QFile::rename(ini, aDir + QStringLiteral("real.ini")));
                         ASSERT_TRUE(QFile::link(aDir + QStringLiteral("real.ini"), ini));
