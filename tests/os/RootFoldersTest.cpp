@@ -8,6 +8,7 @@
 #include "os/Services.h"
 #include "os/ShellLink.h"
 #include "tests/os/AnotherOwner.h"
+#include "tests/support/SavedEnv.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -25,27 +26,7 @@
 
 namespace {
 
-class SavedEnv
-{
-public:
-    explicit SavedEnv(const char *aName)
-        : FName(aName)
-    {
-        if (const char *v = ::getenv(aName))
-            FValue = QByteArray(v);
-    }
-    ~SavedEnv()
-    {
-        if (FValue)
-            ::setenv(FName, FValue->constData(), 1);
-        else
-            ::unsetenv(FName);
-    }
-
-private:
-    const char *FName;
-    std::optional<QByteArray> FValue;
-};
+using testsupport::SavedEnv;
 
 void setOrUnset(const char *aName, const QString &aValue)
 {

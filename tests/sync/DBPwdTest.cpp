@@ -2,6 +2,7 @@
 #include "foundation/Base64Util.h"
 #include "os/DataProtect.h"
 #include "os/Paths.h"
+#include "tests/support/SavedEnv.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -147,17 +148,11 @@ TEST_F(DBPwdTest, RootProtectsWithItsOwnKeyWhateverHomeOrXdgConfigHomeItWasStart
     const QByteArray keyBefore = key.readAll();
     key.close();
 
-    struct TEnvBack
+    testsupport::SavedEnv home{"HOME"}, config{"XDG_CONFIG_HOME"}, ours{"VANTORA_CONFIG_DIR"};
+    struct TEntryBack
     {
-        QByteArray Home = qgetenv("HOME"), Xdg = qgetenv("XDG_CONFIG_HOME"), Ours = qgetenv("VANTORA_CONFIG_DIR");
-        ~TEnvBack()
-        {
-            for (const auto &[name, value] :
-                 {std::pair{"HOME", Home}, std::pair{"XDG_CONFIG_HOME", Xdg}, std::pair{"VANTORA_CONFIG_DIR", Ours}})
-                value.isEmpty() ? ::unsetenv(name) : ::setenv(name, value.constData(), 1);
-            os::SetAccountHomeOverride(QString());
-        }
-    } back;
+        ~TEntryBack() { os::SetAccountHomeOverride(QString()); }
+    } entryBack;
     ::unsetenv("VANTORA_CONFIG_DIR");
     os::SetAccountHomeOverride(entry);
     const struct
