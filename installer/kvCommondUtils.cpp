@@ -873,20 +873,15 @@ bool TkvLib::ClearReadOnly(const QString &aFile)
 
 namespace {
 
-// Copies through a temporary file beside the target, so a failed copy never leaves half a file.
+// Copies to a new file beside the target and renames it over the target, so a failed copy never
+// leaves half a file and a link at the name is replaced, never written through.
 bool copyOver(const QString &aSource, const QString &aTarget)
 {
-    const QString tmp = aTarget + QStringLiteral(".kvcopy");
-    QFile::remove(tmp);
-    if (!QFile::copy(aSource, tmp))
+    struct stat st;
+    if (QFileInfo(aTarget).isDir() || ::stat(QFile::encodeName(aSource).constData(), &st) != 0)
         return false;
-    QFile::setPermissions(tmp, QFile::permissions(tmp) | QFile::WriteOwner | QFile::WriteUser);
-    if (QFileInfo(aTarget).isDir() || (QFileInfo::exists(aTarget) && !QFile::remove(aTarget)) ||
-        !QFile::rename(tmp, aTarget)) {
-        QFile::remove(tmp);
-        return false;
-    }
-    return true;
+    // The source's mode, no set-id bits, and the owner may write it.
+    return os::CopyReplaceFile(aSource, aTarget, (st.st_mode & 0777) | 0200);
 }
 
 // Asks aHolds up to aTries times (at least once), aMilliseconds apart: no pause follows the last.

@@ -53,10 +53,7 @@ QString defaultRoot()
     }
     if (::geteuid() == 0)
         return QStringLiteral("/var/lib/mirnel/");
-    QString data = QFile::decodeName(qgetenv("XDG_DATA_HOME"));
-    if (data.isEmpty())
-        data = withSlash(QDir::homePath()) + QStringLiteral(".local/share");
-    return withSlash(data) + QStringLiteral("mirnel/");
+    return UserFolder("XDG_DATA_HOME", QStringLiteral(".local/share/")) + QStringLiteral("mirnel/");
 }
 
 // The drive table in force: the test's, else the map under the installer root.

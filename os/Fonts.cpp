@@ -87,10 +87,7 @@ void refreshFontCache()
 
 QString UserFontsDir()
 {
-    QString data = QFile::decodeName(qgetenv("XDG_DATA_HOME"));
-    if (data.isEmpty())
-        data = QDir::homePath() + QStringLiteral("/.local/share");
-    return data + QStringLiteral("/fonts/");
+    return UserFolder("XDG_DATA_HOME", QStringLiteral(".local/share/")) + QStringLiteral("fonts/");
 }
 
 int AddFontResource(const QString &aFile)

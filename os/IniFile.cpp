@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -97,16 +96,9 @@ bool save(const QString &aFile, const Lines &aLines)
     QByteArray data = aLines.Utf8Bom ? QByteArray("\xEF\xBB\xBF") : QByteArray();
     for (const QByteArray &line : aLines.Raw)
         data += line;
-    // A link in the file's place is replaced by a file of our own, never written through: it may
-    // lead into another program's or account's files.
-    if (QFileInfo(aFile).isSymLink())
-        return ReplaceFile(aFile, data, 0666 & ~CurrentUmask());
-    QSaveFile f(aFile);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(data) < 0)
-        return false;
-    return f.commit();
+    // A new file renamed into place: a link there is replaced, never written through (it may lead
+    // into another program's or account's files). The file keeps its mode.
+    return ReplaceFile(aFile, data, ExistingFileMode(aFile, 0666 & ~CurrentUmask()));
 }
 
 // Section name of a "[name]" line, nullopt for any other line.

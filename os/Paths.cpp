@@ -337,7 +337,22 @@ unsigned CurrentUmask()
     return 022;
 }
 
-bool ReplaceFile(const QString &aPath, const QByteArray &aData, unsigned aMode)
+namespace {
+bool writeAll(int aFd, const char *aData, qsizetype aSize)
+{
+    for (qsizetype done = 0; done < aSize;) {
+        const ssize_t n = ::write(aFd, aData + done, size_t(aSize - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+} // namespace
+
+bool ReplaceFileWith(const QString &aPath, unsigned aMode, const std::function<bool(int aFd)> &aWrite)
 {
     const QFileInfo info(aPath);
     QByteArray temp =
@@ -346,19 +361,46 @@ bool ReplaceFile(const QString &aPath, const QByteArray &aData, unsigned aMode)
     if (fd < 0)
         return false;
     bool ok = aMode == 0600 || ::fchmod(fd, mode_t(aMode)) == 0;
-    for (qsizetype done = 0; ok && done < aData.size();) {
-        const ssize_t n = ::write(fd, aData.constData() + done, size_t(aData.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        done += n > 0 ? n : 0;
-    }
+    ok = ok && aWrite(fd);
     ok = ::fsync(fd) == 0 && ok;
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temp.constData(), QFile::encodeName(aPath).constData()) == 0;
-    if (!ok)
+    if (!ok) {
+        const int saved = errno;
         ::unlink(temp.constData());
+        errno = saved;
+    }
     return ok;
+}
+
+bool ReplaceFile(const QString &aPath, const QByteArray &aData, unsigned aMode)
+{
+    return ReplaceFileWith(aPath, aMode, [&aData](int aFd) { return writeAll(aFd, aData.constData(), aData.size()); });
+}
+
+bool CopyReplaceFile(const QString &aSource, const QString &aPath, unsigned aMode)
+{
+    QFile in(aSource);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    return ReplaceFileWith(aPath, aMode, [&in](int aFd) {
+        QByteArray buf(1 << 16, Qt::Uninitialized);
+        for (;;) {
+            const qint64 n = in.read(buf.data(), buf.size());
+            if (n <= 0)
+                return n == 0;
+            if (!writeAll(aFd, buf.constData(), n))
+                return false;
+        }
+    });
+}
+
+unsigned ExistingFileMode(const QString &aPath, unsigned aDefault)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(aPath).constData(), &st) == 0 && S_ISREG(st.st_mode))
+        return st.st_mode & 0777;
+    return aDefault;
 }
 
 bool ReplaceRuntimeFile(const QString &aPath, const QByteArray &aData)
@@ -396,6 +438,41 @@ bool MakePrivatePath(const QString &aDir, int aMost)
     return QFileInfo(path).isDir();
 }
 
+namespace {
+std::mutex gHomeLock;
+QString gAccountHome;
+
+// The home folder of the account's entry; empty when it names none.
+QString accountHome()
+{
+    {
+        std::lock_guard<std::mutex> g(gHomeLock);
+        if (!gAccountHome.isEmpty())
+            return gAccountHome;
+    }
+    std::vector<char> buf(16384);
+    struct passwd pw;
+    struct passwd *found = nullptr;
+    if (::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
+        found->pw_dir[0] == '/')
+        return withSlash(QFile::decodeName(found->pw_dir));
+    return QString();
+}
+
+// Root keeps the caller's HOME and XDG_* under sudo -E, su -m or a plain su: a folder they name is
+// root's only as the installer root is, reached through nothing another account can change.
+QString whyNotRootsOwn(const QString &aDir)
+{
+    return ::geteuid() == 0 ? WhyNotTrustedFolder(aDir) : QString();
+}
+} // namespace
+
+void SetAccountHomeOverride(const QString &aDir)
+{
+    std::lock_guard<std::mutex> g(gHomeLock);
+    gAccountHome = aDir.isEmpty() ? QString() : withSlash(aDir);
+}
+
 QString HomeDir()
 {
     // $HOME only while it is a folder of this user's: root keeps another account's under sudo -E
@@ -403,26 +480,34 @@ QString HomeDir()
     const QString home = absoluteEnvDir("HOME");
     struct stat st;
     if (!home.isEmpty() && ::stat(QFile::encodeName(home).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
-        st.st_uid == ::geteuid())
+        st.st_uid == ::geteuid() && whyNotRootsOwn(home).isEmpty())
         return home;
-    std::vector<char> buf(16384);
-    struct passwd pw;
-    struct passwd *found = nullptr;
-    if (::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
-        found->pw_dir[0] == '/')
-        return withSlash(QFile::decodeName(found->pw_dir));
+    const QString account = accountHome();
+    if (!account.isEmpty())
+        return account;
+    if (::geteuid() == 0)
+        return KUnusable;
     return home.isEmpty() ? withSlash(QDir::homePath()) : home;
+}
+
+QString UserFolder(const char *aVar, const QString &aBelowHome, bool *aTaken)
+{
+    const QString dir = absoluteEnvDir(aVar);
+    if (aTaken)
+        *aTaken = false;
+    if (!dir.isEmpty() && whyNotRootsOwn(dir).isEmpty()) {
+        if (aTaken)
+            *aTaken = true;
+        return dir;
+    }
+    return HomeDir() + aBelowHome;
 }
 
 QString UserConfigDir()
 {
     QString dir = envDir("VANTORA_CONFIG_DIR");
-    if (dir.isEmpty()) {
-        QString base = absoluteEnvDir("XDG_CONFIG_HOME");
-        if (base.isEmpty())
-            base = withSlash(QDir::homePath()) + QStringLiteral(".config/");
-        dir = base + QStringLiteral("vantora/");
-    }
+    if (dir.isEmpty())
+        dir = UserFolder("XDG_CONFIG_HOME", QStringLiteral(".config/")) + QStringLiteral("vantora/");
     // The key and the settings in it are no other account's business, whatever the umask.
     MakePrivatePath(dir);
     return dir;

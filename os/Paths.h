@@ -28,8 +28,16 @@ QString UserConfigDir();
 // system that keeps 0755) it is logged and unusable (nothing can be made below it), and aWhy says
 // which folder and why (empty while it is usable).
 QString LockDir(QString *aWhy = nullptr);
-// The account's home folder, with "/".
+// The account's home folder, with "/": $HOME while it is a folder of the user's (for root also
+// reached only through folders no other account can change), else the account's entry.
 QString HomeDir();
+// A per-user folder, with "/": the one the variable aVar names (XDG_CONFIG_HOME, XDG_DATA_HOME, ...),
+// else aBelowHome under HomeDir(). A relative value is none. Root takes the variable's folder only
+// where it passes WhyNotTrustedFolder: under sudo -E, su -m or su it may name another account's.
+// aTaken: whether the variable's folder was taken.
+QString UserFolder(const char *aVar, const QString &aBelowHome, bool *aTaken = nullptr);
+// For tests: the home folder of the account's entry (empty: the entry's own).
+void SetAccountHomeOverride(const QString &aDir);
 // Makes the missing folders of aDir, each 0700 whatever the umask, at most aMost of them (-1: all);
 // true when aDir is then a folder.
 bool MakePrivatePath(const QString &aDir, int aMost = -1);
@@ -51,6 +59,12 @@ unsigned CurrentUmask();
 // Writes aData to a new file of mode aMode beside aPath and renames it over aPath: a link standing
 // there is replaced, never followed, and a reader sees the old file or the new one.
 bool ReplaceFile(const QString &aPath, const QByteArray &aData, unsigned aMode);
+// The same with what aWrite writes to the new file's descriptor (false: nothing is replaced).
+bool ReplaceFileWith(const QString &aPath, unsigned aMode, const std::function<bool(int aFd)> &aWrite);
+// The same with the bytes of the file aSource.
+bool CopyReplaceFile(const QString &aSource, const QString &aPath, unsigned aMode);
+// The permission bits of the plain file at aPath (a link is none), else aDefault.
+unsigned ExistingFileMode(const QString &aPath, unsigned aDefault);
 
 // Empty when aDir is reached only through folders and links of the effective user's or root's
 // that no other account can write to or re-point (above aDir a sticky folder such as /tmp is

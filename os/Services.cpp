@@ -1,6 +1,7 @@
 #include "os/Services.h"
 
 #include "os/IniFile.h"
+#include "os/Log.h"
 #include "os/Paths.h"
 
 #include "os/Process.h"
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -24,9 +26,38 @@ namespace {
 
 std::atomic<bool> gAvailable{true};
 
+QString storeFile()
+{
+    return UserConfigDir() + QStringLiteral("services.ini");
+}
+
 IniFile store()
 {
-    return IniFile(UserConfigDir() + QStringLiteral("services.ini"));
+    return IniFile(storeFile());
+}
+
+// Root starts the program a definition names and ends the process it records: only a file root
+// wrote itself, in a folder no other account can change, is such a definition. Empty when it is one.
+QString whyNotOwnStore()
+{
+    if (::geteuid() != 0)
+        return QString();
+    const QString file = storeFile();
+    QString why = WhyNotTrustedFolder(QFileInfo(file).path());
+    struct stat st;
+    if (!why.isEmpty())
+        why = QFileInfo(file).path() + QStringLiteral(": ") + why;
+    else if (::lstat(QFile::encodeName(file).constData(), &st) != 0)
+        why = errno == ENOENT ? QString() : qt_error_string(errno);
+    else if (!S_ISREG(st.st_mode))
+        why = QStringLiteral("it is not a plain file");
+    else if (st.st_uid != 0)
+        why = QStringLiteral("it belongs to uid %1").arg(st.st_uid);
+    else if ((st.st_mode & 022) != 0)
+        why = QStringLiteral("other accounts can write it (mode %1)").arg(st.st_mode & 07777, 0, 8);
+    if (!why.isEmpty())
+        LogError(QStringLiteral("the services of ") + file + QStringLiteral(" are not used: ") + why);
+    return why;
 }
 
 // The argument vector of a service command line: a whole line naming an existing file is the
@@ -127,7 +158,7 @@ void ServiceManager::SetAvailable(bool aAvailable)
 
 bool ServiceManager::Available()
 {
-    return gAvailable.load();
+    return gAvailable.load() && whyNotOwnStore().isEmpty();
 }
 
 bool ServiceManager::Exists(const QString &aName)

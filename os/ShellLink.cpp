@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
 #include <atomic>
@@ -85,12 +84,6 @@ bool programExec(const QString &aProgram, QString &aExec, QString &aErro)
     return true;
 }
 
-QString envDir(const char *aName)
-{
-    const QString v = QFile::decodeName(qgetenv(aName));
-    return v.isEmpty() ? QString() : (v.endsWith(QLatin1Char('/')) ? v : v + QLatin1Char('/'));
-}
-
 bool isWebAddress(const QString &aTarget)
 {
     const QString t = aTarget.trimmed().toLower();
@@ -133,31 +126,28 @@ QString iconOf(const ShellLink &aLink, const QString &aTarget)
 
 namespace {
 
-QString homeDir(const QString &aBelow)
-{
-    return QDir::homePath() + QLatin1Char('/') + aBelow;
-}
-
 // The folder the session names for a place (a variable, the desktop of the user's folders), then
-// the one under $HOME.
+// the one under the home folder.
 QStringList entryDirs(DesktopPlace aPlace)
 {
     if (aPlace == DesktopPlace::Desktop) {
-        QString d = envDir("XDG_DESKTOP_DIR");
-        if (d.isEmpty()) {
-            // The user's folders are named in the configuration folder: root reads another
-            // account's list of them no more than it writes into their folders.
-            QString config = envDir("XDG_CONFIG_HOME");
-            if (!config.startsWith(QLatin1Char('/')))
-                config = homeDir(QStringLiteral(".config/"));
-            if (::geteuid() != 0 || WhyNotTrustedFolder(config).isEmpty())
-                d = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QLatin1Char('/');
+        bool named = false;
+        QString d = UserFolder("XDG_DESKTOP_DIR", QString(), &named);
+        if (!named) {
+            // The user's folders are named in the configuration folder, which Qt takes from the
+            // variables: root reads another account's list of them no more than it writes into
+            // their folders.
+            const QString config = UserFolder("XDG_CONFIG_HOME", QStringLiteral(".config/"));
+            const QString qtConfig = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+            d = ::geteuid() != 0 || (QDir::cleanPath(config) == QDir::cleanPath(qtConfig) &&
+                                     QDir::cleanPath(HomeDir()) == QDir::cleanPath(QDir::homePath()) &&
+                                     WhyNotTrustedFolder(config).isEmpty())
+                    ? QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QLatin1Char('/')
+                    : QString();
         }
-        return {d, homeDir(QStringLiteral("Desktop/"))};
+        return {d, HomeDir() + QStringLiteral("Desktop/")};
     }
-    const QString data = envDir("XDG_DATA_HOME");
-    return {data.isEmpty() ? QString() : data + QStringLiteral("applications/"),
-            homeDir(QStringLiteral(".local/share/applications/"))};
+    return {UserFolder("XDG_DATA_HOME", QStringLiteral(".local/share/")) + QStringLiteral("applications/")};
 }
 
 // Root keeps another account's HOME and XDG_* variables under sudo -E or su -m: that account could
@@ -187,9 +177,7 @@ QString entryDir(DesktopPlace aPlace, QString &aWhy)
 
 QString autoStartDir(QString &aWhy)
 {
-    const QString config = envDir("XDG_CONFIG_HOME");
-    return trustedEntryDir({config.startsWith(QLatin1Char('/')) ? config + QStringLiteral("autostart/") : QString(),
-                            homeDir(QStringLiteral(".config/autostart/"))},
+    return trustedEntryDir({UserFolder("XDG_CONFIG_HOME", QStringLiteral(".config/")) + QStringLiteral("autostart/")},
                            aWhy);
 }
 
@@ -377,11 +365,6 @@ bool RemoveAutoStartEntry(const QString &aName, QString &aErro)
 
 bool SaveShellLink(const QString &aFile, const ShellLink &aLink, QString &aErro)
 {
-    QSaveFile f(aFile);
-    if (!f.open(QIODevice::WriteOnly)) {
-        aErro = f.errorString();
-        return false;
-    }
     QString text = QStringLiteral("[ShellLink]\n");
     text += QStringLiteral("Target=") + oneLine(aLink.Target) + QLatin1Char('\n');
     text += QStringLiteral("Arguments=") + oneLine(aLink.Arguments) + QLatin1Char('\n');
@@ -389,9 +372,9 @@ bool SaveShellLink(const QString &aFile, const ShellLink &aLink, QString &aErro)
     text += QStringLiteral("Description=") + oneLine(aLink.Description) + QLatin1Char('\n');
     text += QStringLiteral("IconFile=") + oneLine(aLink.IconFile) + QLatin1Char('\n');
     text += QStringLiteral("IconIndex=") + QString::number(aLink.IconIndex) + QLatin1Char('\n');
-    f.write(text.toUtf8());
-    if (!f.commit()) {
-        aErro = f.errorString();
+    // As the desktop entries: a link at the name is replaced, never written through.
+    if (!ReplaceFile(aFile, text.toUtf8(), ExistingFileMode(aFile, 0666 & ~CurrentUmask()))) {
+        aErro = aFile + QStringLiteral(": ") + qt_error_string(errno);
         return false;
     }
     return true;

@@ -523,6 +523,23 @@ TEST_F(InstLib, CopyMoveAndDeleteWithRetries)
     EXPECT_EQ(SleptMs(), 11 * 300);
     EXPECT_FALSE(QFileInfo::exists(FDir.File(QStringLiteral("dst/blocked.dll.kvcopy"))));
 
+    // Another account's links at the target's name and at the old temporary name are neither
+    // followed nor touched: the copy is a new file renamed into place.
+    Write(QStringLiteral("theirs/victim"), "root's own");
+    for (const char *name : {"dst/linked.dll", "dst/b.dll.kvcopy"})
+        ASSERT_TRUE(QFile::link(FDir.File(QStringLiteral("theirs/victim")), FDir.File(QLatin1String(name))));
+    for (const char *name : {"dst/linked.dll", "dst/b.dll"}) {
+        EXPECT_TRUE(TkvLib::CopyFileRetry(FDir.File(QStringLiteral("src/a.dll")), FDir.File(QLatin1String(name))));
+        EXPECT_FALSE(QFileInfo(FDir.File(QLatin1String(name))).isSymLink());
+        EXPECT_EQ(FDir.ReadFile(QLatin1String(name)), QStringLiteral("new"));
+    }
+    EXPECT_TRUE(QFileInfo(FDir.File(QStringLiteral("dst/b.dll.kvcopy"))).isSymLink());
+    EXPECT_EQ(FDir.ReadFile(QStringLiteral("theirs/victim")), QStringLiteral("root's own"));
+    EXPECT_EQ(QDir(FDir.File(QStringLiteral("dst")))
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+              (QStringList{QStringLiteral("a.dll"), QStringLiteral("b.dll"), QStringLiteral("b.dll.kvcopy"),
+                           QStringLiteral("blocked.dll"), QStringLiteral("linked.dll")}));
+
     EXPECT_TRUE(
         TkvLib::MoveFileRetry(FDir.File(QStringLiteral("src/a.dll")), FDir.File(QStringLiteral("moved/a.dll"))));
     EXPECT_FALSE(QFileInfo::exists(FDir.File(QStringLiteral("src/a.dll"))));

@@ -22,6 +22,10 @@
 #include <QUuid>
 #include <functional>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -126,6 +130,8 @@ protected:
     QTemporaryDir FDir;
     QString D, FRoot, FHome, FSetup, FGuid;
     QProcessEnvironment FEnv;
+    QString FExtraConfig;              // sections packed after the test's configuration
+    std::function<void()> FChildSetup; // run in each started program before it runs
 
     // The places the programs write to when nothing points them elsewhere.
     QStringList DefaultPlaces() const
@@ -170,6 +176,8 @@ protected:
         QProcess p;
         p.setProcessEnvironment(FEnv);
         p.setWorkingDirectory(D);
+        if (FChildSetup)
+            p.setChildProcessModifier(FChildSetup);
         p.start(aProgram, aArgs);
         TRun r;
         if (!p.waitForStarted(20000)) {
@@ -194,13 +202,14 @@ protected:
     // carries it, both by the packer program.
     void PackBoth()
     {
-        const QString config = QString::fromUtf8(KConfig).replace(QStringLiteral("%GUID%"), FGuid);
+        const QString config = QString::fromUtf8(KConfig).replace(QStringLiteral("%GUID%"), FGuid) + FExtraConfig;
         write(D + QStringLiteral("install.ini"), config.toUtf8());
         write(D + QStringLiteral("uninstall.ini"),
               QString(config)
                   .replace(QStringLiteral("[Main]\n"), QStringLiteral("[Main]\nAppInstallType=uninstall\n"))
                   .toUtf8());
         QFile::remove(Files() + QStringLiteral("Vantora/kve2eclient"));
+        QFile::remove(Files() + QStringLiteral("Vantora/libkve2elib.so"));
         ASSERT_TRUE(QDir().mkpath(Files() + QStringLiteral("Vantora")));
         ASSERT_TRUE(QDir().mkpath(Files() + QStringLiteral("app")));
         ASSERT_TRUE(QFile::copy(QStringLiteral(KV_E2E_CLIENT), Files() + QStringLiteral("Vantora/kve2eclient")));
@@ -762,6 +771,152 @@ TEST_F(EndToEnd, ACompleteUninstallKeepsTheUsersFilesThoughTheRecordNamesTheirFo
     EXPECT_EQ(readAll(Install() + QStringLiteral("my-report.xlsx")), QByteArray("the user's report"));
     EXPECT_EQ(tree(Install()).keys(), (QStringList{QStringLiteral("exports"), QStringLiteral("exports/2026-12.csv"),
                                                    QStringLiteral("my-report.xlsx")}));
+}
+
+namespace {
+
+// The start time of a process in clock ticks since boot, as a service definition records it.
+QString startTicks(qint64 aPid)
+{
+    const QByteArray line = readAll(QStringLiteral("/proc/%1/stat").arg(aPid));
+    return QString::fromLatin1(line.mid(line.lastIndexOf(')') + 2).split(' ').value(19));
+}
+
+bool runs(qint64 aPid)
+{
+    const QByteArray line = readAll(QStringLiteral("/proc/%1/stat").arg(aPid));
+    return !line.isEmpty() && line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+// Every path below a folder given to another account, the folder too.
+void giveAway(const QString &aFolder)
+{
+    for (QDirIterator it(aFolder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        ASSERT_EQ(::lchown(QFile::encodeName(it.next()).constData(), 54321, 54321), 0);
+    ASSERT_EQ(::lchown(QFile::encodeName(aFolder).constData(), 54321, 54321), 0);
+}
+
+// The tree of a folder with each entry's owner: what another account finds in its home.
+QMap<QString, QString> ownedTree(const QString &aFolder)
+{
+    QMap<QString, QString> t = tree(aFolder);
+    for (auto it = t.begin(); it != t.end(); ++it) {
+        struct stat st;
+        ::lstat(QFile::encodeName(aFolder + it.key()).constData(), &st);
+        it.value() += QStringLiteral(" uid %1 mode %2").arg(st.st_uid).arg(st.st_mode, 0, 8);
+    }
+    return t;
+}
+
+} // namespace
+
+// Root started with another account's HOME (sudo -E, su -m), or with its XDG_CONFIG_HOME beside
+// root's own HOME (su), run by the programs: the install starts the product's service by root's own
+// definition, not by the account's (which names the account's script), the complete uninstall ends
+// no process the account's definition names, and the account's home stays as it was, owners and
+// modes too. With the account's HOME, root's own home is the one of its account's entry, which the
+// test puts in a folder of its own for the programs it starts.
+TEST_F(EndToEnd, RootKeepsToItsOwnConfigurationWhateverHomeOrXdgConfigHomeItIsStartedWith)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: the home must really be another account's";
+    FExtraConfig = QStringLiteral("[Oxadock_exec_1]\n{S1}=exec_type:8;is_service:1;service_name:KvE2ESvc;"
+                                  "service_title:端到端服务;src_file:<app_path>kve2eclient;is_def_select:1;"
+                                  "setup_style:1;\n"
+                                  "[_exec_0]\n{S0}=exec_type:7;is_service:1;service_name:KvE2ESvc;"
+                                  "src_file:<app_path>kve2eclient;setup_style:0001;\n");
+    PackBoth();
+    const QByteArray rootHome = QFile::encodeName(QDir::cleanPath(QString::fromLocal8Bit(::getpwuid(0)->pw_dir)));
+    const QString ran = D + QStringLiteral("tmp/their-script-ran");
+    // A process of root's that the account names as the service's.
+    QProcess roots;
+    roots.start(QStringLiteral("sleep"), {QStringLiteral("120")});
+    ASSERT_TRUE(roots.waitForStarted(20000));
+    struct TEnd
+    {
+        QProcess &P;
+        std::function<void()> &Setup;
+        ~TEnd()
+        {
+            Setup = {};
+            P.kill();
+            P.waitForFinished(5000);
+        }
+    } end{roots, FChildSetup};
+
+    const struct
+    {
+        const char *Name;
+        bool TheirHome; // else their XDG_CONFIG_HOME beside root's own HOME
+    } cases[] = {{"their XDG_CONFIG_HOME beside root's HOME", false}, {"their HOME", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString theirs = D + QStringLiteral("theirs-%1/").arg(c.TheirHome);
+        const QString own = D + QStringLiteral("roots-own-%1/").arg(c.TheirHome);
+        ASSERT_TRUE(QDir().mkpath(own));
+        ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0700), 0);
+        const QString defs = theirs + QStringLiteral(".config/vantora/services.ini");
+        write(theirs + QStringLiteral("svc.sh"), "#!/bin/sh\nid -u > '" + QFile::encodeName(ran) + "'\n", KExec);
+        write(defs, "[KvE2ESvc]\nDisplayName=theirs\nBinaryPath=" + QFile::encodeName(theirs) +
+                        "svc.sh\nAutoStart=1\nInteractive=0\nAccount=\nState=1\n");
+        write(theirs + QStringLiteral(".config/vantora/dataprotect.key"), QByteArray(32, 'k'));
+        write(theirs + QStringLiteral(".config/autostart/keep.desktop"), "[Desktop Entry]\n");
+        ASSERT_TRUE(QDir().mkpath(theirs + QStringLiteral("Desktop")));
+        ASSERT_TRUE(QDir().mkpath(theirs + QStringLiteral(".local/share/applications")));
+        giveAway(theirs);
+        FRoot = D + QStringLiteral("root-%1/").arg(c.TheirHome);
+        FEnv.insert(QStringLiteral("MIRNEL_ROOT"), FRoot);
+        for (const char *v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DESKTOP_DIR"})
+            FEnv.remove(QLatin1String(v));
+        QString rootsConfig;
+        if (c.TheirHome) {
+            FEnv.insert(QStringLiteral("HOME"), theirs);
+            // The programs see the folder of root's entry as a folder of the test's.
+            const QByteArray bind = QFile::encodeName(own);
+            FChildSetup = [bind, rootHome] {
+                if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                    ::mount(bind.constData(), rootHome.constData(), nullptr, MS_BIND, nullptr) != 0)
+                    ::_exit(97);
+            };
+            if (Run(QStringLiteral("/bin/true"), {}).Code == 97) {
+                FChildSetup = {};
+                GTEST_SKIP() << "no mount namespace for root's own home";
+            }
+            rootsConfig = own + QStringLiteral(".config/vantora/");
+        } else {
+            FEnv.insert(QStringLiteral("HOME"), own);
+            FEnv.insert(QStringLiteral("XDG_CONFIG_HOME"), theirs + QStringLiteral(".config"));
+            FChildSetup = {};
+            rootsConfig = own + QStringLiteral(".config/vantora/");
+        }
+        const QMap<QString, QString> before = ownedTree(theirs);
+
+        TRun r = Run(FSetup, {QStringLiteral("--unattended"), QStringLiteral("install")});
+        ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(ran)) << readAll(ran).toStdString();
+        EXPECT_EQ(ownedTree(theirs), before);
+        const QByteArray mine = readAll(rootsConfig + QStringLiteral("services.ini"));
+        EXPECT_TRUE(mine.contains("[KvE2ESvc]") && mine.contains(QFile::encodeName(Install() + "kve2eclient")))
+            << mine.toStdString() << readAll(Install() + QStringLiteral("kvinstall.log")).toStdString();
+
+        // The account now says the service runs as root's process.
+        QFile::remove(defs);
+        write(defs, "[KvE2ESvc]\nBinaryPath=" + QFile::encodeName(theirs) +
+                        "svc.sh\nState=4\nPid=" + QByteArray::number(roots.processId()) +
+                        "\nPidStart=" + startTicks(roots.processId()).toLatin1() + "\n");
+        giveAway(theirs);
+        const QMap<QString, QString> listed = ownedTree(theirs);
+        const QString uninstaller = Install() + QStringLiteral("Uninstall1001.exe");
+        r = Run(uninstaller,
+                {QStringLiteral("--unattended"), QStringLiteral("uninstall"), QStringLiteral("--complete")});
+        ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+        WaitForTheHelper(uninstaller);
+        EXPECT_TRUE(runs(roots.processId()));
+        EXPECT_FALSE(QFileInfo::exists(ran));
+        EXPECT_EQ(ownedTree(theirs), listed);
+    }
 }
 
 // The packer program as a packing person meets it: a configuration whose text could be read two

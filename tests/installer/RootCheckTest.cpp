@@ -91,4 +91,26 @@ TEST(MirnelRootCheck, TheInstallerAndItsSelfRemovalHelperStopOnARootOthersCanCha
         for (const QString &f : {QStringLiteral("shared"), QStringLiteral("target")})
             EXPECT_TRUE(QDir(d + f).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) << f.toStdString();
     }
+
+    // An absolute root spelt with ".." through a link is the folder its cleaned spelling names:
+    // that one is checked (and refused for its own reason), not the way through the link.
+    if (!root)
+        return;
+    env.insert(QStringLiteral("MIRNEL_ROOT"), d + QStringLiteral("theirs/mr/../../shared"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(d);
+    p.start(QStringLiteral(KV_MIRNEL), install);
+    ASSERT_TRUE(p.waitForStarted(20000));
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        FAIL() << "did not end";
+    }
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(d + QStringLiteral("shared can be written by other accounts"))) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("uid 54321"))) << err.toStdString();
+    for (const QString &f : {QStringLiteral("shared"), QStringLiteral("target")})
+        EXPECT_TRUE(QDir(d + f).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) << f.toStdString();
 }

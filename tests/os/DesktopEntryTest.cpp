@@ -1,5 +1,6 @@
 // Shortcut entries as the desktop opens them: each one is loaded and started by GLib, and what it
 // started records the arguments it was given.
+#include "os/Paths.h"
 #include "os/ShellLink.h"
 #include "tests/os/AnotherOwner.h"
 #include "tests/os/GLibLaunch.h"
@@ -244,10 +245,38 @@ TEST_F(DesktopEntryLaunch, AnEntryReplacesALinkAtItsName)
     EXPECT_TRUE(QFileInfo(entries[0]).permissions() & QFile::ExeOwner);
 }
 
+// The shortcut's stand-in .lnk file is written as the entries are: a link at its name, dangling or
+// not, is replaced and what it points to keeps its bytes and mode (or is not made).
+TEST_F(DesktopEntryLaunch, AStandInReplacesALinkAtItsName)
+{
+    const QString other = FDir.File(QStringLiteral("theirs/root-file"));
+    FDir.WriteFile(QStringLiteral("theirs/root-file"), "root's own");
+    ASSERT_TRUE(QFile::setPermissions(other, QFile::ReadOwner | QFile::WriteOwner));
+    const QString kept = fileState(other);
+    ShellLink link;
+    link.Target = QStringLiteral("C:\\Kavo\\client.exe");
+    for (const QString &to : {other, FDir.File(QStringLiteral("theirs/made"))}) {
+        SCOPED_TRACE(to.toStdString());
+        const QString lnk = FDir.File(QStringLiteral("Desktop/E2E.lnk"));
+        QDir().mkpath(QFileInfo(lnk).path());
+        QFile::remove(lnk);
+        ASSERT_TRUE(QFile::link(to, lnk));
+        QString erro;
+        ASSERT_TRUE(SaveShellLink(lnk, link, erro)) << erro.toStdString();
+        EXPECT_FALSE(QFileInfo(lnk).isSymLink());
+        ShellLink read;
+        EXPECT_TRUE(LoadShellLink(lnk, read));
+        EXPECT_EQ(read.Target, link.Target);
+        EXPECT_EQ(fileState(other), kept);
+        EXPECT_FALSE(QFileInfo::exists(FDir.File(QStringLiteral("theirs/made"))));
+    }
+}
+
 // Root keeps another account's HOME or XDG_* folders under sudo -E or su -m. That account can put
 // links to root's files at the entries' names, or name root's folders as its desktop: root writes
 // no entry into its folders, and changes none of its own files through them. An entry goes to a
-// folder of root's own under $HOME, else nowhere (with the reason).
+// folder of root's own (under $HOME while that is root's, else under its account entry's home),
+// else nowhere (with the reason).
 TEST_F(DesktopEntryLaunch, RootWritesNoEntryIntoAnotherAccountsFolders)
 {
     if (::geteuid() != 0)
@@ -285,22 +314,29 @@ TEST_F(DesktopEntryLaunch, RootWritesNoEntryIntoAnotherAccountsFolders)
     struct TEnvBack
     {
         QByteArray Home = qgetenv("HOME");
-        ~TEnvBack() { ::setenv("HOME", Home.constData(), 1); }
+        ~TEnvBack()
+        {
+            ::setenv("HOME", Home.constData(), 1);
+            os::SetAccountHomeOverride(QString());
+        }
     } back;
     struct Case
     {
         const char *Name;
         QString Home, DesktopDir, DataHome, ConfigHome; // empty: unset
-        bool Written;                                   // in root's own folders under $HOME
+        QString Entry;                                  // the home of root's account entry
+        bool Written;                                   // in root's own folders, "mine"
     } cases[] = {
-        {"their HOME", theirs, QString(), QString(), QString(), false},
+        {"their HOME", theirs, QString(), QString(), QString(), mine, true},
         {"their XDG folders", mine, theirs + QStringLiteral("Desktop"), theirs + QStringLiteral(".local/share"),
-         theirs + QStringLiteral(".config"), true},
-        {"their configuration folder", mine, QString(), QString(), theirs + QStringLiteral(".config"), true},
+         theirs + QStringLiteral(".config"), mine, true},
+        {"their configuration folder", mine, QString(), QString(), theirs + QStringLiteral(".config"), mine, true},
+        {"their HOME and an entry naming their folder", theirs, QString(), QString(), QString(), theirs, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
         ::setenv("HOME", QFile::encodeName(c.Home).constData(), 1);
+        os::SetAccountHomeOverride(c.Entry);
         for (const auto &[name, value] :
              {std::pair{"XDG_DESKTOP_DIR", c.DesktopDir}, std::pair{"XDG_DATA_HOME", c.DataHome},
               std::pair{"XDG_CONFIG_HOME", c.ConfigHome}}) {

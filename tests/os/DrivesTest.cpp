@@ -255,3 +255,31 @@ TEST_F(DriveMap, ARootReachedThroughALinkIsTrustedOnlyAsReached)
         EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/drive_c")));
     }
 }
+
+// An absolute root spelt with ".." (<s>/lnk/../r) is the folder its spelling names once cleaned
+// (<s>/r), not where the system would reach it through the link (<s>/far/r): that folder is
+// checked, made and used, and nothing is made where the link leads.
+TEST_F(DriveMap, ARootSpeltWithDotDotIsCheckedAndUsedAsCleaned)
+{
+    const QString s = FDir.File(QStringLiteral("dots/"));
+    ASSERT_TRUE(QDir().mkpath(s + QStringLiteral("far/deep")));
+    ASSERT_TRUE(QFile::link(s + QStringLiteral("far/deep"), s + QStringLiteral("lnk")));
+    ::setenv("MIRNEL_ROOT", QFile::encodeName(s + QStringLiteral("lnk/../r")).constData(), 1);
+    EXPECT_EQ(os::InstallerRootProblem(), QString());
+    EXPECT_EQ(os::InstallerRoot(), s + QStringLiteral("r/"));
+    EXPECT_EQ(os::DriveRoot(QLatin1Char('C')), s + QStringLiteral("r/drive_c/"));
+    EXPECT_TRUE(QFileInfo(s + QStringLiteral("r/drive_c")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(s + QStringLiteral("far/r")));
+
+    // The cleaned folder is the one checked: another account's is refused by its own name, though
+    // the way through the link is all ours.
+    ::setenv("MIRNEL_ROOT", QFile::encodeName(s + QStringLiteral("lnk/../theirs")).constData(), 1);
+    ASSERT_TRUE(QDir().mkpath(s + QStringLiteral("theirs")));
+    testsupport::GiveToAnotherUser(s + QStringLiteral("theirs"));
+    const QString why = os::InstallerRootProblem();
+    os::SetRuntimeProbeOverride({});
+    EXPECT_TRUE(why.contains(s + QStringLiteral("theirs belongs to uid"))) << why.toStdString();
+    EXPECT_TRUE(os::DriveRoot(QLatin1Char('C')).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(s + QStringLiteral("theirs/drive_c")));
+    EXPECT_FALSE(QFileInfo::exists(s + QStringLiteral("far/theirs")));
+}

@@ -4,6 +4,7 @@
 #include "os/RuntimeFiles.h"
 #include "os/TopWindows.h"
 #include "tests/os/AnotherOwner.h"
+#include "tests/support/SavedEnv.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -22,28 +23,7 @@ namespace {
 using testsupport::FakeAnotherOwner;
 using testsupport::GiveToAnotherUser;
 
-// Keeps an environment variable as it was before the test.
-class SavedEnv
-{
-public:
-    explicit SavedEnv(const char *aName)
-        : FName(aName)
-    {
-        if (const char *v = ::getenv(aName))
-            FValue = QByteArray(v);
-    }
-    ~SavedEnv()
-    {
-        if (FValue)
-            ::setenv(FName, FValue->constData(), 1);
-        else
-            ::unsetenv(FName);
-    }
-
-private:
-    const char *FName;
-    std::optional<QByteArray> FValue;
-};
+using testsupport::SavedEnv;
 
 unsigned modeOf(const QString &aPath)
 {

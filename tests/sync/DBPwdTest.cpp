@@ -1,8 +1,13 @@
 #include "CfgFixture.h"
 #include "foundation/Base64Util.h"
 #include "os/DataProtect.h"
+#include "os/Paths.h"
+#include "tests/support/SavedEnv.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <unistd.h>
 
 using namespace vantora;
 using namespace synctest;
@@ -117,4 +122,63 @@ TEST_F(DBPwdTest, DamagedKeyAsksAgainAndTheNextPasswordIsStored)
     Var->DBPwd.clear();
     Cfg.CfgDBLoad();
     EXPECT_EQ(Var->DBPwd, QStringLiteral("second"));
+}
+
+// Root keeps the caller's HOME under sudo -E or su -m, and XDG_CONFIG_HOME under a plain su: the
+// password is protected with root's own key all the same, which the account's key does not read,
+// and the account's configuration folder stays as it was.
+TEST_F(DBPwdTest, RootProtectsWithItsOwnKeyWhateverHomeOrXdgConfigHomeItWasStartedWith)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: the key must really be another account's";
+    QTemporaryDir dir;
+    const QString d = dir.path() + QLatin1Char('/');
+    const QString theirs = d + QStringLiteral("theirs/"), mine = d + QStringLiteral("mine/"),
+                  entry = d + QStringLiteral("entry/");
+    const QString theirKey = theirs + QStringLiteral(".config/vantora/dataprotect.key");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(theirKey).path()));
+    ASSERT_TRUE(QDir().mkpath(mine));
+    QByteArray blob;
+    QString erro;
+    ASSERT_TRUE(os::DataProtector(theirKey).Protect("their own", blob, erro)) << erro.toStdString();
+    for (const QString &p : {theirKey, QFileInfo(theirKey).path(), theirs + QStringLiteral(".config"), theirs})
+        ASSERT_EQ(::lchown(QFile::encodeName(p).constData(), 54321, 54321), 0);
+    QFile key(theirKey);
+    ASSERT_TRUE(key.open(QIODevice::ReadOnly));
+    const QByteArray keyBefore = key.readAll();
+    key.close();
+
+    testsupport::SavedEnv home{"HOME"}, config{"XDG_CONFIG_HOME"}, ours{"VANTORA_CONFIG_DIR"};
+    struct TEntryBack
+    {
+        ~TEntryBack() { os::SetAccountHomeOverride(QString()); }
+    } entryBack;
+    ::unsetenv("VANTORA_CONFIG_DIR");
+    os::SetAccountHomeOverride(entry);
+    const struct
+    {
+        const char *Name;
+        QString Home, ConfigHome, RootsKey;
+    } cases[] = {
+        {"their HOME", theirs, QString(), entry + QStringLiteral(".config/vantora/dataprotect.key")},
+        {"their XDG_CONFIG_HOME beside root's HOME", mine, theirs + QStringLiteral(".config"),
+         mine + QStringLiteral(".config/vantora/dataprotect.key")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ::setenv("HOME", QFile::encodeName(c.Home).constData(), 1);
+        c.ConfigHome.isEmpty() ? ::unsetenv("XDG_CONFIG_HOME")
+                               : ::setenv("XDG_CONFIG_HOME", QFile::encodeName(c.ConfigHome).constData(), 1);
+        QString stored;
+        ASSERT_TRUE(TAppHelperCfg::DBPwdProtect(QStringLiteral("root's password"), stored));
+        QByteArray plain;
+        EXPECT_FALSE(os::DataProtector(theirKey).UnprotectText(stored, plain, erro));
+        EXPECT_TRUE(os::DataProtector(c.RootsKey).UnprotectText(stored, plain, erro)) << erro.toStdString();
+        EXPECT_EQ(TAppHelperCfg::DBPwdUnprotect(stored), QStringLiteral("root's password"));
+    }
+    ASSERT_TRUE(key.open(QIODevice::ReadOnly));
+    EXPECT_EQ(key.readAll(), keyBefore);
+    EXPECT_EQ(QFileInfo(theirKey).ownerId(), 54321u);
+    EXPECT_EQ(QDir(QFileInfo(theirKey).path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("dataprotect.key")});
 }
