@@ -358,8 +358,9 @@ struct OrderSoakTest : OrderListFake, ::testing::WithParamInterface<int>
         return S("the stamp never passed it");
     }
 
-    // Every order once in its latest state, every finished one at the till once, no other order.
-    QStringList Faults()
+    // Every order once in its latest state, every finished one at the till once, no other order;
+    // aCauses counts the wrong ones by how the stamp went past them and what that pass met.
+    QStringList Faults(QMap<QString, int> &aCauses)
     {
         QHash<QString, QStringList> heads;
         for (const QString &row : Stored())
@@ -386,10 +387,13 @@ struct OrderSoakTest : OrderListFake, ::testing::WithParamInterface<int>
             if (fault.isEmpty())
                 continue;
             const int at = changed.value(o.No);
+            const QString how = HowPassed(o.Changed, at);
+            ++aCauses[how.section(QLatin1Char('\n'), 0, 0).chopped(how.contains(QLatin1Char('\n')) ? 1 : 0) +
+                      S(" (") + how.section(QLatin1Char('\n'), -1).section(S("): "), 1) + S(")")];
             faults.append(S("order %1 (%2, last changed %3 in pass %4): %5; %6")
                               .arg(o.No, o.Finished ? S("finished") : S("in trade"), o.Changed.toString(KStampForm))
                               .arg(at)
-                              .arg(fault, HowPassed(o.Changed, at)));
+                              .arg(fault, how));
         }
         for (auto it = heads.cbegin(); it != heads.cend(); ++it)
             if (!known.contains(it.key()))
@@ -430,9 +434,14 @@ TEST_P(OrderSoakTest, EveryPassEndsAndEveryOrderIsStoredOnceAndAtTheTillOnce)
     }
     DetailLogSwitch = detail;
     EXPECT_TRUE(ended) << Seed().toStdString() << ": a settling pass did not end";
-    const QStringList faults = Faults();
+    QMap<QString, int> causes;
+    const QStringList faults = Faults(causes);
+    QStringList byCause;
+    for (auto it = causes.cbegin(); it != causes.cend(); ++it)
+        byCause.append(S("  %1 orders: %2").arg(it.value()).arg(it.key()));
     EXPECT_TRUE(faults.isEmpty()) << Seed().toStdString() << ": " << faults.size() << " of " << orders.size()
-                                  << " orders wrong after " << KPasses << " passes, the first of them:\n"
+                                  << " orders wrong after " << KPasses << " passes, by cause:\n"
+                                  << byCause.join(S("\n")).toStdString() << "\nthe first of them:\n"
                                   << faults.mid(0, 8).join(S("\n")).toStdString();
 }
 
