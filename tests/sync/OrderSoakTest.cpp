@@ -168,7 +168,8 @@ struct OrderSoakTest : OrderListFake, ::testing::WithParamInterface<int>
                 if (o.Changed >= from && o.Changed <= to && o.Changed <= now)
                     in.append(&o);
             std::shuffle(in.begin(), in.end(), listRng);
-            std::stable_sort(in.begin(), in.end(), [](const TOrd *a, const TOrd *b) { return a->Changed < b->Changed; });
+            std::stable_sort(in.begin(), in.end(),
+                             [](const TOrd *a, const TOrd *b) { return a->Changed < b->Changed; });
             QList<QByteArray> rows;
             for (qsizetype i = qsizetype(page - 1) * 20; i >= 0 && i < std::min<qsizetype>(in.size(), page * 20); ++i)
                 rows.append(Order(*in[i]));
@@ -201,8 +202,9 @@ struct OrderSoakTest : OrderListFake, ::testing::WithParamInterface<int>
         const auto refunds = [this](const TRecordedRequest &) {
             if (refundFailPasses > 0)
                 return Reply(FakePlatform::Error(1042, "api unauthorized"));
-            return Reply(wp ? FakePlatform::WPPage(0, 1, {}, 20)
-                            : FakePlatform::Envelope("{\"totalCount\":0,\"pageSize\":20,\"pageNum\":1,\"pageList\":[]}"));
+            return Reply(
+                wp ? FakePlatform::WPPage(0, 1, {}, 20)
+                   : FakePlatform::Envelope("{\"totalCount\":0,\"pageSize\":20,\"pageNum\":1,\"pageList\":[]}"));
         };
         if (wp) {
             server.On(FakePlatform::ApiPath(S("wangpu/Order/FullInfoGetPaging")), list);
@@ -322,10 +324,7 @@ struct OrderSoakTest : OrderListFake, ::testing::WithParamInterface<int>
         return !overBound;
     }
 
-    QString Seed() const
-    {
-        return S("VANTORA_SOAK_SEED=%1, %2").arg(seed).arg(QString::fromStdString(KindName(kind)));
-    }
+    QString Seed() const { return S("VANTORA_SOAK_SEED=%1, %2").arg(seed).arg(QString::fromStdString(KindName(kind))); }
     // What a pass and the one before it met.
     QString AroundPass(int aPass) const
     {
@@ -388,8 +387,8 @@ struct OrderSoakTest : OrderListFake, ::testing::WithParamInterface<int>
                 continue;
             const int at = changed.value(o.No);
             const QString how = HowPassed(o.Changed, at);
-            ++aCauses[how.section(QLatin1Char('\n'), 0, 0).chopped(how.contains(QLatin1Char('\n')) ? 1 : 0) +
-                      S(" (") + how.section(QLatin1Char('\n'), -1).section(S("): "), 1) + S(")")];
+            ++aCauses[how.section(QLatin1Char('\n'), 0, 0).chopped(how.contains(QLatin1Char('\n')) ? 1 : 0) + S(" (") +
+                      how.section(QLatin1Char('\n'), -1).section(S("): "), 1) + S(")")];
             faults.append(S("order %1 (%2, last changed %3 in pass %4): %5; %6")
                               .arg(o.No, o.Finished ? S("finished") : S("in trade"), o.Changed.toString(KStampForm))
                               .arg(at)
