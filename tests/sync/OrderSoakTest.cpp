@@ -80,14 +80,14 @@ struct OrderSoakTest : OrderListFake, ::testing::WithParamInterface<int>
     qint64 pcOffsetSecs = 0;
 
     // The faults of the pass in progress.
-    TTotal total = TTotal::True;
-    int totalPasses = 0; // passes the lie goes on
+    TTotal lie = TTotal::True;
+    int liePasses = 0; // passes the lie goes on
     TDate date = TDate::Platform;
     int datePasses = 0;
     int refundFailPasses = 0;
     bool shift = false; // an order of the window changes once a page of it is answered
     // What the pass in progress asked.
-    int lists = 0, requests = 0;
+    int passLists = 0, passRequests = 0;
     bool overBound = false;
     QStringList windows; // the list requests of the pass: "from - to p<page>"
     // The soak's record.
@@ -137,7 +137,7 @@ struct OrderSoakTest : OrderListFake, ::testing::WithParamInterface<int>
     // The reply of a request of the pass, with its Date as the pass has it; an error past the bound.
     testsupport::TScriptedReply Reply(testsupport::TScriptedReply aReply)
     {
-        if (++requests > KRequestBound)
+        if (++passRequests > KRequestBound)
             overBound = true;
         if (overBound)
             aReply = FakePlatform::Status500();
@@ -158,7 +158,7 @@ struct OrderSoakTest : OrderListFake, ::testing::WithParamInterface<int>
             if (windows.size() < 12)
                 windows.append(from.toString(KStampForm) + S(" - ") + to.toString(KStampForm) + S(" p") +
                                QString::number(page));
-            if (++lists > KListBound)
+            if (++passLists > KListBound)
                 overBound = true;
             if (overBound)
                 return Reply(FakePlatform::Status500());
@@ -173,10 +173,10 @@ struct OrderSoakTest : OrderListFake, ::testing::WithParamInterface<int>
             QList<QByteArray> rows;
             for (qsizetype i = qsizetype(page - 1) * 20; i >= 0 && i < std::min<qsizetype>(in.size(), page * 20); ++i)
                 rows.append(Order(*in[i]));
-            const int told = total == TTotal::True       ? int(in.size())
-                             : total == TTotal::PageRows ? int(rows.size())
-                             : total == TTotal::Zero     ? 0
-                                                         : int(in.size()) + 25;
+            const int told = lie == TTotal::True       ? int(in.size())
+                             : lie == TTotal::PageRows ? int(rows.size())
+                             : lie == TTotal::Zero     ? 0
+                                                       : int(in.size()) + 25;
             const testsupport::TScriptedReply reply =
                 wp ? FakePlatform::WPPage(told, page, rows, 20)
                    : FakePlatform::Envelope("{\"totalCount\":" + QByteArray::number(told) +
@@ -273,14 +273,14 @@ struct OrderSoakTest : OrderListFake, ::testing::WithParamInterface<int>
         clock.Set(platform.Now().addSecs(pcOffsetSecs));
         if (pcOffsetSecs != 0)
             met.append(S("PC %1 h").arg(pcOffsetSecs > 0 ? S("+1") : S("-1")));
-        if (totalPasses > 0 && --totalPasses == 0)
-            total = TTotal::True;
-        if (total == TTotal::True && Chance(0.02)) {
-            total = TTotal(1 + Below(3));
-            totalPasses = 1 + Below(20);
+        if (liePasses > 0 && --liePasses == 0)
+            lie = TTotal::True;
+        if (lie == TTotal::True && Chance(0.02)) {
+            lie = TTotal(1 + Below(3));
+            liePasses = 1 + Below(20);
         }
-        if (total != TTotal::True)
-            met.append(S("total ") + QLatin1String(TotalName(total)));
+        if (lie != TTotal::True)
+            met.append(S("total ") + QLatin1String(TotalName(lie)));
         if (datePasses > 0 && --datePasses == 0)
             date = TDate::Platform;
         if (date == TDate::Platform && Chance(0.06)) {
@@ -310,7 +310,7 @@ struct OrderSoakTest : OrderListFake, ::testing::WithParamInterface<int>
     // One pass of the worker; false when it did not end by itself.
     bool RunPass(const QString &aMet)
     {
-        lists = requests = 0;
+        passLists = passRequests = 0;
         windows.clear();
         const QDateTime before = Stamp();
         pause.Pass();
@@ -420,7 +420,7 @@ TEST_P(OrderSoakTest, EveryPassEndsAndEveryOrderIsStoredOnceAndAtTheTillOnce)
                << AroundPass(pass - 1).toStdString();
     }
     // The faults stop; a few passes read what changed last.
-    total = TTotal::True;
+    lie = TTotal::True;
     date = TDate::Platform;
     ServeDates();
     refundFailPasses = 0;
