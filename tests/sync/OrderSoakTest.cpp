@@ -405,15 +405,18 @@ struct OrderSoakTest : OrderListFake, ::testing::WithParamInterface<int>
 
 TEST_P(OrderSoakTest, EveryPassEndsAndEveryOrderIsStoredOnceAndAtTheTillOnce)
 {
-    const bool detail = DetailLogSwitch; // the soak's thousands of lines stay out of the test's output
-    DetailLogSwitch = false;
+    // The soak's thousands of lines stay out of the test's output.
+    struct TQuiet
+    {
+        const bool Detail = DetailLogSwitch.exchange(false);
+        ~TQuiet() { DetailLogSwitch = Detail; }
+    } quiet;
     QString erro;
     ASSERT_TRUE(app->Start(erro)) << erro.toStdString();
     bool ended = true;
     for (pass = 0; pass < KPasses && ended; ++pass)
         ended = RunPass(Draw());
     if (!ended) {
-        DetailLogSwitch = detail;
         FAIL() << Seed().toStdString() << ": pass " << pass - 1 << " did not end (" << KListBound
                << " list requests or " << KRequestBound << " requests); its first list requests:\n  "
                << windows.join(S("\n  ")).toStdString() << "\n"
@@ -431,7 +434,6 @@ TEST_P(OrderSoakTest, EveryPassEndsAndEveryOrderIsStoredOnceAndAtTheTillOnce)
         clock.Set(platform.Now());
         ended = RunPass(S("settling"));
     }
-    DetailLogSwitch = detail;
     EXPECT_TRUE(ended) << Seed().toStdString() << ": a settling pass did not end";
     QMap<QString, int> causes;
     const QStringList faults = Faults(causes);
