@@ -14,6 +14,8 @@
 //     T-SQL, timed on the thread's CPU clock, and the parts too short to time (the conversion of
 //     each literal, the fit of each value to its column, the comparison of texts by the
 //     collation), which the limit meets too: their share of samples of the thread's CPU clock.
+//   BM_OrderRoad*DayLog: the same with ours' day log on as the client ships it (detail and network
+//     lines, the settings' defaults), its bytes per run printed; the limit logs nothing.
 //   BM_OrderRoadMemory*: the peak RSS a pull of 1,000 and of 50,000 orders adds, each pull in a
 //     process of its own (the benchmark runs itself again with --pull-memory=KIND,ORDERS), so no
 //     pull reuses the heap another one freed; the figure per pulled order and the growth (goal:
@@ -23,6 +25,7 @@
 //     pull over an empty shop (goal: at most 1.5).
 #include "foundation/KvLibUtil.h"
 #include "foundation/KvNetUtil.h"
+#include "foundation/LoggerUtil.h"
 #include "platform/OxaHelperUtil.h"
 #include "platform/OxaHelperWMECUtil.h"
 #include "platform/OxaHelperWMWPUtil.h"
@@ -40,8 +43,11 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <condition_variable>
@@ -53,6 +59,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <string>
@@ -622,16 +629,63 @@ TCpuSplit CpuSplit(F aRun)
     return s;
 }
 
-// Ours, then the limit, once per iteration (a pull of 10,000 orders takes seconds).
-void RoadOverLimit(benchmark::State &state, int aKind)
+// The day log while it lives as the client ships it: on, with the detail and network lines its
+// settings default to, in a folder of its own.
+class TShippedLog
+{
+public:
+    TShippedLog()
+        : FOldDir(Logger().LogFileDir())
+        , FOldPer(Logger().LogFilenamePer())
+        , FOldEnabled(Logger().Enabled())
+        , FOldDetail(DetailLogSwitch)
+        , FOldNet(NetLogSwitch)
+    {
+        Logger().SetLogFileDir(FDir.path() + QStringLiteral("/"));
+        Logger().SetLogFilenamePer(QStringLiteral("Vantora"));
+        Logger().SetEnabled(true);
+        DetailLogSwitch = true;
+        NetLogSwitch = true;
+    }
+    ~TShippedLog()
+    {
+        NetLogSwitch = FOldNet;
+        DetailLogSwitch = FOldDetail;
+        Logger().SetEnabled(FOldEnabled);
+        Logger().SetLogFilenamePer(FOldPer);
+        Logger().SetLogFileDir(FOldDir);
+    }
+    TShippedLog(const TShippedLog &) = delete;
+    TShippedLog &operator=(const TShippedLog &) = delete;
+    qint64 Bytes() const
+    {
+        qint64 n = 0;
+        for (const QFileInfo &f : QDir(FDir.path()).entryInfoList(QDir::Files))
+            n += f.size();
+        return n;
+    }
+
+private:
+    QTemporaryDir FDir;
+    QString FOldDir, FOldPer;
+    bool FOldEnabled, FOldDetail, FOldNet;
+};
+
+// Ours, then the limit, once per iteration (a pull of 10,000 orders takes seconds); aDayLog: ours
+// with its day log on as shipped.
+void RoadOverLimit(benchmark::State &state, int aKind, bool aDayLog = false)
 {
     std::vector<double> ratios, shares, bare, cpuRatios;
     double ours = 0, limit = 0;
     TCpuSplit oursCpu, limitCpu; // summed over the iterations
+    qint64 logBytes = 0;
     const QDateTime end = World().Clock.Now();
     for (auto _ : state) {
         state.PauseTiming();
         auto road = std::make_unique<TOurs>(aKind);
+        std::optional<TShippedLog> log;
+        if (aDayLog)
+            log.emplace();
         state.ResumeTiming();
         const qint64 translated0 = testsupport::fakebo::TranslationNs();
         QElapsedTimer t;
@@ -640,6 +694,9 @@ void RoadOverLimit(benchmark::State &state, int aKind)
         const double oursMs = double(t.nsecsElapsed()) / 1e6;
         const double substituteMs = double(testsupport::fakebo::TranslationNs() - translated0) / 1e6;
         state.PauseTiming();
+        if (log)
+            logBytes += log->Bytes();
+        log.reset();
         if (road->Stored() != KOrders * KLines)
             throw std::runtime_error("not every line stored");
         TFairLimit fair(road->Bo, aKind);
@@ -668,21 +725,26 @@ void RoadOverLimit(benchmark::State &state, int aKind)
     state.counters["substitute_share"] = Median(shares);
     state.counters["cpu_us_per_order"] = oursCpu.Cpu / n / KOrders * 1e6;
     state.counters["cpu_ratio"] = Median(cpuRatios);
-    std::printf("%s, %d orders: ratio to the fair limit min %.2f / median %.2f / max %.2f (goal <= 2.5); "
+    const char *logged = aDayLog ? ", day log on as shipped" : "";
+    if (aDayLog) {
+        state.counters["log_mb"] = double(logBytes) / n / 1e6;
+        std::printf("%s%s: ours wrote %.1f MB of day log a run\n", KindName(aKind), logged, double(logBytes) / n / 1e6);
+    }
+    std::printf("%s%s, %d orders: ratio to the fair limit min %.2f / median %.2f / max %.2f (goal <= 2.5); "
                 "ours %.0f ms, limit %.0f ms on average; the substitute's translation share of ours %.0f%%, "
                 "ratio without it %.2f (median)\n",
-                KindName(aKind), KOrders, ratios.front(), Median(ratios), ratios.back(), ours / n, limit / n,
+                KindName(aKind), logged, KOrders, ratios.front(), Median(ratios), ratios.back(), ours / n, limit / n,
                 100 * Median(shares), Median(bare));
     const auto ms = [n](double aSeconds) {
         return aSeconds / n * 1e3;
     };
-    std::printf("%s: the pulling thread's CPU time over the limit's, the substitute's own work taken out of both: "
+    std::printf("%s%s: the pulling thread's CPU time over the limit's, the substitute's own work taken out of both: "
                 "median %.2f (goal <= %s)\n",
-                KindName(aKind), Median(cpuRatios), aKind == TOxaHelper::PlatWP ? "1.25" : "1.1");
-    std::printf("%s: CPU per run, ours %.0f ms, of it the substitute's %.0f ms (translation %.0f timed, %.0f by "
+                KindName(aKind), logged, Median(cpuRatios), aKind == TOxaHelper::PlatWP ? "1.25" : "1.1");
+    std::printf("%s%s: CPU per run, ours %.0f ms, of it the substitute's %.0f ms (translation %.0f timed, %.0f by "
                 "samples; literals %.0f, fit %.0f, collation %.0f); the limit %.0f ms, of it the substitute's %.0f ms "
                 "(fit %.0f, collation %.0f); %lld and %lld samples\n",
-                KindName(aKind), ms(oursCpu.Cpu), ms(oursCpu.Substitute()), ms(oursCpu.Translation),
+                KindName(aKind), logged, ms(oursCpu.Cpu), ms(oursCpu.Substitute()), ms(oursCpu.Translation),
                 ms(oursCpu.Sampled({TOwnMark::Translation})), ms(oursCpu.Sampled({TOwnMark::Literal})),
                 ms(oursCpu.Sampled({TOwnMark::Fit})), ms(oursCpu.Sampled({TOwnMark::Collation})), ms(limitCpu.Cpu),
                 ms(limitCpu.Substitute()), ms(limitCpu.Sampled({TOwnMark::Fit})),
@@ -702,6 +764,18 @@ void BM_OrderRoadShopKind(benchmark::State &state)
     RoadOverLimit(state, TOxaHelper::PlatWP);
 }
 BENCHMARK(BM_OrderRoadShopKind)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_OrderRoadSmartRetailDayLog(benchmark::State &state)
+{
+    RoadOverLimit(state, TOxaHelper::PlatEC, true);
+}
+BENCHMARK(BM_OrderRoadSmartRetailDayLog)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_OrderRoadShopKindDayLog(benchmark::State &state)
+{
+    RoadOverLimit(state, TOxaHelper::PlatWP, true);
+}
+BENCHMARK(BM_OrderRoadShopKindDayLog)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // kB of a line of /proc/self/status.
 qint64 StatusKb(const char *aField)
