@@ -15,6 +15,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <curl/curl.h>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -498,7 +499,10 @@ TNetDateScope::~TNetDateScope()
 
 void TNetDateScope::Note(const QDateTime &aServerTime)
 {
-    FAheadMs = aServerTime.toMSecsSinceEpoch() - FClock.Now().toMSecsSinceEpoch();
+    const qint64 ahead = aServerTime.toMSecsSinceEpoch() - FClock.Now().toMSecsSinceEpoch();
+    if (FFirst.isValid() && std::llabs(ahead - FAheadMs) <= AgreeMs)
+        FAgreedMs = ahead;
+    FAheadMs = ahead;
     if (!FFirst.isValid() || aServerTime < FFirst)
         FFirst = aServerTime;
 }

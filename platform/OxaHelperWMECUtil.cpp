@@ -503,6 +503,7 @@ int TOxaWMECHelper::OrderPull(TOxaOrderPull &aPull, TOXAOrderList &aPage, QStrin
         return 0;
     aPage.Flist.clear();
     TPageGuard &guard = aPull.FGuard;
+    aPull.FChangeKey = S("updateTime");
     // A failure inside gives 0 here, -1 in the shop kind: callers test only for 1, so both stay as they were.
     return NextPage<TJSONValue>(
         aPull.FCursor, aErro,
@@ -515,10 +516,13 @@ int TOxaWMECHelper::OrderPull(TOxaOrderPull &aPull, TOXAOrderList &aPage, QStrin
             TWMRespondPage2 reply;
             Read(data, reply);
             const TJSONValue rows = PageRows(data, S("pageList"));
+            if (aPull.PastTold(aPageNo) && rows.Count() == 0)
+                return std::nullopt; // asked after a full last page: the list ends here
             pages = guard.Check(aPageNo, reply.pageNum, reply.totalCount, reply.pageSize, rows.Count());
             if (aPull.OverOnePage(aPageNo, pages, rows.Count()))
                 return 1;
-            return EachOrderRow(aPull, aPageNo, rows, S("orderNo"), true,
+            const qsizetype before = aPull.FListed.size();
+            const std::optional<int> end = EachOrderRow(aPull, aPageNo, rows, S("orderNo"), true,
                                 [&](const TJSONValue &aRow, const QString &aNo) -> std::optional<int> {
                                     // Listed as it was stored: its details are those stored.
                                     const quint64 mark = RowMark(aRow);
@@ -538,6 +542,8 @@ int TOxaWMECHelper::OrderPull(TOxaOrderPull &aPull, TOXAOrderList &aPage, QStrin
                                     aErro = why;
                                     return dr;
                                 });
+            pages = aPull.PagesAfter(aPageNo, pages, rows.Count(), aPull.FListed.size() > before);
+            return end;
         });
 }
 
