@@ -639,8 +639,9 @@ TAppHelper::TPulled TAppHelper::PullWindowPart(int aPlatId, const QString &aMrch
         TOxaOrderPull pull(aMrchId, aShopId, aUpStart, aUpEnd);
         pull.FSkip = aKept.Orders;
         pull.FOnePage = aOnePage;
-        // Read over a page, the counts are only noted: the readings are compared instead.
-        pull.FGuard.FNoteOnly = !aOnePage;
+        // The counts are only noted: a part over a page is split, or read again and the readings
+        // compared, whatever the total says.
+        pull.FGuard.FNoteOnly = true;
         bool numberless = false;
         pull.FNumberless = [&](const QString &aChanged) {
             numberless = true;

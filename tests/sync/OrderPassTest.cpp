@@ -224,7 +224,10 @@ TEST_P(OrderPassTest, ANeverPulledShopsFirstWindowStartsSevenDaysBack)
 {
     orders.append({S("50001"), At(9, 0, 0).addDays(-6)});
     orders.append({S("50002"), At(9, 0, 0).addDays(-8)});
-    Sync();
+    SetStamp(At(9, 0, 0)); // connects; then the shop has no stamp
+    bo.Seed(S("delete from ecp_t_trans_record"));
+    QString erro;
+    EXPECT_EQ(app->ECPOrderSync(kind, mrch, shop, erro), 1) << erro.toStdString();
     const auto asked = fake.Server().RequestsTo(ListPath());
     ASSERT_FALSE(asked.isEmpty());
     const QDateTime from = Window(Body(asked.first())).first;
