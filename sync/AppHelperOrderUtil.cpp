@@ -456,7 +456,7 @@ int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString 
         if (pulled == TPulled::Over)
             continue;
         if (pulled == TPulled::Failed) {
-            FPullSpans.Failed(shop, part->From, part->To);
+            FPullSpans.Failed(shop, part->SpanFrom, part->To);
             window.Failed();
             break;
         }

@@ -31,15 +31,18 @@ std::optional<TOrderWindow::TPart> TOrderWindow::Next()
         return std::nullopt;
     }
     TDateTime to = FEnd;
+    // The first part's span counts from the stamp, so that a part which fails after the look-back
+    // still leaves one that moves it.
+    const TDateTime origin = FFirst.IsNull() && !FReached.IsNull() ? FReached : FFrom;
     if (FSpanMs > 0 && !FFrom.IsNull()) {
         // On a whole second, as the shop kind's windows are.
-        const qint64 end = (FFrom.ToMSecs() + FSpanMs) / 1000 * 1000;
+        const qint64 end = (origin.ToMSecs() + FSpanMs) / 1000 * 1000;
         if (end < FEnd.ToMSecs())
             to = TDateTime::FromMSecs(end);
     }
     if (FSplitting && FFitMs > 0)
         to = TPullSpans::Grown(FFrom, TPullSpans::NextSpan(FFitMs, FFitRows, FPageRows), to);
-    FPart = TPart{FFrom, to, FSplitting && TPullSpans::Splits(FFrom, to)};
+    FPart = TPart{FFrom, to, FSplitting && TPullSpans::Splits(FFrom, to), origin};
     FSplit = false;
     FReadings = 0;
     FLastRead.clear();

@@ -34,6 +34,7 @@ public:
     {
         TDateTime From, To;
         bool OnePage = true; // a first page that says more ends the request; else every page is read
+        TDateTime SpanFrom;  // where its span counts from: the stamp for the first part, else From
     };
     enum class TReading {
         Again,  // read the part once more

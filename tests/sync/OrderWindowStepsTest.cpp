@@ -37,9 +37,11 @@ const TCase KCases[] = {
     {"ASplitDownToTheShortestSpanReadsTheRestWhole", 0, 3, 0,
      "N 0..3; O 2 20; N* 0..1; F 5; I; N* 1..3; F 3; I; E; T 3"},
     {"AFailedPartEndsThePassAndHoldsTheStamp", 120, 40, 0, "N -120..40; X; E; T 0; P 0"},
-    {"PartsOfTheSpanLeftDoubleAfterEachPartIn", 120, 300, 60, "N -120..-60; I; N -60..60; I; N 60..300; I; E; T 300"},
-    {"APartHeldBackHoldsTheStampWhereWhatWentInWholeEnds", 120, 300, 60,
-     "N -120..-60; I; N -60..60; I; N 60..300; i; E; T 60; P 1"},
+    // The first part's span counts from the stamp: a part after it that fails leaves the stamp moved.
+    {"PartsOfTheSpanLeftDoubleAfterEachPartIn", 120, 400, 60, "N -120..60; I; N 60..180; I; N 180..400; I; E; T 400"},
+    {"APartHeldBackHoldsTheStampWhereWhatWentInWholeEnds", 120, 400, 60,
+     "N -120..60; I; N 60..180; I; N 180..400; i; E; T 180; P 1"},
+    {"AFailedPartAfterTheFirstLeavesTheStampMoved", 120, 400, 60, "N -120..60; I; N 60..180; X; E; T 60; P 0"},
     {"TheBoundIsTheWindowsSecondsAndTwo", 120, 40, 0, "b 162"},
 };
 

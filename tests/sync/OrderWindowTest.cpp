@@ -157,7 +157,8 @@ TEST_P(OrderWindowTest, TheStampStopsBeforeAPartThatARefusalOrAnUnreadOrderHeld)
             Sync();
         for (const QString &o : AllAtTheTill())
             EXPECT_TRUE(Stored().contains(o)) << o.toStdString();
-        EXPECT_EQ(Stamp(), At(9, 31, 0));
+        // As far as the platform's data shows: its reply's time less the look-back.
+        EXPECT_EQ(Stamp(), At(9, 31, 0).addSecs(-TAppHelper::PullLookBackSecs));
         bo.SetStatementHook(nullptr);
     }
 }
@@ -370,7 +371,7 @@ TEST_P(OrderStampTest, TheStampMovesUnderSteadyFaultsAndNeverPastAnOrderNotStore
     failEvery = 0;
     clock.Set(At(9, 31, 0));
     pause.Pass();
-    EXPECT_EQ(TransTimes(), QStringList{S("2024-03-01 09:31:00")});
+    EXPECT_EQ(TransTimes(), QStringList{S("2024-03-01 09:29:00")}) << "the reply's time less the look-back";
     EXPECT_EQ(Rows(S("select count(*) from ecp_t_order")), QStringList{S("30")});
 }
 
