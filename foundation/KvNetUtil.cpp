@@ -14,8 +14,8 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
-#include <curl/curl.h>
 #include <cstdlib>
+#include <curl/curl.h>
 #include <functional>
 #include <memory>
 #include <mutex>

@@ -345,9 +345,11 @@ EachOrderRow(TOxaOrderPull &aPull, int aPageNo, const TJSONValue &aRows, const Q
                 S("第") + QString::number(aPageNo) + S("页第") + QString::number(i + 1) + S("个订单没有订单号");
             const QString text = row.ToJSON();
             using TSaid = TOxaOrderPull::TNumberless;
-            const TSaid said = aPull.FNumberless
-                                   ? aPull.FNumberless(changed.IsNull() ? QString() : TkvLib::GetFormat(changed, S("yyyy-MM-dd HH:mm:ss")))
-                                   : TSaid::Passed;
+            const TSaid said =
+                aPull.FNumberless
+                    ? aPull.FNumberless(changed.IsNull() ? QString()
+                                                         : TkvLib::GetFormat(changed, S("yyyy-MM-dd HH:mm:ss")))
+                    : TSaid::Passed;
             if (said == TSaid::FirstMet || said == TSaid::Passed)
                 TBaseHelper::Log(S("订单列表") + place + (said == TSaid::Passed ? S("，已跳过该行") : QString()) +
                                      S("：") + MaskSecrets(text),

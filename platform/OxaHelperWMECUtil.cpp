@@ -522,26 +522,27 @@ int TOxaWMECHelper::OrderPull(TOxaOrderPull &aPull, TOXAOrderList &aPage, QStrin
             if (aPull.OverOnePage(aPageNo, pages, rows.Count()))
                 return 1;
             const qsizetype before = aPull.FListed.size();
-            const std::optional<int> end = EachOrderRow(aPull, aPageNo, rows, S("orderNo"), true,
-                                [&](const TJSONValue &aRow, const QString &aNo) -> std::optional<int> {
-                                    // Listed as it was stored: its details are those stored.
-                                    const quint64 mark = RowMark(aRow);
-                                    if (StoredAsListed(aPull, aNo, mark))
-                                        return std::nullopt;
-                                    QString why;
-                                    const int dr =
-                                        DetailOrder(*c, aNo.toLongLong(), aPull.FMrchId, aPull.FShopId, aPage, why);
-                                    if (dr == 0)
-                                        throw TFail(why); // its details do not read: kept apart
-                                    if (dr == 1) {
-                                        aPage.Flist.back()->FRowMark = mark;
-                                        return std::nullopt;
-                                    }
-                                    // An order left out here would be lost: the next pull starts after this window.
-                                    aPull.FFailedOrderNo = aNo;
-                                    aErro = why;
-                                    return dr;
-                                });
+            const std::optional<int> end =
+                EachOrderRow(aPull, aPageNo, rows, S("orderNo"), true,
+                             [&](const TJSONValue &aRow, const QString &aNo) -> std::optional<int> {
+                                 // Listed as it was stored: its details are those stored.
+                                 const quint64 mark = RowMark(aRow);
+                                 if (StoredAsListed(aPull, aNo, mark))
+                                     return std::nullopt;
+                                 QString why;
+                                 const int dr =
+                                     DetailOrder(*c, aNo.toLongLong(), aPull.FMrchId, aPull.FShopId, aPage, why);
+                                 if (dr == 0)
+                                     throw TFail(why); // its details do not read: kept apart
+                                 if (dr == 1) {
+                                     aPage.Flist.back()->FRowMark = mark;
+                                     return std::nullopt;
+                                 }
+                                 // An order left out here would be lost: the next pull starts after this window.
+                                 aPull.FFailedOrderNo = aNo;
+                                 aErro = why;
+                                 return dr;
+                             });
             pages = aPull.PagesAfter(aPageNo, pages, rows.Count(), aPull.FListed.size() > before);
             return end;
         });

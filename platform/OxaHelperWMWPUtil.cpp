@@ -665,18 +665,19 @@ int TOxaWMWPHelper::OrderPull(TOxaOrderPull &aPull, TOXAOrderList &aPage, QStrin
                 return 1;
             const TDateTime now = Now();
             const qsizetype before = aPull.FListed.size();
-            const std::optional<int> end = EachOrderRow(aPull, aPageNo, rows, S("order_no"), false,
-                                [&](const TJSONValue &aRow, const QString &aNo) -> std::optional<int> {
-                                    // The row is the order: listed as it was stored, nothing to write.
-                                    const quint64 mark = RowMark(aRow);
-                                    if (StoredAsListed(aPull, aNo, mark))
-                                        return std::nullopt;
-                                    TOrder o;
-                                    Read(aRow, o);
-                                    aPage.Flist.push_back(OrderOf(o, aPull.FMrchId, aPull.FShopId, now));
-                                    aPage.Flist.back()->FRowMark = mark;
-                                    return std::nullopt;
-                                });
+            const std::optional<int> end =
+                EachOrderRow(aPull, aPageNo, rows, S("order_no"), false,
+                             [&](const TJSONValue &aRow, const QString &aNo) -> std::optional<int> {
+                                 // The row is the order: listed as it was stored, nothing to write.
+                                 const quint64 mark = RowMark(aRow);
+                                 if (StoredAsListed(aPull, aNo, mark))
+                                     return std::nullopt;
+                                 TOrder o;
+                                 Read(aRow, o);
+                                 aPage.Flist.push_back(OrderOf(o, aPull.FMrchId, aPull.FShopId, now));
+                                 aPage.Flist.back()->FRowMark = mark;
+                                 return std::nullopt;
+                             });
             pages = aPull.PagesAfter(aPageNo, pages, rows.Count(), aPull.FListed.size() > before);
             return end;
         });

@@ -470,12 +470,11 @@ int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString 
             if (r == TOrderWindow::TReading::Again)
                 continue;
             if (r == TOrderWindow::TReading::Passed) {
-                const QString span = TimeText(part->From) + S("至") +
-                                     TimeText(part->To);
+                const QString span = TimeText(part->From) + S("至") + TimeText(part->To);
                 QString e;
-                const bool keptWindow = AppDM->KeepWindow(e, aPlatId, aMrchId, aShopId,
-                                                          {S("时段") + span, part->From, part->To,
-                                                           S("订单列表多次读取不一致"), Now(), Now()});
+                const bool keptWindow = AppDM->KeepWindow(
+                    e, aPlatId, aMrchId, aShopId,
+                    {S("时段") + span, part->From, part->To, S("订单列表多次读取不一致"), Now(), Now()});
                 Log(S("订单时段[") + span + S("]的列表") + QString::number(TOrderWindow::ReadingsMax) +
                         S("次读取不一致，已读到的订单已存储") +
                         (keptWindow ? S("，该时段已记入待重读时段表ecp_t_window_refetch，此后重读")
@@ -531,8 +530,8 @@ TOxaOrderPull::TNumberless TAppHelper::MetNumberless(int aPlatId, const QString 
     QString erro;
     if (!AppDM->GetKeptWindows(erro, aPlatId, aMrchId, aShopId, windows))
         return TSaid::Held; // logged; met again at the next pull
-    const auto it = std::find_if(windows.cbegin(), windows.cend(),
-                                 [&](const TAppDM::TKeptWindow &w) { return w.RowKey == aKey; });
+    const auto it =
+        std::find_if(windows.cbegin(), windows.cend(), [&](const TAppDM::TKeptWindow &w) { return w.RowKey == aKey; });
     const TDateTime now = Now();
     const QString why = S("订单列表中有无订单号的订单行");
     if (it == windows.cend())
@@ -559,8 +558,7 @@ void TAppHelper::ReadKeptWindows(int aPlatId, const QString &aMrchId, const QStr
     const qint64 now = Now().ToMSecs();
     for (const TAppDM::TKeptWindow &w : windows) {
         QString e;
-        const QString span = TimeText(w.PullStart) + S("至") +
-                             TimeText(w.PullEnd);
+        const QString span = TimeText(w.PullStart) + S("至") + TimeText(w.PullEnd);
         if (now - w.ParkDate.ToMSecs() >= qint64(KeptWindowDays) * 86'400'000) {
             if (AppDM->DeleteKeptWindow(e, aPlatId, aMrchId, aShopId, w.RowKey))
                 Log(S("待重读订单时段[") + span + S("]已重读") + QString::number(KeptWindowDays) +
@@ -647,8 +645,8 @@ TAppHelper::TPulled TAppHelper::PullWindowPart(int aPlatId, const QString &aMrch
             numberless = true;
             if (aStamp.IsNull())
                 return TOxaOrderPull::TNumberless::PassedOn; // a kept window read again: counted by its own
-            const QString key = aChanged.isEmpty() ? S("无单号，时段起") + TimeText(aStamp)
-                                                   : S("无单号，变更于") + aChanged;
+            const QString key =
+                aChanged.isEmpty() ? S("无单号，时段起") + TimeText(aStamp) : S("无单号，变更于") + aChanged;
             return MetNumberless(aPlatId, aMrchId, aShopId, key, aUpStart, aUpEnd);
         };
         pull.FStored = FStoredRows.Of(HandOverShop(aPlatId, aMrchId, aShopId), StoredBase(AppVarConnSettings()));
@@ -701,14 +699,9 @@ TAppHelper::TPulled TAppHelper::PullWindowPart(int aPlatId, const QString &aMrch
         const int pulledResult = DrivePull(aPlatId, &TOxaHelper::OrderPull, pull, aErro, store);
         passed = pull.FPassedOver;
         if (aRead)
-            *aRead = {pull.FPages,
-                      pull.FFirstRows,
-                      pull.FPages > 1 || pull.FFirstRows >= pull.FGuard.AskedSize(),
-                      pull.FListed,
-                      pull.FRepeated,
-                      !pull.FGuard.FBroken.isEmpty(),
-                      pull.FNewest,
-                      numberless};
+            *aRead = {pull.FPages,  pull.FFirstRows, pull.FPages > 1 || pull.FFirstRows >= pull.FGuard.AskedSize(),
+                      pull.FListed, pull.FRepeated,  !pull.FGuard.FBroken.isEmpty(),
+                      pull.FNewest, numberless};
         if (pulledResult == 1) {
             if (pull.FOverPage)
                 return TPulled::Over;

@@ -31,8 +31,8 @@ struct OrderListFake : AppHelperFixture
         QString No;
         QDateTime Changed;
         bool Finished = true;
-        bool Shown = true;     // listed yet
-        QByteArray Sku = "12"; // 12 is bound to a back-office item, 13 is not
+        bool Shown = true;       // listed yet
+        QByteArray Sku = "12";   // 12 is bound to a back-office item, 13 is not
         bool Numberless = false; // listed without its number, a counter in its row changing at every list
     };
     QList<TOrd> orders;
@@ -157,7 +157,9 @@ struct OrderListFake : AppHelperFixture
                 // A key that is not unique: ties in an order of their own at every request.
                 tieSeed = tieSeed * 1103515245u + 12345u;
                 const quint32 seed = tieSeed;
-                const auto mix = [seed](const QString &aNo) { return qHash(aNo, seed); };
+                const auto mix = [seed](const QString &aNo) {
+                    return qHash(aNo, seed);
+                };
                 std::stable_sort(in.begin(), in.end(), [&](const TOrd *a, const TOrd *b) {
                     return a->Changed != b->Changed ? a->Changed < b->Changed : mix(a->No) < mix(b->No);
                 });
