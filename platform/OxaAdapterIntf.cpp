@@ -349,7 +349,7 @@ EachOrderRow(TOxaOrderPull &aPull, int aPageNo, const TJSONValue &aRows, const Q
                 aPull.FNumberless
                     ? aPull.FNumberless(changed.IsNull() ? QString()
                                                          : TkvLib::GetFormat(changed, S("yyyy-MM-dd HH:mm:ss")))
-                    : TSaid::Passed;
+                    : TSaid::FirstMet;
             if (said == TSaid::FirstMet || said == TSaid::Passed)
                 TBaseHelper::Log(S("订单列表") + place + (said == TSaid::Passed ? S("，已跳过该行") : QString()) +
                                      S("：") + MaskSecrets(text),

@@ -606,7 +606,8 @@ int TAppHelper::ECPOrderSync(int aPlatId, const QString &aMrchId, const QString 
                 if (replied.ToMSecs() > shown.ToMSecs())
                     shown = replied;
             }
-            if (shown.ToMSecs() < reached.ToMSecs())
+            // A window of a catch-up that ends a week before the last is long settled.
+            if (to.ToMSecs() == now.ToMSecs() && shown.ToMSecs() < reached.ToMSecs())
                 reached = shown;
             if (FPlatformClock.Seen(dates)) {
                 const QString note = FPlatformClock.Note();
