@@ -515,15 +515,15 @@ TEST_P(OrderPassTest, FiftyOrdersInOneSecondWithTiesInAnotherOrderOnEachPage)
     SetStamp(At(9, 29, 0));
     clock.Set(At(9, 30, 0));
     listBound = 2'000;
+    Pass();
+    // A later order moves the stamp on, past the look-back's reach of the batch: only the window kept
+    // for it reads the batch again.
+    orders.append({S("20500"), At(9, 39, 0)});
+    clock.Set(At(9, 40, 0));
     for (int pass = 0; pass < 8; ++pass) {
         Pass();
         clock.AddMSecs(10'000);
     }
-    orders.append({S("20500"), clock.Now().addSecs(-1)});
-    clock.AddMSecs(10'000);
-    Pass();
-    clock.AddMSecs(200'000);
-    Pass();
     EXPECT_EQ(Stored(), AllAtTheTill());
     EXPECT_EQ(Sales(), 51) << "each to the till once";
     EXPECT_GT(Stamp(), batch) << "the stamp past them";
