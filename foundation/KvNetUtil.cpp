@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <cstdlib>
 #include <curl/curl.h>
 #include <functional>
 #include <memory>
@@ -498,7 +499,10 @@ TNetDateScope::~TNetDateScope()
 
 void TNetDateScope::Note(const QDateTime &aServerTime)
 {
-    FAheadMs = aServerTime.toMSecsSinceEpoch() - FClock.Now().toMSecsSinceEpoch();
+    const qint64 ahead = aServerTime.toMSecsSinceEpoch() - FClock.Now().toMSecsSinceEpoch();
+    if (FFirst.isValid() && std::llabs(ahead - FAheadMs) <= AgreeMs)
+        FAgreedMs = ahead;
+    FAheadMs = ahead;
     if (!FFirst.isValid() || aServerTime < FFirst)
         FFirst = aServerTime;
 }

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 #include <atomic>
+#include <optional>
 
 namespace os {
 class Clock;
@@ -45,6 +46,9 @@ public:
     QDateTime First() const { return FFirst; }
     // The last reply's server time less aClock's time when it came (ms); valid only with First().
     qint64 AheadMs() const { return FAheadMs; }
+    // The difference two replies in a row agreed on, within AgreeMs, the later's; none till then.
+    std::optional<qint64> AgreedMs() const { return FAgreedMs; }
+    static constexpr qint64 AgreeMs = 2000;
 
     void Note(const QDateTime &aServerTime);
     TNetDateScope *Previous() const { return FPrevious; }
@@ -54,6 +58,7 @@ private:
     TNetDateScope *FPrevious;
     QDateTime FFirst;
     qint64 FAheadMs = 0;
+    std::optional<qint64> FAgreedMs;
 };
 
 // The client's only HTTP helper. Every call is synchronous on the caller's thread, starts from a

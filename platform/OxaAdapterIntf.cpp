@@ -330,15 +330,16 @@ TJSONValue PageRows(const TJSONValue &aData, const QString &aName)
 
 namespace {
 
-// How often a list row without a readable number was met in this process, by shop and row text.
-int MetNumberless(const TOxaPull &aPull, const QString &aRow)
+// The change time a list row shows in its member aKey: a millisecond timestamp or a date-time text;
+// null when it shows none.
+TDateTime ChangeOf(const TJSONValue &aRow, const QString &aKey)
 {
-    static std::mutex lock;
-    static QHash<QByteArray, int> met;
-    const QByteArray key = QCryptographicHash::hash(
-        (aPull.FMrchId + QChar(0) + aPull.FShopId + QChar(0) + aRow).toUtf8(), QCryptographicHash::Sha256);
-    std::lock_guard<std::mutex> g(lock);
-    return ++met[key];
+    if (aKey.isEmpty() || !aRow.IsObject())
+        return TDateTime();
+    const TJSONValue v = aRow.MemberI(aKey);
+    if (v.IsNumber())
+        return LocalTime(v.Value().toLongLong());
+    return v.IsString() ? DateArg(v.Value(), TDateTime()) : TDateTime();
 }
 
 } // namespace
@@ -361,27 +362,36 @@ EachOrderRow(TOxaOrderPull &aPull, int aPageNo, const TJSONValue &aRows, const Q
     for (int i = 0; i < n; ++i) {
         const TJSONValue row = aRows.Item(i);
         const QString &no = nos[i];
+        const TDateTime changed = ChangeOf(row, aPull.FChangeKey);
+        if (changed.ToMSecs() > aPull.FNewest.ToMSecs())
+            aPull.FNewest = changed;
         if (no.isEmpty()) {
             // Nothing could fetch it again, nor set it apart: its page fails while the platform may
             // still mend it, then it is passed over so that the shop's other orders go on.
             const QString place =
                 S("第") + QString::number(aPageNo) + S("页第") + QString::number(i + 1) + S("个订单没有订单号");
             const QString text = row.ToJSON();
-            const int met = MetNumberless(aPull, text);
-            const QString said = met <= NumberlessRowTries
-                                     ? S("，第") + QString::number(met) + S("次")
-                                     : S("，已") + QString::number(NumberlessRowTries) + S("次拉取失败，跳过该行");
-            if (met <= NumberlessRowTries + 1)
-                TBaseHelper::Log(S("订单列表") + place + said + S("：") + MaskSecrets(text), true);
-            if (met <= NumberlessRowTries)
+            using TSaid = TOxaOrderPull::TNumberless;
+            const TSaid said =
+                aPull.FNumberless
+                    ? aPull.FNumberless(changed.IsNull() ? QString()
+                                                         : TkvLib::GetFormat(changed, S("yyyy-MM-dd HH:mm:ss")))
+                    : TSaid::FirstMet;
+            if (said == TSaid::FirstMet || said == TSaid::Passed)
+                TBaseHelper::Log(S("订单列表") + place + (said == TSaid::Passed ? S("，已跳过该行") : QString()) +
+                                     S("：") + MaskSecrets(text),
+                                 true);
+            if (said == TSaid::FirstMet || said == TSaid::Held)
                 throw TFail(place);
-            if (met == NumberlessRowTries + 1)
+            if (said == TSaid::Passed)
                 aPull.FPassedOver.append(place + S("，已跳过（原文见日志）"));
             // Counted once toward the page's rows, as the platform counts it.
             aPull.FGuard.First(QChar(0) + text);
             continue;
         }
+        aPull.FListed.insert(no);
         if (!aPull.FGuard.First(no)) {
+            aPull.FRepeated = true;
             TBaseHelper::Log(S(" 重复的订单：") + no);
             continue;
         }
@@ -531,17 +541,23 @@ int TPageGuard::Check(int aPage, int aPageNum, int aTotal, int aPageSize, qsizet
 {
     if (aPageNum > 0 && aPageNum != aPage)
         throw TFail(S("请求第") + QString::number(aPage) + S("页，返回第") + QString::number(aPageNum) + S("页"));
+    const auto broken = [this](const QString &aWhy) {
+        if (!FNoteOnly)
+            throw TFail(aWhy);
+        if (FBroken.isEmpty())
+            FBroken = aWhy;
+    };
     if (aPage == 1)
         FTotal = aTotal;
     else if (aTotal != FTotal)
-        throw TFail(S("分页期间记录总数由") + QString::number(FTotal) + S("变为") + QString::number(aTotal) +
-                    S("，请重新拉取"));
+        broken(S("分页期间记录总数由") + QString::number(FTotal) + S("变为") + QString::number(aTotal) +
+               S("，请重新拉取"));
     // A reply without its page size is taken to hold the size asked.
     const int size = aPageSize > 0 ? aPageSize : FAskedSize;
     const qint64 expected = std::min<qint64>(size, qint64(FTotal) - qint64(aPage - 1) * size);
     if (aRows < expected)
-        throw TFail(S("第") + QString::number(aPage) + S("页只返回") + QString::number(aRows) + S("条，应为") +
-                    QString::number(expected) + S("条"));
+        broken(S("第") + QString::number(aPage) + S("页只返回") + QString::number(aRows) + S("条，应为") +
+               QString::number(expected) + S("条"));
     return PageCount(FTotal, size);
 }
 
@@ -714,9 +730,14 @@ void TPageGuard::CheckComplete() const
     qsizetype seen = FSeen.size();
     for (const TSeenIds &ids : FSeenIds)
         seen += ids.Size();
-    if (seen < FTotal)
-        throw TFail(S("共") + QString::number(FTotal) + S("条，只收到") + QString::number(seen) +
-                    S("条不同记录，请重新拉取"));
+    if (seen >= FTotal)
+        return;
+    const QString why =
+        S("共") + QString::number(FTotal) + S("条，只收到") + QString::number(seen) + S("条不同记录，请重新拉取");
+    if (!FNoteOnly)
+        throw TFail(why);
+    if (FBroken.isEmpty())
+        FBroken = why;
 }
 
 #undef S

@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -76,6 +77,12 @@ public:
     // After the last page: a row repeated in place of another means that one was skipped.
     void CheckComplete() const;
 
+    int AskedSize() const { return FAskedSize; }
+    // With FNoteOnly, a page that does not fit the counts, or a pull found short, is told in FBroken
+    // instead of failing the pull: the caller reads the list again rather than trust its counts.
+    bool FNoteOnly = false;
+    mutable QString FBroken;
+
 private:
     int FAskedSize;
     int FTotal = 0;
@@ -126,17 +133,30 @@ public:
 // FUnread gathers the orders of the pull that could not be read or mapped, each by its number with
 // the reader's reason: no other order is held back by them, and the caller keeps them apart.
 // FPassedOver says, once, which list rows without a readable number this pull passed over.
-// FOnePage (the caller's ask): a first page that says the window holds more pages ends the pull
-// with 1 before any of its rows is read, FOverPage set, so the caller can split the window by time.
+// FOnePage (the caller's ask): a first page that says the window holds more pages, or that is full
+// whatever its total says, ends the pull with 1 before any of its rows is read, FOverPage set, so
+// the caller can split the window by time. Without it, a full page is followed by the next one
+// while pages bring numbers not met before, whatever the total says.
 // FStoredOf answers, by number, the marks of the list rows (oxa::RowMark) that the caller stored
 // the orders aNos from; it is asked once a page, for the page's rows that can bear a mark, before
 // any of them is read, and its answer stands in FStored while the page is read. An order listed
 // with the very row it was stored from is neither fetched nor given again; any other gets its
 // row's mark (TOXAOrder::FRowMark). Unset, every order listed is read (and given) again.
+// FListed, FRepeated and FNewest tell what the list gave: every number it listed (also of rows
+// left out or listed as stored), whether a row came twice, and the newest change time of a row
+// (member FChangeKey, which the adapter names).
+// FNumberless says what becomes of a row without a number, by its change time's text (empty when
+// the row shows none); unset, such a row is passed over.
 class TOxaOrderPull : public TOxaPull
 {
 public:
     using TOxaPull::TOxaPull;
+    enum class TNumberless {
+        FirstMet, // its page fails, the row logged
+        Held,     // its page fails again
+        Passed,   // passed over, logged and told in FPassedOver
+        PassedOn, // passed over again
+    };
     QSet<QString> FSkip;
     std::function<QHash<QString, quint64>(const QStringList &aNos)> FStoredOf;
     QHash<QString, quint64> FStored;
@@ -148,6 +168,11 @@ public:
     // What the first page told: the window's count of pages and the rows it held itself.
     int FPages = 0;
     int FFirstRows = 0;
+    QSet<QString> FListed;
+    bool FRepeated = false;
+    TDateTime FNewest;
+    QString FChangeKey;
+    std::function<TNumberless(const QString &aChanged)> FNumberless;
 
     // For the adapters, once page aPage has told its count of pages and held aRows: whether the
     // pull ends here so.
@@ -157,9 +182,21 @@ public:
             FPages = aPages;
             FFirstRows = aRows;
         }
-        FOverPage = FOnePage && aPage == 1 && aPages > 1;
+        FOverPage = FOnePage && aPage == 1 && (aPages > 1 || aRows >= FGuard.AskedSize());
         return FOverPage;
     }
+    // The count of pages to walk after page aPage, which told aPages and held aRows, aNew of them
+    // numbers not met before in the pull.
+    int PagesAfter(int aPage, int aPages, int aRows, bool aNew)
+    {
+        FToldPages = std::max(FToldPages, aPages);
+        return aRows >= FGuard.AskedSize() && aNew ? std::max(aPages, aPage + 1) : aPages;
+    }
+    // Whether page aPage lies past every page the list told of.
+    bool PastTold(int aPage) const { return aPage > 1 && aPage > FToldPages; }
+
+private:
+    int FToldPages = 0;
 };
 
 // The refund pull: FUnread gathers the refunds of the pull that could not be read or mapped, each by
@@ -386,9 +423,7 @@ void ReadItems(const QString &aText, TReply &aReply, TList &aList, F &&aFill)
 // aPull.FUnread with the reason, and the page goes on. A result of aTake ends the page with it.
 // A row met before in the pull, or one the caller fetches by itself, is left. A row without a number
 // (member aNoKey; with aNumeric a positive 64-bit integer) cannot be fetched again nor kept apart: it
-// is logged with its page, place and text, and throws at the first NumberlessRowTries pulls of its
-// shop in this process that meet it; later pulls pass it over (FPassedOver the first time).
-inline constexpr int NumberlessRowTries = 3;
+// is logged with its page, place and text, and throws or is passed over as aPull.FNumberless says.
 std::optional<int>
 EachOrderRow(TOxaOrderPull &aPull, int aPageNo, const TJSONValue &aRows, const QString &aNoKey, bool aNumeric,
              const std::function<std::optional<int>(const TJSONValue &aRow, const QString &aNo)> &aTake);

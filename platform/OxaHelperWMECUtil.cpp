@@ -512,6 +512,7 @@ int TOxaWMECHelper::OrderPull(TOxaOrderPull &aPull, TOXAOrderList &aPage, QStrin
         return 0;
     aPage.Flist.clear();
     TPageGuard &guard = aPull.FGuard;
+    aPull.FChangeKey = S("updateTime");
     // A failure inside gives 0 here, -1 in the shop kind: callers test only for 1, so both stay as they were.
     return NextPage<TJSONValue>(
         aPull.FCursor, aErro,
@@ -524,31 +525,36 @@ int TOxaWMECHelper::OrderPull(TOxaOrderPull &aPull, TOXAOrderList &aPage, QStrin
             TWMRespondPage2 reply;
             Read(data, reply);
             const TJSONValue rows = PageRows(data, S("pageList"));
+            if (aPull.PastTold(aPageNo) && rows.Count() == 0)
+                return std::nullopt; // asked after a full last page: the list ends here
             pages = guard.Check(aPageNo, reply.pageNum, reply.totalCount, reply.pageSize, rows.Count());
             if (aPull.OverOnePage(aPageNo, pages, rows.Count()))
                 return 1;
-            return EachOrderRow(aPull, aPageNo, rows, S("orderNo"), true,
-                                [&](const TJSONValue &aRow, const QString &aNo) -> std::optional<int> {
-                                    // Listed as it was stored: its details are those stored.
-                                    const quint64 mark = RowMark(aRow);
-                                    if (StoredAsListed(aPull, aNo, mark))
-                                        return std::nullopt;
-                                    QString why;
-                                    TJSONValue detail;
-                                    const int dr = DetailOrder(*c, aNo.toLongLong(), aPull.FMrchId, aPull.FShopId,
-                                                               aPage, why, &detail);
-                                    if (dr == 0)
-                                        throw TFail(why); // its details do not read: kept apart
-                                    if (dr == 1) {
-                                        // Details behind their row: stored unmarked, read again when listed.
-                                        aPage.Flist.back()->FRowMark = DetailAsListed(aRow, detail) ? mark : 0;
-                                        return std::nullopt;
-                                    }
-                                    // An order left out here would be lost: the next pull starts after this window.
-                                    aPull.FFailedOrderNo = aNo;
-                                    aErro = why;
-                                    return dr;
-                                });
+            const qsizetype before = aPull.FListed.size();
+            const std::optional<int> end = EachOrderRow(
+                aPull, aPageNo, rows, S("orderNo"), true,
+                [&](const TJSONValue &aRow, const QString &aNo) -> std::optional<int> {
+                    // Listed as it was stored: its details are those stored.
+                    const quint64 mark = RowMark(aRow);
+                    if (StoredAsListed(aPull, aNo, mark))
+                        return std::nullopt;
+                    QString why;
+                    TJSONValue detail;
+                    const int dr = DetailOrder(*c, aNo.toLongLong(), aPull.FMrchId, aPull.FShopId, aPage, why, &detail);
+                    if (dr == 0)
+                        throw TFail(why); // its details do not read: kept apart
+                    if (dr == 1) {
+                        // Details behind their row: stored unmarked, read again when listed.
+                        aPage.Flist.back()->FRowMark = DetailAsListed(aRow, detail) ? mark : 0;
+                        return std::nullopt;
+                    }
+                    // An order left out here would be lost: the next pull starts after this window.
+                    aPull.FFailedOrderNo = aNo;
+                    aErro = why;
+                    return dr;
+                });
+            pages = aPull.PagesAfter(aPageNo, pages, rows.Count(), aPull.FListed.size() > before);
+            return end;
         });
 }
 

@@ -631,6 +631,7 @@ int TOxaWMWPHelper::OrderPull(TOxaOrderPull &aPull, TOXAOrderList &aPage, QStrin
         return 0;
     aPage.Flist.clear();
     TPageGuard &guard = aPull.FGuard;
+    aPull.FChangeKey = S("update_time");
     // No data on the first page is an empty window, on a later one a page lost; only the first
     // page's failure is judged by the rejected-token rule.
     return NextPage<TJSONValue>(
@@ -641,14 +642,21 @@ int TOxaWMWPHelper::OrderPull(TOxaOrderPull &aPull, TOXAOrderList &aPage, QStrin
          .FAuthorEveryPage = false,
          .FGuard = &guard},
         [&](int aPageNo, TJSONValue &data, QString &res) {
-            return c->OrdGetUpdateList(aPull.FShopId, TkvLib::GetFormat(aPull.FUpStart, KStamp),
-                                       TkvLib::GetFormat(aPull.FUpEnd, KStamp), aPageNo, PageSize, data, res);
+            const int r = c->OrdGetUpdateList(aPull.FShopId, TkvLib::GetFormat(aPull.FUpStart, KStamp),
+                                              TkvLib::GetFormat(aPull.FUpEnd, KStamp), aPageNo, PageSize, data, res);
+            if (r != 0 || !aPull.PastTold(aPageNo))
+                return r;
+            // Asked after a full last page, no data is the list's end, not a page lost.
+            data = TJSONValue::Parse(QStringLiteral("{}"));
+            return 1;
         },
         [&](int aPageNo, const TJSONValue &data, int &pages) -> std::optional<int> {
             // The page's counts, then each order by itself: one order's bad member holds back no other.
             TWMRespondPage reply;
             Read(data, reply);
             const TJSONValue rows = PageRows(data, S("page_data"));
+            if (aPull.PastTold(aPageNo) && rows.Count() == 0)
+                return std::nullopt; // asked after a full last page: the list ends here
             guard.Check(aPageNo, reply.page_no, reply.row_count, reply.page_size, rows.Count());
             pages = reply.page_count;
             if (aPageNo == 1)
@@ -656,19 +664,23 @@ int TOxaWMWPHelper::OrderPull(TOxaOrderPull &aPull, TOXAOrderList &aPage, QStrin
             if (aPull.OverOnePage(aPageNo, pages, rows.Count()))
                 return 1;
             const TDateTime now = Now();
-            return EachOrderRow(aPull, aPageNo, rows, S("order_no"), false,
-                                [&](const TJSONValue &aRow, const QString &aNo) -> std::optional<int> {
-                                    // The row is the order: listed as it was stored, nothing to write.
-                                    const quint64 mark = RowMark(aRow);
-                                    if (StoredAsListed(aPull, aNo, mark))
-                                        return std::nullopt;
-                                    TOrder o;
-                                    Read(aRow, o);
-                                    o.order_no = aNo; // as listed, without the blanks around it
-                                    aPage.Flist.push_back(OrderOf(o, aPull.FMrchId, aPull.FShopId, now));
-                                    aPage.Flist.back()->FRowMark = mark;
-                                    return std::nullopt;
-                                });
+            const qsizetype before = aPull.FListed.size();
+            const std::optional<int> end =
+                EachOrderRow(aPull, aPageNo, rows, S("order_no"), false,
+                             [&](const TJSONValue &aRow, const QString &aNo) -> std::optional<int> {
+                                 // The row is the order: listed as it was stored, nothing to write.
+                                 const quint64 mark = RowMark(aRow);
+                                 if (StoredAsListed(aPull, aNo, mark))
+                                     return std::nullopt;
+                                 TOrder o;
+                                 Read(aRow, o);
+                                 o.order_no = aNo; // as listed, without the blanks around it
+                                 aPage.Flist.push_back(OrderOf(o, aPull.FMrchId, aPull.FShopId, now));
+                                 aPage.Flist.back()->FRowMark = mark;
+                                 return std::nullopt;
+                             });
+            pages = aPull.PagesAfter(aPageNo, pages, rows.Count(), aPull.FListed.size() > before);
+            return end;
         });
 }
 

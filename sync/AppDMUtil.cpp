@@ -651,6 +651,87 @@ bool TAppDM::DeleteRefetchOrder(QString &aErro, int aPlatId, const QString &aMrc
     return false;
 }
 
+QString TAppDM::GetKeptWindowsSql(int aPlatId, const QString &aMrchId, const QString &aShopId) const
+{
+    return QStringLiteral("select row_key,pull_start,pull_end,fail_erro,park_date,pass_date from ecp_t_window_refetch "
+                          "where soft_id=") +
+           SoftIdText() + QStringLiteral(" and plat_id=") + num(aPlatId) + QStringLiteral(" and mrch_id=") +
+           qf("ecp_t_window_refetch", "mrch_id", aMrchId) + QStringLiteral(" and shop_id=") +
+           qf("ecp_t_window_refetch", "shop_id", aShopId) + QStringLiteral(" order by park_date,row_key");
+}
+
+bool TAppDM::GetKeptWindows(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                            QList<TKeptWindow> &aWindows)
+{
+    aWindows.clear();
+    const QString sql = GetKeptWindowsSql(aPlatId, aMrchId, aShopId);
+    TKvMemTable qry;
+    if (!SqlOpen(aErro, qry, sql)) {
+        logFailure(QStringLiteral("查询待重读订单时段失败："), aErro, sql);
+        return false;
+    }
+    const auto date = [&qry](int aRow, const char *aField) {
+        const QVariant v = qry.Value(aRow, QString::fromLatin1(aField));
+        return v.isNull() ? TDateTime() : v.value<TDateTime>();
+    };
+    for (int r = 0; r < qry.RecordCount(); ++r)
+        aWindows.append({text(qry, r, "row_key"), date(r, "pull_start"), date(r, "pull_end"), text(qry, r, "fail_erro"),
+                         date(r, "park_date"), date(r, "pass_date")});
+    return true;
+}
+
+QString TAppDM::KeepWindowSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                              const TKeptWindow &aWindow) const
+{
+    const QString n = SoftIdText();
+    const QString key = refetchKey("ecp_t_window_refetch", "row_key", n, aPlatId, aMrchId, aShopId, aWindow.RowKey);
+    const QString row = q(aWindow.RowKey);
+    const QString erro = qf("ecp_t_window_refetch", "fail_erro", aWindow.FailErro, row);
+    const QString start = SqlQuotedDateTime(aWindow.PullStart);
+    const QString end = SqlQuotedDateTime(aWindow.PullEnd);
+    const QString passed = aWindow.PassDate.IsNull() ? QStringLiteral("null") : SqlQuotedDateTime(aWindow.PassDate);
+    return QStringLiteral("if exists(select 1 from ecp_t_window_refetch where ") + key + QStringLiteral(") ") +
+           QStringLiteral(" begin") + QStringLiteral("   update ecp_t_window_refetch set pull_start=") + start +
+           QStringLiteral(",pull_end=") + end + QStringLiteral(",fail_erro=") + erro + QStringLiteral(",pass_date=") +
+           passed + QStringLiteral("   where ") + key + QStringLiteral(" end else begin") +
+           QStringLiteral("   insert into ecp_t_window_refetch(soft_id,plat_id,mrch_id,shop_id,row_key,pull_start,"
+                          "pull_end,fail_erro,park_date,pass_date)") +
+           QStringLiteral("   values(") + n + QStringLiteral(",") + num(aPlatId) + QStringLiteral(",") +
+           qf("ecp_t_window_refetch", "mrch_id", aMrchId) + QStringLiteral(",") +
+           qf("ecp_t_window_refetch", "shop_id", aShopId) + QStringLiteral(",") +
+           qf("ecp_t_window_refetch", "row_key", aWindow.RowKey, row) + QStringLiteral(",") + start +
+           QStringLiteral(",") + end + QStringLiteral(",") + erro + QStringLiteral(",") +
+           SqlQuotedDateTime(aWindow.ParkDate) + QStringLiteral(",") + passed + QStringLiteral(")") +
+           QStringLiteral(" end");
+}
+
+bool TAppDM::KeepWindow(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                        const TKeptWindow &aWindow)
+{
+    const QString sql = KeepWindowSql(aPlatId, aMrchId, aShopId, aWindow);
+    if (SqlExecUpsert(aErro, sql))
+        return true;
+    logFailure(QStringLiteral("记录待重读订单时段失败："), aErro, sql);
+    return false;
+}
+
+QString TAppDM::DeleteKeptWindowSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                                    const QString &aRowKey) const
+{
+    return QStringLiteral("delete from ecp_t_window_refetch where ") +
+           refetchKey("ecp_t_window_refetch", "row_key", SoftIdText(), aPlatId, aMrchId, aShopId, aRowKey);
+}
+
+bool TAppDM::DeleteKeptWindow(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                              const QString &aRowKey)
+{
+    const QString sql = DeleteKeptWindowSql(aPlatId, aMrchId, aShopId, aRowKey);
+    if (SqlExec(aErro, sql))
+        return true;
+    logFailure(QStringLiteral("删除待重读订单时段失败："), aErro, sql);
+    return false;
+}
+
 QString TAppDM::GetRefetchRefundsSql(int aPlatId, const QString &aMrchId, const QString &aShopId) const
 {
     return QStringLiteral("select refund_no,order_no,fail_erro,pull_start,pull_end from ecp_t_refund_refetch where "

@@ -178,6 +178,28 @@ public:
                             quint64 aMark) const;
     TWrite SetOrderMark(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
                         const QString &aOrderNo, quint64 aMark);
+    // The order list windows to read again (ecp_t_window_refetch) of one shop, oldest first.
+    struct TKeptWindow
+    {
+        QString RowKey;
+        TDateTime PullStart;
+        TDateTime PullEnd;
+        QString FailErro;
+        TDateTime ParkDate; // the client's time it was first kept
+        TDateTime PassDate; // null: a number-less row that still holds its page
+    };
+    QString GetKeptWindowsSql(int aPlatId, const QString &aMrchId, const QString &aShopId) const;
+    bool GetKeptWindows(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                        QList<TKeptWindow> &aWindows);
+    // Kept with aWindow.ParkDate, or its window, reason and pass date brought up to date.
+    QString KeepWindowSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                          const TKeptWindow &aWindow) const;
+    bool KeepWindow(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                    const TKeptWindow &aWindow);
+    QString DeleteKeptWindowSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                                const QString &aRowKey) const;
+    bool DeleteKeptWindow(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                          const QString &aRowKey);
 
     // Finished orders of one shop that the till has not taken (no back-office sale number), last
     // changed at or after aSince, oldest change first: the hand-overs still owed.

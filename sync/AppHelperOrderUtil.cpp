@@ -1,5 +1,6 @@
 // TAppHelper's order road: the order and refund pulls, their writers, the hand-over to the till
 // and the orders kept for fetching again by their number.
+#include "foundation/KvLibDateUtil.h"
 #include "foundation/KvMaskUtil.h"
 #include "foundation/KvRTTIHelperUtil.h"
 #include "platform/OxaHelperUtil.h"
@@ -31,6 +32,12 @@ const QString GaveUp = S("存储中断，数据库超时或死锁（不是拒绝
 const QString &NotStored(TWrite aWhy)
 {
     return aWhy == TWrite::Transient ? GaveUp : LostLink;
+}
+
+// A time as the log and the kept windows name it.
+QString TimeText(TDateTime aTime)
+{
+    return TkvLibDate::GetFormat(aTime, S("yyyy-MM-dd HH:mm:ss"));
 }
 
 // Drives one window's pull: asks the facade's aNext for page after page while the pull goes on and
@@ -411,7 +418,8 @@ void TAppHelper::LostSession(const QString &aWhat, const QString &aErro, TWrite 
 }
 
 int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
-                             TDateTime aUpEnd, QString &aErro, TDateTime *aReached, bool aEveryOrder)
+                             TDateTime aUpEnd, QString &aErro, TDateTime *aReached, TDateTime *aNewest,
+                             bool aEveryOrder)
 {
     ShowAppHint(S("正在请求") + PlatTitle(aPlatId) + S("订单..."));
     TKeptApart kept;
@@ -424,65 +432,67 @@ int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString 
     const TPullSpans::TShop shop{aPlatId, aMrchId, aShopId};
     // The rows of the whole window that the back office refused and that are not set apart yet.
     TRefused refused;
-    TDateTime reached = aUpStart;
-    bool taken = true;  // every part so far went in whole: the stamp may follow
-    bool pulled = true; // every part so far was pulled through
-    // A part that holds more than a page is cut to the share of it one page takes, and once a part
-    // had to be split the next is sized from how full the last one that fitted was: every list
-    // request but a few then reads a page. A split down to the shortest span ends the splitting of
-    // the window: more than a page of orders changed within it, or a list that does not keep to its
-    // window.
-    qint64 fitMs = 0;
-    int fitRows = 0;  // rows of the last part that fitted
-    int pageRows = 0; // rows of a whole page, as a part over a page showed
-    bool splitting = true;
-    TDateTime first, last; // the span of the parts asked for
-    for (TDateTime from = aUpStart;;) {
-        TDateTime to = FPullSpans.PartEnd(shop, from, aUpEnd);
-        if (splitting && fitMs > 0)
-            to = TPullSpans::Grown(from, TPullSpans::NextSpan(fitMs, fitRows, pageRows), to);
-        // The window starts a look-back before the stamp: an order that showed up late in the
-        // platform's lists is met again. A second read is harmless: the writers are keyed and the
-        // till is guarded by the sale number.
-        const TDateTime start = from.ToMSecs() == aUpStart.ToMSecs() && !aUpStart.IsNull()
-                                    ? TDateTime::FromMSecs(aUpStart.ToMSecs() - qint64(PullLookBackSecs) * 1000)
-                                    : from;
-        // Every part is read in one page, split by time until it fits: a list that changes
-        // between its pages could shift an order past them, whatever its order.
-        TPulled part;
-        bool split = false;
-        std::pair<int, int> told{0, 0}; // the first page's count of pages and its rows
-        while ((part = PullWindowPart(aPlatId, aMrchId, aShopId, start, to, splitting && TPullSpans::Splits(start, to),
-                                      kept, aEveryOrder, refused, aErro, &told)) == TPulled::Over) {
-            split = true;
-            pageRows = std::max(pageRows, told.second);
-            to = TPullSpans::Share(start, to, told.first);
-        }
-        fitRows = told.second;
-        if (first.IsNull())
-            first = start;
-        last = to;
-        if (split && !TPullSpans::Splits(start, to))
-            splitting = false;
-        else if (split || fitMs > 0)
-            fitMs = to.ToMSecs() - start.ToMSecs();
-        if (part == TPulled::Failed) {
-            FPullSpans.Failed(shop, from, to);
-            pulled = false;
+    ReadKeptWindows(aPlatId, aMrchId, aShopId, kept, refused);
+    // The window starts a look-back before the stamp: an order that showed up late in the
+    // platform's lists is met again. A second read is harmless: the writers are keyed and the
+    // till is guarded by the sale number.
+    TOrderWindow window(aUpStart, aUpEnd, qint64(PullLookBackSecs) * 1000, FPullSpans.SpanMs(shop));
+    TDateTime newest;
+    bool asked = false;
+    while (const std::optional<TOrderWindow::TPart> part = window.Next()) {
+        // The list's requests of one window are paced as its pages are.
+        if (asked)
+            Sleep(TOxaAdapterBase::PagePauseMs);
+        asked = true;
+        TPartRead read;
+        const TPulled pulled = PullWindowPart(aPlatId, aMrchId, aShopId, part->From, part->To, part->OnePage, kept,
+                                              aEveryOrder, refused, aErro, &read, aUpStart);
+        window.Said(read.Pages, read.FirstRows, pulled == TPulled::Over);
+        if (pulled == TPulled::Over)
+            continue;
+        if (pulled == TPulled::Failed) {
+            FPullSpans.Failed(shop, part->SpanFrom, part->To);
+            window.Failed();
             break;
+        }
+        if (read.Newest.ToMSecs() > newest.ToMSecs())
+            newest = read.Newest;
+        bool whole = pulled == TPulled::Whole;
+        // A list over a page may change between its pages or give its ties in another order on each:
+        // its count and order are not taken on trust, only two readings that agree.
+        if (read.OverAPage) {
+            const TOrderWindow::TReading r = window.Read(read.Listed, read.Repeated);
+            if (r == TOrderWindow::TReading::Again)
+                continue;
+            if (r == TOrderWindow::TReading::Passed) {
+                const QString span = TimeText(part->From) + S("至") + TimeText(part->To);
+                QString e;
+                const bool keptWindow = AppDM->KeepWindow(
+                    e, aPlatId, aMrchId, aShopId,
+                    {S("时段") + span, part->From, part->To, S("订单列表多次读取不一致"), Now(), Now()});
+                Log(S("订单时段[") + span + S("]的列表") + QString::number(TOrderWindow::ReadingsMax) +
+                        S("次读取不一致，已读到的订单已存储") +
+                        (keptWindow ? S("，该时段已记入待重读时段表ecp_t_window_refetch，此后重读")
+                                    : S("，记入待重读时段表失败：") + e),
+                    true);
+                whole = whole && keptWindow;
+            }
         }
         FPullSpans.Whole(shop);
-        taken = taken && part == TPulled::Whole;
-        if (taken && to.ToMSecs() > reached.ToMSecs())
-            reached = to;
-        if (to.ToMSecs() >= aUpEnd.ToMSecs())
-            break;
-        from = to;
+        window.In(whole);
     }
+    if (window.Bounded())
+        Log(S("[拉取订单]本次拉取已达") + QString::number(window.Bound()) + S("个分段的上限，下次从") +
+                TimeText(window.Reached()) + S("继续."),
+            true);
+    bool pulled = window.Pulled();
+    bool taken = window.Taken();
+    TDateTime reached = window.Reached();
     // The refunds once for the whole span: smart retail's refund list keeps to no window, so a pull
     // a part would read every refund again for each one. The stamp moves only once they are in.
     Sleep(RefundPullPauseMs);
-    switch (ECPRefundOrderPull(aPlatId, aMrchId, aShopId, first, last, aErro, kept, false, &refused.Refunds)) {
+    switch (ECPRefundOrderPull(aPlatId, aMrchId, aShopId, window.First(), window.Last(), aErro, kept, false,
+                               &refused.Refunds)) {
     case TPulled::Whole:
     case TPulled::Over:
         break;
@@ -502,7 +512,65 @@ int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString 
     ShowKeptOrders(aPlatId, aMrchId, aShopId);
     if (aReached)
         *aReached = reached;
+    if (aNewest)
+        *aNewest = newest;
     return pulled && taken ? 1 : -1;
+}
+
+TOxaOrderPull::TNumberless TAppHelper::MetNumberless(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                                                     const QString &aKey, TDateTime aFrom, TDateTime aTo)
+{
+    using TSaid = TOxaOrderPull::TNumberless;
+    QList<TAppDM::TKeptWindow> windows;
+    QString erro;
+    if (!AppDM->GetKeptWindows(erro, aPlatId, aMrchId, aShopId, windows))
+        return TSaid::Held; // logged; met again at the next pull
+    const auto it =
+        std::find_if(windows.cbegin(), windows.cend(), [&](const TAppDM::TKeptWindow &w) { return w.RowKey == aKey; });
+    const TDateTime now = Now();
+    const QString why = S("订单列表中有无订单号的订单行");
+    if (it == windows.cend())
+        return AppDM->KeepWindow(erro, aPlatId, aMrchId, aShopId, {aKey, aFrom, aTo, why, now, TDateTime()})
+                   ? TSaid::FirstMet
+                   : TSaid::Held;
+    if (!it->PassDate.IsNull())
+        return TSaid::PassedOn;
+    if (now.ToMSecs() - it->ParkDate.ToMSecs() < qint64(NumberlessPassMinutes) * 60'000)
+        return TSaid::Held;
+    // Its window is read again for a day: a row that gets its number later is stored then.
+    if (!AppDM->KeepWindow(erro, aPlatId, aMrchId, aShopId, {aKey, aFrom, aTo, why, it->ParkDate, now}))
+        return TSaid::Held;
+    return TSaid::Passed;
+}
+
+void TAppHelper::ReadKeptWindows(int aPlatId, const QString &aMrchId, const QString &aShopId, const TKeptApart &aKept,
+                                 TRefused &aRefused)
+{
+    QList<TAppDM::TKeptWindow> windows;
+    QString erro;
+    if (!AppDM->GetKeptWindows(erro, aPlatId, aMrchId, aShopId, windows))
+        return; // logged; read at the next pull
+    const qint64 now = Now().ToMSecs();
+    for (const TAppDM::TKeptWindow &w : windows) {
+        QString e;
+        const QString span = TimeText(w.PullStart) + S("至") + TimeText(w.PullEnd);
+        if (now - w.ParkDate.ToMSecs() >= qint64(KeptWindowDays) * 86'400'000) {
+            if (AppDM->DeleteKeptWindow(e, aPlatId, aMrchId, aShopId, w.RowKey))
+                Log(S("待重读订单时段[") + span + S("]已重读") + QString::number(KeptWindowDays) +
+                        S("天仍未完整读取，不再重读：") + w.FailErro,
+                    true);
+            continue;
+        }
+        if (w.PassDate.IsNull() || w.PullStart.IsNull())
+            continue; // its row still holds its page: the window's own pull meets it
+        Sleep(TOxaAdapterBase::PagePauseMs);
+        TPartRead read;
+        const TPulled r =
+            PullWindowPart(aPlatId, aMrchId, aShopId, w.PullStart, w.PullEnd, false, aKept, false, aRefused, e, &read);
+        if (r == TPulled::Whole && !read.Repeated && !read.Broken && !read.Numberless &&
+            AppDM->DeleteKeptWindow(e, aPlatId, aMrchId, aShopId, w.RowKey))
+            Log(S("待重读订单时段[") + span + S("]已完整读取."), true);
+    }
 }
 
 int TAppHelper::ECPOrderSync(int aPlatId, const QString &aMrchId, const QString &aShopId, QString &aErro)
@@ -517,18 +585,25 @@ int TAppHelper::ECPOrderSync(int aPlatId, const QString &aMrchId, const QString 
     if (now.ToMSecs() < last.ToMSecs())
         now = last;
     for (const auto &[from, to] : TPullSpans::Windows(last, now)) {
-        TDateTime reached;
+        TDateTime reached, newest;
         int r = 0;
         {
             TNetDateScope dates(*FClock);
-            r = ECPOrderPull(aPlatId, aMrchId, aShopId, from, to, aErro, &reached);
-            // Never past the platform's time of the window's first reply: an order changed later
-            // may not have been listed yet, and before any reply the end was the PC's guess.
+            r = ECPOrderPull(aPlatId, aMrchId, aShopId, from, to, aErro, &reached, &newest);
+            // Only as far as the platform's own data shows: the newest change its rows showed, or, what
+            // no row showed, its earliest reply's time less the look-back, and never the PC's time
+            // either, so that a node whose clock runs ahead skips no order.
+            TDateTime shown = newest;
             if (const QDateTime first = dates.First(); first.isValid()) {
-                const TDateTime platform = TDateTime::FromQDateTime(first);
-                if (platform.ToMSecs() < reached.ToMSecs())
-                    reached = platform;
+                const qint64 at = std::min(TDateTime::FromQDateTime(first).ToMSecs(),
+                                           TDateTime::FromQDateTime(FClock->Now()).ToMSecs());
+                const TDateTime replied = TDateTime::FromMSecs(at - qint64(PullLookBackSecs) * 1000);
+                if (replied.ToMSecs() > shown.ToMSecs())
+                    shown = replied;
             }
+            // A window of a catch-up that ends a week before the last is long settled.
+            if (to.ToMSecs() == now.ToMSecs() && shown.ToMSecs() < reached.ToMSecs())
+                reached = shown;
             if (FPlatformClock.Seen(dates)) {
                 const QString note = FPlatformClock.Note();
                 Log(note.isEmpty() ? S("本机时钟与网店平台的时间已相差在1分钟内.") : note, true);
@@ -548,7 +623,7 @@ int TAppHelper::ECPOrderSync(int aPlatId, const QString &aMrchId, const QString 
 TAppHelper::TPulled TAppHelper::PullWindowPart(int aPlatId, const QString &aMrchId, const QString &aShopId,
                                                TDateTime aUpStart, TDateTime aUpEnd, bool aOnePage,
                                                const TKeptApart &aKept, bool aEveryOrder, TRefused &aRefused,
-                                               QString &aErro, std::pair<int, int> *aFirst)
+                                               QString &aErro, TPartRead *aRead, TDateTime aStamp)
 {
     const QString title = PlatTitle(aPlatId);
     bool ok = false;
@@ -558,6 +633,18 @@ TAppHelper::TPulled TAppHelper::PullWindowPart(int aPlatId, const QString &aMrch
         TOxaOrderPull pull(aMrchId, aShopId, aUpStart, aUpEnd);
         pull.FSkip = aKept.Orders;
         pull.FOnePage = aOnePage;
+        // The counts are only noted: a part over a page is split, or read again and the readings
+        // compared, whatever the total says.
+        pull.FGuard.FNoteOnly = true;
+        bool numberless = false;
+        pull.FNumberless = [&](const QString &aChanged) {
+            numberless = true;
+            if (aStamp.IsNull())
+                return TOxaOrderPull::TNumberless::PassedOn; // a kept window read again: counted by its own
+            const QString key =
+                aChanged.isEmpty() ? S("无单号，时段起") + TimeText(aStamp) : S("无单号，变更于") + aChanged;
+            return MetNumberless(aPlatId, aMrchId, aShopId, key, aUpStart, aUpEnd);
+        };
         // The marks of each page are read from the database the orders go into, beside them.
         if (!aEveryOrder)
             pull.FStoredOf = [&](const QStringList &aNos) {
@@ -614,9 +701,11 @@ TAppHelper::TPulled TAppHelper::PullWindowPart(int aPlatId, const QString &aMrch
         };
         const int pulledResult = DrivePull(aPlatId, &TOxaHelper::OrderPull, pull, aErro, store);
         passed = pull.FPassedOver;
+        if (aRead)
+            *aRead = {pull.FPages,  pull.FFirstRows, pull.FPages > 1 || pull.FFirstRows >= pull.FGuard.AskedSize(),
+                      pull.FListed, pull.FRepeated,  !pull.FGuard.FBroken.isEmpty(),
+                      pull.FNewest, numberless};
         if (pulledResult == 1) {
-            if (aFirst)
-                *aFirst = {pull.FPages, pull.FFirstRows};
             if (pull.FOverPage)
                 return TPulled::Over;
             pulled = true;

@@ -25,6 +25,7 @@
 #include "sync/AppWorkerUtil.h"
 #include "sync/DMPooler.h"
 #include "sync/HandOverRetriesUtil.h"
+#include "sync/OrderWindowUtil.h"
 #include "sync/PlatformClockUtil.h"
 #include "sync/PullSpansUtil.h"
 #include "sync/RefusalRulesUtil.h"
@@ -140,24 +141,29 @@ public:
     // ---- orders ----
     // The orders changed in the window into ecp_t_order, ecp_t_order_detail and ecp_t_order_pay,
     // each handed to the till when automatic hand-over is on, then 300 ms later the refunds of the
-    // window. The window starts PullLookBackSecs before aUpStart, and is pulled in parts (TPullSpans)
-    // while requests keep failing; each part is read in one page of the list, split by time while
-    // its first page says it holds more. 1 only when both the orders and the refunds of every part were
-    // pulled and stored, else -1; aErro holds the last message of either (or of a hand-over).
+    // window. The window starts PullLookBackSecs before aUpStart and is read in parts (TOrderWindow),
+    // the list requests paced as its pages are; a part whose first page is full or says more is split
+    // by time, and one that cannot be split further is read whole until two readings agree on its
+    // orders, else kept (ecp_t_window_refetch) and read again at later pulls. 1 only when both the
+    // orders and the refunds of every part were pulled and stored, else -1; aErro holds the last
+    // message of either (or of a hand-over).
     // aReached: how far the stamp may move, the end of the last part that went in whole with every
-    // part before it (aUpStart when none did). Orders and refunds set apart are fetched again first.
+    // part before it (aUpStart when none did). aNewest: the newest change time a listed row showed
+    // (null: none). Orders, refunds and windows kept are read again first.
     // A refund the back office refuses holds back no other: it is logged, and set apart once it was
     // refused in OrderRefetchAfter pulls in a row; till then the pull gives -1 with the refusal.
     // An order listed with the very row it was stored from is passed over, unless aEveryOrder (the
     // orders page's download of a range): then every order listed is read and stored again.
     int ECPOrderPull(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart, TDateTime aUpEnd,
-                     QString &aErro, TDateTime *aReached = nullptr, bool aEveryOrder = false);
+                     QString &aErro, TDateTime *aReached = nullptr, TDateTime *aNewest = nullptr,
+                     bool aEveryOrder = false);
     // The one window rule of the worker and the orders page: the orders changed since the shop's
     // stamp (trans flag ecp_t_order) up to the platform's time, pulled by ECPOrderPull in the
-    // windows of TPullSpans::Windows, the stamp moved after each past what went in whole, and
-    // never past the platform's time of the window's first reply: a PC clock minutes fast or set
-    // back skips no order. 1 when every window went in whole, -1 not (aErro why), 0 when the stamp
-    // could not be read (aErro why; nothing pulled: pulling from a guess could skip orders).
+    // windows of TPullSpans::Windows, the stamp moved after each past what went in whole, and only
+    // as far as the platform's own data shows: never past the newest change time the window's rows
+    // showed, or, beyond it, the earliest Date of its replies (and the PC's time) less the look-back;
+    // without either it stays. 1 when every window went in whole, -1 not (aErro why), 0 when the
+    // stamp could not be read (aErro why; nothing pulled: pulling from a guess could skip orders).
     int ECPOrderSync(int aPlatId, const QString &aMrchId, const QString &aShopId, QString &aErro);
     // The platform's time now, as its replies so far tell (the PC's own before the first).
     TDateTime PlatformNow() const { return FPlatformClock.Now(); }
@@ -195,6 +201,10 @@ public:
     // takes and than a change takes to show in the platform's lists, a dozen passes of the worker at
     // its usual interval, so that the orders a list shifted past, or showed late, are read again.
     static constexpr int PullLookBackSecs = 120;
+    // A list row without an order number fails its page for so long from when it was first met, in
+    // case the platform mends it; then it is passed over and its window read again for a day.
+    static constexpr int NumberlessPassMinutes = 10;
+    static constexpr int KeptWindowDays = 1;
     // Owed hand-overs: how far back, how many per call, after how many failures support is told.
     static constexpr int HandOverRetryDays = THandOverRetries::RetryDays;
     static constexpr int HandOverRetryMax = THandOverRetries::RetryMax;
@@ -280,13 +290,35 @@ private:
         QSet<QString> Orders;
         QSet<QString> Refunds;
     };
+    // What a part's pull showed of the list: what its first page told (its count of pages, the rows
+    // it held), whether the list held more than a page, the numbers it listed and whether a row came
+    // twice or the pages did not fit their counts, the newest change time of a row, whether a row
+    // without a number was met.
+    struct TPartRead
+    {
+        int Pages = 0;
+        int FirstRows = 0;
+        bool OverAPage = false;
+        QSet<QString> Listed;
+        bool Repeated = false;
+        bool Broken = false;
+        TDateTime Newest;
+        bool Numberless = false;
+    };
     // The orders of one part of a window; the refused ones are added to aRefused.
-    // aOnePage: a part whose list holds more than one page is not read and gives Over, to be split.
-    // aFirst gets what the part's first page told: its count of pages and the rows it held.
-    // aEveryOrder: as ECPOrderPull's.
+    // aOnePage: a part whose list holds more than one page, or a full one, is not read and gives
+    // Over, to be split. aEveryOrder: as ECPOrderPull's. aStamp names the window a row without a number showing no
+    // change time is counted by; null, the pull reads a kept window again and such a row is passed over.
     TPulled PullWindowPart(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
                            TDateTime aUpEnd, bool aOnePage, const TKeptApart &aKept, bool aEveryOrder,
-                           TRefused &aRefused, QString &aErro, std::pair<int, int> *aFirst = nullptr);
+                           TRefused &aRefused, QString &aErro, TPartRead *aRead = nullptr,
+                           TDateTime aStamp = TDateTime());
+    // What becomes of a list row without a number met in the part [aFrom, aTo], known by aKey.
+    TOxaOrderPull::TNumberless MetNumberless(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                                             const QString &aKey, TDateTime aFrom, TDateTime aTo);
+    // The kept windows of the shop read again; one that reads whole, or was kept a day, is let go.
+    void ReadKeptWindows(int aPlatId, const QString &aMrchId, const QString &aShopId, const TKeptApart &aKept,
+                         TRefused &aRefused);
     // The refund columns of stored orders; a refund of an order not stored changes nothing. A
     // refused refund is asked about from the rules (TRefusalRules::RefundRefused); those that hold
     // the window back are added to aRefused. aRefetch: the pull that fetches again what aKept names

@@ -31,9 +31,11 @@ TDateTime TPlatformClock::Now() const
 
 bool TPlatformClock::Seen(const TNetDateScope &aDates)
 {
-    if (!aDates.First().isValid())
+    // One reply's clock is never taken: a node a moment off, a reply held in a queue.
+    const std::optional<qint64> agreed = aDates.AgreedMs();
+    if (!aDates.First().isValid() || !agreed)
         return false;
-    const qint64 ahead = aDates.AheadMs();
+    const qint64 ahead = *agreed;
     std::lock_guard<std::mutex> g(FLock);
     FAheadMs = ahead;
     const bool off = std::llabs(ahead) > NoteMs;

@@ -1,7 +1,7 @@
 #pragma once
-// The platform's time as its replies tell it (TNetDateScope): an order window ends, and its stamp
-// stands, on the platform's clock, whatever the shop PC's says. Between replies the platform's time
-// is the client's moved by the last difference seen; before the first, the client's own.
+// The platform's time as its replies tell it (TNetDateScope): an order window ends on the platform's
+// clock, whatever the shop PC's says. Between replies the platform's time is the client's moved by
+// the last difference two replies in a row agreed on; before that, the client's own.
 //
 //     TPlatformClock platform(clock);
 //     const TDateTime end = platform.Now();
@@ -31,7 +31,7 @@ public:
 
     // The platform's time now, as far as the replies seen tell.
     TDateTime Now() const;
-    // The difference the last reply of aDates showed is taken; true when the note changed.
+    // The difference two replies in a row of aDates agreed on is taken; true when the note changed.
     bool Seen(const TNetDateScope &aDates);
     // "" while the clocks are within NoteMs of each other.
     QString Note() const;

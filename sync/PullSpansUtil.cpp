@@ -62,15 +62,10 @@ QList<QPair<TDateTime, TDateTime>> TPullSpans::Windows(TDateTime aLast, TDateTim
     return windows;
 }
 
-TDateTime TPullSpans::PartEnd(const TShop &aShop, TDateTime aFrom, TDateTime aEnd)
+qint64 TPullSpans::SpanMs(const TShop &aShop)
 {
     std::lock_guard<std::mutex> g(FLock);
-    const auto it = FSpanMs.constFind(aShop);
-    if (it == FSpanMs.cend() || aFrom.IsNull())
-        return aEnd;
-    // On a whole second, as the shop kind's windows are; MinMs keeps it past aFrom.
-    const qint64 to = (aFrom.ToMSecs() + *it) / 1000 * 1000;
-    return to < aEnd.ToMSecs() ? TDateTime::FromMSecs(to) : aEnd;
+    return FSpanMs.value(aShop, 0);
 }
 
 void TPullSpans::Failed(const TShop &aShop, TDateTime aFrom, TDateTime aTo)

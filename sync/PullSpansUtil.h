@@ -5,7 +5,7 @@
 // half of it (down to MinMs); after a part went in whole, twice as much again.
 //
 //     TPullSpans spans;
-//     const TDateTime to = spans.PartEnd(shop, from, end);   // pull [from, to]
+//     TOrderWindow window(stamp, end, lookBack, spans.SpanMs(shop));   // its parts of that span
 //     whole ? spans.Whole(shop) : spans.Failed(shop, from, to);
 //
 // A part whose list holds more than one page is split by time (Half) before its rows are read, down
@@ -53,8 +53,8 @@ public:
     // WindowHours only.
     static QList<QPair<TDateTime, TDateTime>> Windows(TDateTime aLast, TDateTime aNow);
 
-    // The end of the part of the window [aFrom, aEnd] that starts at aFrom.
-    TDateTime PartEnd(const TShop &aShop, TDateTime aFrom, TDateTime aEnd);
+    // The span of the shop's next part; 0: the whole window.
+    qint64 SpanMs(const TShop &aShop);
     // The part [aFrom, aTo] failed: the next one is half as long.
     void Failed(const TShop &aShop, TDateTime aFrom, TDateTime aTo);
     // A part went in whole: the next one is twice as long, the whole window again once that is a day.

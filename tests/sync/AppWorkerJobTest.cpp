@@ -66,14 +66,15 @@ TEST_F(OrderJobTest, TheWindowMovesOnlyAfterTheOrdersAndTheRefundsWerePulled)
     fake.OnApi(QString::fromLatin1(KRights), EmptyPage());
     clock.Set(QDateTime(QDate(2024, 3, 1), QTime(9, 31, 5)));
     pause.Pass();
-    EXPECT_EQ(TransTimes(), QStringList{S("2024-03-01 09:31:05")});
+    // A window that listed no order moves the stamp to its first reply's time less the look-back.
+    EXPECT_EQ(TransTimes(), QStringList{S("2024-03-01 09:29:05")});
     QCoreApplication::processEvents();
     EXPECT_FALSE(hints.filter(S("同步订单失败，")).isEmpty());
     EXPECT_FALSE(hints.filter(S("同步订单成功，")).isEmpty());
 }
 
-// Orders changed while a pull runs fall in the next window: it starts where this one ended (less
-// the look-back), not when the pull was over.
+// Orders changed while a pull runs fall in the next window: it starts where the platform's first
+// reply stood (less the look-back twice: the stamp's and the window's), not when the pull was over.
 TEST_F(OrderJobTest, TheNextWindowStartsAtTheEndThePullTookNotWhenItWasOver)
 {
     fake.Server().On(FakePlatform::ApiPath(QString::fromLatin1(KRights)),
@@ -84,7 +85,7 @@ TEST_F(OrderJobTest, TheNextWindowStartsAtTheEndThePullTookNotWhenItWasOver)
     clock.Set(QDateTime(QDate(2024, 3, 1), QTime(9, 31, 5)));
     StartWorker();
     pause.Pass();
-    EXPECT_EQ(TransTimes(), QStringList{S("2024-03-01 09:31:05")});
+    EXPECT_EQ(TransTimes(), QStringList{S("2024-03-01 09:29:05")});
     const auto windows = fake.Server().RequestsTo(FakePlatform::ApiPath(QString::fromLatin1(KOrderList)));
     pause.Pass();
     const auto again = fake.Server().RequestsTo(FakePlatform::ApiPath(QString::fromLatin1(KOrderList)));
@@ -92,7 +93,7 @@ TEST_F(OrderJobTest, TheNextWindowStartsAtTheEndThePullTookNotWhenItWasOver)
     EXPECT_TRUE(again.last().Body.contains(
         TkvLib::GetMillTimeStamp(
             TDateTime::FromQDateTime(
-                QDateTime(QDate(2024, 3, 1), QTime(9, 31, 5)).addSecs(-TAppHelper::PullLookBackSecs)))
+                QDateTime(QDate(2024, 3, 1), QTime(9, 31, 5)).addSecs(-2 * TAppHelper::PullLookBackSecs)))
             .toLatin1()))
         << again.last().Body.toStdString();
 }

@@ -31,8 +31,9 @@ struct OrderListFake : AppHelperFixture
         QString No;
         QDateTime Changed;
         bool Finished = true;
-        bool Shown = true;     // listed yet
-        QByteArray Sku = "12"; // 12 is bound to a back-office item, 13 is not
+        bool Shown = true;       // listed yet
+        QByteArray Sku = "12";   // 12 is bound to a back-office item, 13 is not
+        bool Numberless = false; // listed without its number, a counter in its row changing at every list
     };
     QList<TOrd> orders;
     // Called after a list page was answered, with its number and the count of the window's orders.
@@ -51,6 +52,15 @@ struct OrderListFake : AppHelperFixture
     // So many more detail replies of an order, by number, still show it in trade (a replica behind).
     QHash<QString, int> detailsBehind;
     QHash<QString, int> listings; // rows served, by order
+    // The total a page tells, from the window's count of orders and the page's rows (unset: the count).
+    std::function<int(int aInWindow, int aOnPage)> total;
+    // Orders changed in the same second come in another order at every request.
+    bool shuffleTies = false;
+    quint32 tieSeed = 1;
+    // List requests answered; past listBound every one fails the test, so a pass without end ends.
+    int lists = 0;
+    int listBound = 20'000;
+    int numberlessListed = 0;
 
     explicit OrderListFake(int aKind)
         : OrderListFake(aKind, TMainConnection())
@@ -130,6 +140,11 @@ struct OrderListFake : AppHelperFixture
         auto &server = fake.Server();
         // The window's orders by time of change, in pages of 20.
         const auto list = [this](const TRecordedRequest &aReq) {
+            if (++lists > listBound) {
+                if (lists == listBound + 1)
+                    ADD_FAILURE() << "more than " << listBound << " list requests: a pass without end";
+                return FakePlatform::Status500();
+            }
             if (failLists > 0) {
                 --failLists;
                 return FakePlatform::Status500();
@@ -144,14 +159,33 @@ struct OrderListFake : AppHelperFixture
                     in.append(&o);
             std::stable_sort(in.begin(), in.end(),
                              [](const TOrd *a, const TOrd *b) { return a->Changed < b->Changed; });
+            if (shuffleTies) {
+                // A key that is not unique: ties in an order of their own at every request.
+                tieSeed = tieSeed * 1103515245u + 12345u;
+                const quint32 seed = tieSeed;
+                const auto mix = [seed](const QString &aNo) {
+                    return qHash(aNo, seed);
+                };
+                std::stable_sort(in.begin(), in.end(), [&](const TOrd *a, const TOrd *b) {
+                    return a->Changed != b->Changed ? a->Changed < b->Changed : mix(a->No) < mix(b->No);
+                });
+            }
             QList<QByteArray> rows;
             for (qsizetype i = qsizetype(page - 1) * 20; i < std::min<qsizetype>(in.size(), page * 20); ++i) {
+                if (in[i]->Numberless) {
+                    const QByteArray count = QByteArray::number(++numberlessListed);
+                    rows.append(wp ? Order(*in[i]).replace("\"order_no\":\"" + in[i]->No.toLatin1() + "\"",
+                                                           "\"order_no\":\"\",\"seen\":" + count)
+                                   : "{\"orderNo\":null,\"seen\":" + count + "}");
+                    continue;
+                }
                 rows.append(wp || wholeRows ? Order(*in[i]) : "{\"orderNo\":" + in[i]->No.toLatin1() + "}");
                 ++listings[in[i]->No];
             }
+            const int told = total ? total(int(in.size()), int(rows.size())) : int(in.size());
             const testsupport::TScriptedReply reply =
-                wp ? FakePlatform::WPPage(int(in.size()), page, rows, 20)
-                   : FakePlatform::Envelope("{\"totalCount\":" + QByteArray::number(in.size()) +
+                wp ? FakePlatform::WPPage(told, page, rows, 20)
+                   : FakePlatform::Envelope("{\"totalCount\":" + QByteArray::number(told) +
                                             ",\"pageSize\":20,\"pageNum\":" + QByteArray::number(page) +
                                             ",\"pageList\":[" + rows.join(',') + "]}");
             if (afterPage)

@@ -222,7 +222,7 @@ TEST_P(MarksTest, TheDownloadOfARangeReadsEveryOrderOfItAgain)
     const int writes = Writes();
     const int details = DetailRequests();
     QString erro;
-    EXPECT_EQ(app->ECPOrderPull(kind, mrch, shop, T(At(9, 0, 0)), T(clock.Now()), erro, nullptr, true), 1)
+    EXPECT_EQ(app->ECPOrderPull(kind, mrch, shop, T(At(9, 0, 0)), T(clock.Now()), erro, nullptr, nullptr, true), 1)
         << erro.toStdString();
     EXPECT_EQ(Stored(), (QStringList{S("501|2|XS501"), S("502|2|XS502"), S("503|2|XS503")}));
     EXPECT_EQ(Rows(S("select count(*) from ecp_t_order_detail where order_no='502'")), QStringList{S("1")});

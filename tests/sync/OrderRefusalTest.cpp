@@ -778,9 +778,10 @@ TEST_P(RefusedOrderTest, OneOrdersMalformedMemberHoldsBackNoOtherOrder)
 }
 
 // A list row whose own number does not read can be neither fetched again nor kept apart: its page
-// fails for a few pulls, in case the platform mends it, then the row is passed over, logged with its
-// page, place and text and named once, and the shop's other orders go on, later ones too.
-TEST_P(RefusedOrderTest, AListRowWithoutANumberIsPassedOverAfterAFewPulls)
+// fails for a while, in case the platform mends it, then the row is passed over, logged with its
+// page, place and text and named once, and the shop's other orders go on, later ones too. However
+// often it is pulled meanwhile, it is the time since it was first met that passes it over.
+TEST_P(RefusedOrderTest, AListRowWithoutANumberIsPassedOverAfterAWhile)
 {
     refuse302 = false;
     const struct
@@ -806,6 +807,7 @@ TEST_P(RefusedOrderTest, AListRowWithoutANumberIsPassedOverAfterAFewPulls)
             continue;
         SCOPED_TRACE(c.What);
         testsupport::LogCapture log;
+        bo.Seed(S("delete from ecp_t_window_refetch")); // the row of the case before, kept with its window
         base += 10;
         const auto no = [&](int i) {
             return QString::number(base + i);
@@ -828,15 +830,21 @@ TEST_P(RefusedOrderTest, AListRowWithoutANumberIsPassedOverAfterAFewPulls)
         QString erro;
         EXPECT_EQ(Pull(erro), -1) << "the platform may still mend the row";
         EXPECT_TRUE(erro.contains(place)) << erro.toStdString();
+        // Pulled every 20 s: held for the first minutes, however many pulls meet it.
+        const QDateTime met = clock.Now();
         int pulls = 1;
-        while (Pull(erro) != 1 && pulls <= TAppHelper::OrderRefetchAfter + 1)
+        while (Pull(erro) != 1 && pulls < 100) {
             ++pulls;
-        EXPECT_LE(pulls, oxa::NumberlessRowTries) << "passed over after a few pulls";
+            clock.AddMSecs(20'000);
+        }
+        const qint64 held = met.msecsTo(clock.Now());
+        EXPECT_GE(pulls, 10) << "not passed over after a few pulls";
+        EXPECT_GE(held, 5 * 60'000) << "held for minutes";
+        EXPECT_LE(held, 30 * 60'000) << "passed over after a while";
         EXPECT_EQ(storedOf(), (QStringList{no(1), no(2), no(4), no(5), no(6)})) << "the others are stored";
         EXPECT_EQ(hints.filter(place + S("，已跳过")).size(), 1) << hints.join(S("\n")).toStdString();
         const QString text = log.Text();
-        EXPECT_TRUE(text.contains(S("订单列表") + place + S("，已") + QString::number(oxa::NumberlessRowTries) +
-                                  S("次拉取失败，跳过该行：") +
+        EXPECT_TRUE(text.contains(S("订单列表") + place + S("，已跳过该行：") +
                                   TJSONValue::Parse(QString::fromUtf8(wp ? shaped[row] : listRows[row])).ToJSON()))
             << text.toStdString();
 

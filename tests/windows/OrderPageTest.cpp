@@ -419,7 +419,9 @@ TEST_F(OrderPageTest, ALongGapIsPulledInConsecutiveWeeksAndEachOneMovesTheTransf
     EXPECT_EQ(pulls[2].first.ToMSecs(), last.ToMSecs() + 2 * week - back);
     EXPECT_EQ(pulls[2].second, now);
     EXPECT_FALSE(page.FIsSyncNetData);
-    EXPECT_EQ(AppDM->GetTransDate(erro, 16, MrchId(), ShopId(), S("ecp_t_order")), now);
+    // The last window moves it only as far as the platform's data shows: these replies carry no
+    // time and no row, so it stays at the last window's start.
+    EXPECT_EQ(AppDM->GetTransDate(erro, 16, MrchId(), ShopId(), S("ecp_t_order")).ToMSecs(), last.ToMSecs() + 2 * week);
     // Afterwards only "查询" with "实时查询" pulls.
     pulls.clear();
     page.chkSyncNetQuery->setChecked(false);
@@ -454,7 +456,9 @@ TEST_F(OrderPageTest, AfterALaterPartFailedTheTransferDateStandsAtTheEndOfWhatWe
     page.lblRefreshClick();
     ASSERT_EQ(pulls.size(), 3);
     EXPECT_EQ(pulls[2].first.ToMSecs(), last.ToMSecs() + week / 2) << "the second half failed";
-    EXPECT_EQ(AppDM->GetTransDate(erro, 16, MrchId(), ShopId(), S("ecp_t_order")).ToMSecs(), last.ToMSecs() + week / 2);
+    // Never past the end of what went in whole; these replies carry no time and no row, so the last
+    // window does not move it at all.
+    EXPECT_EQ(AppDM->GetTransDate(erro, 16, MrchId(), ShopId(), S("ecp_t_order")), last);
     EXPECT_TRUE(page.FIsSyncNetData) << "pulled again at the next load";
 }
 

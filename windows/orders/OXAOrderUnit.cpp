@@ -427,7 +427,7 @@ void TOXAOrder::lblDownloadClick()
         if (AppHelper)
             // Every order of the range is read again: one deleted by hand is stored again. Its hints
             // tell the operator.
-            AppHelper->ECPOrderPull(plat, mrch, shop, start, end, erro, nullptr, true);
+            AppHelper->ECPOrderPull(plat, mrch, shop, start, end, erro, nullptr, nullptr, true);
         QMetaObject::invokeMethod(
             this, [this] { DownloadDone(); }, Qt::QueuedConnection);
     });
