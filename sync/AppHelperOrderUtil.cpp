@@ -590,11 +590,11 @@ int TAppHelper::ECPOrderSync(int aPlatId, const QString &aMrchId, const QString 
         {
             TNetDateScope dates(*FClock);
             r = ECPOrderPull(aPlatId, aMrchId, aShopId, from, to, aErro, &reached, &newest);
-            // Only as far as the platform's own data shows: the newest change its rows showed, or, what
-            // no row showed, its earliest reply's time less the look-back, and never the PC's time
-            // either, so that a node whose clock runs ahead skips no order.
+            // Only as far as the platform's own data shows: the newest change its rows showed; a window
+            // that listed none, its earliest reply's time less the look-back, and never the PC's time
+            // either. A reply's clock is one node's: it never moves the stamp past a row.
             TDateTime shown = newest;
-            if (const QDateTime first = dates.First(); first.isValid()) {
+            if (const QDateTime first = dates.First(); first.isValid() && newest.IsNull()) {
                 const qint64 at = std::min(TDateTime::FromQDateTime(first).ToMSecs(),
                                            TDateTime::FromQDateTime(FClock->Now()).ToMSecs());
                 const TDateTime replied = TDateTime::FromMSecs(at - qint64(PullLookBackSecs) * 1000);

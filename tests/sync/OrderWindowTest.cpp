@@ -157,8 +157,9 @@ TEST_P(OrderWindowTest, TheStampStopsBeforeAPartThatARefusalOrAnUnreadOrderHeld)
             Sync();
         for (const QString &o : AllAtTheTill())
             EXPECT_TRUE(Stored().contains(o)) << o.toStdString();
-        // As far as the platform's data shows: its reply's time less the look-back.
-        EXPECT_EQ(Stamp(), At(9, 31, 0).addSecs(-TAppHelper::PullLookBackSecs));
+        // As far as the platform's data shows: the newest change its rows showed, not its clock;
+        // smart retail's rows show none here, so its reply's time less the look-back.
+        EXPECT_EQ(Stamp(), wp ? At(9, 5, 0) : At(9, 31, 0).addSecs(-TAppHelper::PullLookBackSecs));
         bo.SetStatementHook(nullptr);
     }
 }
