@@ -731,6 +731,65 @@ bool TAppDM::DeleteRefetchRefund(QString &aErro, int aPlatId, const QString &aMr
     return false;
 }
 
+QString TAppDM::GetRefundMarksSql(int aPlatId, const QString &aMrchId, const QString &aShopId) const
+{
+    const QString n = SoftIdText();
+    const QString p = num(aPlatId);
+    const QString m = qf("ecp_t_refund_mark", "mrch_id", aMrchId);
+    const QString s = qf("ecp_t_refund_mark", "shop_id", aShopId);
+    return QStringLiteral("select k.refund_no,k.row_mark from ecp_t_refund_mark k where k.soft_id=") + n +
+           QStringLiteral(" and k.plat_id=") + p + QStringLiteral(" and k.mrch_id=") + m +
+           QStringLiteral(" and k.shop_id=") + s +
+           QStringLiteral(" and exists(select 1 from ecp_t_order o where o.soft_id=k.soft_id and "
+                          "o.plat_id=k.plat_id and o.mrch_id=k.mrch_id and o.shop_id=k.shop_id and "
+                          "o.order_no=k.order_no and isnull(o.refund_no,'')<>'')");
+}
+
+bool TAppDM::GetRefundMarks(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                            QHash<QString, quint64> &aMarks)
+{
+    aMarks.clear();
+    const QString sql = GetRefundMarksSql(aPlatId, aMrchId, aShopId);
+    TKvMemTable qry;
+    if (!SqlOpen(aErro, qry, sql)) {
+        logFailure(QStringLiteral("查询维权单标记失败："), aErro, sql);
+        return false;
+    }
+    for (int r = 0; r < qry.RecordCount(); ++r)
+        aMarks.insert(text(qry, r, "refund_no"), quint64(qry.Value(r, QStringLiteral("row_mark")).toLongLong()));
+    return true;
+}
+
+QString TAppDM::SetRefundMarkSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                                 const QString &aRefundNo, const QString &aOrderNo, quint64 aMark) const
+{
+    const QString n = SoftIdText();
+    const QString key = refetchKey("ecp_t_refund_mark", "refund_no", n, aPlatId, aMrchId, aShopId, aRefundNo);
+    const QString row = q(aRefundNo);
+    const QString order = qf("ecp_t_refund_mark", "order_no", aOrderNo, row);
+    const QString mark = num(qint64(aMark)); // the digest's bits in a signed column
+    return QStringLiteral("if exists(select 1 from ecp_t_refund_mark where ") + key + QStringLiteral(") ") +
+           QStringLiteral(" begin") + QStringLiteral("   update ecp_t_refund_mark set order_no=") + order +
+           QStringLiteral(",row_mark=") + mark + QStringLiteral("   where ") + key + QStringLiteral(" end else begin") +
+           QStringLiteral("   insert into ecp_t_refund_mark(soft_id,plat_id,mrch_id,shop_id,refund_no,order_no,"
+                          "row_mark)") +
+           QStringLiteral("   values(") + n + QStringLiteral(",") + num(aPlatId) + QStringLiteral(",") +
+           qf("ecp_t_refund_mark", "mrch_id", aMrchId) + QStringLiteral(",") +
+           qf("ecp_t_refund_mark", "shop_id", aShopId) + QStringLiteral(",") +
+           qf("ecp_t_refund_mark", "refund_no", aRefundNo, row) + QStringLiteral(",") + order + QStringLiteral(",") +
+           mark + QStringLiteral(")") + QStringLiteral(" end");
+}
+
+bool TAppDM::SetRefundMark(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                           const QString &aRefundNo, const QString &aOrderNo, quint64 aMark)
+{
+    const QString sql = SetRefundMarkSql(aPlatId, aMrchId, aShopId, aRefundNo, aOrderNo, aMark);
+    if (SqlExecUpsert(aErro, sql))
+        return true;
+    logFailure(QStringLiteral("记录维权单标记失败："), aErro, sql);
+    return false;
+}
+
 QString TAppDM::GetOrdersToHandOverSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
                                        TDateTime aSince) const
 {

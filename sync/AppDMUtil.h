@@ -1,6 +1,8 @@
 #pragma once
 #include "sync/AppDMPagesUtil.h"
 
+#include <QHash>
+
 namespace vantora {
 
 // The back-office connection values that CheckAndConn opens a closed connection with: the
@@ -163,6 +165,16 @@ public:
                                    const QString &aRefundNo) const;
     bool DeleteRefetchRefund(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
                              const QString &aRefundNo);
+    // The marks of the list rows the shop's refunds were last stored from (ecp_t_refund_mark), by
+    // refund number: only those whose order is stored and holds a refund, so that an order stored
+    // again without its refund columns has its refunds written again.
+    QString GetRefundMarksSql(int aPlatId, const QString &aMrchId, const QString &aShopId) const;
+    bool GetRefundMarks(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                        QHash<QString, quint64> &aMarks);
+    QString SetRefundMarkSql(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aRefundNo,
+                             const QString &aOrderNo, quint64 aMark) const;
+    bool SetRefundMark(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                       const QString &aRefundNo, const QString &aOrderNo, quint64 aMark);
 
     // Finished orders of one shop that the till has not taken (no back-office sale number), last
     // changed at or after aSince, oldest change first: the hand-overs still owed.

@@ -352,6 +352,8 @@ void TKvMain::OnMainAppHint(int aType, const QString &aHint)
         FKeptNote = aHint.trimmed();
     else if (aType == ClockNoteHintType)
         FClockNote = aHint.trimmed();
+    else if (aType == RefundNoteHintType)
+        FRefundNote = aHint.trimmed();
     else
         FHint = aHint;
     ShowHint();
@@ -361,7 +363,7 @@ void TKvMain::OnMainAppHint(int aType, const QString &aHint)
 void TKvMain::ShowHint()
 {
     QStringList notes;
-    for (const QString *n : {&FClockNote, &FKeptNote})
+    for (const QString *n : {&FClockNote, &FKeptNote, &FRefundNote})
         if (!n->isEmpty())
             notes.append(*n);
     const QString note = notes.join(QStringLiteral("；"));

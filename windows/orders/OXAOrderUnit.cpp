@@ -424,8 +424,10 @@ void TOXAOrder::lblDownloadClick()
         FDownload.join(); // the last one has ended: its end was handled
     FDownload = std::thread([this, plat, mrch, shop, start, end] {
         QString erro;
-        if (AppHelper)
-            AppHelper->ECPOrderPull(plat, mrch, shop, start, end, erro); // its hints tell the operator
+        if (AppHelper) { // their hints tell the operator
+            AppHelper->ECPOrderPull(plat, mrch, shop, start, end, erro);
+            AppHelper->ECPRefundPull(plat, mrch, shop, start, end, erro);
+        }
         QMetaObject::invokeMethod(
             this, [this] { DownloadDone(); }, Qt::QueuedConnection);
     });
