@@ -733,22 +733,29 @@ bool TAppDM::DeleteRefetchRefund(QString &aErro, int aPlatId, const QString &aMr
 
 QString TAppDM::GetRefundMarksSql(int aPlatId, const QString &aMrchId, const QString &aShopId) const
 {
-    const QString n = SoftIdText();
-    const QString p = num(aPlatId);
-    const QString m = qf("ecp_t_refund_mark", "mrch_id", aMrchId);
-    const QString s = qf("ecp_t_refund_mark", "shop_id", aShopId);
-    return QStringLiteral("select k.refund_no,k.row_mark from ecp_t_refund_mark k where k.soft_id=") + n +
-           QStringLiteral(" and k.plat_id=") + p + QStringLiteral(" and k.mrch_id=") + m +
-           QStringLiteral(" and k.shop_id=") + s +
-           QStringLiteral(" and exists(select 1 from ecp_t_order o where o.soft_id=k.soft_id and "
-                          "o.plat_id=k.plat_id and o.mrch_id=k.mrch_id and o.shop_id=k.shop_id and "
-                          "o.order_no=k.order_no and isnull(o.refund_no,'')<>'')");
+    return QStringLiteral("select refund_no,order_no,row_mark from ecp_t_refund_mark where soft_id=") + SoftIdText() +
+           QStringLiteral(" and plat_id=") + num(aPlatId) + QStringLiteral(" and mrch_id=") +
+           qf("ecp_t_refund_mark", "mrch_id", aMrchId) + QStringLiteral(" and shop_id=") +
+           qf("ecp_t_refund_mark", "shop_id", aShopId);
+}
+
+QString TAppDM::GetRefundedOrdersSql(int aPlatId, const QString &aMrchId, const QString &aShopId) const
+{
+    return QStringLiteral("select order_no from ecp_t_order where soft_id=") + SoftIdText() +
+           QStringLiteral(" and plat_id=") + num(aPlatId) + QStringLiteral(" and mrch_id=") + q(aMrchId) +
+           QStringLiteral(" and shop_id=") + q(aShopId) + QStringLiteral(" and isnull(refund_no,'')<>''");
 }
 
 bool TAppDM::GetRefundMarks(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
                             QHash<QString, quint64> &aMarks)
 {
     aMarks.clear();
+    // Two reads by the shop's key, not one that seeks an order for every mark.
+    QStringList refunded;
+    if (!orderNos(*this, aErro, GetRefundedOrdersSql(aPlatId, aMrchId, aShopId),
+                  QStringLiteral("查询维权单标记失败："), refunded))
+        return false;
+    const QSet<QString> orders(refunded.cbegin(), refunded.cend());
     const QString sql = GetRefundMarksSql(aPlatId, aMrchId, aShopId);
     TKvMemTable qry;
     if (!SqlOpen(aErro, qry, sql)) {
@@ -756,7 +763,8 @@ bool TAppDM::GetRefundMarks(QString &aErro, int aPlatId, const QString &aMrchId,
         return false;
     }
     for (int r = 0; r < qry.RecordCount(); ++r)
-        aMarks.insert(text(qry, r, "refund_no"), quint64(qry.Value(r, QStringLiteral("row_mark")).toLongLong()));
+        if (orders.contains(text(qry, r, "order_no")))
+            aMarks.insert(text(qry, r, "refund_no"), quint64(qry.Value(r, QStringLiteral("row_mark")).toLongLong()));
     return true;
 }
 

@@ -169,6 +169,7 @@ public:
     // refund number: only those whose order is stored and holds a refund, so that an order stored
     // again without its refund columns has its refunds written again.
     QString GetRefundMarksSql(int aPlatId, const QString &aMrchId, const QString &aShopId) const;
+    QString GetRefundedOrdersSql(int aPlatId, const QString &aMrchId, const QString &aShopId) const;
     bool GetRefundMarks(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
                         QHash<QString, quint64> &aMarks);
     QString SetRefundMarkSql(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aRefundNo,

@@ -51,7 +51,7 @@ struct RefundSyncKind : OrderListFake
         return wp ? S("wangpu/returnorder/GetPaging") : S("ec/rights/searchRightsOrderList");
     }
     QString OrderListPath() const { return wp ? S("wangpu/Order/FullInfoGetPaging") : S("ec/order/queryOrderList"); }
-    int Requests(const QString &aPath) const { return int(fake.Server().RequestsTo(FakePlatform::ApiPath(aPath)).size()); }
+    int Requests(const QString &aPath) { return int(fake.Server().RequestsTo(FakePlatform::ApiPath(aPath)).size()); }
     static QByteArray RefundRow(qint64 aId, qint64 aOrderNo, int aStatus)
     {
         return "{\"id\":" + QByteArray::number(aId) + ",\"orderNo\":" + QByteArray::number(aOrderNo) +
