@@ -752,8 +752,8 @@ bool TAppDM::GetRefundMarks(QString &aErro, int aPlatId, const QString &aMrchId,
     aMarks.clear();
     // Two reads by the shop's key, not one that seeks an order for every mark.
     QStringList refunded;
-    if (!orderNos(*this, aErro, GetRefundedOrdersSql(aPlatId, aMrchId, aShopId),
-                  QStringLiteral("查询维权单标记失败："), refunded))
+    if (!orderNos(*this, aErro, GetRefundedOrdersSql(aPlatId, aMrchId, aShopId), QStringLiteral("查询维权单标记失败："),
+                  refunded))
         return false;
     const QSet<QString> orders(refunded.cbegin(), refunded.cend());
     const QString sql = GetRefundMarksSql(aPlatId, aMrchId, aShopId);
@@ -768,8 +768,8 @@ bool TAppDM::GetRefundMarks(QString &aErro, int aPlatId, const QString &aMrchId,
     return true;
 }
 
-QString TAppDM::SetRefundMarkSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
-                                 const QString &aRefundNo, const QString &aOrderNo, quint64 aMark) const
+QString TAppDM::SetRefundMarkSql(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aRefundNo,
+                                 const QString &aOrderNo, quint64 aMark) const
 {
     const QString n = SoftIdText();
     const QString key = refetchKey("ecp_t_refund_mark", "refund_no", n, aPlatId, aMrchId, aShopId, aRefundNo);

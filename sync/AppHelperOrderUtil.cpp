@@ -566,15 +566,19 @@ int TAppHelper::ECPRefundPull(int aPlatId, const QString &aMrchId, const QString
         Log(S("重取待存储维权单出错：") + QString::fromUtf8(e.what()), true);
     }
     Sleep(RefundPullPauseMs);
+    // The look-back of the orders' windows, for the same reason.
+    const TDateTime start =
+        aUpStart.IsNull() ? aUpStart : TDateTime::FromMSecs(aUpStart.ToMSecs() - qint64(PullLookBackSecs) * 1000);
     QSet<QString> refused;
-    const TPulled r = ECPRefundOrderPull(aPlatId, aMrchId, aShopId, aUpStart, aUpEnd, aErro, kept, false, &refused);
+    const TPulled r = ECPRefundOrderPull(aPlatId, aMrchId, aShopId, start, aUpEnd, aErro, kept, false, &refused);
     if (r != TPulled::Failed)
         FRefusals.WindowWhole(TRefusalKind::Refund, aPlatId, aMrchId, aShopId, refused);
     // A list that keeps failing (an app never granted the refund interface) holds no order back:
     // the operator is told until it reads again.
     DoAppHint(RefundNoteHintType,
-              r == TPulled::Failed ? S("维权单拉取失败（订单照常拉取和转入收银系统，维权单下次再拉）：") + MaskSecrets(aErro)
-                                   : QString());
+              r == TPulled::Failed
+                  ? S("维权单拉取失败（订单照常拉取和转入收银系统，维权单下次再拉）：") + MaskSecrets(aErro)
+                  : QString());
     ShowKeptOrders(aPlatId, aMrchId, aShopId);
     return r == TPulled::Whole ? 1 : -1;
 }
@@ -606,16 +610,16 @@ void TAppHelper::ECPRefundSync(int aPlatId, const QString &aMrchId, const QStrin
     // where the orders went in, a bounded window a pass: a list that keeps failing costs the same
     // request at every pass, and a refund of an order not stored yet is not passed.
     const qint64 backMs = qint64(TPullSpans::WindowHours) * 3600 * 1000;
-    const qint64 fromMs =
-        !last.IsNull() ? last.ToMSecs() : !aOrdersFrom.IsNull() ? aOrdersFrom.ToMSecs() : nowMs - backMs;
+    const qint64 fromMs = !last.IsNull()          ? last.ToMSecs()
+                          : !aOrdersFrom.IsNull() ? aOrdersFrom.ToMSecs()
+                                                  : nowMs - backMs;
     const qint64 toMs = std::min({nowMs, orders.IsNull() ? nowMs : orders.ToMSecs(), fromMs + backMs});
     if (toMs <= fromMs)
         return;
     TDateTime reached = TDateTime::FromMSecs(toMs);
     {
         TNetDateScope dates(*FClock);
-        if (ECPRefundPull(aPlatId, aMrchId, aShopId,
-                          TDateTime::FromMSecs(fromMs - qint64(PullLookBackSecs) * 1000), reached, erro) != 1)
+        if (ECPRefundPull(aPlatId, aMrchId, aShopId, TDateTime::FromMSecs(fromMs), reached, erro) != 1)
             return;
         if (const QDateTime first = dates.First(); first.isValid()) {
             const TDateTime platform = TDateTime::FromQDateTime(first);

@@ -157,13 +157,14 @@ public:
     // could not be read (aErro why; nothing pulled: pulling from a guess could skip orders). The
     // refunds follow (ECPRefundSync); they neither hold the stamp nor change the result.
     int ECPOrderSync(int aPlatId, const QString &aMrchId, const QString &aShopId, QString &aErro);
-    // The refunds of the window [aUpStart, aUpEnd] (smart retail: of its whole list), those kept
+    // The refunds of the window [aUpStart, aUpEnd] (from PullLookBackSecs before aUpStart; smart
+    // retail: of its whole list), those kept
     // apart with them; a list that fails is shown as the standing note of RefundNoteHintType until
     // it reads again. 1 when every refund went in, else -1 (aErro why). No order waits for it.
     // A refund the back office refuses holds back no other: it is logged, and set apart once it was
     // refused in OrderRefetchAfter pulls in a row; till then the pull gives -1 with the refusal.
-    int ECPRefundPull(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
-                      TDateTime aUpEnd, QString &aErro);
+    int ECPRefundPull(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart, TDateTime aUpEnd,
+                      QString &aErro);
     // The platform's time now, as its replies so far tell (the PC's own before the first).
     TDateTime PlatformNow() const { return FPlatformClock.Now(); }
     // 1 handed over ("订单同步到收银系统成功！"), 0 not a finished order or handed over before

@@ -358,7 +358,7 @@ TEST_F(OrderTest, TheRoadsLookUpsSeekThroughAnIndex)
     ASSERT_EQ(Pull(erro), 1) << erro.toStdString();
     QString refund;
     for (const QString &b : bo.Batches())
-        if (b.contains(S("refund_no=")))
+        if (b.contains(S("set refund_no=")))
             refund = b;
     ASSERT_FALSE(refund.isEmpty());
     const struct

@@ -46,10 +46,7 @@ struct RefundSyncKind : OrderListFake
         fake.Server().On(FakePlatform::ApiPath(RefundPath()), list);
     }
 
-    QString RefundPath() const
-    {
-        return wp ? S("wangpu/returnorder/GetPaging") : S("ec/rights/searchRightsOrderList");
-    }
+    QString RefundPath() const { return wp ? S("wangpu/returnorder/GetPaging") : S("ec/rights/searchRightsOrderList"); }
     QString OrderListPath() const { return wp ? S("wangpu/Order/FullInfoGetPaging") : S("ec/order/queryOrderList"); }
     int Requests(const QString &aPath) { return int(fake.Server().RequestsTo(FakePlatform::ApiPath(aPath)).size()); }
     static QByteArray RefundRow(qint64 aId, qint64 aOrderNo, int aStatus)
