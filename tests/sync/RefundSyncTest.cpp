@@ -170,6 +170,8 @@ TEST_F(WholeRefundListTest, TenThousandUnchangedRefundsAreNotWrittenAgainAndACha
     for (int pass = 1; pass <= passes; ++pass) {
         clock.AddMSecs(11'000);
         ASSERT_EQ(Sync(), 1) << pass;
+        const int reads = 1 + pass * 11 / TAppHelper::RefundListPaceSecs;
+        ASSERT_LE(Requests(RefundPath()) - readWhole, reads * readWhole) << "the whole list once a pace at most";
     }
     EXPECT_EQ(RefundWrites(from), 0) << "no refund written again";
     const QStringList lines = log.Text().split(QLatin1Char('\n'));
