@@ -430,8 +430,14 @@ void EachRefundRow(TOxaRefundPull &aPull, int aPageNo, const TJSONValue &aRows, 
             TBaseHelper::Log(S(" 重复的维权单：") + no);
             continue;
         }
+        const quint64 mark = RowMark(row);
+        if (mark != 0 && aPull.FStored.value(no) == mark) {
+            ++aPull.FUnchanged;
+            continue;
+        }
         try {
             aTake(row, no);
+            aPull.FMarks.insert(no, mark);
         } catch (const std::exception &e) {
             const QString why = TextOf(e);
             const QString order = RowNumber(row, aOrderKey, aNumericOrder);

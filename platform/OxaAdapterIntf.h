@@ -202,6 +202,9 @@ private:
 // The refund pull: FUnread gathers the refunds of the pull that could not be read or mapped, each by
 // its number with its order's (empty when that does not read) and the reader's reason: no other
 // refund is held back by them, and the caller keeps them apart.
+// FStored holds, by number, the marks of the list rows (oxa::RowMark) refunds were stored from: a
+// refund listed with the very row it was stored from is neither given nor logged again, only
+// counted in FUnchanged. FMarks gets the marks of the rows given, by number.
 class TOxaRefundPull : public TOxaPull
 {
 public:
@@ -213,6 +216,9 @@ public:
         QString Why;
     };
     QList<TUnread> FUnread;
+    QHash<QString, quint64> FStored;
+    QHash<QString, quint64> FMarks;
+    int FUnchanged = 0;
 };
 
 class IOxaAdapter
@@ -430,8 +436,9 @@ EachOrderRow(TOxaOrderPull &aPull, int aPageNo, const TJSONValue &aRows, const Q
 // The refund rows aRows of page aPageNo, each taken by itself by aTake(row, number), which reads and
 // maps it and may throw: that refund goes to aPull.FUnread by its number (member aNoKey, a positive
 // 64-bit integer) with its order's (member aOrderKey; with aNumericOrder such an integer too) and the
-// reason, and the page goes on. A row met before in the pull is left. A row without its own number is
-// logged with its place and text and passed over: nothing could fetch it again or keep it apart.
+// reason, and the page goes on. A row met before in the pull is left, and so is one listed as it was
+// stored (aPull.FStored). A row without its own number is logged with its place and text and passed
+// over: nothing could fetch it again or keep it apart.
 void EachRefundRow(TOxaRefundPull &aPull, int aPageNo, const TJSONValue &aRows, const QString &aNoKey,
                    const QString &aOrderKey, bool aNumericOrder,
                    const std::function<void(const TJSONValue &aRow, const QString &aNo)> &aTake);

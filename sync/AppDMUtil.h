@@ -165,6 +165,17 @@ public:
                                    const QString &aRefundNo) const;
     bool DeleteRefetchRefund(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
                              const QString &aRefundNo);
+    // The marks of the list rows the shop's refunds were last stored from (ecp_t_refund_mark), by
+    // refund number: only those whose order is stored and holds a refund, so that an order stored
+    // again without its refund columns has its refunds written again.
+    QString GetRefundMarksSql(int aPlatId, const QString &aMrchId, const QString &aShopId) const;
+    QString GetRefundedOrdersSql(int aPlatId, const QString &aMrchId, const QString &aShopId) const;
+    bool GetRefundMarks(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                        QHash<QString, quint64> &aMarks);
+    QString SetRefundMarkSql(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aRefundNo,
+                             const QString &aOrderNo, quint64 aMark) const;
+    bool SetRefundMark(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                       const QString &aRefundNo, const QString &aOrderNo, quint64 aMark);
 
     // The list-row marks (ecp_t_order_mark) of those of the orders aOrderNos that are stored in
     // the shop, by number: a mark whose order head is gone (deleted by hand) counts as none.

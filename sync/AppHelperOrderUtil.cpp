@@ -58,6 +58,12 @@ int DrivePull(int aPlatId, int (*aNext)(int, TPull &, TPage &, QString &), TPull
     return 1;
 }
 
+// Smart retail's refund list keeps to no window: every request reads the shop's whole history.
+bool RefundListWhole(int aPlatId)
+{
+    return aPlatId == TOxaHelper::PlatEC;
+}
+
 } // namespace
 
 void TAppHelper::Sleep(int aMs) const
@@ -425,7 +431,6 @@ int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString 
     TKeptApart kept;
     try {
         RefetchKeptOrders(aPlatId, aMrchId, aShopId, kept.Orders);
-        RefetchKeptRefunds(aPlatId, aMrchId, aShopId, kept.Refunds);
     } catch (const std::exception &e) {
         Log(S("重取待存储订单出错：") + QString::fromUtf8(e.what()), true);
     }
@@ -485,30 +490,12 @@ int TAppHelper::ECPOrderPull(int aPlatId, const QString &aMrchId, const QString 
         Log(S("[拉取订单]本次拉取已达") + QString::number(window.Bound()) + S("个分段的上限，下次从") +
                 TimeText(window.Reached()) + S("继续."),
             true);
-    bool pulled = window.Pulled();
-    bool taken = window.Taken();
-    TDateTime reached = window.Reached();
-    // The refunds once for the whole span: smart retail's refund list keeps to no window, so a pull
-    // a part would read every refund again for each one. The stamp moves only once they are in.
-    Sleep(RefundPullPauseMs);
-    switch (ECPRefundOrderPull(aPlatId, aMrchId, aShopId, window.First(), window.Last(), aErro, kept, false,
-                               &refused.Refunds)) {
-    case TPulled::Whole:
-    case TPulled::Over:
-        break;
-    case TPulled::Failed:
-        pulled = false;
-        [[fallthrough]];
-    case TPulled::Refused:
-        taken = false;
-        reached = aUpStart;
-        break;
-    }
+    const bool pulled = window.Pulled();
+    const bool taken = window.Taken();
+    const TDateTime reached = window.Reached();
     // A window pulled through ends the counts of the rows it no longer refused.
-    if (pulled) {
+    if (pulled)
         FRefusals.WindowWhole(TRefusalKind::Order, aPlatId, aMrchId, aShopId, refused.Orders);
-        FRefusals.WindowWhole(TRefusalKind::Refund, aPlatId, aMrchId, aShopId, refused.Refunds);
-    }
     ShowKeptOrders(aPlatId, aMrchId, aShopId);
     if (aReached)
         *aReached = reached;
@@ -580,6 +567,7 @@ int TAppHelper::ECPOrderSync(int aPlatId, const QString &aMrchId, const QString 
     const TDateTime last = AppDM->GetTransDate(aErro, aPlatId, aMrchId, aShopId, flag);
     if (!aErro.isEmpty())
         return 0;
+    int result = 1;
     // A clock set back while no reply told the difference yet: the look-back is pulled again.
     TDateTime now = PlatformNow();
     if (now.ToMSecs() < last.ToMSecs())
@@ -614,10 +602,101 @@ int TAppHelper::ECPOrderSync(int aPlatId, const QString &aMrchId, const QString 
         if (reached.ToMSecs() > from.ToMSecs() &&
             !AppDM->SetTransDate(setErro, aPlatId, aMrchId, aShopId, flag, reached))
             Log(S("[拉取订单]写入最后拉取时间出错：") + setErro, true);
-        if (r < 0)
-            return -1;
+        if (r < 0) {
+            result = -1;
+            break;
+        }
     }
-    return 1;
+    ECPRefundSync(aPlatId, aMrchId, aShopId, last);
+    return result;
+}
+
+int TAppHelper::ECPRefundPull(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
+                              TDateTime aUpEnd, QString &aErro)
+{
+    TKeptApart kept;
+    try {
+        QString erro;
+        // A refund of an order kept apart comes again with its order.
+        if (QStringList orders; AppDM->GetRefetchOrders(erro, aPlatId, aMrchId, aShopId, orders))
+            kept.Orders = QSet<QString>(orders.cbegin(), orders.cend());
+        // The whole list meets the kept refunds itself: a pull of the windows they came from would
+        // read all of it again for each.
+        if (RefundListWhole(aPlatId)) {
+            QList<TAppDM::TKeptRefund> refunds;
+            if (AppDM->GetRefetchRefunds(erro, aPlatId, aMrchId, aShopId, refunds))
+                for (const TAppDM::TKeptRefund &r : refunds)
+                    kept.Refunds.insert(r.RefundNo);
+        } else {
+            RefetchKeptRefunds(aPlatId, aMrchId, aShopId, kept.Refunds);
+        }
+    } catch (const std::exception &e) {
+        Log(S("重取待存储维权单出错：") + QString::fromUtf8(e.what()), true);
+    }
+    Sleep(RefundPullPauseMs);
+    // The look-back of the orders' windows, for the same reason.
+    const TDateTime start =
+        aUpStart.IsNull() ? aUpStart : TDateTime::FromMSecs(aUpStart.ToMSecs() - qint64(PullLookBackSecs) * 1000);
+    QSet<QString> refused;
+    const TPulled r = ECPRefundOrderPull(aPlatId, aMrchId, aShopId, start, aUpEnd, aErro, kept, false, &refused);
+    if (r != TPulled::Failed)
+        FRefusals.WindowWhole(TRefusalKind::Refund, aPlatId, aMrchId, aShopId, refused);
+    // A list that keeps failing (an app never granted the refund interface) holds no order back:
+    // the operator is told until it reads again.
+    DoAppHint(RefundNoteHintType,
+              r == TPulled::Failed
+                  ? S("维权单拉取失败（订单照常拉取和转入收银系统，维权单下次再拉）：") + MaskSecrets(aErro)
+                  : QString());
+    ShowKeptOrders(aPlatId, aMrchId, aShopId);
+    return r == TPulled::Whole ? 1 : -1;
+}
+
+void TAppHelper::ECPRefundSync(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aOrdersFrom)
+{
+    const QString flag = S("ecp_t_refund");
+    QString erro;
+    const TDateTime last = AppDM->GetTransDate(erro, aPlatId, aMrchId, aShopId, flag);
+    if (!erro.isEmpty())
+        return; // logged; the next pass asks again
+    const TDateTime orders = AppDM->GetTransDate(erro, aPlatId, aMrchId, aShopId, S("ecp_t_order"));
+    if (!erro.isEmpty())
+        return;
+    const TDateTime now = PlatformNow();
+    const qint64 nowMs = now.ToMSecs();
+    if (RefundListWhole(aPlatId)) {
+        // The whole list at a pace of its own, whatever it holds; a clock set back does not wait.
+        const qint64 since = nowMs - last.ToMSecs();
+        if (!last.IsNull() && since >= 0 && since < qint64(RefundListPaceSecs) * 1000)
+            return;
+        // Noted before the read: a list that fails part way is not read again at every pass.
+        if (!AppDM->SetTransDate(erro, aPlatId, aMrchId, aShopId, flag, now))
+            return;
+        ECPRefundPull(aPlatId, aMrchId, aShopId, last, now, erro);
+        return;
+    }
+    // From the refunds' own stamp (a shop that has none yet: from where the orders stood) up to
+    // where the orders went in, a bounded window a pass: a list that keeps failing costs the same
+    // request at every pass, and a refund of an order not stored yet is not passed.
+    const qint64 backMs = qint64(TPullSpans::WindowHours) * 3600 * 1000;
+    const qint64 fromMs = !last.IsNull()          ? last.ToMSecs()
+                          : !aOrdersFrom.IsNull() ? aOrdersFrom.ToMSecs()
+                                                  : nowMs - backMs;
+    const qint64 toMs = std::min({nowMs, orders.IsNull() ? nowMs : orders.ToMSecs(), fromMs + backMs});
+    if (toMs <= fromMs)
+        return;
+    TDateTime reached = TDateTime::FromMSecs(toMs);
+    {
+        TNetDateScope dates(*FClock);
+        if (ECPRefundPull(aPlatId, aMrchId, aShopId, TDateTime::FromMSecs(fromMs), reached, erro) != 1)
+            return;
+        if (const QDateTime first = dates.First(); first.isValid()) {
+            const TDateTime platform = TDateTime::FromQDateTime(first);
+            if (platform.ToMSecs() < reached.ToMSecs())
+                reached = platform;
+        }
+    }
+    if (reached.ToMSecs() > fromMs && !AppDM->SetTransDate(erro, aPlatId, aMrchId, aShopId, flag, reached))
+        Log(S("[拉取维权单]写入最后拉取时间出错：") + erro, true);
 }
 
 TAppHelper::TPulled TAppHelper::PullWindowPart(int aPlatId, const QString &aMrchId, const QString &aShopId,
@@ -740,6 +819,10 @@ TAppHelper::TPulled TAppHelper::ECPRefundOrderPull(int aPlatId, const QString &a
     TPulled result = TPulled::Failed;
     try {
         TOxaRefundPull pull(aMrchId, aShopId, aUpStart, aUpEnd);
+        // Read whole at every pull, the list's unchanged rows are left by their marks.
+        const bool marked = RefundListWhole(aPlatId);
+        if (QString e; marked && !AppDM->GetRefundMarks(e, aPlatId, aMrchId, aShopId, pull.FStored))
+            pull.FStored.clear(); // logged; every refund is written again
         ShowAppHint(S("正在请求") + title + word + S("..."));
         // The fetched list's hint says "维权" where the others repeat their word.
         const QString done = S("请求") + title + S("维权成功，");
@@ -772,6 +855,9 @@ TAppHelper::TPulled TAppHelper::ECPRefundOrderPull(int aPlatId, const QString &a
                     FRefusals.Stored(key);
                     if (QString e; aKept.Refunds.contains(key.No))
                         AppDM->DeleteRefetchRefund(e, aPlatId, aMrchId, aShopId, key.No); // logged; kept on
+                    // Unmarked, it is only written again at the next read.
+                    if (QString e; marked && pull.FMarks.value(key.No) != 0)
+                        AppDM->SetRefundMark(e, aPlatId, aMrchId, aShopId, key.No, no, pull.FMarks.value(key.No));
                     continue;
                 case TWrite::NoSession:
                 case TWrite::Transient:
@@ -791,7 +877,10 @@ TAppHelper::TPulled TAppHelper::ECPRefundOrderPull(int aPlatId, const QString &a
             return true;
         };
         // Only 1 is a pull: the facade and the adapters also answer 0 for a failure.
-        if (DrivePull(aPlatId, &TOxaHelper::RefundOrderPull, pull, aErro, store) == 1) {
+        const int pulled = DrivePull(aPlatId, &TOxaHelper::RefundOrderPull, pull, aErro, store);
+        if (pull.FUnchanged > 0)
+            Log(S("维权单") + QString::number(pull.FUnchanged) + S("个与已存储的相同，未重写."));
+        if (pulled == 1) {
             result = refused.isEmpty() ? TPulled::Whole : TPulled::Refused;
             if (aRefused)
                 aRefused->unite(refused);

@@ -140,18 +140,15 @@ public:
 
     // ---- orders ----
     // The orders changed in the window into ecp_t_order, ecp_t_order_detail and ecp_t_order_pay,
-    // each handed to the till when automatic hand-over is on, then 300 ms later the refunds of the
-    // window. The window starts PullLookBackSecs before aUpStart and is read in parts (TOrderWindow),
-    // the list requests paced as its pages are; a part whose first page is full or says more is split
-    // by time, and one that cannot be split further is read whole until two readings agree on its
-    // orders, else kept (ecp_t_window_refetch) and read again at later pulls. 1 only when both the
-    // orders and the refunds of every part were pulled and stored, else -1; aErro holds the last
-    // message of either (or of a hand-over).
+    // each handed to the till when automatic hand-over is on; its refunds are ECPRefundPull's. The
+    // window starts PullLookBackSecs before aUpStart and is read in parts (TOrderWindow), the list
+    // requests paced as its pages are; a part whose first page is full or says more is split by
+    // time, and one that cannot be split further is read whole until two readings agree on its
+    // orders, else kept (ecp_t_window_refetch) and read again at later pulls. 1 only when the orders
+    // of every part were pulled and stored, else -1; aErro holds the last message (or a hand-over's).
     // aReached: how far the stamp may move, the end of the last part that went in whole with every
     // part before it (aUpStart when none did). aNewest: the newest change time a listed row showed
-    // (null: none). Orders, refunds and windows kept are read again first.
-    // A refund the back office refuses holds back no other: it is logged, and set apart once it was
-    // refused in OrderRefetchAfter pulls in a row; till then the pull gives -1 with the refusal.
+    // (null: none). Orders and windows kept are read again first.
     // An order listed with the very row it was stored from is passed over, unless aEveryOrder (the
     // orders page's download of a range): then every order listed is read and stored again.
     int ECPOrderPull(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart, TDateTime aUpEnd,
@@ -161,10 +158,19 @@ public:
     // stamp (trans flag ecp_t_order) up to the platform's time, pulled by ECPOrderPull in the
     // windows of TPullSpans::Windows, the stamp moved after each past what went in whole, and only
     // as far as the platform's own data shows: never past the newest change time the window's rows
-    // showed, or, beyond it, the earliest Date of its replies (and the PC's time) less the look-back;
-    // without either it stays. 1 when every window went in whole, -1 not (aErro why), 0 when the
-    // stamp could not be read (aErro why; nothing pulled: pulling from a guess could skip orders).
+    // showed; a window that listed none, the earliest Date of its replies (and the PC's time) less the
+    // look-back; without either it stays. 1 when every window went in whole, -1 not (aErro why), 0
+    // when the stamp could not be read (aErro why; nothing pulled: pulling from a guess could skip
+    // orders). The refunds follow (ECPRefundSync); they neither hold the stamp nor change the result.
     int ECPOrderSync(int aPlatId, const QString &aMrchId, const QString &aShopId, QString &aErro);
+    // The refunds of the window [aUpStart, aUpEnd] (from PullLookBackSecs before aUpStart; smart
+    // retail: of its whole list), those kept
+    // apart with them; a list that fails is shown as the standing note of RefundNoteHintType until
+    // it reads again. 1 when every refund went in, else -1 (aErro why). No order waits for it.
+    // A refund the back office refuses holds back no other: it is logged, and set apart once it was
+    // refused in OrderRefetchAfter pulls in a row; till then the pull gives -1 with the refusal.
+    int ECPRefundPull(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart, TDateTime aUpEnd,
+                      QString &aErro);
     // The platform's time now, as its replies so far tell (the PC's own before the first).
     TDateTime PlatformNow() const { return FPlatformClock.Now(); }
     // 1 handed over ("订单同步到收银系统成功！"), 0 not a finished order or handed over before
@@ -197,6 +203,9 @@ public:
     // move on.
     static constexpr int OrderRefetchAfter = TRefusalRules::SetApartAfter;
     static constexpr int RefundPullPauseMs = 300;
+    // How often smart retail's whole refund list is read: a refund that changes is in within ten
+    // minutes at the worker's pace, and the list costs the same requests whatever the hour.
+    static constexpr int RefundListPaceSecs = 540;
     // How far before the stored stamp a window starts: more than a pull of a window of the worker's
     // takes and than a change takes to show in the platform's lists, a dozen passes of the worker at
     // its usual interval, so that the orders a list shifted past, or showed late, are read again.
@@ -326,6 +335,10 @@ private:
     TPulled ECPRefundOrderPull(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aUpStart,
                                TDateTime aUpEnd, QString &aErro, const TKeptApart &aKept, bool aRefetch,
                                QSet<QString> *aRefused = nullptr);
+    // The refunds of ECPOrderSync's pass, after its order windows, on a stamp of their own (trans
+    // flag ecp_t_refund): a bounded window a pass from it up to where the orders went in; smart
+    // retail's whole list every RefundListPaceSecs. aOrdersFrom: the orders' stamp before the pass.
+    void ECPRefundSync(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aOrdersFrom);
     // The orders of a pulled window that could not be read (number and reason), kept apart at once;
     // false with the cause when one could not be, and the window is pulled again.
     bool KeepUnreadOrders(int aPlatId, const QString &aMrchId, const QString &aShopId,

@@ -24,6 +24,9 @@ constexpr int KeptOrdersHintType = 1;
 // The hint type whose text is the standing note that the PC's clock is off the platform's by more
 // than a minute (empty: within it again).
 constexpr int ClockNoteHintType = 2;
+// The hint type whose text is the standing note that the refund list could not be read (empty:
+// read again).
+constexpr int RefundNoteHintType = 3;
 
 // One back-office product the client serves.
 struct RSoftVerInfo

@@ -107,10 +107,17 @@ struct OrderTest : AppHelperFixture
                       "\"flagContent\":\"少发\",\"processStoreId\":7}");
     }
 
+    // The window's orders, then its refunds, as a download of the orders page pulls them.
     int Pull(QString &aErro)
     {
-        return app->ECPOrderPull(17, mrch, shop, TDateTime::FromDate(QDate(2024, 2, 29)),
-                                 TDateTime::FromDate(QDate(2024, 3, 1)), aErro);
+        const TDateTime from = TDateTime::FromDate(QDate(2024, 2, 29));
+        const TDateTime to = TDateTime::FromDate(QDate(2024, 3, 1));
+        const int orders = app->ECPOrderPull(17, mrch, shop, from, to, aErro);
+        QString erro;
+        const int refunds = app->ECPRefundPull(17, mrch, shop, from, to, erro);
+        if (orders == 1 && refunds != 1)
+            aErro = erro;
+        return orders == 1 && refunds == 1 ? 1 : -1;
     }
     int HandOver(const char *aOrderNo, QString &aErro)
     {
@@ -195,12 +202,17 @@ TEST_F(OrderTest, RefundsLandOnlyOnStoredOrdersAndALaterPullKeepsThem)
     EXPECT_EQ(Count("select count(*) from ecp_t_order"), 1) << "a refund never makes an order";
 }
 
-TEST_F(OrderTest, AFailedRefundPullFailsTheWholePull)
+// The refunds are pulled again by themselves: the orders' window went in.
+TEST_F(OrderTest, AFailedRefundPullFailsTheRefundsAlone)
 {
     AddOrder(101, 1);
     rightsFail = true;
     QString erro;
-    EXPECT_EQ(Pull(erro), -1) << "the window must be pulled again for its refunds";
+    EXPECT_EQ(app->ECPOrderPull(17, mrch, shop, TDateTime::FromDate(QDate(2024, 2, 29)),
+                                TDateTime::FromDate(QDate(2024, 3, 1)), erro),
+              1)
+        << erro.toStdString();
+    EXPECT_EQ(Pull(erro), -1) << "the refunds must be pulled again";
     EXPECT_FALSE(erro.isEmpty());
     EXPECT_EQ(Count("select count(*) from ecp_t_order"), 1) << "the orders stay stored";
     EXPECT_TRUE(hints.contains(S("拉取微盟智慧零售订单成功. ")));
@@ -346,7 +358,7 @@ TEST_F(OrderTest, TheRoadsLookUpsSeekThroughAnIndex)
     ASSERT_EQ(Pull(erro), 1) << erro.toStdString();
     QString refund;
     for (const QString &b : bo.Batches())
-        if (b.contains(S("refund_no=")))
+        if (b.contains(S("set refund_no=")))
             refund = b;
     ASSERT_FALSE(refund.isEmpty());
     const struct

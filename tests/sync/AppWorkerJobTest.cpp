@@ -55,19 +55,21 @@ struct OrderJobTest : AppHelperFixture
 
 } // namespace
 
-TEST_F(OrderJobTest, TheWindowMovesOnlyAfterTheOrdersAndTheRefundsWerePulled)
+// The refunds keep a stamp of their own: a refund list that fails holds the orders' window back
+// no more than a pull of the orders that failed would hold the refunds.
+TEST_F(OrderJobTest, TheWindowMovesAfterTheOrdersWhileTheRefundsFail)
 {
     fake.OnApi(QString::fromLatin1(KRights), FakePlatform::Status500());
     StartWorker();
     pause.Pass();
     EXPECT_EQ(ListRequests(), 1);
-    EXPECT_TRUE(TransTimes().isEmpty()) << "the refunds failed: the window is pulled again";
+    EXPECT_EQ(TransTimes(), QStringList{S("2024-03-01 09:30:00")}) << "the orders went in";
 
+    fake.OnApi(QString::fromLatin1(KOrderList), FakePlatform::Status500());
     fake.OnApi(QString::fromLatin1(KRights), EmptyPage());
     clock.Set(QDateTime(QDate(2024, 3, 1), QTime(9, 31, 5)));
     pause.Pass();
-    // A window that listed no order moves the stamp to its first reply's time less the look-back.
-    EXPECT_EQ(TransTimes(), QStringList{S("2024-03-01 09:29:05")});
+    EXPECT_EQ(TransTimes(), QStringList{S("2024-03-01 09:30:00")}) << "the orders failed";
     QCoreApplication::processEvents();
     EXPECT_FALSE(hints.filter(S("同步订单失败，")).isEmpty());
     EXPECT_FALSE(hints.filter(S("同步订单成功，")).isEmpty());

@@ -143,10 +143,17 @@ struct RefusedOrderTest : AppHelperFixture, ::testing::WithParamInterface<int>
 
     QByteArray Text(const QString &aNo) const { return shaped.value(aNo, Order(aNo, wp)); }
 
+    // The window's orders, then its refunds, as a download of the orders page pulls them.
     int Pull(QString &aErro, TDateTime *aReached = nullptr)
     {
-        return app->ECPOrderPull(kind, mrch, shop, TDateTime::FromDate(QDate(2024, 2, 29)),
-                                 TDateTime::FromDate(QDate(2024, 3, 1)), aErro, aReached);
+        const TDateTime from = TDateTime::FromDate(QDate(2024, 2, 29));
+        const TDateTime to = TDateTime::FromDate(QDate(2024, 3, 1));
+        const int orders = app->ECPOrderPull(kind, mrch, shop, from, to, aErro, aReached);
+        QString erro;
+        const int refunds = app->ECPRefundPull(kind, mrch, shop, from, to, erro);
+        if (orders == 1 && refunds != 1)
+            aErro = erro;
+        return orders == 1 && refunds == 1 ? 1 : -1;
     }
     QStringList Stored() { return Rows(S("select order_no,soft_order_no from ecp_t_order order by 1")); }
     int Lines(const char *aNo)
@@ -611,7 +618,7 @@ TEST_P(RefusedOrderTest, OneRefundsMalformedMemberHoldsBackNoOrderNorTheStamp)
 }
 
 // A refund kept apart, unread or refused, is stored where its window is fetched again by itself,
-// also when the window's own pull fails that time.
+// also when the window's own pull fails that time (smart retail: by the next read of its list).
 TEST_P(RefusedOrderTest, AKeptRefundIsStoredWhenItsWindowIsFetchedAgain)
 {
     refuse302 = false;
@@ -633,9 +640,15 @@ TEST_P(RefusedOrderTest, AKeptRefundIsStoredWhenItsWindowIsFetchedAgain)
         refunds[0].Amount = 5;
         refundAsks = 0;
         refundAsksOk = 1;
-        EXPECT_EQ(Pull(erro), -1) << "the window's own refunds failed";
+        if (wp) {
+            EXPECT_EQ(Pull(erro), -1) << "the window's own refunds failed";
+            EXPECT_EQ(refundAsks, 2) << "the kept refund's window, then the window's own";
+        } else {
+            // Smart retail's list keeps to no window: the one read of it meets the kept refund.
+            EXPECT_EQ(Pull(erro), 1) << erro.toStdString();
+            EXPECT_EQ(refundAsks, 1) << "not a read of the whole list for each kept window";
+        }
         refundAsksOk = -1;
-        EXPECT_EQ(refundAsks, 2) << "the kept refund's window, then the window's own";
         EXPECT_EQ(Rows(S("select refund_no from ecp_t_order where order_no='%1'").arg(QLatin1String(order))),
                   QStringList{QString::number(id)})
             << "stored by its window fetched again";
@@ -644,8 +657,8 @@ TEST_P(RefusedOrderTest, AKeptRefundIsStoredWhenItsWindowIsFetchedAgain)
 }
 
 // A refund that does not read and cannot be kept apart (the back office refuses the record) holds its
-// window: the stamp stays, and the next pull that keeps it moves on.
-TEST_P(RefusedOrderTest, AnUnreadRefundThatCannotBeKeptApartHoldsItsWindow)
+// refunds' window, not its orders': the refunds are pulled again until one pull keeps it.
+TEST_P(RefusedOrderTest, AnUnreadRefundThatCannotBeKeptApartHoldsItsRefundsWindowNotTheOrders)
 {
     listed = {S("301")};
     refunds = {{9001, "301", 5}};
@@ -659,8 +672,8 @@ TEST_P(RefusedOrderTest, AnUnreadRefundThatCannotBeKeptApartHoldsItsWindow)
     const TDateTime end = TDateTime::FromDate(QDate(2024, 3, 1));
     QString erro;
     TDateTime reached;
-    EXPECT_EQ(Pull(erro, &reached), -1);
-    EXPECT_LT(reached.ToMSecs(), end.ToMSecs()) << "the stamp stays before the refund";
+    EXPECT_EQ(Pull(erro, &reached), -1) << "the refunds are pulled again";
+    EXPECT_EQ(reached, end) << "the orders' stamp moves on";
     EXPECT_EQ(Stored(), QStringList{S("301|XS301")}) << "its order is in";
     EXPECT_TRUE(KeptRefunds().isEmpty());
 

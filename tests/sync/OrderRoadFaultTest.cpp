@@ -286,6 +286,9 @@ TEST_P(OrderRoadFaultTest, EveryOrderOnceAndEachFinishedOneToTheTillOnce)
         Pass();
     for (int i = 0; i < 4; ++i)
         Pass();
+    // Smart retail's whole refund list is read at a pace of its own: once more after the faults.
+    for (const qint64 refunds = Now() + qint64(TAppHelper::RefundListPaceSecs) * 1000; !ShopKind() && Now() < refunds;)
+        Pass();
     StopProgram();
 
     CheckRoad();

@@ -652,6 +652,25 @@ TEST_F(WindowsUi, TheFooterShowsEveryStandingNoteWithItsNumberWhole)
     }
 }
 
+// The note on a refund list that cannot be read stands beside the others until it is read again.
+TEST_F(WindowsUi, TheMainHintKeepsTheRefundListsFailureUntilItIsCleared)
+{
+    TKvMain main(service);
+    main.show();
+    main.resize(3000, main.height());
+    const QString refunds = QStringLiteral("维权单拉取失败（订单照常拉取和转入收银系统，维权单下次再拉）：1042");
+    ASSERT_TRUE(service.Receiver);
+    service.Receiver(RefundNoteHintType, refunds);
+    for (const char *hint : {"拉取微盟旺铺订单成功. ", "同步订单成功， "}) {
+        main.OnMainAppHint(0, QString::fromUtf8(hint));
+        const QStringList lines = main.lblHint->text().split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 2) << main.lblHint->text().toStdString();
+        EXPECT_EQ(lines[0], refunds) << "still shown after a passing hint";
+    }
+    service.Receiver(RefundNoteHintType, QString());
+    EXPECT_EQ(main.lblHint->text(), QStringLiteral("同步订单成功， "));
+}
+
 TEST_F(WindowsUi, OnlyTheOverviewIsRefreshedWhenItsTabIsChosenAgain)
 {
     struct TCountingPage : TOXAModForm

@@ -365,6 +365,8 @@ void TKvMain::OnMainAppHint(int aType, const QString &aHint)
         FKeptNote = aHint.trimmed();
     else if (aType == ClockNoteHintType)
         FClockNote = aHint.trimmed();
+    else if (aType == RefundNoteHintType)
+        FRefundNote = aHint.trimmed();
     else
         FHint = aHint;
     ShowHint();
@@ -374,7 +376,7 @@ void TKvMain::OnMainAppHint(int aType, const QString &aHint)
 void TKvMain::ShowHint()
 {
     QStringList notes, shown;
-    for (const QString *n : {&FClockNote, &FKeptNote})
+    for (const QString *n : {&FClockNote, &FKeptNote, &FRefundNote})
         if (!n->isEmpty())
             notes.append(*n);
     if (notes.isEmpty()) {
@@ -388,6 +390,8 @@ void TKvMain::ShowHint()
         shown.append(FClockNote);
     if (!FKeptNote.isEmpty())
         shown.append(FKeptNote.split(nextNote, Qt::SkipEmptyParts));
+    if (!FRefundNote.isEmpty())
+        shown.append(FRefundNote);
     // Two lines of the footer, each within its width (a little less: the label wraps at its edge):
     // the notes must not push the hint out, and each keeps its number whole.
     const QFontMetrics fm(lblHint->font());

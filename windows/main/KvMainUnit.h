@@ -61,11 +61,13 @@ public:
     void GoOrdersTab();
     void GoStoreTab();
     // A passing hint (type 0) replaces the last one; the notes on orders kept apart
-    // (KeptOrdersHintType) and on the PC's clock (ClockNoteHintType) stand above it, the clock's
-    // first, each until an empty one clears it.
+    // (KeptOrdersHintType), on the PC's clock (ClockNoteHintType) and on a refund list that cannot
+    // be read (RefundNoteHintType) stand above it, the clock's first, each until an empty one
+    // clears it.
     void OnMainAppHint(int aType, const QString &aHint);
     QString KeptNote() const { return FKeptNote; }
     QString ClockNote() const { return FClockNote; }
+    QString RefundNote() const { return FRefundNote; }
 
     // Opens the usage-flow window; tests replace it.
     std::function<void()> OpenFlow;
@@ -88,6 +90,7 @@ private:
     QString FHint = QStringLiteral("欢迎使用...");
     QString FKeptNote;
     QString FClockNote;
+    QString FRefundNote;
 
     void FormShow();
     void ApplySkin();

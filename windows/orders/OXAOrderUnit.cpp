@@ -424,10 +424,12 @@ void TOXAOrder::lblDownloadClick()
         FDownload.join(); // the last one has ended: its end was handled
     FDownload = std::thread([this, plat, mrch, shop, start, end] {
         QString erro;
-        if (AppHelper)
-            // Every order of the range is read again: one deleted by hand is stored again. Its hints
-            // tell the operator.
+        if (AppHelper) {
+            // Every order of the range is read again: one deleted by hand is stored again. Their
+            // hints tell the operator.
             AppHelper->ECPOrderPull(plat, mrch, shop, start, end, erro, nullptr, nullptr, true);
+            AppHelper->ECPRefundPull(plat, mrch, shop, start, end, erro);
+        }
         QMetaObject::invokeMethod(
             this, [this] { DownloadDone(); }, Qt::QueuedConnection);
     });
