@@ -871,425 +871,424 @@ TWrite TAppDM::SetOrderMark(QString &aErro, int aPlatId, const QString &aMrchId,
     if (w == TWrite::Refused)
         logFailure(QStringLiteral("记录订单的列表行标记失败："), aErro, sql);
     return w;
-    QString TAppDM::GetRefundMarksSql(int aPlatId, const QString &aMrchId, const QString &aShopId) const
-    {
-        return QStringLiteral("select refund_no,order_no,row_mark from ecp_t_refund_mark where soft_id=") +
-               SoftIdText() + QStringLiteral(" and plat_id=") + num(aPlatId) + QStringLiteral(" and mrch_id=") +
-               qf("ecp_t_refund_mark", "mrch_id", aMrchId) + QStringLiteral(" and shop_id=") +
-               qf("ecp_t_refund_mark", "shop_id", aShopId);
-    }
+}
 
-    QString TAppDM::GetRefundedOrdersSql(int aPlatId, const QString &aMrchId, const QString &aShopId) const
-    {
-        return QStringLiteral("select order_no from ecp_t_order where soft_id=") + SoftIdText() +
-               QStringLiteral(" and plat_id=") + num(aPlatId) + QStringLiteral(" and mrch_id=") + q(aMrchId) +
-               QStringLiteral(" and shop_id=") + q(aShopId) + QStringLiteral(" and isnull(refund_no,'')<>''");
-    }
+QString TAppDM::GetRefundMarksSql(int aPlatId, const QString &aMrchId, const QString &aShopId) const
+{
+    return QStringLiteral("select refund_no,order_no,row_mark from ecp_t_refund_mark where soft_id=") + SoftIdText() +
+           QStringLiteral(" and plat_id=") + num(aPlatId) + QStringLiteral(" and mrch_id=") +
+           qf("ecp_t_refund_mark", "mrch_id", aMrchId) + QStringLiteral(" and shop_id=") +
+           qf("ecp_t_refund_mark", "shop_id", aShopId);
+}
 
-    bool TAppDM::GetRefundMarks(QString & aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
-                                QHash<QString, quint64> &aMarks)
-    {
-        aMarks.clear();
-        // Two reads by the shop's key, not one that seeks an order for every mark.
-        QStringList refunded;
-        if (!orderNos(*this, aErro, GetRefundedOrdersSql(aPlatId, aMrchId, aShopId),
-                      QStringLiteral("查询维权单标记失败："), refunded))
-            return false;
-        const QSet<QString> orders(refunded.cbegin(), refunded.cend());
-        const QString sql = GetRefundMarksSql(aPlatId, aMrchId, aShopId);
-        TKvMemTable qry;
-        if (!SqlOpen(aErro, qry, sql)) {
-            logFailure(QStringLiteral("查询维权单标记失败："), aErro, sql);
-            return false;
-        }
-        for (int r = 0; r < qry.RecordCount(); ++r)
-            if (orders.contains(text(qry, r, "order_no")))
-                aMarks.insert(text(qry, r, "refund_no"),
-                              quint64(qry.Value(r, QStringLiteral("row_mark")).toLongLong()));
-        return true;
-    }
+QString TAppDM::GetRefundedOrdersSql(int aPlatId, const QString &aMrchId, const QString &aShopId) const
+{
+    return QStringLiteral("select order_no from ecp_t_order where soft_id=") + SoftIdText() +
+           QStringLiteral(" and plat_id=") + num(aPlatId) + QStringLiteral(" and mrch_id=") + q(aMrchId) +
+           QStringLiteral(" and shop_id=") + q(aShopId) + QStringLiteral(" and isnull(refund_no,'')<>''");
+}
 
-    QString TAppDM::SetRefundMarkSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
-                                     const QString &aRefundNo, const QString &aOrderNo, quint64 aMark) const
-    {
-        const QString n = SoftIdText();
-        const QString key = refetchKey("ecp_t_refund_mark", "refund_no", n, aPlatId, aMrchId, aShopId, aRefundNo);
-        const QString row = q(aRefundNo);
-        const QString order = qf("ecp_t_refund_mark", "order_no", aOrderNo, row);
-        const QString mark = num(qint64(aMark)); // the digest's bits in a signed column
-        return QStringLiteral("if exists(select 1 from ecp_t_refund_mark where ") + key + QStringLiteral(") ") +
-               QStringLiteral(" begin") + QStringLiteral("   update ecp_t_refund_mark set order_no=") + order +
-               QStringLiteral(",row_mark=") + mark + QStringLiteral("   where ") + key +
-               QStringLiteral(" end else begin") +
-               QStringLiteral("   insert into ecp_t_refund_mark(soft_id,plat_id,mrch_id,shop_id,refund_no,order_no,"
-                              "row_mark)") +
-               QStringLiteral("   values(") + n + QStringLiteral(",") + num(aPlatId) + QStringLiteral(",") +
-               qf("ecp_t_refund_mark", "mrch_id", aMrchId) + QStringLiteral(",") +
-               qf("ecp_t_refund_mark", "shop_id", aShopId) + QStringLiteral(",") +
-               qf("ecp_t_refund_mark", "refund_no", aRefundNo, row) + QStringLiteral(",") + order +
-               QStringLiteral(",") + mark + QStringLiteral(")") + QStringLiteral(" end");
-    }
-
-    bool TAppDM::SetRefundMark(QString & aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
-                               const QString &aRefundNo, const QString &aOrderNo, quint64 aMark)
-    {
-        const QString sql = SetRefundMarkSql(aPlatId, aMrchId, aShopId, aRefundNo, aOrderNo, aMark);
-        if (SqlExecUpsert(aErro, sql))
-            return true;
-        logFailure(QStringLiteral("记录维权单标记失败："), aErro, sql);
+bool TAppDM::GetRefundMarks(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                            QHash<QString, quint64> &aMarks)
+{
+    aMarks.clear();
+    // Two reads by the shop's key, not one that seeks an order for every mark.
+    QStringList refunded;
+    if (!orderNos(*this, aErro, GetRefundedOrdersSql(aPlatId, aMrchId, aShopId), QStringLiteral("查询维权单标记失败："),
+                  refunded))
+        return false;
+    const QSet<QString> orders(refunded.cbegin(), refunded.cend());
+    const QString sql = GetRefundMarksSql(aPlatId, aMrchId, aShopId);
+    TKvMemTable qry;
+    if (!SqlOpen(aErro, qry, sql)) {
+        logFailure(QStringLiteral("查询维权单标记失败："), aErro, sql);
         return false;
     }
+    for (int r = 0; r < qry.RecordCount(); ++r)
+        if (orders.contains(text(qry, r, "order_no")))
+            aMarks.insert(text(qry, r, "refund_no"), quint64(qry.Value(r, QStringLiteral("row_mark")).toLongLong()));
+    return true;
+}
 
-    QString TAppDM::GetOrdersToHandOverSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
-                                           TDateTime aSince) const
-    {
-        return QStringLiteral("select order_no from ecp_t_order where soft_id=") + SoftIdText() +
-               QStringLiteral(" and plat_id=") + num(aPlatId) + QStringLiteral(" and mrch_id=") + q(aMrchId) +
-               QStringLiteral(" and shop_id=") + q(aShopId) +
-               QStringLiteral(" and order_status=2 and isnull(soft_order_no,'')='' and update_date>=") +
-               SqlQuotedDateTime(aSince) + QStringLiteral(" order by update_date,order_no");
-    }
+QString TAppDM::SetRefundMarkSql(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aRefundNo,
+                                 const QString &aOrderNo, quint64 aMark) const
+{
+    const QString n = SoftIdText();
+    const QString key = refetchKey("ecp_t_refund_mark", "refund_no", n, aPlatId, aMrchId, aShopId, aRefundNo);
+    const QString row = q(aRefundNo);
+    const QString order = qf("ecp_t_refund_mark", "order_no", aOrderNo, row);
+    const QString mark = num(qint64(aMark)); // the digest's bits in a signed column
+    return QStringLiteral("if exists(select 1 from ecp_t_refund_mark where ") + key + QStringLiteral(") ") +
+           QStringLiteral(" begin") + QStringLiteral("   update ecp_t_refund_mark set order_no=") + order +
+           QStringLiteral(",row_mark=") + mark + QStringLiteral("   where ") + key + QStringLiteral(" end else begin") +
+           QStringLiteral("   insert into ecp_t_refund_mark(soft_id,plat_id,mrch_id,shop_id,refund_no,order_no,"
+                          "row_mark)") +
+           QStringLiteral("   values(") + n + QStringLiteral(",") + num(aPlatId) + QStringLiteral(",") +
+           qf("ecp_t_refund_mark", "mrch_id", aMrchId) + QStringLiteral(",") +
+           qf("ecp_t_refund_mark", "shop_id", aShopId) + QStringLiteral(",") +
+           qf("ecp_t_refund_mark", "refund_no", aRefundNo, row) + QStringLiteral(",") + order + QStringLiteral(",") +
+           mark + QStringLiteral(")") + QStringLiteral(" end");
+}
 
-    bool TAppDM::GetOrdersToHandOver(QString & aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
-                                     TDateTime aSince, QStringList &aOrderNos)
-    {
-        return orderNos(*this, aErro, GetOrdersToHandOverSql(aPlatId, aMrchId, aShopId, aSince),
-                        QStringLiteral("查询待转入收银系统的订单失败："), aOrderNos);
-    }
+bool TAppDM::SetRefundMark(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                           const QString &aRefundNo, const QString &aOrderNo, quint64 aMark)
+{
+    const QString sql = SetRefundMarkSql(aPlatId, aMrchId, aShopId, aRefundNo, aOrderNo, aMark);
+    if (SqlExecUpsert(aErro, sql))
+        return true;
+    logFailure(QStringLiteral("记录维权单标记失败："), aErro, sql);
+    return false;
+}
 
-    // ---- the back office's functions and procedures ---------------------------------------------
+QString TAppDM::GetOrdersToHandOverSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                                       TDateTime aSince) const
+{
+    return QStringLiteral("select order_no from ecp_t_order where soft_id=") + SoftIdText() +
+           QStringLiteral(" and plat_id=") + num(aPlatId) + QStringLiteral(" and mrch_id=") + q(aMrchId) +
+           QStringLiteral(" and shop_id=") + q(aShopId) +
+           QStringLiteral(" and order_status=2 and isnull(soft_order_no,'')='' and update_date>=") +
+           SqlQuotedDateTime(aSince) + QStringLiteral(" order by update_date,order_no");
+}
 
-    int TAppDM::SoftList(QString & aResult, const QString &aSql, TKvMemTable &aData, const QString &aMessage)
-    {
-        if (SqlOpen(aResult, aData, aSql))
-            return aData.RecordCount();
-        logFailure(aMessage, aResult, aSql);
-        return -1;
-    }
+bool TAppDM::GetOrdersToHandOver(QString &aErro, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                                 TDateTime aSince, QStringList &aOrderNos)
+{
+    return orderNos(*this, aErro, GetOrdersToHandOverSql(aPlatId, aMrchId, aShopId, aSince),
+                    QStringLiteral("查询待转入收银系统的订单失败："), aOrderNos);
+}
 
-    int TAppDM::SoftExec(QString & aResult, const QString &aSql, const QString &aMessage)
-    {
-        if (SqlExec(aResult, aSql))
-            return 1;
-        if (!aMessage.isEmpty())
-            logFailure(aMessage, aResult, aSql);
-        return -1;
-    }
+// ---- the back office's functions and procedures ---------------------------------------------
 
-    QString TAppDM::SoftGetBranchListSql() const
-    {
-        return QStringLiteral("select * from dbo.fn_ecp_get_branch_list(") + SoftIdText() + QStringLiteral(") ");
-    }
+int TAppDM::SoftList(QString &aResult, const QString &aSql, TKvMemTable &aData, const QString &aMessage)
+{
+    if (SqlOpen(aResult, aData, aSql))
+        return aData.RecordCount();
+    logFailure(aMessage, aResult, aSql);
+    return -1;
+}
 
-    int TAppDM::SoftGetBranchList(QString & aResult, TKvMemTable & aData)
-    {
-        return SoftList(aResult, SoftGetBranchListSql(), aData, QStringLiteral("查询线下门店失败："));
-    }
-
-    QString TAppDM::SoftGetStoreListSql(const QString &aBranchNo, bool aIsFirstAll) const
-    {
-        return (aIsFirstAll ? QStringLiteral(" select 'ALL' as store_no, '所有仓库' as store_name union all ")
-                            : QString()) +
-               QStringLiteral("select store_no,store_name from dbo.fn_ecp_get_store_list(") + SoftIdText() +
-               QStringLiteral(",") + q(aBranchNo) + QStringLiteral(") ");
-    }
-
-    int TAppDM::SoftGetStoreList(QString & aResult, const QString &aBranchNo, TKvMemTable &aData, bool aIsFirstAll)
-    {
-        return SoftList(aResult, SoftGetStoreListSql(aBranchNo, aIsFirstAll), aData,
-                        QStringLiteral("查询门店对应表失败："));
-    }
-
-    QString TAppDM::SoftGetPosListSql(const QString &aBranchNo) const
-    {
-        return QStringLiteral("select * from dbo.fn_ecp_get_pos_list(") + SoftIdText() + QStringLiteral(",") +
-               q(aBranchNo) + QStringLiteral(") ");
-    }
-
-    int TAppDM::SoftGetPosList(QString & aResult, const QString &aBranchNo, TKvMemTable &aData)
-    {
-        return SoftList(aResult, SoftGetPosListSql(aBranchNo), aData, QStringLiteral("查询线下机号失败："));
-    }
-
-    QString TAppDM::SoftGetOperListSql(const QString &aBranchNo) const
-    {
-        return QStringLiteral("select * from dbo.fn_ecp_get_oper_list(") + SoftIdText() + QStringLiteral(",") +
-               q(aBranchNo) + QStringLiteral(") ");
-    }
-
-    int TAppDM::SoftGetOperList(QString & aResult, const QString &aBranchNo, TKvMemTable &aData)
-    {
-        return SoftList(aResult, SoftGetOperListSql(aBranchNo), aData, QStringLiteral("查询线下操作员失败："));
-    }
-
-    QString TAppDM::SoftGetItemClsListSql() const
-    {
-        return QStringLiteral("select * from dbo.fn_ecp_get_item_cls(") + SoftIdText() + QStringLiteral(",") +
-               q(QString()) + QStringLiteral(") ");
-    }
-
-    int TAppDM::SoftGetItemClsList(QString & aResult, TKvMemTable & aItemCls)
-    {
-        return SoftList(aResult, SoftGetItemClsListSql(), aItemCls, QStringLiteral("查询线下商品类别失败："));
-    }
-
-    QString TAppDM::SoftGetItemSupListSql() const
-    {
-        return QStringLiteral("select * from dbo.fn_ecp_get_item_sup(") + SoftIdText() + QStringLiteral(",") +
-               q(QString()) + QStringLiteral(") ");
-    }
-
-    int TAppDM::SoftGetItemSupList(QString & aResult, TKvMemTable & aItemSup)
-    {
-        return SoftList(aResult, SoftGetItemSupListSql(), aItemSup, QStringLiteral("查询线下供应商失败："));
-    }
-
-    QString TAppDM::SoftGetItemStockListSql(const QString &aStoreNo, const QString &aItemClsNo,
-                                            const QString &aItemCode) const
-    {
-        return QStringLiteral("select * from dbo.fn_ecp_get_item_stock(") + SoftIdText() + QStringLiteral(",") +
-               q(aStoreNo) + QStringLiteral(",'',") + q(aItemClsNo) + QStringLiteral(",") + q(aItemCode) +
-               QStringLiteral(") ");
-    }
-
-    int TAppDM::SoftGetItemStockList(QString & aResult, const QString &aStoreNo, const QString &aItemClsNo,
-                                     const QString &aItemCode, TKvMemTable &aItems)
-    {
-        return SoftList(aResult, SoftGetItemStockListSql(aStoreNo, aItemClsNo, aItemCode), aItems,
-                        QStringLiteral("查询线下商品失败："));
-    }
-
-    QString TAppDM::SoftGetItemColorListSql(const QString &aItemNo) const
-    {
-        return QStringLiteral("select * from dbo.fn_ecp_get_item_color(") + SoftIdText() + QStringLiteral(",") +
-               q(aItemNo) + QStringLiteral(") ");
-    }
-
-    int TAppDM::SoftGetItemColorList(QString & aResult, const QString &aItemNo, TKvMemTable &aItemColor)
-    {
-        return SoftList(aResult, SoftGetItemColorListSql(aItemNo), aItemColor,
-                        QStringLiteral("查询线下商品颜色失败："));
-    }
-
-    QString TAppDM::SoftGetItemSizeListSql(const QString &aItemNo) const
-    {
-        return QStringLiteral("select * from dbo.fn_ecp_get_item_size(") + SoftIdText() + QStringLiteral(",") +
-               q(aItemNo) + QStringLiteral(") ");
-    }
-
-    int TAppDM::SoftGetItemSizeList(QString & aResult, const QString &aItemNo, TKvMemTable &aItemSize)
-    {
-        return SoftList(aResult, SoftGetItemSizeListSql(aItemNo), aItemSize, QStringLiteral("查询线下商品尺码失败："));
-    }
-
-    QString TAppDM::SoftGetVIPTypeListSql() const
-    {
-        return QStringLiteral("select * from dbo.fn_ecp_get_viptype_list(") + SoftIdText() + QStringLiteral(") ");
-    }
-
-    int TAppDM::SoftGetVIPTypeList(QString & aResult, TKvMemTable & aData)
-    {
-        return SoftList(aResult, SoftGetVIPTypeListSql(), aData, QStringLiteral("查询线下会员类型失败："));
-    }
-
-    QString TAppDM::SoftGetVIPListSql(const QString &aTypeNo, const QString &aLikeCode) const
-    {
-        return QStringLiteral("select * from dbo.fn_ecp_get_vip_list(") + SoftIdText() + QStringLiteral(",") +
-               q(aTypeNo) + QStringLiteral(",") + q(aLikeCode) + QStringLiteral(") ");
-    }
-
-    int TAppDM::SoftGetVIPList(QString & aResult, const QString &aTypeNo, const QString &aLikeCode, TKvMemTable &aData)
-    {
-        return SoftList(aResult, SoftGetVIPListSql(aTypeNo, aLikeCode), aData, QStringLiteral("查询线下会员失败："));
-    }
-
-    namespace {
-
-    // exec of an order procedure: platform id, merchant, shop, order number.
-    QString orderProc(const char *aProc, int aPlatId, const QString &aMrchId, const QString &aShopId,
-                      const QString &aOrderNo)
-    {
-        return QStringLiteral("exec ") + QLatin1String(aProc) + QLatin1Char(' ') + num(aPlatId) + QStringLiteral(",") +
-               q(aMrchId) + QStringLiteral(",") + q(aShopId) + QStringLiteral(",") + q(aOrderNo);
-    }
-
-    } // namespace
-
-    QString TAppDM::SoftOrderAdapterSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
-                                        const QString &aOrderNo) const
-    {
-        return orderProc("pr_ecp_soft_order_adapter", aPlatId, aMrchId, aShopId, aOrderNo);
-    }
-
-    int TAppDM::SoftOrderAdapter(QString & aResult, int aPlatId, const QString &aMrchId, const QString &aShopId,
-                                 const QString &aOrderNo)
-    {
-        return SoftExec(aResult, SoftOrderAdapterSql(aPlatId, aMrchId, aShopId, aOrderNo),
-                        QStringLiteral("订单同步到收银系统失败："));
-    }
-
-    QString TAppDM::SoftImportItemSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
-                                      const QString &aSpuId, const QString &aSkuId, const QString &aClsNo,
-                                      const QString &aBrandNo, const QString &aSupNo) const
-    {
-        return QStringLiteral("exec pr_ecp_soft_item_import ") + num(aPlatId) + QStringLiteral(",") + q(aMrchId) +
-               QStringLiteral(",") + q(aShopId) + QStringLiteral(",") + SoftIdText() + QStringLiteral(",") + q(aSpuId) +
-               QStringLiteral(",") + q(aSkuId) + QStringLiteral(",") + q(aClsNo) + QStringLiteral(",") + q(aBrandNo) +
-               QStringLiteral(",") + q(aSupNo);
-    }
-
-    int TAppDM::SoftImportItem(QString & aResult, int aPlatId, const QString &aMrchId, const QString &aShopId,
-                               const QString &aSpuId, const QString &aSkuId, const QString &aClsNo,
-                               const QString &aBrandNo, const QString &aSupNo)
-    {
-        const QString sql = SoftImportItemSql(aPlatId, aMrchId, aShopId, aSpuId, aSkuId, aClsNo, aBrandNo, aSupNo);
-        QString erro;
-        if (SoftExec(erro, sql, QString()) == 1)
-            return 1;
-        aResult = QStringLiteral("导入商品失败，") + erro + QStringLiteral(" SQL[") + sql + QStringLiteral("]");
-        return -1;
-    }
-
-    QString TAppDM::SoftSetVIPTypeNetTypeSql(const QString &aTypeNo, const QString &aNetTypeNo) const
-    {
-        return QStringLiteral("exec pr_ecp_soft_bind_viptype ") + q(aTypeNo) + QStringLiteral(",") + q(aNetTypeNo);
-    }
-
-    int TAppDM::SoftSetVIPTypeNetType(QString & aResult, const QString &aTypeNo, const QString &aNetTypeNo)
-    {
-        return SoftExec(aResult, SoftSetVIPTypeNetTypeSql(aTypeNo, aNetTypeNo), QStringLiteral("绑定会员类型失败："));
-    }
-
-    QString TAppDM::SoftSynItemStockSql(const QString &aMrchId, const QString &aShopId, qint64 aSoftId,
-                                        const QString &aStoreNo) const
-    {
-        return QStringLiteral("exec pr_ecp_syn_item_stock ") + q(aMrchId) + QStringLiteral(",") + q(aShopId) +
-               QStringLiteral(",") + num(aSoftId) + QStringLiteral(",") + q(aStoreNo);
-    }
-
-    int TAppDM::SoftSynItemStock(QString & aResult, const QString &aMrchId, const QString &aShopId, qint64 aSoftId,
-                                 const QString &aStoreNo)
-    {
-        const QString sql = SoftSynItemStockSql(aMrchId, aShopId, aSoftId, aStoreNo);
-        QString erro;
-        if (SoftExec(erro, sql, QString()) == 1)
-            return 1;
-        aResult = QStringLiteral("更新SKU库存失败，") + erro + QStringLiteral(" SQL[") + sql + QStringLiteral("]");
-        return -1;
-    }
-
-    QString TAppDM::SoftOrderNewSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
-                                    const QString &aOrderNo) const
-    {
-        return orderProc("pr_ecp_soft_order_new", aPlatId, aMrchId, aShopId, aOrderNo);
-    }
-
-    int TAppDM::SoftOrderNew(QString & aResult, int aPlatId, const QString &aMrchId, const QString &aShopId,
-                             const QString &aOrderNo)
-    {
-        return SoftExec(aResult, SoftOrderNewSql(aPlatId, aMrchId, aShopId, aOrderNo),
-                        QStringLiteral("订单转入收银系统失败："));
-    }
-
-    QString TAppDM::SoftOrderCloseSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
-                                      const QString &aOrderNo) const
-    {
-        return orderProc("pr_ecp_soft_order_close", aPlatId, aMrchId, aShopId, aOrderNo);
-    }
-
-    int TAppDM::SoftOrderClose(QString & aResult, int aPlatId, const QString &aMrchId, const QString &aShopId,
-                               const QString &aOrderNo)
-    {
-        return SoftExec(aResult, SoftOrderCloseSql(aPlatId, aMrchId, aShopId, aOrderNo),
-                        QStringLiteral("退货订单同步收银系统失败："));
-    }
-
-    QString TAppDM::SoftGetDistributedSql() const
-    {
-        return QStringLiteral("select dbo.fn_ecp_soft_get_distributed(") + SoftIdText() +
-               QStringLiteral(") as is_distributed ");
-    }
-
-    int TAppDM::SoftGetDistributed(QString & aResult)
-    {
-        const QString sql = SoftGetDistributedSql();
-        TKvMemTable qry;
-        if (!SqlOpen(aResult, qry, sql)) {
-            logFailure(QStringLiteral("查询线下分布式版本失败："), aResult, sql);
-            return -1;
-        }
-        return qry.RecordCount() > 0 ? qry.Value(0, QStringLiteral("is_distributed")).toInt() : 0;
-    }
-
-    QString TAppDM::SoftGetItemStockSql(const QString &aSkuCode, const QString &aStoreNo) const
-    {
-        return QStringLiteral("select * from dbo.fn_ecp_get_item_stock(") + SoftIdText() + QStringLiteral(",") +
-               q(aStoreNo) + QStringLiteral(",") + q(aSkuCode) + QStringLiteral(",'','') ");
-    }
-
-    int TAppDM::SoftGetItemStock(QString & aResult, const QString &aSkuCode, const QString &aStoreNo, QString &aItemNo,
-                                 QString &aItemSubNo, QString &aItemName, QString &aItemBarcode, double &aItemStock)
-    {
-        const QString sql = SoftGetItemStockSql(aSkuCode, aStoreNo);
-        TKvMemTable qry;
-        QString erro;
-        if (!SqlOpen(erro, qry, sql)) {
-            aResult = QStringLiteral("未取到对应的商品信息");
-            logFailure(QStringLiteral("查询线下商品失败："), aResult + erro, sql);
-            return -1;
-        }
-        if (qry.RecordCount() == 0) {
-            aResult = QStringLiteral("未取到对应的商品信息");
-            return 0;
-        }
-        aItemNo = text(qry, 0, "item_no");
-        aItemSubNo = text(qry, 0, "item_subno");
-        aItemName = text(qry, 0, "item_name");
-        aItemBarcode = text(qry, 0, "item_barcode");
-        aItemStock = qry.Value(0, QStringLiteral("item_stock_qty")).toDouble();
+int TAppDM::SoftExec(QString &aResult, const QString &aSql, const QString &aMessage)
+{
+    if (SqlExec(aResult, aSql))
         return 1;
-    }
+    if (!aMessage.isEmpty())
+        logFailure(aMessage, aResult, aSql);
+    return -1;
+}
 
-    bool TAppDM::CheckAndConn(QString & aResult, const TDBConnSettings &aSettings, IConnection *aConn)
-    {
-        IConnection &c = Conn(aConn);
-        std::lock_guard<std::recursive_mutex> g(c.Lock());
-        bool up = false;
-        if (!TestConnected(c, up, aResult))
-            return false;
-        if (up)
-            return true;
-        // Not CheckConn's reopen: the link logs in again with aSettings, not with the parameters it had.
-        QString erro;
-        if (!SQLServerConn(erro, aSettings.DBHost, aSettings.DBUser, aSettings.DBPwd, aSettings.DBName, &c)) {
-            aResult = QStringLiteral("软件帐套连接失败，") + erro;
-            return false;
-        }
-        return TestConnected(c, up, aResult) && up;
-    }
+QString TAppDM::SoftGetBranchListSql() const
+{
+    return QStringLiteral("select * from dbo.fn_ecp_get_branch_list(") + SoftIdText() + QStringLiteral(") ");
+}
 
-    bool TAppDM::CheckAndConn(QString & aResult, IConnection * aConn)
-    {
-        return CheckAndConn(aResult, AppVarConnSettings(), aConn);
-    }
+int TAppDM::SoftGetBranchList(QString &aResult, TKvMemTable &aData)
+{
+    return SoftList(aResult, SoftGetBranchListSql(), aData, QStringLiteral("查询线下门店失败："));
+}
 
-    QString SqlQuotedFit(const QString &aTable, const QString &aColumn, const QString &aText, const QString &aRow)
-    {
-        const std::shared_ptr<const TKvColumnWidths> widths = AppDM ? AppDM->FDConnection().Widths() : nullptr;
-        return SqlQuoted(TColumnWidths::Fit(widths.get(), aTable, aColumn, aText, aRow));
-    }
+QString TAppDM::SoftGetStoreListSql(const QString &aBranchNo, bool aIsFirstAll) const
+{
+    return (aIsFirstAll ? QStringLiteral(" select 'ALL' as store_no, '所有仓库' as store_name union all ")
+                        : QString()) +
+           QStringLiteral("select store_no,store_name from dbo.fn_ecp_get_store_list(") + SoftIdText() +
+           QStringLiteral(",") + q(aBranchNo) + QStringLiteral(") ");
+}
 
-    TDBConnSettings AppVarConnSettings()
-    {
-        if (!AppVar)
-            return {};
-        const auto g = AppVar->Lock();
-        return {AppVar->DBHost, AppVar->DBUser, AppVar->DBPwd, AppVar->DBName};
-    }
+int TAppDM::SoftGetStoreList(QString &aResult, const QString &aBranchNo, TKvMemTable &aData, bool aIsFirstAll)
+{
+    return SoftList(aResult, SoftGetStoreListSql(aBranchNo, aIsFirstAll), aData,
+                    QStringLiteral("查询门店对应表失败："));
+}
 
-    void DMLog(const QString &aText, bool aIsLog)
-    {
-        TkvLib::Log(aText.isEmpty() ? aText : QStringLiteral("[DM] ") + aText, aIsLog, 9);
+QString TAppDM::SoftGetPosListSql(const QString &aBranchNo) const
+{
+    return QStringLiteral("select * from dbo.fn_ecp_get_pos_list(") + SoftIdText() + QStringLiteral(",") +
+           q(aBranchNo) + QStringLiteral(") ");
+}
+
+int TAppDM::SoftGetPosList(QString &aResult, const QString &aBranchNo, TKvMemTable &aData)
+{
+    return SoftList(aResult, SoftGetPosListSql(aBranchNo), aData, QStringLiteral("查询线下机号失败："));
+}
+
+QString TAppDM::SoftGetOperListSql(const QString &aBranchNo) const
+{
+    return QStringLiteral("select * from dbo.fn_ecp_get_oper_list(") + SoftIdText() + QStringLiteral(",") +
+           q(aBranchNo) + QStringLiteral(") ");
+}
+
+int TAppDM::SoftGetOperList(QString &aResult, const QString &aBranchNo, TKvMemTable &aData)
+{
+    return SoftList(aResult, SoftGetOperListSql(aBranchNo), aData, QStringLiteral("查询线下操作员失败："));
+}
+
+QString TAppDM::SoftGetItemClsListSql() const
+{
+    return QStringLiteral("select * from dbo.fn_ecp_get_item_cls(") + SoftIdText() + QStringLiteral(",") +
+           q(QString()) + QStringLiteral(") ");
+}
+
+int TAppDM::SoftGetItemClsList(QString &aResult, TKvMemTable &aItemCls)
+{
+    return SoftList(aResult, SoftGetItemClsListSql(), aItemCls, QStringLiteral("查询线下商品类别失败："));
+}
+
+QString TAppDM::SoftGetItemSupListSql() const
+{
+    return QStringLiteral("select * from dbo.fn_ecp_get_item_sup(") + SoftIdText() + QStringLiteral(",") +
+           q(QString()) + QStringLiteral(") ");
+}
+
+int TAppDM::SoftGetItemSupList(QString &aResult, TKvMemTable &aItemSup)
+{
+    return SoftList(aResult, SoftGetItemSupListSql(), aItemSup, QStringLiteral("查询线下供应商失败："));
+}
+
+QString TAppDM::SoftGetItemStockListSql(const QString &aStoreNo, const QString &aItemClsNo,
+                                        const QString &aItemCode) const
+{
+    return QStringLiteral("select * from dbo.fn_ecp_get_item_stock(") + SoftIdText() + QStringLiteral(",") +
+           q(aStoreNo) + QStringLiteral(",'',") + q(aItemClsNo) + QStringLiteral(",") + q(aItemCode) +
+           QStringLiteral(") ");
+}
+
+int TAppDM::SoftGetItemStockList(QString &aResult, const QString &aStoreNo, const QString &aItemClsNo,
+                                 const QString &aItemCode, TKvMemTable &aItems)
+{
+    return SoftList(aResult, SoftGetItemStockListSql(aStoreNo, aItemClsNo, aItemCode), aItems,
+                    QStringLiteral("查询线下商品失败："));
+}
+
+QString TAppDM::SoftGetItemColorListSql(const QString &aItemNo) const
+{
+    return QStringLiteral("select * from dbo.fn_ecp_get_item_color(") + SoftIdText() + QStringLiteral(",") +
+           q(aItemNo) + QStringLiteral(") ");
+}
+
+int TAppDM::SoftGetItemColorList(QString &aResult, const QString &aItemNo, TKvMemTable &aItemColor)
+{
+    return SoftList(aResult, SoftGetItemColorListSql(aItemNo), aItemColor, QStringLiteral("查询线下商品颜色失败："));
+}
+
+QString TAppDM::SoftGetItemSizeListSql(const QString &aItemNo) const
+{
+    return QStringLiteral("select * from dbo.fn_ecp_get_item_size(") + SoftIdText() + QStringLiteral(",") + q(aItemNo) +
+           QStringLiteral(") ");
+}
+
+int TAppDM::SoftGetItemSizeList(QString &aResult, const QString &aItemNo, TKvMemTable &aItemSize)
+{
+    return SoftList(aResult, SoftGetItemSizeListSql(aItemNo), aItemSize, QStringLiteral("查询线下商品尺码失败："));
+}
+
+QString TAppDM::SoftGetVIPTypeListSql() const
+{
+    return QStringLiteral("select * from dbo.fn_ecp_get_viptype_list(") + SoftIdText() + QStringLiteral(") ");
+}
+
+int TAppDM::SoftGetVIPTypeList(QString &aResult, TKvMemTable &aData)
+{
+    return SoftList(aResult, SoftGetVIPTypeListSql(), aData, QStringLiteral("查询线下会员类型失败："));
+}
+
+QString TAppDM::SoftGetVIPListSql(const QString &aTypeNo, const QString &aLikeCode) const
+{
+    return QStringLiteral("select * from dbo.fn_ecp_get_vip_list(") + SoftIdText() + QStringLiteral(",") + q(aTypeNo) +
+           QStringLiteral(",") + q(aLikeCode) + QStringLiteral(") ");
+}
+
+int TAppDM::SoftGetVIPList(QString &aResult, const QString &aTypeNo, const QString &aLikeCode, TKvMemTable &aData)
+{
+    return SoftList(aResult, SoftGetVIPListSql(aTypeNo, aLikeCode), aData, QStringLiteral("查询线下会员失败："));
+}
+
+namespace {
+
+// exec of an order procedure: platform id, merchant, shop, order number.
+QString orderProc(const char *aProc, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                  const QString &aOrderNo)
+{
+    return QStringLiteral("exec ") + QLatin1String(aProc) + QLatin1Char(' ') + num(aPlatId) + QStringLiteral(",") +
+           q(aMrchId) + QStringLiteral(",") + q(aShopId) + QStringLiteral(",") + q(aOrderNo);
+}
+
+} // namespace
+
+QString TAppDM::SoftOrderAdapterSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                                    const QString &aOrderNo) const
+{
+    return orderProc("pr_ecp_soft_order_adapter", aPlatId, aMrchId, aShopId, aOrderNo);
+}
+
+int TAppDM::SoftOrderAdapter(QString &aResult, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                             const QString &aOrderNo)
+{
+    return SoftExec(aResult, SoftOrderAdapterSql(aPlatId, aMrchId, aShopId, aOrderNo),
+                    QStringLiteral("订单同步到收银系统失败："));
+}
+
+QString TAppDM::SoftImportItemSql(int aPlatId, const QString &aMrchId, const QString &aShopId, const QString &aSpuId,
+                                  const QString &aSkuId, const QString &aClsNo, const QString &aBrandNo,
+                                  const QString &aSupNo) const
+{
+    return QStringLiteral("exec pr_ecp_soft_item_import ") + num(aPlatId) + QStringLiteral(",") + q(aMrchId) +
+           QStringLiteral(",") + q(aShopId) + QStringLiteral(",") + SoftIdText() + QStringLiteral(",") + q(aSpuId) +
+           QStringLiteral(",") + q(aSkuId) + QStringLiteral(",") + q(aClsNo) + QStringLiteral(",") + q(aBrandNo) +
+           QStringLiteral(",") + q(aSupNo);
+}
+
+int TAppDM::SoftImportItem(QString &aResult, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                           const QString &aSpuId, const QString &aSkuId, const QString &aClsNo, const QString &aBrandNo,
+                           const QString &aSupNo)
+{
+    const QString sql = SoftImportItemSql(aPlatId, aMrchId, aShopId, aSpuId, aSkuId, aClsNo, aBrandNo, aSupNo);
+    QString erro;
+    if (SoftExec(erro, sql, QString()) == 1)
+        return 1;
+    aResult = QStringLiteral("导入商品失败，") + erro + QStringLiteral(" SQL[") + sql + QStringLiteral("]");
+    return -1;
+}
+
+QString TAppDM::SoftSetVIPTypeNetTypeSql(const QString &aTypeNo, const QString &aNetTypeNo) const
+{
+    return QStringLiteral("exec pr_ecp_soft_bind_viptype ") + q(aTypeNo) + QStringLiteral(",") + q(aNetTypeNo);
+}
+
+int TAppDM::SoftSetVIPTypeNetType(QString &aResult, const QString &aTypeNo, const QString &aNetTypeNo)
+{
+    return SoftExec(aResult, SoftSetVIPTypeNetTypeSql(aTypeNo, aNetTypeNo), QStringLiteral("绑定会员类型失败："));
+}
+
+QString TAppDM::SoftSynItemStockSql(const QString &aMrchId, const QString &aShopId, qint64 aSoftId,
+                                    const QString &aStoreNo) const
+{
+    return QStringLiteral("exec pr_ecp_syn_item_stock ") + q(aMrchId) + QStringLiteral(",") + q(aShopId) +
+           QStringLiteral(",") + num(aSoftId) + QStringLiteral(",") + q(aStoreNo);
+}
+
+int TAppDM::SoftSynItemStock(QString &aResult, const QString &aMrchId, const QString &aShopId, qint64 aSoftId,
+                             const QString &aStoreNo)
+{
+    const QString sql = SoftSynItemStockSql(aMrchId, aShopId, aSoftId, aStoreNo);
+    QString erro;
+    if (SoftExec(erro, sql, QString()) == 1)
+        return 1;
+    aResult = QStringLiteral("更新SKU库存失败，") + erro + QStringLiteral(" SQL[") + sql + QStringLiteral("]");
+    return -1;
+}
+
+QString TAppDM::SoftOrderNewSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                                const QString &aOrderNo) const
+{
+    return orderProc("pr_ecp_soft_order_new", aPlatId, aMrchId, aShopId, aOrderNo);
+}
+
+int TAppDM::SoftOrderNew(QString &aResult, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                         const QString &aOrderNo)
+{
+    return SoftExec(aResult, SoftOrderNewSql(aPlatId, aMrchId, aShopId, aOrderNo),
+                    QStringLiteral("订单转入收银系统失败："));
+}
+
+QString TAppDM::SoftOrderCloseSql(int aPlatId, const QString &aMrchId, const QString &aShopId,
+                                  const QString &aOrderNo) const
+{
+    return orderProc("pr_ecp_soft_order_close", aPlatId, aMrchId, aShopId, aOrderNo);
+}
+
+int TAppDM::SoftOrderClose(QString &aResult, int aPlatId, const QString &aMrchId, const QString &aShopId,
+                           const QString &aOrderNo)
+{
+    return SoftExec(aResult, SoftOrderCloseSql(aPlatId, aMrchId, aShopId, aOrderNo),
+                    QStringLiteral("退货订单同步收银系统失败："));
+}
+
+QString TAppDM::SoftGetDistributedSql() const
+{
+    return QStringLiteral("select dbo.fn_ecp_soft_get_distributed(") + SoftIdText() +
+           QStringLiteral(") as is_distributed ");
+}
+
+int TAppDM::SoftGetDistributed(QString &aResult)
+{
+    const QString sql = SoftGetDistributedSql();
+    TKvMemTable qry;
+    if (!SqlOpen(aResult, qry, sql)) {
+        logFailure(QStringLiteral("查询线下分布式版本失败："), aResult, sql);
+        return -1;
     }
+    return qry.RecordCount() > 0 ? qry.Value(0, QStringLiteral("is_distributed")).toInt() : 0;
+}
+
+QString TAppDM::SoftGetItemStockSql(const QString &aSkuCode, const QString &aStoreNo) const
+{
+    return QStringLiteral("select * from dbo.fn_ecp_get_item_stock(") + SoftIdText() + QStringLiteral(",") +
+           q(aStoreNo) + QStringLiteral(",") + q(aSkuCode) + QStringLiteral(",'','') ");
+}
+
+int TAppDM::SoftGetItemStock(QString &aResult, const QString &aSkuCode, const QString &aStoreNo, QString &aItemNo,
+                             QString &aItemSubNo, QString &aItemName, QString &aItemBarcode, double &aItemStock)
+{
+    const QString sql = SoftGetItemStockSql(aSkuCode, aStoreNo);
+    TKvMemTable qry;
+    QString erro;
+    if (!SqlOpen(erro, qry, sql)) {
+        aResult = QStringLiteral("未取到对应的商品信息");
+        logFailure(QStringLiteral("查询线下商品失败："), aResult + erro, sql);
+        return -1;
+    }
+    if (qry.RecordCount() == 0) {
+        aResult = QStringLiteral("未取到对应的商品信息");
+        return 0;
+    }
+    aItemNo = text(qry, 0, "item_no");
+    aItemSubNo = text(qry, 0, "item_subno");
+    aItemName = text(qry, 0, "item_name");
+    aItemBarcode = text(qry, 0, "item_barcode");
+    aItemStock = qry.Value(0, QStringLiteral("item_stock_qty")).toDouble();
+    return 1;
+}
+
+bool TAppDM::CheckAndConn(QString &aResult, const TDBConnSettings &aSettings, IConnection *aConn)
+{
+    IConnection &c = Conn(aConn);
+    std::lock_guard<std::recursive_mutex> g(c.Lock());
+    bool up = false;
+    if (!TestConnected(c, up, aResult))
+        return false;
+    if (up)
+        return true;
+    // Not CheckConn's reopen: the link logs in again with aSettings, not with the parameters it had.
+    QString erro;
+    if (!SQLServerConn(erro, aSettings.DBHost, aSettings.DBUser, aSettings.DBPwd, aSettings.DBName, &c)) {
+        aResult = QStringLiteral("软件帐套连接失败，") + erro;
+        return false;
+    }
+    return TestConnected(c, up, aResult) && up;
+}
+
+bool TAppDM::CheckAndConn(QString &aResult, IConnection *aConn)
+{
+    return CheckAndConn(aResult, AppVarConnSettings(), aConn);
+}
+
+QString SqlQuotedFit(const QString &aTable, const QString &aColumn, const QString &aText, const QString &aRow)
+{
+    const std::shared_ptr<const TKvColumnWidths> widths = AppDM ? AppDM->FDConnection().Widths() : nullptr;
+    return SqlQuoted(TColumnWidths::Fit(widths.get(), aTable, aColumn, aText, aRow));
+}
+
+TDBConnSettings AppVarConnSettings()
+{
+    if (!AppVar)
+        return {};
+    const auto g = AppVar->Lock();
+    return {AppVar->DBHost, AppVar->DBUser, AppVar->DBPwd, AppVar->DBName};
+}
+
+void DMLog(const QString &aText, bool aIsLog)
+{
+    TkvLib::Log(aText.isEmpty() ? aText : QStringLiteral("[DM] ") + aText, aIsLog, 9);
+}
 
 } // namespace vantora
