@@ -572,12 +572,15 @@ int TAppHelper::ECPOrderSync(int aPlatId, const QString &aMrchId, const QString 
     TDateTime now = PlatformNow();
     if (now.ToMSecs() < last.ToMSecs())
         now = last;
+    TDateTime ordersIn; // how far the orders went in whole, whatever the stamp may show
     for (const auto &[from, to] : TPullSpans::Windows(last, now)) {
         TDateTime reached, newest;
         int r = 0;
         {
             TNetDateScope dates(*FClock);
             r = ECPOrderPull(aPlatId, aMrchId, aShopId, from, to, aErro, &reached, &newest);
+            if (reached.ToMSecs() > ordersIn.ToMSecs())
+                ordersIn = reached;
             // Only as far as the platform's own data shows: the newest change its rows showed; a window
             // that listed none, its earliest reply's time less the look-back, and never the PC's time
             // either. A reply's clock is one node's: it never moves the stamp past a row.
@@ -607,7 +610,7 @@ int TAppHelper::ECPOrderSync(int aPlatId, const QString &aMrchId, const QString 
             break;
         }
     }
-    ECPRefundSync(aPlatId, aMrchId, aShopId, last);
+    ECPRefundSync(aPlatId, aMrchId, aShopId, last, ordersIn);
     return result;
 }
 
@@ -651,16 +654,20 @@ int TAppHelper::ECPRefundPull(int aPlatId, const QString &aMrchId, const QString
     return r == TPulled::Whole ? 1 : -1;
 }
 
-void TAppHelper::ECPRefundSync(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aOrdersFrom)
+void TAppHelper::ECPRefundSync(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aOrdersFrom,
+                               TDateTime aOrdersIn)
 {
     const QString flag = S("ecp_t_refund");
     QString erro;
     const TDateTime last = AppDM->GetTransDate(erro, aPlatId, aMrchId, aShopId, flag);
     if (!erro.isEmpty())
         return; // logged; the next pass asks again
-    const TDateTime orders = AppDM->GetTransDate(erro, aPlatId, aMrchId, aShopId, S("ecp_t_order"));
+    TDateTime orders = AppDM->GetTransDate(erro, aPlatId, aMrchId, aShopId, S("ecp_t_order"));
     if (!erro.isEmpty())
         return;
+    // The orders' stamp waits for the platform's rows to show time moving; what went in whole is in.
+    if (aOrdersIn.ToMSecs() > orders.ToMSecs())
+        orders = aOrdersIn;
     const TDateTime now = PlatformNow();
     const qint64 nowMs = now.ToMSecs();
     if (RefundListWhole(aPlatId)) {

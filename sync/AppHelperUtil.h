@@ -338,7 +338,9 @@ private:
     // The refunds of ECPOrderSync's pass, after its order windows, on a stamp of their own (trans
     // flag ecp_t_refund): a bounded window a pass from it up to where the orders went in; smart
     // retail's whole list every RefundListPaceSecs. aOrdersFrom: the orders' stamp before the pass.
-    void ECPRefundSync(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aOrdersFrom);
+    // aOrdersIn: how far this pass's orders went in whole, which the orders' stamp may not show yet.
+    void ECPRefundSync(int aPlatId, const QString &aMrchId, const QString &aShopId, TDateTime aOrdersFrom,
+                       TDateTime aOrdersIn);
     // The orders of a pulled window that could not be read (number and reason), kept apart at once;
     // false with the cause when one could not be, and the window is pulled again.
     bool KeepUnreadOrders(int aPlatId, const QString &aMrchId, const QString &aShopId,

@@ -31,12 +31,18 @@ TDateTime TPlatformClock::Now() const
 
 bool TPlatformClock::Seen(const TNetDateScope &aDates)
 {
-    // One reply's clock is never taken: a node a moment off, a reply held in a queue.
-    const std::optional<qint64> agreed = aDates.AgreedMs();
-    if (!aDates.First().isValid() || !agreed)
+    // One reply's clock is never taken: a node a moment off, a reply held in a queue. Two in a row
+    // must agree, in one window or the last of the window before.
+    if (!aDates.First().isValid())
+        return false;
+    std::lock_guard<std::mutex> g(FLock);
+    std::optional<qint64> agreed = aDates.AgreedMs();
+    if (!agreed && FLastMs && std::llabs(aDates.AheadMs() - *FLastMs) <= TNetDateScope::AgreeMs)
+        agreed = aDates.AheadMs();
+    FLastMs = aDates.AheadMs();
+    if (!agreed)
         return false;
     const qint64 ahead = *agreed;
-    std::lock_guard<std::mutex> g(FLock);
     FAheadMs = ahead;
     const bool off = std::llabs(ahead) > NoteMs;
     if (off == FNotedMs.has_value() && (!off || std::llabs(ahead - *FNotedMs) <= NoteMs))

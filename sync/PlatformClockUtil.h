@@ -40,6 +40,7 @@ private:
     const os::Clock &FClient;
     mutable std::mutex FLock;
     std::optional<qint64> FAheadMs; // the platform's time less the client's
+    std::optional<qint64> FLastMs;  // the last reply's difference, agreed or not
     std::optional<qint64> FNotedMs; // the difference the note tells
 };
 

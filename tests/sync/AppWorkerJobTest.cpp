@@ -63,13 +63,14 @@ TEST_F(OrderJobTest, TheWindowMovesAfterTheOrdersWhileTheRefundsFail)
     StartWorker();
     pause.Pass();
     EXPECT_EQ(ListRequests(), 1);
-    EXPECT_EQ(TransTimes(), QStringList{S("2024-03-01 09:30:00")}) << "the orders went in";
+    // A window that listed no order moves the stamp to its first reply's time less the look-back.
+    EXPECT_EQ(TransTimes(), QStringList{S("2024-03-01 09:28:00")}) << "the orders went in";
 
     fake.OnApi(QString::fromLatin1(KOrderList), FakePlatform::Status500());
     fake.OnApi(QString::fromLatin1(KRights), EmptyPage());
     clock.Set(QDateTime(QDate(2024, 3, 1), QTime(9, 31, 5)));
     pause.Pass();
-    EXPECT_EQ(TransTimes(), QStringList{S("2024-03-01 09:30:00")}) << "the orders failed";
+    EXPECT_EQ(TransTimes(), QStringList{S("2024-03-01 09:28:00")}) << "the orders failed";
     QCoreApplication::processEvents();
     EXPECT_FALSE(hints.filter(S("同步订单失败，")).isEmpty());
     EXPECT_FALSE(hints.filter(S("同步订单成功，")).isEmpty());

@@ -287,6 +287,10 @@ struct OrderSoakTest : OrderListFake, ::testing::WithParamInterface<int>
             date = TDate(1 + Below(3));
             datePasses = 1 + Below(3);
         }
+        // A node ahead while the PC runs ahead too leaves no clock that tells the platform's time
+        // where no row shows one: the client can only trust one of them at a time.
+        if (date == TDate::NodeAhead && pcOffsetSecs > 0)
+            date = TDate::Platform;
         if (date != TDate::Platform)
             met.append(S("Date ") + QLatin1String(DateName(date)));
         ServeDates();
