@@ -82,7 +82,6 @@ void TOrderWindow::In(bool aWhole)
         return;
     const TPart p = *FPart;
     FPart.reset();
-    FLast = p.To;
     if (FSplit && !TPullSpans::Splits(p.From, p.To))
         FSplitting = false;
     else if (FSplit || FFitMs > 0)
@@ -103,8 +102,6 @@ void TOrderWindow::In(bool aWhole)
 
 void TOrderWindow::Failed()
 {
-    if (FPart)
-        FLast = FPart->To;
     FPart.reset();
     FFailed = true;
 }

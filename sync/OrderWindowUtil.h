@@ -68,15 +68,12 @@ public:
     bool Taken() const { return FTaken; }
     // The end of what went in whole from the stamp on: the stamp may move there.
     TDateTime Reached() const { return FReached; }
-    // The span of the parts asked for.
-    TDateTime First() const { return FFirst; }
-    TDateTime Last() const { return FLast; }
 
 private:
     TDateTime FEnd;
     TDateTime FFrom; // where the next part starts
     TDateTime FReached;
-    TDateTime FFirst, FLast;
+    TDateTime FFirst; // where the first part asked started; null before it
     qint64 FSpanMs;
     qint64 FBound = 0;
     qint64 FParts = 0;
